@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the sanitizer preset and runs every test:
+# GL tests under a virtual X server (Mesa's software renderer), audio tests
+# through OpenAL Soft's null backend. Extra arguments go to ctest (-L gl, -R name...).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+
+export ALSOFT_DRIVERS=null
+export LIBGL_ALWAYS_SOFTWARE=1
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+cd build/debug
+exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
