@@ -23,16 +23,25 @@ function(qel_add_subdirectories_below root)
   endforeach()
 endfunction()
 
-# qel_library(NAME <target> [DEPS <targets or libraries>...] [PRIVATE_DEPS ...])
-# A static library of every .c/.cpp file in the current folder.
+# qel_library(NAME <target> [DEPS <project targets>...] [SYSTEM_DEPS <imported targets or libs>...])
+# A static library of every .c/.cpp file in the current folder. DEPS name
+# project libraries and may name one that does not exist yet (a folder still
+# empty), so layers can be built in any order. A folder with no sources yet
+# makes no library.
 function(qel_library)
-  cmake_parse_arguments(ARG "" "NAME" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c"
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
-  add_library(${ARG_NAME} STATIC ${sources})
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  if(NOT sources)
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${ARG_NAME} STATIC ${sources} ${headers})
   target_include_directories(${ARG_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(${ARG_NAME} PUBLIC "$<TARGET_NAME_IF_EXISTS:${dep}>")
+  endforeach()
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_SYSTEM_DEPS})
 endfunction()
 
 # qel_program(NAME <target> SOURCES <files>... [LIBS ...])
@@ -47,28 +56,45 @@ function(qel_program)
   endif()
 endfunction()
 
-# qel_test(NAME <name> LIBS <targets>... [LABELS gl|audio|net ...] [SOURCES ...])
-# One GoogleTest executable test_<name> from every .cpp in the current folder
-# (or SOURCES); each case becomes a ctest test carrying LABELS.
+# qel_test(NAME <name> LIBS <targets>... [SOURCES ...] [LABELS ...])
+# GoogleTest executables from the .cpp files of the current folder (or SOURCES),
+# each case a ctest test. Files ending in _gl.cpp, _audio.cpp and _net.cpp
+# build separate executables labelled gl, audio and net (test.sh runs every
+# label: gl under Xvfb, audio on OpenAL Soft's null device, net on loopback).
 # Tests find the generated data folder through QEL_PROGRAM_DIR.
 function(qel_test)
   cmake_parse_arguments(ARG "" "NAME" "LIBS;LABELS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
-    set(sources ${ARG_SOURCES})
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    set(labels ${ARG_LABELS})
+    if(NOT labels)
+      set(labels unit)
+    endif()
+    _qel_test_executable(test_${ARG_NAME} "${ARG_SOURCES}" "${ARG_LIBS}" "${labels}")
+    return()
   endif()
-  add_executable(test_${ARG_NAME} ${sources})
-  target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(test_${ARG_NAME} PRIVATE
+  file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(unit ${all})
+  foreach(kind gl audio net)
+    set(${kind} ${all})
+    list(FILTER ${kind} INCLUDE REGEX "_${kind}\\.cpp$")
+    list(FILTER unit EXCLUDE REGEX "_${kind}\\.cpp$")
+    if(${kind})
+      _qel_test_executable(test_${ARG_NAME}_${kind} "${${kind}}" "${ARG_LIBS}" "${kind}")
+    endif()
+  endforeach()
+  if(unit)
+    _qel_test_executable(test_${ARG_NAME} "${unit}" "${ARG_LIBS}" unit)
+  endif()
+endfunction()
+
+function(_qel_test_executable target sources libs labels)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
     QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}"
     QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  set(labels ${ARG_LABELS})
-  if(NOT labels)
-    set(labels unit)
-  endif()
-  gtest_discover_tests(test_${ARG_NAME}
+  gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
