@@ -1,0 +1,174 @@
+#include "wux/file/path.h"
+
+#include "wux/file/path_platform.h"
+
+#include <memory>
+#include <optional>
+
+namespace wux::file {
+namespace {
+
+constexpr std::string_view LIB_PREFIX = "$LIB/";
+constexpr std::string_view HOME_PREFIX = "$HOME/";
+
+// The working directory at load time, before any code could change it.
+// Reading it cannot fail the load: a failure shows up at the first access.
+std::optional<std::string> startFolder() {
+  try {
+    return platform::currentDirectory();
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+}
+const std::optional<std::string> START_FOLDER = startFolder();
+
+struct Roots {
+  std::unique_ptr<Directory> _iniDir;
+  std::unique_ptr<Directory> _homeDir;
+  std::unique_ptr<Directory> programDir;  // set by Path::initialize
+  const Directory* _libDir = nullptr;
+  const Directory* _currentDir = nullptr;
+};
+
+std::optional<Roots>& rootsSlot() {
+  static std::optional<Roots> roots;
+  return roots;
+}
+
+std::string homeFolder(const std::string& base) {
+  auto home = platform::environment("HOME");
+  if (!home || home->empty()) throw std::runtime_error("getenv(\"HOME\") failed!");
+  // A relative HOME would otherwise follow every change of the working directory.
+  if (!platform::isAbsolute(*home)) return base + "/" + *home;
+  return *home;
+}
+
+Roots makeRoots(const std::string& start) {
+  Roots roots;
+  roots._homeDir = std::make_unique<Directory>(Directory::fromFolder(homeFolder(start)));
+  roots._iniDir = std::make_unique<Directory>(Directory::fromFolder(start));
+  roots._libDir = roots._iniDir.get();
+  roots._currentDir = roots._iniDir.get();
+  return roots;
+}
+
+Roots& roots() {
+  auto& slot = rootsSlot();
+  if (!slot) {
+    if (!START_FOLDER) throw FileError("start folder", "the working directory could not be read");
+    slot = makeRoots(*START_FOLDER);
+  }
+  return *slot;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+FileError::FileError(std::string_view file, std::string_view reason)
+    : std::runtime_error(std::string(file) + ": " + std::string(reason)) {}
+
+Directory::Directory(std::string_view programPath) {
+  auto slash = programPath.rfind('/');
+  std::string folder;
+  if (slash == std::string_view::npos)
+    folder = platform::programFolder();
+  else if (slash == 0)
+    folder = "/";
+  else
+    folder = std::string(programPath.substr(0, slash));
+  directory = platform::absoluteFolder(folder);
+}
+
+Directory::Directory(bool home) {
+  directory = home ? homeFolder(platform::currentDirectory()) : platform::currentDirectory();
+}
+
+Directory Directory::fromFolder(std::string folder) {
+  Directory dir;
+  dir.directory = std::move(folder);
+  return dir;
+}
+
+void Directory::enter() const { platform::changeDirectory(directory); }
+
+void Path::initialize(std::string_view programPath) {
+  Roots& r = roots();
+  std::string program(programPath);
+  // A relative program name is relative to the start folder, whatever folder
+  // earlier paths have entered since.
+  if (program.find('/') != std::string::npos && !platform::isAbsolute(program))
+    program = r._iniDir->directory + "/" + program;
+  auto dir = std::make_unique<Directory>(program);
+  r.programDir = std::move(dir);
+  r._libDir = r.programDir.get();
+  // The working directory is unknown to the comparison until the next access.
+  r._currentDir = nullptr;
+}
+
+void Path::resetRoots() {
+  std::string start = platform::currentDirectory();
+  rootsSlot() = makeRoots(start);
+}
+
+const Directory& Path::iniDir() { return *roots()._iniDir; }
+const Directory& Path::homeDir() { return *roots()._homeDir; }
+const Directory& Path::libDir() { return *roots()._libDir; }
+
+void Path::changeDirectory(const Directory& dir) {
+  Roots& r = roots();
+  if (&dir == r._currentDir) return;
+  dir.enter();
+  r._currentDir = &dir;
+}
+
+std::string Path::realPath() const {
+  Roots& r = roots();
+  if (startsWith(path, LIB_PREFIX)) {
+    changeDirectory(*r._libDir);
+    return "./" + path.substr(LIB_PREFIX.size());
+  }
+  if (startsWith(path, HOME_PREFIX)) {
+    changeDirectory(*r._homeDir);
+    return "./" + path.substr(HOME_PREFIX.size());
+  }
+  changeDirectory(*r._iniDir);
+  return path;
+}
+
+bool Path::exists() const {
+  std::string name = realPath();
+  return !name.empty() && platform::exists(name);
+}
+
+std::string Path::read() const { return platform::readFile(realPath(), path, MAX_FILE_SIZE); }
+
+void Path::write(std::string_view bytes) const {
+  std::string name = realPath();
+  if (name.empty()) throw FileError(path, "empty file name");
+  platform::writeFileReplacing(name, bytes, path);
+}
+
+void Path::mkdir() const { platform::makeDirectory(realPath(), path); }
+
+void Path::remove() const { platform::removeFile(realPath(), path); }
+
+Path Path::dirname() const {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return Path();
+  if (slash == 0) return Path("/");
+  // Keep a root's own slash so "$LIB/" stays the data folder.
+  if (slash + 1 == LIB_PREFIX.size() && startsWith(path, LIB_PREFIX)) return Path(LIB_PREFIX);
+  if (slash + 1 == HOME_PREFIX.size() && startsWith(path, HOME_PREFIX)) return Path(HOME_PREFIX);
+  return Path(path.substr(0, slash));
+}
+
+Path& Path::join(std::string_view name) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return *this;
+}
+
+}  // namespace wux::file

@@ -1,0 +1,29 @@
+// The operating-system side of wux.file.path: working directory, the
+// program's own folder, HOME and whole-file operations. One implementation
+// per platform (path_posix.cpp here). Every failure raises FileError naming
+// `display`, the file name as the caller wrote it; nothing here keeps state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace wux::file::platform {
+
+std::string currentDirectory();
+void changeDirectory(const std::string& folder);
+// The absolute form of a folder, found by entering it and reading the working
+// directory back; the previous working directory is entered again.
+std::string absoluteFolder(const std::string& folder);
+// The folder of the running executable.
+std::string programFolder();
+std::optional<std::string> environment(const char* name);
+bool isAbsolute(std::string_view name);
+
+bool exists(const std::string& name);
+std::string readFile(const std::string& name, std::string_view display, unsigned long long limit);
+void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display);
+void makeDirectory(const std::string& name, std::string_view display);
+void removeFile(const std::string& name, std::string_view display);
+
+}  // namespace wux::file::platform

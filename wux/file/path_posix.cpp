@@ -1,0 +1,199 @@
+// POSIX side of wux.file.path (Linux: the program folder comes from /proc).
+#include "wux/file/path_platform.h"
+
+#include "wux/file/path.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wux::file::platform {
+namespace {
+
+[[noreturn]] void fail(std::string_view display, int error) {
+  throw FileError(display, std::strerror(error));
+}
+
+// Closes a descriptor on every path out of a function.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int release() {
+    int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+std::string parentOf(const std::string& name) {
+  auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+bool writeAll(int fd, std::string_view bytes, int& error) {
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+mode_t newFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string currentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!::getcwd(buffer.data(), buffer.size())) fail("current directory", errno);
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+void changeDirectory(const std::string& folder) {
+  if (::chdir(folder.c_str()) != 0) fail(folder, errno);
+}
+
+std::string absoluteFolder(const std::string& folder) {
+  Descriptor previous(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  std::string previousName;
+  if (previous.fd < 0) previousName = currentDirectory();
+  auto restore = [&] {
+    int rc = previous.fd >= 0 ? ::fchdir(previous.fd) : ::chdir(previousName.c_str());
+    if (rc != 0) fail("previous working directory", errno);
+  };
+  if (::chdir(folder.c_str()) != 0) {
+    int error = errno;
+    restore();
+    fail(folder, error);
+  }
+  std::string absolute;
+  try {
+    absolute = currentDirectory();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return absolute;
+}
+
+std::string programFolder() {
+  std::string buffer(PATH_MAX, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) fail("/proc/self/exe", n < 0 ? errno : ENOENT);
+  buffer.resize(static_cast<size_t>(n));
+  return parentOf(buffer);
+}
+
+std::optional<std::string> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+
+bool isAbsolute(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
+bool exists(const std::string& name) {
+  struct stat info;
+  return ::stat(name.c_str(), &info) == 0;
+}
+
+std::string readFile(const std::string& name, std::string_view display, unsigned long long limit) {
+  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) fail(display, errno);
+  struct stat info;
+  if (::fstat(file.fd, &info) != 0) fail(display, errno);
+  if (S_ISDIR(info.st_mode)) fail(display, EISDIR);
+  std::string bytes;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (static_cast<unsigned long long>(info.st_size) > limit)
+      throw FileError(display, "file too large (" + std::to_string(info.st_size) + " bytes, at most " +
+                                   std::to_string(limit) + ")");
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
+  // Read to the end rather than trusting the size: files may change or be
+  // devices; the limit bounds both.
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(display, errno);
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > limit)
+      throw FileError(display, "file too large (more than " + std::to_string(limit) + " bytes)");
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display) {
+  // A link is kept and the file it points to is replaced.
+  std::string target = name;
+  struct stat info;
+  if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : newFileMode();
+
+  std::string folder = parentOf(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::string temporary = (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
+  Descriptor file(::mkstemp(temporary.data()));
+  if (file.fd < 0) fail(display, errno);
+
+  int error = 0;
+  bool ok = ::fchmod(file.fd, mode) == 0 || ((error = errno), false);
+  ok = ok && writeAll(file.fd, bytes, error);
+  ok = ok && (::fsync(file.fd) == 0 || ((error = errno), false));
+  if (ok) {
+    int rc = ::close(file.release());
+    ok = rc == 0 || ((error = errno), false);
+  }
+  ok = ok && (::rename(temporary.c_str(), target.c_str()) == 0 || ((error = errno), false));
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    fail(display, error);
+  }
+  // The rename itself reaches the disk with the folder.
+  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.fd >= 0) ::fsync(directory.fd);
+}
+
+void makeDirectory(const std::string& name, std::string_view display) {
+  if (::mkdir(name.c_str(), 0777) != 0) fail(display, errno);
+}
+
+void removeFile(const std::string& name, std::string_view display) {
+  if (::unlink(name.c_str()) != 0) fail(display, errno);
+}
+
+}  // namespace wux::file::platform
