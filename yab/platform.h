@@ -1,0 +1,32 @@
+// The seam between yab's portable handle table and one platform's sockets:
+// yab_posix.cpp implements it over POSIX; a Windows file can sit beside it.
+// Internal to the library. Failures return false or a negative value and put
+// the reason in `error`; nothing throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace yab {
+
+using NativeSocket = std::intptr_t;
+constexpr NativeSocket INVALID_SOCKET_VALUE = -1;
+
+bool platformStart(std::string& error);
+void platformStop();
+
+// Resolves and connects within timeoutMs, then makes the socket non-blocking
+// with TCP_NODELAY.
+NativeSocket platformConnect(const char* host, uint16_t port, int timeoutMs, std::string& error);
+
+// Sends all bytes, waiting at most timeoutMs for room at a time; false when
+// the connection broke or stayed blocked.
+bool platformSendAll(NativeSocket s, const uint8_t* data, uint64_t length, int timeoutMs,
+                     std::string& error);
+
+// > 0 bytes read, 0 nothing waiting, < 0 closed or broken.
+int64_t platformReceive(NativeSocket s, uint8_t* buffer, uint64_t length, std::string& error);
+
+void platformClose(NativeSocket s);
+
+}  // namespace yab

@@ -1,0 +1,120 @@
+// yab's portable half: the handle table and argument checks. Handles carry a
+// generation so that a closed handle never reaches a later connection that
+// reuses its slot.
+#include "yab/yab.h"
+#include "yab/platform.h"
+
+#include <string>
+#include <vector>
+
+namespace yab {
+namespace {
+
+constexpr int INDEX_BITS = 10;
+constexpr int32_t MAX_SLOTS = (1 << INDEX_BITS) - 1;
+constexpr int32_t GENERATION_LIMIT = (1 << (31 - INDEX_BITS)) - 1;
+
+struct Slot {
+  NativeSocket socket = INVALID_SOCKET_VALUE;
+  int32_t generation = 1;
+  bool broken = false;  // a send gave up part-way: the stream is no longer whole
+};
+
+struct Library {
+  bool started = false;
+  std::vector<Slot> slots;
+  std::string lastError;
+};
+
+Library& library() {
+  static Library instance;
+  return instance;
+}
+
+Slot* find(int32_t handle) {
+  if (handle <= 0) return nullptr;
+  int32_t index = (handle & MAX_SLOTS) - 1;
+  int32_t generation = handle >> INDEX_BITS;
+  auto& slots = library().slots;
+  if (index < 0 || index >= static_cast<int32_t>(slots.size())) return nullptr;
+  Slot& slot = slots[static_cast<std::size_t>(index)];
+  if (slot.socket == INVALID_SOCKET_VALUE || slot.generation != generation) return nullptr;
+  return &slot;
+}
+
+void release(Slot& slot) {
+  platformClose(slot.socket);
+  slot.socket = INVALID_SOCKET_VALUE;
+  slot.broken = false;
+  slot.generation = slot.generation >= GENERATION_LIMIT ? 1 : slot.generation + 1;
+}
+
+}  // namespace
+}  // namespace yab
+
+using namespace yab;
+
+extern "C" int32_t YAB_initialize(void) {
+  Library& lib = library();
+  if (lib.started) return 0;
+  if (!platformStart(lib.lastError)) return -1;
+  lib.started = true;
+  return 0;
+}
+
+extern "C" void YAB_quit(void) {
+  Library& lib = library();
+  for (Slot& slot : lib.slots)
+    if (slot.socket != INVALID_SOCKET_VALUE) release(slot);
+  if (lib.started) platformStop();
+  lib.started = false;
+}
+
+extern "C" int32_t YAB_createTCPClient(const char* host, uint16_t port) {
+  Library& lib = library();
+  if (host == nullptr || *host == '\0') {
+    lib.lastError = "no host given";
+    return -1;
+  }
+  if (!lib.started && YAB_initialize() != 0) return -1;
+  std::size_t index = 0;
+  while (index < lib.slots.size() && lib.slots[index].socket != INVALID_SOCKET_VALUE) ++index;
+  if (index >= static_cast<std::size_t>(MAX_SLOTS)) {
+    lib.lastError = "too many connections";
+    return -1;
+  }
+  NativeSocket socket = platformConnect(host, port, YAB_CONNECT_TIMEOUT_MS, lib.lastError);
+  if (socket == INVALID_SOCKET_VALUE) return -1;
+  if (index == lib.slots.size()) lib.slots.emplace_back();
+  Slot& slot = lib.slots[index];
+  slot.socket = socket;
+  slot.broken = false;
+  return slot.generation << INDEX_BITS | static_cast<int32_t>(index + 1);
+}
+
+extern "C" int64_t YAB_send(int32_t handle, const void* data, uint64_t length) {
+  Slot* slot = find(handle);
+  if (slot == nullptr || slot->broken) return -1;
+  if (length == 0) return 0;
+  if (data == nullptr) return -1;
+  if (!platformSendAll(slot->socket, static_cast<const uint8_t*>(data), length,
+                       YAB_SEND_TIMEOUT_MS, library().lastError)) {
+    slot->broken = true;
+    return -1;
+  }
+  return static_cast<int64_t>(length);
+}
+
+extern "C" int64_t YAB_receive(int32_t handle, void* buffer, uint64_t length) {
+  Slot* slot = find(handle);
+  if (slot == nullptr || slot->broken) return -1;
+  if (length == 0) return 0;
+  if (buffer == nullptr) return -1;
+  return platformReceive(slot->socket, static_cast<uint8_t*>(buffer), length, library().lastError);
+}
+
+extern "C" void YAB_close(int32_t handle) {
+  if (Slot* slot = find(handle)) release(*slot);
+}
+
+extern "C" const char* YAB_lastError(void) { return library().lastError.c_str(); }
