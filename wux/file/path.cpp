@@ -143,7 +143,7 @@ bool Path::exists() const {
   return !name.empty() && platform::exists(name);
 }
 
-std::string Path::read() const { return platform::readFile(realPath(), path, MAX_FILE_SIZE); }
+std::string Path::read(uint64_t limit) const { return platform::readFile(realPath(), path, limit); }
 
 void Path::write(std::string_view bytes) const {
   std::string name = realPath();

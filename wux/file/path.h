@@ -54,7 +54,7 @@ private:
 
 // Largest file read() accepts; nothing the game reads comes near it, and a
 // runaway file (or a device) must not exhaust memory.
-inline constexpr uint64_t MAX_FILE_SIZE = 256u * 1024 * 1024;
+inline constexpr uint64_t MAX_FILE_SIZE = 64u * 1024 * 1024;
 
 struct Path {
   Path() = default;
@@ -77,8 +77,8 @@ struct Path {
 
   bool exists() const;
   // The whole file. Raises FileError when it cannot be read or is larger
-  // than MAX_FILE_SIZE.
-  std::string read() const;
+  // than the limit.
+  std::string read(uint64_t limit = MAX_FILE_SIZE) const;
   // Creates or replaces the whole file: the bytes go to a temporary file in
   // the same folder, reach the disk, and then take the old file's place.
   void write(std::string_view bytes) const;

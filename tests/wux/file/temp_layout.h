@@ -1,0 +1,68 @@
+// A throw-away file layout for tests of Path and its users: a start folder
+// (the working directory at "process start"), a program folder for "$LIB/"
+// and a HOME folder, all under one temporary folder that is removed again.
+// The previous working directory and HOME are restored afterwards.
+#pragma once
+
+#include "wux/file/path.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace qeltest {
+
+struct TempLayout {
+  std::filesystem::path root, start, program, home;
+  std::filesystem::path savedCwd = std::filesystem::current_path();
+  std::optional<std::string> savedHome;
+
+  TempLayout() {
+    if (const char* h = std::getenv("HOME")) savedHome = h;
+    std::string pattern = (std::filesystem::temp_directory_path() / "qel-files-XXXXXX").string();
+    root = std::filesystem::canonical(::mkdtemp(pattern.data()));
+    start = root / "start";
+    program = root / "program";
+    home = root / "home";
+    for (auto& d : {start, program, home}) std::filesystem::create_directory(d);
+    std::filesystem::current_path(start);
+    ::setenv("HOME", home.c_str(), 1);
+    wux::file::Path::resetRoots();
+    wux::file::Path::initialize((program / "qel").string());
+  }
+  TempLayout(const TempLayout&) = delete;
+  TempLayout& operator=(const TempLayout&) = delete;
+
+  ~TempLayout() {
+    std::error_code ignored;
+    std::filesystem::current_path(savedCwd, ignored);
+    if (savedHome)
+      ::setenv("HOME", savedHome->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    try {
+      wux::file::Path::resetRoots();
+    } catch (...) {
+    }
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  static std::string cwd() { return std::filesystem::current_path().string(); }
+
+  static std::string slurp(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static void put(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+};
+
+}  // namespace qeltest
