@@ -41,9 +41,10 @@ Vector3 Matrix::operator*(const Vector3& v) const {
 }
 
 Matrix& Matrix::operator*=(const Matrix& b) {
-    Matrix a = *this;
-    multiply(a, b);
-    return *this;
+    // Into a fresh target: b may be this matrix itself.
+    Matrix r;
+    r.multiply(*this, b);
+    return *this = r;
 }
 
 void Matrix::rotate(const Vector3& v, Vector3& r) const {

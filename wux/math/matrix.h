@@ -47,7 +47,7 @@ struct Matrix {
     Matrix operator*(const Matrix& b) const;
     // The first three rows of M (v, 1), no division by w.
     Vector3 operator*(const Vector3& v) const;
-    // this = this * b; b may be this.
+    // this = this * b; b may be this matrix itself.
     Matrix& operator*=(const Matrix& b);
 
     // r = upper-left 3x3 times v: a direction, no translation.
