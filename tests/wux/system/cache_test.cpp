@@ -52,7 +52,9 @@ TEST_F(CacheTest, EvictsTheLeastRecentlyUsedOnceOverBudget) {
     cache.add<Blob>("c", blob(3), 5 * MIB);
     EXPECT_EQ(keys(), (std::vector<std::string>{"a", "b", "c"})) << "30 MiB is within budget";
     EXPECT_EQ(cache.total(), 35 * MIB) << "the budget is checked before adding";
-    if (c.hitA) EXPECT_EQ(cache.get<Blob>("a")->tag, 1);
+    if (c.hitA) {
+      EXPECT_EQ(cache.get<Blob>("a")->tag, 1);
+    }
     cache.add<Blob>("d", blob(4), 1 * MIB);
     EXPECT_EQ(keys(), c.left);
     EXPECT_EQ(cache.total(), (c.hitA ? 26 : 16) * MIB);

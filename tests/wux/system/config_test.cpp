@@ -1,0 +1,238 @@
+#include "wux/system/config.h"
+
+#include "tests/wux/file/temp_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using wux::file::FileError;
+using wux::file::FormatError;
+using wux::system::Config;
+using wux::system::ConfigFile;
+using wux::system::NullConfig;
+using Values = std::map<std::string, std::string, std::less<>>;
+
+namespace {
+
+class ConfigTest : public ::testing::Test {
+protected:
+  qeltest::TempLayout layout;
+  fs::path file = layout.home / ".qel/config.txt";
+
+  void writeFile(const std::string& text) {
+    fs::create_directories(file.parent_path());
+    qeltest::TempLayout::put(file, text);
+  }
+};
+
+TEST_F(ConfigTest, ReadsLinesOfKeyAndValue) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Values values;
+  } cases[] = {
+      {"LF", "a 1\nb 2\n", {{"a", "1"}, {"b", "2"}}},
+      {"CR", "a 1\rb 2", {{"a", "1"}, {"b", "2"}}},
+      {"CR LF", "a 1\r\nb 2\r\n", {{"a", "1"}, {"b", "2"}}},
+      {"blanks around key and value", "  window.size.x   800  \n", {{"window.size.x", "800"}}},
+      {"inner blanks kept", "greeting hello world\n", {{"greeting", "hello world"}}},
+      {"tabs, form feed and vertical tab are blanks", "\tk\t\v v \t w\f\r\n", {{"k", "v \t w"}}},
+      {"key alone, empty and blank lines ignored", "lonely\n\n   \nx y\nlonely2   \n", {{"x", "y"}}},
+      {"later duplicate wins", "fsaa 0\nvsync 1\nfsaa 2\n", {{"fsaa", "2"}, {"vsync", "1"}}},
+      {"no line end at the end", "k v", {{"k", "v"}}},
+      {"bytes are taken as they are", std::string("k\xff \x01value\0x\n", 13), {{"k\xff", std::string("\x01value\0x", 8)}}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.text);
+    ConfigFile config("qel");
+    EXPECT_EQ(config.values, c.values);
+    EXPECT_FALSE(config.isConfigChanged());
+  }
+}
+
+TEST_F(ConfigTest, MissingOrOversizedFiles) {
+  ConfigFile missing("qel");
+  EXPECT_TRUE(missing.values.empty());
+  EXPECT_EQ(missing.path.path, "$HOME/.qel/config.txt");
+
+  writeFile(std::string(ConfigFile::MAX_SIZE + 1, 'x'));
+  try {
+    ConfigFile config("qel");
+    FAIL() << "no exception";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("$HOME/.qel/config.txt: file too large", 0), 0u) << e.what();
+  }
+}
+
+TEST_F(ConfigTest, TypedSetsStoreTextAndGetsConvertBack) {
+  ConfigFile config("qel");
+  config.set("text", "hello world");
+  config.set("int", -5);
+  config.set("uint", 3000000000u);
+  config.set("half", 0.5f);
+  config.set("million", 1000000.0f);
+  config.set("yes", true);
+  config.set("no", false);
+  EXPECT_EQ(config.values, (Values{{"text", "hello world"},
+                                   {"int", "-5"},
+                                   {"uint", "-1294967296"},
+                                   {"half", "0.5"},
+                                   {"million", "1e+06"},
+                                   {"yes", "true"},
+                                   {"no", "false"}}));
+  EXPECT_EQ(config.get("text", ""), "hello world");
+  EXPECT_EQ(config.get("int", 0), -5);
+  EXPECT_EQ(config.get("uint", 0u), 3000000000u);
+  EXPECT_EQ(config.get("half", 0.0f), 0.5f);
+  EXPECT_EQ(config.get("million", 0.0f), 1e6f);
+  EXPECT_TRUE(config.get("yes", false));
+  EXPECT_FALSE(config.get("no", true));
+
+  // Absent keys give the default and store nothing.
+  Values before = config.values;
+  EXPECT_EQ(config.get("window.size.x", 640), 640);
+  EXPECT_EQ(config.get("refreshrate", 60u), 60u);
+  EXPECT_EQ(config.get("volume", 0.25f), 0.25f);
+  EXPECT_TRUE(config.get("fullscreen", true));
+  EXPECT_EQ(config.get("name", "Mr.X"), "Mr.X");
+  EXPECT_EQ(config.values, before);
+}
+
+TEST_F(ConfigTest, ValuesReadFromTheFileConvertOrNameTheirPlace) {
+  writeFile("flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\nbad 12x\nbadreal 1.2.3\n");
+  ConfigFile config("qel");
+  EXPECT_FALSE(config.get("flag", true)) << "only the exact text true is true";
+  EXPECT_EQ(config.get("big", 0u), 4294967295u);
+  EXPECT_EQ(config.get("real", 0.0f), 25.0f);
+  EXPECT_EQ(config.get("huge", 0.0f), std::numeric_limits<float>::infinity());
+  struct Case {
+    const char* key;
+    std::function<void()> get;
+    const char* message;
+  } cases[] = {
+      {"int", [&] { config.get("bad", 0); }, "$HOME/.qel/config.txt: bad: conversion 12x"},
+      {"uint", [&] { config.get("bad", 0u); }, "$HOME/.qel/config.txt: bad: conversion 12x"},
+      {"float", [&] { config.get("badreal", 0.0f); },
+       "$HOME/.qel/config.txt: badreal: conversion 1.2.3 not representable as a real"},
+      {"int of a real", [&] { config.get("real", 0); }, "$HOME/.qel/config.txt: real: conversion 2.5e1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    try {
+      c.get();
+      ADD_FAILURE() << "no exception";
+    } catch (const FormatError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(ConfigTest, SaveWritesSortedLinesOnlyWhenChanged) {
+  writeFile("vsync 1\nfsaa 0\n");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(file, old);
+  {
+    ConfigFile config("qel");
+    config.save();
+    config.set("vsync", 1);  // the same text as read
+    config.save();
+    EXPECT_EQ(fs::last_write_time(file), old) << "unchanged configuration is not written";
+    EXPECT_EQ(qeltest::TempLayout::slurp(file), "vsync 1\nfsaa 0\n");
+
+    config.set("fsaa", 4);
+    config.set("a.b", "x");
+    config.set("a", "y");
+    config.set("ab", "z");
+    config.save();
+  }
+  EXPECT_EQ(qeltest::TempLayout::slurp(file), "a y\na.b x\nab z\nfsaa 4\nvsync 1\n");
+  ConfigFile reread("qel");
+  EXPECT_EQ(reread.values.at("fsaa"), "4");
+}
+
+TEST_F(ConfigTest, SaveCreatesTheMissingFolder) {
+  ConfigFile config("qel");
+  config.set("window.size.x", 800);
+  config.save();
+  EXPECT_EQ(qeltest::TempLayout::slurp(file), "window.size.x 800\n");
+  EXPECT_TRUE(fs::is_directory(layout.home / ".qel"));
+}
+
+// A save that cannot complete raises the file error and leaves the old
+// configuration exactly as it was.
+TEST_F(ConfigTest, FailedSaveKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    std::function<bool()> breakIt;  // false: this case cannot be arranged here
+    std::function<void()> mend;
+    const char* reason;
+  } cases[] = {
+      {"full disk",
+       [] {
+         std::signal(SIGXFSZ, SIG_IGN);
+         struct rlimit small;
+         ::getrlimit(RLIMIT_FSIZE, &small);
+         small.rlim_cur = 8;
+         return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+       },
+       [] {
+         struct rlimit limit;
+         ::getrlimit(RLIMIT_FSIZE, &limit);
+         limit.rlim_cur = limit.rlim_max;
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+         std::signal(SIGXFSZ, SIG_DFL);
+       },
+       "File too large"},
+      {"read-only folder",
+       [this] {
+         fs::permissions(file.parent_path(), fs::perms(0555));
+         // Privileged users write anyway; then this case proves nothing.
+         return ::access(file.parent_path().c_str(), W_OK) != 0;
+       },
+       [this] { fs::permissions(file.parent_path(), fs::perms(0755)); }, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("fsaa 0\nvsync 1\n");
+    ConfigFile config("qel");
+    config.set("fsaa", "a value long enough to pass the size limit");
+    if (!c.breakIt()) {
+      c.mend();
+      continue;
+    }
+    std::string message;
+    try {
+      config.save();
+    } catch (const FileError& e) {
+      message = e.what();
+    }
+    c.mend();
+    EXPECT_EQ(message, std::string("$HOME/.qel/config.txt: ") + c.reason);
+    EXPECT_EQ(qeltest::TempLayout::slurp(file), "fsaa 0\nvsync 1\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+  }
+}
+
+TEST(NullConfigTest, StoresNothing) {
+  NullConfig config;
+  Config& settings = config;
+  settings.set("window.size.x", 800);
+  settings.set("fullscreen", true);
+  settings.set("name", "x");
+  EXPECT_EQ(settings.get("window.size.x", 640), 640);
+  EXPECT_EQ(settings.get("refreshrate", 60u), 60u);
+  EXPECT_EQ(settings.get("volume", 0.5f), 0.5f);
+  EXPECT_FALSE(settings.get("fullscreen", false));
+  EXPECT_EQ(settings.get("name", "Mr.X"), "Mr.X");
+}
+
+}  // namespace
