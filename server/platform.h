@@ -1,0 +1,52 @@
+// server platform layer: the operating-system services the relay server uses,
+// and nothing else: one listening TCP socket, non-blocking client sockets, one
+// wait on many sockets, and starting a program from an argument vector (never
+// through a shell). One file per platform implements it (platform_posix.cpp).
+// Failures that end the server throw std::runtime_error with a message naming
+// what failed; whatever a peer can cause comes back as a return value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace server {
+
+using SocketHandle = int;
+constexpr SocketHandle NO_SOCKET = -1;
+
+// Listens on every IPv4 address of the machine with a backlog of 8.
+SocketHandle listenTcp(uint16_t port);
+// Accepts one waiting connection, non-blocking and with small writes sent at
+// once. NO_SOCKET when the connection went away before it was taken.
+SocketHandle acceptClient(SocketHandle listener);
+
+// Received byte count; 0 when the peer closed or the connection failed; -1
+// when nothing is waiting after all.
+long receiveSome(SocketHandle socket, std::span<uint8_t> into);
+// Bytes the socket took (0 when it takes nothing now); -1 when the connection
+// failed. Never blocks and never raises SIGPIPE.
+long sendSome(SocketHandle socket, std::span<const uint8_t> bytes);
+
+void closeSocket(SocketHandle socket);
+// Shuts the connection down in both directions, then closes it.
+void shutdownSocket(SocketHandle socket);
+
+struct WaitEntry {
+  SocketHandle socket;
+  bool wantWrite;
+  bool readable = false;  // also set when the peer closed or the socket failed
+};
+// Waits without a time limit until some entry is ready. Returns false when a
+// signal interrupted the wait.
+bool waitForSockets(std::span<WaitEntry> entries);
+
+// The absolute path of the running program; `argv0` when it cannot be found.
+std::string ownProgramPath(const char* argv0);
+// Starts args[0] with the argument vector `args`, the server's environment and
+// working folder, inheriting none of its sockets. True when it was started.
+bool startProgram(const std::vector<std::string>& args);
+
+}  // namespace server

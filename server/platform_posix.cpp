@@ -1,0 +1,138 @@
+#include "server/platform.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace server {
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error("qel-server: " + what + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+SocketHandle listenTcp(uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) fail("couldn't create the listening socket");
+  // Lets a restarted server take the port while old connections linger in
+  // TIME_WAIT; a live listener on the port still makes bind fail.
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_port = htons(port);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    fail("couldn't bind port " + std::to_string(port));
+  }
+  if (::listen(fd, 8) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    fail("couldn't listen on port " + std::to_string(port));
+  }
+  return fd;
+}
+
+SocketHandle acceptClient(SocketHandle listener) {
+  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) {
+    switch (errno) {
+      // The connection is gone or was never there: not the server's failure.
+      case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+      case EWOULDBLOCK:
+#endif
+      case EINTR:
+      case ECONNABORTED:
+      case EPROTO:
+      case EPERM:
+      case ENETDOWN:
+      case ENOPROTOOPT:
+      case EHOSTDOWN:
+      case ENONET:
+      case EHOSTUNREACH:
+      case EOPNOTSUPP:
+      case ENETUNREACH:
+        return NO_SOCKET;
+      default:
+        fail("couldn't accept a connection");
+    }
+  }
+  // Mails are small and must arrive within a frame.
+  int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return fd;
+}
+
+long receiveSome(SocketHandle socket, std::span<uint8_t> into) {
+  ssize_t n = ::recv(socket, into.data(), into.size(), 0);
+  if (n > 0) return long(n);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return -1;
+  return 0;
+}
+
+long sendSome(SocketHandle socket, std::span<const uint8_t> bytes) {
+  ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  if (n >= 0) return long(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  return -1;
+}
+
+void closeSocket(SocketHandle socket) { ::close(socket); }
+
+void shutdownSocket(SocketHandle socket) {
+  ::shutdown(socket, SHUT_RDWR);
+  ::close(socket);
+}
+
+bool waitForSockets(std::span<WaitEntry> entries) {
+  // Reused between waits: the loop allocates nothing once the client count settles.
+  static std::vector<pollfd> polls;
+  polls.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    polls[i] = {entries[i].socket, short(POLLIN | (entries[i].wantWrite ? POLLOUT : 0)), 0};
+  int ready = ::poll(polls.data(), nfds_t(polls.size()), -1);
+  if (ready < 0) {
+    if (errno == EINTR) return false;
+    fail("couldn't wait for the sockets");
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    entries[i].readable = (polls[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  return true;
+}
+
+std::string ownProgramPath(const char* argv0) {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return self.string();
+  return argv0 ? argv0 : "";
+}
+
+bool startProgram(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  // Our sockets are all close-on-exec, so the client inherits none of them.
+  return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+}
+
+}  // namespace server

@@ -1,0 +1,232 @@
+#include "server/server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace server {
+
+using qel::MailHeader;
+using qel::MailType;
+using qel::MailView;
+
+uint32_t parsePort(std::string_view text) {
+  // Unsigned arithmetic wraps instead of overflowing; the low 16 bits are
+  // the same as those of the exact value.
+  uint32_t value = 0;
+  for (char c : text)
+    if (c >= '0' && c <= '9') value = value * 10 + uint32_t(c - '0');
+  return value;
+}
+
+bool SendQueue::push(std::span<const uint8_t> bytes) {
+  size_t queued = bytes_.size() - start_;
+  if (queued + bytes.size() > SEND_QUEUE_LIMIT) return false;
+  if (start_ > 0 && start_ >= queued) {
+    // Drop the sent front before growing, so the vector stays near its limit.
+    bytes_.erase(bytes_.begin(), bytes_.begin() + long(start_));
+    start_ = 0;
+  }
+  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  return true;
+}
+
+void SendQueue::pop(size_t count) {
+  start_ += std::min(count, bytes_.size() - start_);
+  if (start_ == bytes_.size()) {
+    bytes_.clear();
+    start_ = 0;
+  }
+}
+
+void Clients::send(Item& to, std::span<const uint8_t> bytes) {
+  if (to.left) return;
+  if (!to.outgoing.push(bytes)) to.left = true;
+}
+
+Clients::Item* Clients::add(SocketHandle socket) {
+  uint32_t used = 0;
+  for (const auto& item : items) used |= item->id;
+  if (used == ~0u) return nullptr;
+  auto item = std::make_unique<Item>();
+  item->socket = socket;
+  item->id = ~used & (used + 1);  // the lowest clear bit
+  for (const auto& other : items)
+    if (!other->lastInfo.empty()) send(*item, other->lastInfo);
+  for (const auto& block : replay) send(*item, block);
+  items.push_back(std::move(item));
+  return items.back().get();
+}
+
+void Clients::relay(Item& sender, MailView mail) {
+  MailHeader header = mail.header();
+  header.from = sender.id;
+  mail.setHeader(header);
+  std::span<const uint8_t> bytes = mail.bytes();
+  switch (MailType(header.type)) {
+    case MailType::playerInfo:
+      sender.lastInfo.assign(bytes.begin(), bytes.end());
+      break;
+    case MailType::enemyCreate:
+      if (replayBytes + bytes.size() <= REPLAY_LIMIT) {
+        replay.emplace_back(bytes.begin(), bytes.end());
+        replayBytes += bytes.size();
+      }
+      break;
+    case MailType::enemyClear:
+      replay.clear();
+      replayBytes = 0;
+      break;
+    default:
+      break;
+  }
+  for (const auto& item : items)
+    if (item.get() != &sender) send(*item, bytes);
+}
+
+int relayVisitor(Clients& clients, Clients::Item& sender, MailView mail) {
+  MailHeader header = mail.header();
+  if (MailType(header.type) == MailType::damage) {
+    header.from = sender.id;
+    mail.setHeader(header);
+    if (!clients.items.empty()) clients.send(*clients.items.front(), mail.bytes());
+  } else {
+    clients.relay(sender, mail);
+  }
+  return 0;
+}
+
+long receiveMail(SocketHandle socket, std::span<uint8_t> buffer) {
+  return receiveSome(socket, buffer.first(std::min(buffer.size(), RECEIVE_LIMIT)));
+}
+
+bool startClient(std::span<char* const> args) {
+  constexpr std::string_view SUFFIX = "-server";
+  std::string self = ownProgramPath(args.empty() ? nullptr : args[0]);
+  std::string_view name = self;
+  name.remove_prefix(std::min(name.size(), name.find_last_of('/') + 1));
+  if (!name.ends_with(SUFFIX)) throw std::runtime_error("qel-server: couldn't create command");
+  std::vector<std::string> command;
+  command.push_back(self.substr(0, self.size() - SUFFIX.size()));
+  for (size_t i = 1; i < args.size(); ++i) command.emplace_back(args[i]);
+  command.emplace_back("127.0.0.1");
+  return startProgram(command);
+}
+
+namespace {
+
+// The sockets of one serve call, shut down however it ends.
+struct Session {
+  SocketHandle listener = NO_SOCKET;
+  Clients clients;
+
+  ~Session() {
+    for (const auto& item : clients.items) {
+      if (item->socket == NO_SOCKET) continue;
+      // Last chance for queued mails (the head's quit mail among them).
+      if (!item->left) sendSome(item->socket, item->outgoing.pending());
+      shutdownSocket(item->socket);
+    }
+    if (listener != NO_SOCKET) closeSocket(listener);
+  }
+
+  void flush() {
+    for (const auto& item : clients.items) {
+      if (item->left || item->outgoing.empty()) continue;
+      long sent = sendSome(item->socket, item->outgoing.pending());
+      if (sent < 0)
+        item->left = true;
+      else
+        item->outgoing.pop(size_t(sent));
+    }
+  }
+
+  // Turns every left client into a quit mail for the others and drops it.
+  // Returns true when the head client was among them.
+  bool dropLeft() {
+    bool headLeft = false;
+    auto& items = clients.items;
+    while (std::any_of(items.begin(), items.end(), [](const auto& item) { return item->left; })) {
+      bool connectedBefore = false;
+      // Index loop: a quit mail may cut off a later client, handled in this sweep.
+      for (size_t i = 0; i < items.size(); ++i) {
+        Clients::Item& item = *items[i];
+        if (!item.left) {
+          connectedBefore = true;
+          continue;
+        }
+        if (item.socket == NO_SOCKET) continue;
+        if (!connectedBefore) headLeft = true;
+        uint8_t quit[MailHeader::SIZE];
+        MailHeader{0, uint16_t(MailType::quit), 0}.write(quit);
+        clients.relay(item, MailView(quit));
+        closeSocket(item.socket);
+        item.socket = NO_SOCKET;
+      }
+      std::erase_if(items, [](const auto& item) { return item->socket == NO_SOCKET; });
+      flush();
+    }
+    return headLeft;
+  }
+};
+
+}  // namespace
+
+void serve(std::span<char* const> args, uint16_t port) {
+  Session session;
+  session.listener = listenTcp(port);
+  Clients& clients = session.clients;
+  startClient(args);
+
+  std::vector<WaitEntry> waits;
+  uint8_t received[RECEIVE_LIMIT];
+  for (bool running = true; running;) {
+    waits.clear();
+    waits.push_back({session.listener, false});
+    for (const auto& item : clients.items) waits.push_back({item->socket, !item->outgoing.empty()});
+    if (!waitForSockets(waits)) break;
+
+    if (waits[0].readable) {
+      SocketHandle socket = acceptClient(session.listener);
+      // Beyond the 32nd a connection could never get an id: close it at once.
+      if (socket != NO_SOCKET && clients.add(socket) == nullptr) closeSocket(socket);
+    }
+
+    // Only the clients that were waited on; one accepted just now comes after them.
+    for (size_t i = 0; i + 1 < waits.size(); ++i) {
+      Clients::Item& item = *clients.items[i];
+      if (!waits[i + 1].readable || item.left) continue;
+      size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
+      long count = receiveMail(item.socket, {received, std::min(room, sizeof received)});
+      if (count < 0) continue;
+      if (count == 0) {
+        item.left = true;
+        continue;
+      }
+      item.buffer.add({received, size_t(count)});
+      item.buffer.opApply([&](MailView mail) { return relayVisitor(clients, item, mail); });
+      // A mail longer than the buffer can never complete: nothing behind it
+      // could be read, so the connection ends here.
+      if (item.buffer.hasOversizedMail()) item.left = true;
+    }
+
+    session.flush();
+    if (session.dropLeft()) running = false;
+  }
+}
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 0;
+  try {
+    uint16_t port = uint16_t(parsePort(argv[2]));
+    serve({argv, size_t(argc)}, port);
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Error: %s\n", error.what());
+    return 1;
+  }
+}
+
+}  // namespace server

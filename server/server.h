@@ -1,0 +1,99 @@
+// server: the relay server qel-server that one player hosts for an online
+// session. It listens on one TCP port, starts the hosting player's client,
+// gives each connection a one-bit id and forwards every mail to the other
+// clients with the sender's id stamped in. For newcomers it keeps each
+// client's latest player info and the enemy-create mails since the last enemy
+// clear; damage goes to the head (oldest) client alone; a closed connection
+// becomes a quit mail; the server ends when the head client leaves. It reads
+// nothing of a mail beyond its header, never blocks on a send (each client has
+// a bounded queue), never lets one client's bytes crowd out the others', and
+// reads or writes no file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "qel/mailheader.h"
+#include "server/platform.h"
+
+namespace server {
+
+constexpr size_t MAX_CLIENTS = 32;
+// Bytes read from one client in one pass of the loop.
+constexpr size_t RECEIVE_LIMIT = 1024;
+// A client whose unsent bytes pass this has stopped reading; it is cut off.
+// Large enough for a newcomer's whole replay (32 player infos and REPLAY_LIMIT).
+constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
+// Enemy-create mails kept for newcomers; later ones are still relayed, not kept.
+constexpr size_t REPLAY_LIMIT = 1u << 20;
+
+// The decimal digits of `text` in order, every other character skipped; the
+// port is the low 16 bits of the result.
+uint32_t parsePort(std::string_view text);
+
+// Bytes accepted for one client that its socket has not taken yet.
+class SendQueue {
+ public:
+  // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
+  bool push(std::span<const uint8_t> bytes);
+  std::span<const uint8_t> pending() const { return {bytes_.data() + start_, bytes_.size() - start_}; }
+  void pop(size_t count);
+  bool empty() const { return start_ == bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  size_t start_ = 0;
+};
+
+struct Clients {
+  struct Item {
+    qel::MailBuffer buffer;
+    SocketHandle socket = NO_SOCKET;
+    uint32_t id = 0;
+    std::vector<uint8_t> lastInfo;
+    SendQueue outgoing;
+    // Closed, failed or cut off: gets nothing more and is dropped, with a quit
+    // mail for the others, before the next wait.
+    bool left = false;
+  };
+
+  std::vector<std::unique_ptr<Item>> items;      // connection order; the first is the head
+  std::vector<std::vector<uint8_t>> replay;      // enemy-create mails as relayed
+  size_t replayBytes = 0;
+
+  // Gives the connection the lowest free id and queues its replay: the cached
+  // player infos in client order, then the enemy-create mails. Null when all
+  // 32 ids are taken; the caller then closes the connection.
+  Item* add(SocketHandle socket);
+  // Stamps the sender's id, updates the caches, and queues the mail for every
+  // other client.
+  void relay(Item& sender, qel::MailView mail);
+  // Queues bytes for one client; a client whose queue overflows is left.
+  void send(Item& to, std::span<const uint8_t> bytes);
+};
+
+// Handles one complete mail of `sender`: damage goes to the head client only,
+// everything else through Clients::relay. Always 0, so every mail is consumed.
+int relayVisitor(Clients& clients, Clients::Item& sender, qel::MailView mail);
+
+// One receive of at most RECEIVE_LIMIT bytes into `buffer`: the count, 0 when
+// the client has left, -1 when nothing was waiting after all.
+long receiveMail(SocketHandle socket, std::span<uint8_t> buffer);
+
+// Starts the host's client: this program's path without its trailing
+// "-server", with this program's arguments and "127.0.0.1" appended. Throws
+// when the program name does not end in "-server".
+bool startClient(std::span<char* const> args);
+
+// Listens on `port`, starts the host's client and relays until the head
+// client leaves. Throws on the failures that end the server.
+void serve(std::span<char* const> args, uint16_t port);
+
+// The program: qel-server HANDLE PORT. With fewer arguments returns 0 at once.
+int main(int argc, char** argv);
+
+}  // namespace server

@@ -1,0 +1,234 @@
+#include "tests/server/net_harness.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace servertest {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> wireHeader(uint16_t type, uint16_t length, uint32_t from) {
+  return {uint8_t(from), uint8_t(from >> 8), uint8_t(from >> 16), uint8_t(from >> 24),
+          uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8)};
+}
+
+std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint32_t from) {
+  std::vector<uint8_t> out = wireHeader(type, uint16_t(body.size()), from);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+uint16_t freePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+ServerProcess::ServerProcess(const std::string& programName, bool withStubClient) {
+  static int serial = 0;
+  folder_ = fs::path(QEL_TEST_BINARY_DIR) / "run" /
+            (std::to_string(::getpid()) + "-" + std::to_string(serial++));
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  program_ = folder_ / programName;
+  fs::copy_file(QEL_SERVER_PROGRAM, program_);
+  if (withStubClient) fs::copy_file(QEL_STUB_CLIENT, folder_ / "qel");
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ > 0 && !exitCode_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+void ServerProcess::start(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {program_.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  std::string errors = (folder_ / "stderr.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
+  int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) throw std::runtime_error("couldn't start " + program_.string());
+}
+
+uint16_t ServerProcess::startOnFreePort() {
+  uint16_t port = freePort();
+  start({"Mr.X", std::to_string(port)});
+  return port;
+}
+
+std::optional<int> ServerProcess::waitExit(int milliseconds) {
+  if (exitCode_) return exitCode_;
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      return exitCode_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (Clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::string ServerProcess::errorOutput() const {
+  std::ifstream in(folder_ / "stderr.txt");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TestClient::TestClient(uint16_t port, int receiveBuffer) {
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fd_ = fd;
+      return;
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TestClient::~TestClient() { close(); }
+
+TestClient::TestClient(TestClient&& other) noexcept
+    : fd_(other.fd_), closed_(other.closed_), inbox_(std::move(other.inbox_)), start_(other.start_) {
+  other.fd_ = -1;
+}
+
+void TestClient::close(bool reset) {
+  if (fd_ < 0) return;
+  if (reset) {
+    linger option{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &option, sizeof option);
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+size_t TestClient::sendSome(const uint8_t* bytes, size_t size) {
+  ssize_t n = ::send(fd_, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  return n > 0 ? size_t(n) : 0;
+}
+
+void TestClient::send(const std::vector<uint8_t>& bytes) {
+  size_t sent = 0;
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (sent < bytes.size() && Clock::now() < deadline) {
+    size_t n = sendSome(bytes.data() + sent, bytes.size() - sent);
+    sent += n;
+    if (n == 0) {
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 10);
+    }
+  }
+  if (sent < bytes.size()) throw std::runtime_error("test client couldn't send");
+}
+
+bool TestClient::readAvailable(int milliseconds) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, milliseconds) <= 0) return false;
+  uint8_t chunk[65536];
+  bool any = false;
+  // Bounded, so a flooding peer cannot keep the test inside one read.
+  for (int i = 0; i < 64; ++i) {
+    ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+      inbox_.insert(inbox_.end(), chunk, chunk + n);
+      any = true;
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed_ = true;
+    return any;
+  }
+  return any;
+}
+
+std::optional<Mail> TestClient::takeMail() {
+  const uint8_t* p = inbox_.data() + start_;
+  size_t held = inbox_.size() - start_;
+  if (held < 8) return std::nullopt;
+  size_t length = size_t(p[6] | p[7] << 8);
+  if (held < 8 + length) return std::nullopt;
+  Mail mail;
+  mail.from = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  mail.type = uint16_t(p[4] | p[5] << 8);
+  mail.body.assign(p + 8, p + 8 + length);
+  start_ += 8 + length;
+  if (start_ == inbox_.size() || start_ > (1u << 20)) {
+    inbox_.erase(inbox_.begin(), inbox_.begin() + long(start_));
+    start_ = 0;
+  }
+  return mail;
+}
+
+std::optional<Mail> TestClient::receive(int milliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (auto mail = takeMail()) return mail;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || closed_) return std::nullopt;
+    readAvailable(int(left));
+  }
+}
+
+std::vector<Mail> TestClient::poll(int milliseconds) {
+  std::vector<Mail> mails;
+  if (!closed_) readAvailable(milliseconds);
+  while (auto mail = takeMail()) mails.push_back(std::move(*mail));
+  return mails;
+}
+
+bool TestClient::closedWithin(int milliseconds) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (!closed_ && Clock::now() < deadline) {
+    readAvailable(10);
+    inbox_.clear();
+    start_ = 0;
+  }
+  return closed_;
+}
+
+}  // namespace servertest

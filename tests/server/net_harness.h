@@ -1,0 +1,97 @@
+// Test harness for the relay server: runs a copy of qel-server in a folder of
+// its own (so no real game client ever sits beside it) and scripted TCP
+// clients on loopback. Every wait is bounded; a server still running when its
+// ServerProcess goes away is killed by its pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace servertest {
+
+struct Mail {
+  uint32_t from = 0;
+  uint16_t type = 0;
+  std::vector<uint8_t> body;
+  bool operator==(const Mail&) const = default;
+};
+
+// Wire bytes of one mail, written independently of the code under test.
+std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint32_t from = 0);
+std::vector<uint8_t> wireHeader(uint16_t type, uint16_t length, uint32_t from = 0);
+std::vector<uint8_t> bytesOf(const std::string& text);
+
+// A loopback port nobody listens on right now.
+uint16_t freePort();
+
+class ServerProcess {
+ public:
+  // Copies qel-server into a new folder under the name `programName`; with
+  // `withStubClient` the stub client lies beside it as "qel".
+  explicit ServerProcess(const std::string& programName = "qel-server", bool withStubClient = false);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts the copy with these arguments after the program name.
+  void start(const std::vector<std::string>& args);
+  // Starts "qel-server Mr.X <free port>" and returns the port.
+  uint16_t startOnFreePort();
+  // Waits up to `milliseconds` for the process to end; its exit code, or
+  // nothing when it still runs (or died by a signal: -signal).
+  std::optional<int> waitExit(int milliseconds);
+  std::string errorOutput() const;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& program() const { return program_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path program_;
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+class TestClient {
+ public:
+  // Connects to 127.0.0.1:port, retrying for a few seconds while the server
+  // starts. `receiveBuffer` > 0 shrinks the socket's receive buffer first.
+  explicit TestClient(uint16_t port, int receiveBuffer = 0);
+  ~TestClient();
+  TestClient(TestClient&& other) noexcept;
+  TestClient(const TestClient&) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  // Sends all bytes, waiting at most a few seconds.
+  void send(const std::vector<uint8_t>& bytes);
+  // Sends what the socket takes now; returns the count (0 when full).
+  size_t sendSome(const uint8_t* bytes, size_t size);
+  // The next mail within `milliseconds`, or nothing.
+  std::optional<Mail> receive(int milliseconds = 5000);
+  // Reads what is waiting (up to `milliseconds` for the first bytes) and
+  // returns every complete mail; sets closed() when the server closed.
+  std::vector<Mail> poll(int milliseconds);
+  // True when the server closes the connection within `milliseconds`
+  // (mails arriving meanwhile are dropped).
+  bool closedWithin(int milliseconds);
+  bool closed() const { return closed_; }
+  // Closes normally, or with a reset (RST) when `reset`.
+  void close(bool reset = false);
+  int fd() const { return fd_; }
+
+ private:
+  bool readAvailable(int milliseconds);
+  std::optional<Mail> takeMail();
+
+  int fd_ = -1;
+  bool closed_ = false;
+  std::vector<uint8_t> inbox_;
+  size_t start_ = 0;  // bytes of inbox_ already taken
+};
+
+}  // namespace servertest

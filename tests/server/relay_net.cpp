@@ -1,0 +1,224 @@
+// The real qel-server process relaying between scripted clients on loopback.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tests/server/net_harness.h"
+
+namespace {
+
+using namespace servertest;
+
+constexpr uint16_t QUIT = 1, PLAYER_INFO = 2, DAMAGE = 3, PLAYER_STATE = 4, ENEMY_CREATE = 5,
+                   ENEMY_STATE = 6, ENEMY_CLEAR = 8, BGM = 9;
+
+std::vector<uint8_t> state(uint8_t seed) {
+  std::vector<uint8_t> body(72);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(seed + i);
+  return body;
+}
+
+std::vector<uint8_t> text(const std::string& value) {
+  std::vector<uint8_t> body = bytesOf(value);
+  body.resize((body.size() + 7) / 8 * 8, 0);
+  return body;
+}
+
+// Sends a marker from `sender` and waits until `receiver` gets it, so every
+// client connected before has been registered by the server.
+void sync(TestClient& sender, TestClient& receiver, uint32_t senderId) {
+  sender.send(wire(ENEMY_STATE, state(200)));
+  EXPECT_EQ(receiver.receive(), (Mail{senderId, ENEMY_STATE, state(200)}));
+}
+
+TEST(RelayServer, IdsAreTheLowestFreeBitAndQuitMailsCarryTheLeaversId) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  std::vector<TestClient> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.emplace_back(port);
+    ASSERT_TRUE(clients.back().connected());
+  }
+  TestClient& a = clients[0];
+  TestClient& b = clients[1];
+  TestClient& c = clients[2];
+  // Each one's mail reaches the other two stamped with its id, never itself.
+  // The last one first: once its mail is relayed, all three are registered.
+  const uint32_t ids[] = {1, 2, 4};
+  for (int i = 2; i >= 0; --i) {
+    clients[i].send(wire(PLAYER_STATE, state(uint8_t(i))));
+    for (int j = 0; j < 3; ++j) {
+      if (j != i) {
+        EXPECT_EQ(clients[j].receive(), (Mail{ids[i], PLAYER_STATE, state(uint8_t(i))}));
+      }
+    }
+  }
+  EXPECT_TRUE(a.poll(50).empty());
+
+  b.close();
+  EXPECT_EQ(a.receive(), (Mail{2, QUIT, {}}));
+  EXPECT_EQ(c.receive(), (Mail{2, QUIT, {}}));
+
+  TestClient d(port);
+  d.send(wire(BGM, text("bgm 3")));
+  EXPECT_EQ(a.receive(), (Mail{2, BGM, text("bgm 3")}));
+  EXPECT_EQ(c.receive(), (Mail{2, BGM, text("bgm 3")}));
+  // A type nobody uses is relayed like any other.
+  c.send(wire(42, {1, 2, 3}));
+  EXPECT_EQ(d.receive(), (Mail{4, 42, {1, 2, 3}}));
+}
+
+TEST(RelayServer, NewcomerGetsCachedInfosThenEnemiesBeforeAnythingElse) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient a(port), b(port);
+  ASSERT_TRUE(b.connected());
+  a.send(wire(PLAYER_INFO, text("location base")));
+  a.send(wire(ENEMY_CREATE, text("id.enemy 0")));  // wiped by the clear below
+  a.send(wire(ENEMY_CLEAR, {}));
+  a.send(wire(PLAYER_INFO, text("location dungeon1")));  // replaces the first
+  a.send(wire(ENEMY_CREATE, text("id.enemy 1")));
+  a.send(wire(ENEMY_CREATE, text("id.enemy 2")));
+  b.send(wire(PLAYER_INFO, text("name_player B")));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(b.receive()) << i;
+  ASSERT_EQ(a.receive(), (Mail{2, PLAYER_INFO, text("name_player B")}));
+
+  TestClient c(port);
+  // Once a has c's marker, c is registered; a's next mail must follow the replay.
+  c.send(wire(ENEMY_STATE, state(7)));
+  ASSERT_EQ(a.receive(), (Mail{4, ENEMY_STATE, state(7)}));
+  ASSERT_EQ(b.receive(), (Mail{4, ENEMY_STATE, state(7)}));
+  a.send(wire(PLAYER_STATE, state(9)));
+  const Mail replay[] = {
+      {1, PLAYER_INFO, text("location dungeon1")},
+      {2, PLAYER_INFO, text("name_player B")},
+      {1, ENEMY_CREATE, text("id.enemy 1")},
+      {1, ENEMY_CREATE, text("id.enemy 2")},
+  };
+  for (const Mail& expected : replay) EXPECT_EQ(c.receive(), expected);
+  EXPECT_EQ(c.receive(), (Mail{1, PLAYER_STATE, state(9)}));
+
+  // A client that leaves takes its cached info with it.
+  b.close();
+  EXPECT_EQ(a.receive(), (Mail{2, QUIT, {}}));
+  TestClient d(port);
+  EXPECT_EQ(d.receive(), replay[0]);
+  EXPECT_EQ(d.receive(), replay[2]);
+  EXPECT_EQ(d.receive(), replay[3]);
+  EXPECT_TRUE(d.poll(100).empty());
+}
+
+TEST(RelayServer, DamageGoesToTheHeadClientOnly) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient head(port), b(port), c(port);
+  ASSERT_TRUE(c.connected());
+  std::vector<uint8_t> damage(24, 0x33);
+  b.send(wire(DAMAGE, damage));
+  EXPECT_EQ(head.receive(), (Mail{2, DAMAGE, damage}));
+  // Even the head's own damage mails come back to it alone.
+  head.send(wire(DAMAGE, damage));
+  EXPECT_EQ(head.receive(), (Mail{1, DAMAGE, damage}));
+  // Markers sent after the damage are the first thing the others see.
+  b.send(wire(ENEMY_STATE, state(1)));
+  head.send(wire(ENEMY_STATE, state(2)));
+  EXPECT_EQ(head.receive(), (Mail{2, ENEMY_STATE, state(1)}));
+  EXPECT_EQ(b.receive(), (Mail{1, ENEMY_STATE, state(2)}));
+  std::vector<Mail> atC;
+  for (int i = 0; i < 2; ++i)
+    if (auto mail = c.receive()) atC.push_back(*mail);
+  std::sort(atC.begin(), atC.end(), [](const Mail& x, const Mail& y) { return x.from < y.from; });
+  EXPECT_EQ(atC, (std::vector<Mail>{{1, ENEMY_STATE, state(2)}, {2, ENEMY_STATE, state(1)}}));
+}
+
+TEST(RelayServer, HeadLeavingEndsTheServerAndClosesTheOthers) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient head(port), b(port), c(port);
+  ASSERT_TRUE(c.connected());
+  sync(c, b, 4);
+  head.close();
+  EXPECT_EQ(b.receive(), (Mail{1, QUIT, {}}));
+  EXPECT_EQ(c.receive(), (Mail{1, QUIT, {}}));
+  EXPECT_TRUE(b.closedWithin(5000));
+  EXPECT_TRUE(c.closedWithin(5000));
+  EXPECT_EQ(server.waitExit(5000), 0);
+}
+
+TEST(RelayServer, PortDigitsAreReadAroundOtherCharacters) {
+  ServerProcess server;
+  server.start({"Mr.X", "3a0"});
+  TestClient client(30);
+  ASSERT_TRUE(client.connected());
+  client.close();
+  EXPECT_EQ(server.waitExit(5000), 0);
+}
+
+TEST(RelayServer, FewerThanTwoArgumentsEndAtOnce) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"Mr.X"}};
+  for (const auto& args : cases) {
+    ServerProcess server("qel-server", true);
+    server.start(args);
+    EXPECT_EQ(server.waitExit(5000), 0);
+    EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
+  }
+}
+
+TEST(RelayServer, StartsTheHostClientWithItsArgumentsUnchanged) {
+  ServerProcess server("qel-server", true);
+  uint16_t port = freePort();
+  const std::string handle = "Mr \"X\"; rm -rf $HOME 'y' `z`";
+  server.start({handle, std::to_string(port), "extra"});
+  TestClient head(port);
+  ASSERT_TRUE(head.connected());
+  std::filesystem::path record = server.folder() / "qel.args";
+  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(record, std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  for (size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1)
+    args.push_back(all.substr(start, end - start));
+  std::vector<std::string> expected = {(server.folder() / "qel").string(), handle,
+                                       std::to_string(port), "extra", "127.0.0.1"};
+  EXPECT_EQ(args, expected);
+  head.close();
+  EXPECT_EQ(server.waitExit(5000), 0);
+}
+
+TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
+  struct Case {
+    const char* name;
+    const char* program;
+    bool portTaken;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"program name without -server", "relay", false, "Error: qel-server: couldn't create command\n"},
+      {"port in use", "qel-server", true, "Error: qel-server: couldn't bind port "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess server(c.program, true);
+    ServerProcess holder;
+    uint16_t port = freePort();
+    if (c.portTaken) {
+      holder.start({"Mr.X", std::to_string(port)});
+      TestClient head(port);  // the holder listens now
+      ASSERT_TRUE(head.connected());
+      server.start({"Mr.X", std::to_string(port)});
+      EXPECT_EQ(server.waitExit(5000), 1);
+    } else {
+      server.start({"Mr.X", std::to_string(port)});
+      EXPECT_EQ(server.waitExit(5000), 1);
+    }
+    EXPECT_EQ(server.errorOutput().substr(0, c.message.size()), c.message);
+    EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
+  }
+}
+
+}  // namespace

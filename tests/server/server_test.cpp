@@ -1,0 +1,83 @@
+#include "server/server.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using qel::MailHeader;
+using qel::MailType;
+using qel::MailView;
+
+TEST(ParsePort, DigitsInOrderOtherCharactersSkipped) {
+  struct Case {
+    const char* text;
+    uint16_t port;
+  };
+  const Case cases[] = {
+      {"30000", 30000}, {"3a0", 30},   {"", 0},          {"port", 0},
+      {" 8 0 ", 80},    {"-1", 1},     {"65535", 65535}, {"65536", 0},
+      {"65537", 1},
+      // Far past 32 bits: only the low 16 bits of the exact value count.
+      {"123456789012345678901234567890", uint16_t(0x0ad2)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(uint16_t(server::parsePort(c.text)), c.port) << c.text;
+}
+
+std::vector<uint8_t> mail(MailType type, size_t bodySize) {
+  std::vector<uint8_t> out;
+  qel::appendMail(out, type, std::vector<uint8_t>(bodySize, 0x42));
+  return out;
+}
+
+// The worst replay a newcomer can be owed (31 clients with the largest player
+// info and a full enemy cache) must fit its send queue, or joining would cut it off.
+TEST(Clients, FullestReplayFitsTheNewcomersQueue) {
+  server::Clients clients;
+  for (size_t i = 0; i < server::MAX_CLIENTS - 1; ++i) {
+    server::Clients::Item* item = clients.add(server::NO_SOCKET);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->id, 1u << i);
+    std::vector<uint8_t> info = mail(MailType::playerInfo, qel::MAX_MAIL_BODY);
+    server::relayVisitor(clients, *item, MailView(info));
+    for (auto& other : clients.items) other->outgoing.pop(SIZE_MAX);
+  }
+  std::vector<uint8_t> create = mail(MailType::enemyCreate, 1000);
+  size_t kept = server::REPLAY_LIMIT / create.size();
+  for (size_t i = 0; i < kept + 50; ++i) {
+    std::vector<uint8_t> copy = create;
+    server::relayVisitor(clients, *clients.items[0], MailView(copy));
+    for (auto& other : clients.items) other->outgoing.pop(SIZE_MAX);
+  }
+  // Past the cap enemy-create mails are still relayed, not kept.
+  EXPECT_EQ(clients.replay.size(), kept);
+
+  server::Clients::Item* newcomer = clients.add(server::NO_SOCKET);
+  ASSERT_NE(newcomer, nullptr);
+  EXPECT_EQ(newcomer->id, 1u << 31);
+  EXPECT_FALSE(newcomer->left);
+  EXPECT_EQ(newcomer->outgoing.pending().size(),
+            (server::MAX_CLIENTS - 1) * qel::MAIL_BUFFER_SIZE + kept * create.size());
+  EXPECT_EQ(clients.add(server::NO_SOCKET), nullptr);
+}
+
+TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
+  server::Clients clients;
+  server::Clients::Item* sender = clients.add(server::NO_SOCKET);
+  server::Clients::Item* reader = clients.add(server::NO_SOCKET);
+  server::Clients::Item* stalled = clients.add(server::NO_SOCKET);
+  std::vector<uint8_t> state = mail(MailType::enemyState, 72);
+  size_t count = server::SEND_QUEUE_LIMIT / state.size() + 1;
+  for (size_t i = 0; i < count; ++i) {
+    std::vector<uint8_t> copy = state;
+    server::relayVisitor(clients, *sender, MailView(copy));
+    reader->outgoing.pop(SIZE_MAX);
+  }
+  EXPECT_TRUE(stalled->left);
+  EXPECT_FALSE(reader->left);
+  EXPECT_FALSE(sender->left);
+  EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
+}
+
+}  // namespace
