@@ -1,0 +1,137 @@
+// Cost of the per-frame math of skinning and turning, each next to a plain
+// baseline run in the same process: a float-accumulating 4x4 product, and a
+// bare quaternion rotation. Heap allocations per iteration are counted too.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "wux/math/matrix.h"
+#include "wux/math/orientation.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// GCC pairs the replaced new and delete wrongly once both are inlined here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace wux::math;
+
+constexpr int BONES = 64;
+
+struct Bones {
+    Matrix parents[BONES];
+    Matrix locals[BONES];
+    Matrix out[BONES];
+    Bones() {
+        for (int i = 0; i < BONES; ++i) {
+            Quaternion q;
+            q.set(Vector3(0.6f, 0.0f, 0.8f), 0.01f * i);
+            parents[i].set(Vector3(0.1f * i, 0, 0), q, Vector3(1, 1, 1));
+            locals[i].set(Vector3(0, 0.2f * i, 0), q, Vector3(1, 1, 1));
+        }
+    }
+};
+
+void reportAllocations(benchmark::State& state, long before) {
+    state.counters["allocs/iter"] = benchmark::Counter(
+        double(allocations.load() - before) / double(state.iterations()));
+}
+
+// What the engine does: float products summed in double.
+void matrixMultiply(benchmark::State& state) {
+    Bones bones;
+    long before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < BONES; ++i) bones.out[i].multiply(bones.parents[i], bones.locals[i]);
+        benchmark::DoNotOptimize(bones.out);
+        benchmark::ClobberMemory();
+    }
+    reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * BONES);
+}
+
+// Baseline: the same product summed in float.
+void floatMultiplyBaseline(benchmark::State& state) {
+    Bones bones;
+    long before = allocations.load();
+    for (auto _ : state) {
+        for (int b = 0; b < BONES; ++b) {
+            const float* x = bones.parents[b].m;
+            const float* y = bones.locals[b].m;
+            float* r = bones.out[b].m;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i)
+                    r[4 * j + i] = x[4 * j] * y[i] + x[4 * j + 1] * y[4 + i] +
+                                   x[4 * j + 2] * y[8 + i] + x[4 * j + 3] * y[12 + i];
+        }
+        benchmark::DoNotOptimize(bones.out);
+        benchmark::ClobberMemory();
+    }
+    reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * BONES);
+}
+
+void matrixInvert(benchmark::State& state) {
+    Bones bones;
+    long before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < BONES; ++i) bones.parents[i].invert(bones.out[i]);
+        benchmark::DoNotOptimize(bones.out);
+        benchmark::ClobberMemory();
+    }
+    reportAllocations(state, before);
+    state.SetItemsProcessed(state.iterations() * BONES);
+}
+
+// An animator turning toward a moving target, once per frame.
+void orientationLookat(benchmark::State& state) {
+    Orientation o;
+    Vector3 target(1, 0, 0);
+    long before = allocations.load();
+    for (auto _ : state) {
+        o.lookat(target, 0.05f);
+        target.cross(target, Vector3(0, 0.6f, 0.8f));
+        target.normalize();
+        benchmark::DoNotOptimize(o);
+    }
+    reportAllocations(state, before);
+}
+
+// Baseline: one bare quaternion rotation of a vector.
+void quaternionRotateBaseline(benchmark::State& state) {
+    Quaternion q;
+    q.set(Vector3(0, 0, 1), 0.05f);
+    Vector3 v(1, 0, 0);
+    long before = allocations.load();
+    for (auto _ : state) {
+        q.rotate(v);
+        benchmark::DoNotOptimize(v);
+    }
+    reportAllocations(state, before);
+}
+
+BENCHMARK(floatMultiplyBaseline);
+BENCHMARK(matrixMultiply);
+BENCHMARK(matrixInvert);
+BENCHMARK(quaternionRotateBaseline);
+BENCHMARK(orientationLookat);
+
+}  // namespace
+
+BENCHMARK_MAIN();
