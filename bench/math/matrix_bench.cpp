@@ -48,69 +48,62 @@ struct Bones {
     }
 };
 
-void reportAllocations(benchmark::State& state, long before) {
-    state.counters["allocs/iter"] = benchmark::Counter(
-        double(allocations.load() - before) / double(state.iterations()));
+// Runs perBone over every bone each iteration, counting heap allocations.
+template <class PerBone>
+void overBones(benchmark::State& state, PerBone perBone) {
+    Bones bones;
+    long before = allocations.load();
+    for (auto _ : state) {
+        for (int i = 0; i < BONES; ++i) perBone(bones, i);
+        benchmark::DoNotOptimize(bones.out);
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs/iter"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * BONES);
 }
 
 // What the engine does: float products summed in double.
 void matrixMultiply(benchmark::State& state) {
-    Bones bones;
-    long before = allocations.load();
-    for (auto _ : state) {
-        for (int i = 0; i < BONES; ++i) bones.out[i].multiply(bones.parents[i], bones.locals[i]);
-        benchmark::DoNotOptimize(bones.out);
-        benchmark::ClobberMemory();
-    }
-    reportAllocations(state, before);
-    state.SetItemsProcessed(state.iterations() * BONES);
+    overBones(state, [](Bones& b, int i) { b.out[i].multiply(b.parents[i], b.locals[i]); });
 }
 
 // Baseline: the same product summed in float.
 void floatMultiplyBaseline(benchmark::State& state) {
-    Bones bones;
-    long before = allocations.load();
-    for (auto _ : state) {
-        for (int b = 0; b < BONES; ++b) {
-            const float* x = bones.parents[b].m;
-            const float* y = bones.locals[b].m;
-            float* r = bones.out[b].m;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i)
-                    r[4 * j + i] = x[4 * j] * y[i] + x[4 * j + 1] * y[4 + i] +
-                                   x[4 * j + 2] * y[8 + i] + x[4 * j + 3] * y[12 + i];
-        }
-        benchmark::DoNotOptimize(bones.out);
-        benchmark::ClobberMemory();
-    }
-    reportAllocations(state, before);
-    state.SetItemsProcessed(state.iterations() * BONES);
+    overBones(state, [](Bones& b, int i) {
+        const float* x = b.parents[i].m;
+        const float* y = b.locals[i].m;
+        float* r = b.out[i].m;
+        for (int row = 0; row < 4; ++row)
+            for (int c = 0; c < 4; ++c)
+                r[4 * row + c] = x[4 * row] * y[c] + x[4 * row + 1] * y[4 + c] +
+                                 x[4 * row + 2] * y[8 + c] + x[4 * row + 3] * y[12 + c];
+    });
 }
 
 void matrixInvert(benchmark::State& state) {
-    Bones bones;
+    overBones(state, [](Bones& b, int i) { b.parents[i].invert(b.out[i]); });
+}
+
+// Turning is per animator rather than per bone: allocations counted the same way.
+template <class Step>
+void perFrame(benchmark::State& state, Step step) {
     long before = allocations.load();
-    for (auto _ : state) {
-        for (int i = 0; i < BONES; ++i) bones.parents[i].invert(bones.out[i]);
-        benchmark::DoNotOptimize(bones.out);
-        benchmark::ClobberMemory();
-    }
-    reportAllocations(state, before);
-    state.SetItemsProcessed(state.iterations() * BONES);
+    for (auto _ : state) step();
+    state.counters["allocs/iter"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
 }
 
 // An animator turning toward a moving target, once per frame.
 void orientationLookat(benchmark::State& state) {
     Orientation o;
     Vector3 target(1, 0, 0);
-    long before = allocations.load();
-    for (auto _ : state) {
+    perFrame(state, [&] {
         o.lookat(target, 0.05f);
         target.cross(target, Vector3(0, 0.6f, 0.8f));
         target.normalize();
         benchmark::DoNotOptimize(o);
-    }
-    reportAllocations(state, before);
+    });
 }
 
 // Baseline: one bare quaternion rotation of a vector.
@@ -118,12 +111,10 @@ void quaternionRotateBaseline(benchmark::State& state) {
     Quaternion q;
     q.set(Vector3(0, 0, 1), 0.05f);
     Vector3 v(1, 0, 0);
-    long before = allocations.load();
-    for (auto _ : state) {
+    perFrame(state, [&] {
         q.rotate(v);
         benchmark::DoNotOptimize(v);
-    }
-    reportAllocations(state, before);
+    });
 }
 
 BENCHMARK(floatMultiplyBaseline);

@@ -11,6 +11,7 @@
 using namespace wux::math;
 using reference::D16;
 using reference::D3;
+using reference::expectVector;
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr float PI = static_cast<float>(reference::PI);
 
 void expectMatrix(const Matrix& actual, const D16& expected, double tolerance) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "element " << i;
-}
-
-void expectVector(const Vector3& actual, D3 expected, double tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 Matrix rotationAboutZ(float angle) {
@@ -199,9 +194,7 @@ TEST(Matrix, ViewLooksAlongFront) {
     for (int i = 0; i < 1000; ++i) {
         // Unit axes with right = front x up.
         Vector3 front = random.unitVector();
-        Vector3 right;
-        right.cross(front, random.unitVector());
-        right.normalize();
+        Vector3 right = random.perpendicularTo(front);
         Vector3 up;
         up.cross(right, front);
         Vector3 eye = random.vector(100.0f);

@@ -10,22 +10,13 @@
 #include "tests/wux/math/reference.h"
 
 using namespace wux::math;
+using reference::angleBetween;
 using reference::D3;
+using reference::expectVector;
 
 namespace {
 
 constexpr float PI = static_cast<float>(reference::PI);
-
-void expectVector(const Vector3& actual, D3 expected, double tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-double angleBetween(const Vector3& a, const Vector3& b) {
-    D3 da = reference::toD(a), db = reference::toD(b);
-    return std::atan2(reference::length(reference::cross(da, db)), reference::dot(da, db));
-}
 
 // How far the axes are from unit length, in double.
 double lengthError(const Orientation& o) {

@@ -9,6 +9,7 @@
 
 using namespace wux::math;
 using reference::D3;
+using reference::expectVector;
 
 namespace {
 
@@ -21,12 +22,6 @@ void expectQuaternion(const Quaternion& q, double x, double y, double z, double 
     EXPECT_NEAR(q.y, y, tolerance);
     EXPECT_NEAR(q.z, z, tolerance);
     EXPECT_NEAR(q.w, w, tolerance);
-}
-
-void expectVector(const Vector3& actual, D3 expected, double tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
 Quaternion about(Vector3 axis, float angle) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+#include <gtest/gtest.h>
+
 #include "wux/math/matrix.h"
 #include "wux/math/quaternion.h"
 #include "wux/math/vector.h"
@@ -49,6 +51,18 @@ inline D3 rotateBy(const Quaternion& q, D3 v) {
     return rotateAbout(v, mul(u, 1.0 / s), angle);
 }
 
+// Angle between two vectors, in double.
+inline double angleBetween(const Vector3& a, const Vector3& b) {
+    D3 da = toD(a), db = toD(b);
+    return std::atan2(length(cross(da, db)), dot(da, db));
+}
+
+inline void expectVector(const Vector3& actual, D3 expected, double tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
 using D16 = std::array<double, 16>;
 
 inline D16 toD(const Matrix& m) {
@@ -89,6 +103,13 @@ public:
             float q = v.square();
             if (q > 0.01f && q <= 1.0f) return v * (1.0f / std::sqrt(q));
         }
+    }
+    // A unit vector at right angles to v.
+    Vector3 perpendicularTo(const Vector3& v) {
+        Vector3 side;
+        side.cross(v, unitVector());
+        side.normalize();
+        return side;
     }
     Quaternion unitQuaternion() {
         Vector3 axis = unitVector();

@@ -9,17 +9,13 @@
 #include "tests/wux/math/reference.h"
 
 using namespace wux::math;
+using reference::angleBetween;
 using reference::D3;
+using reference::expectVector;
 
 namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-
-void expectVector(const Vector3& actual, D3 expected, double tolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 TEST(Vector, NewVectorHoldsNaN) {
     Vector3 v3;
@@ -168,12 +164,6 @@ TEST(Vector, ToZeroShortensByTheStep) {
     }
 }
 
-// Angle between two unit vectors, in double.
-double angleBetween(const Vector3& a, const Vector3& b) {
-    D3 da = reference::toD(a), db = reference::toD(b);
-    return std::atan2(reference::length(reference::cross(da, db)), reference::dot(da, db));
-}
-
 TEST(Vector, SlerpEdgeCases) {
     const Vector3 X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
     const double R = reference::PI / 180;
@@ -203,9 +193,7 @@ TEST(Vector, SlerpEdgeCases) {
     reference::Random random;
     for (int i = 0; i < 1000; ++i) {
         Vector3 from = random.unitVector(), target = random.unitVector();
-        Vector3 side;
-        side.cross(target, random.unitVector());
-        side.normalize();
+        Vector3 side = random.perpendicularTo(target);
         from.slerp(target, side, -1.0f);
         ASSERT_EQ(from, target);
     }
@@ -220,9 +208,7 @@ TEST(Vector, SlerpTurnsByTheStepTowardTarget) {
     reference::Random random;
     for (int i = 0; i < 5000; ++i) {
         Vector3 from = random.unitVector(), target = random.unitVector();
-        Vector3 side;
-        side.cross(target, random.unitVector());
-        side.normalize();
+        Vector3 side = random.perpendicularTo(target);
         float step = random.uniform(0.01f, 1.5f);
         double before = angleBetween(from, target);
         Vector3 v = from;
