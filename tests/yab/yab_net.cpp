@@ -1,0 +1,182 @@
+// The socket layer over loopback, against a plain POSIX listener.
+#include "yab/yab.h"
+#include "tests/yab/loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using loopback::Listener;
+
+class Yab : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // A SIGPIPE would end the test program: nothing here may raise one.
+    std::signal(SIGPIPE, SIG_DFL);
+    ASSERT_EQ(YAB_initialize(), 0);
+  }
+  void TearDown() override {
+    if (peer >= 0) ::close(peer);
+    YAB_quit();
+  }
+  // Connects a client to the listener and accepts its far end.
+  int32_t connect(const Listener& listener, const char* host = "127.0.0.1") {
+    int32_t handle = YAB_createTCPClient(host, listener.port);
+    EXPECT_GT(handle, 0) << YAB_lastError();
+    peer = listener.accept();
+    EXPECT_GE(peer, 0);
+    return handle;
+  }
+  int peer = -1;
+};
+
+std::vector<uint8_t> pattern(std::size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+TEST_F(Yab, EightyByteMailArrivesInOnePieceBothWays) {
+  Listener listener;
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    int32_t handle = connect(listener, host);
+    std::vector<uint8_t> mail = pattern(80);
+    EXPECT_EQ(YAB_send(handle, mail.data(), mail.size()), 80);
+    std::vector<uint8_t> got(80);
+    ASSERT_TRUE(loopback::readExactly(peer, got.data(), got.size()));
+    EXPECT_EQ(got, mail);
+
+    ASSERT_EQ(::send(peer, mail.data(), mail.size(), 0), 80);
+    std::vector<uint8_t> buffer(65536);
+    int64_t n = 0;
+    for (int i = 0; i < 500 && n == 0; ++i) {
+      n = YAB_receive(handle, buffer.data(), buffer.size());
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(n, 80) << "the mail came in one receive";
+    EXPECT_TRUE(std::equal(mail.begin(), mail.end(), buffer.begin()));
+    YAB_close(handle);
+    ::close(peer);
+    peer = -1;
+  }
+}
+
+TEST_F(Yab, MegabyteBurstToASlowReaderArrivesWholeAndInOrder) {
+  Listener listener(4096);
+  int32_t handle = connect(listener);
+  const std::vector<uint8_t> burst = pattern(1 << 20);
+  std::vector<uint8_t> got;
+  got.reserve(burst.size());
+  std::thread reader([&] {
+    std::vector<uint8_t> chunk(4096);
+    // Bounded: gives up after 2000 idle polls of 10 ms.
+    for (int idle = 0; got.size() < burst.size() && idle < 2000;) {
+      if (!loopback::readable(peer, 10)) {
+        ++idle;
+        continue;
+      }
+      ssize_t n = ::recv(peer, chunk.data(), chunk.size(), 0);
+      if (n <= 0) break;
+      got.insert(got.end(), chunk.begin(), chunk.begin() + n);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  EXPECT_EQ(YAB_send(handle, burst.data(), burst.size()), static_cast<int64_t>(burst.size()));
+  reader.join();
+  ASSERT_EQ(got.size(), burst.size());
+  EXPECT_TRUE(got == burst) << "bytes reordered or changed";
+}
+
+TEST_F(Yab, ClosedPeerIsReportedWithoutSigpipe) {
+  Listener listener;
+  int32_t handle = connect(listener);
+  ::close(peer);
+  peer = -1;
+  uint8_t buffer[64];
+  int64_t n = 0;
+  for (int i = 0; i < 500 && n == 0; ++i) {
+    n = YAB_receive(handle, buffer, sizeof buffer);
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_LT(n, 0) << "a closed peer is not 'nothing waiting'";
+  // Writing into the dead connection: the first send may still be taken,
+  // later ones fail; none raises SIGPIPE.
+  std::vector<uint8_t> mail = pattern(80);
+  int64_t sent = 0;
+  for (int i = 0; i < 50 && sent >= 0; ++i) {
+    sent = YAB_send(handle, mail.data(), mail.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_LT(sent, 0);
+  EXPECT_LT(YAB_receive(handle, buffer, sizeof buffer), 0);
+}
+
+TEST_F(Yab, NothingWaitingReturnsZeroWithoutBlocking) {
+  Listener listener;
+  int32_t handle = connect(listener);
+  // Should a receive block, the far end closes after a while and the result
+  // becomes negative instead of 0.
+  std::promise<void> done;
+  std::thread closer([fd = peer, finished = done.get_future()] {
+    if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) ::shutdown(fd, SHUT_RDWR);
+  });
+  uint8_t buffer[64];
+  int64_t results[3] = {YAB_receive(handle, buffer, sizeof buffer), YAB_receive(handle, buffer, 1),
+                        YAB_receive(handle, buffer, 0)};
+  done.set_value();
+  closer.join();
+  for (int64_t r : results) EXPECT_EQ(r, 0);
+}
+
+TEST_F(Yab, ConnectionsThatCannotBeMadeFail) {
+  struct Case {
+    const char* name;
+    std::string host;
+    uint16_t port;
+  } cases[] = {
+      {"closed port", "127.0.0.1", loopback::closedPort()},
+      {"empty host", "", 80},
+      {"malformed address", "256.1.1.1.1", 80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(YAB_createTCPClient(c.host.c_str(), c.port), -1);
+    EXPECT_STRNE(YAB_lastError(), "");
+  }
+  EXPECT_EQ(YAB_createTCPClient(nullptr, 80), -1);
+}
+
+TEST_F(Yab, InvalidAndStaleHandlesAreHarmless) {
+  Listener listener;
+  int32_t closed = connect(listener);
+  ::close(peer);
+  peer = -1;
+  YAB_close(closed);
+  // The slot of the closed handle goes to the next connection.
+  int32_t live = connect(listener);
+  uint8_t byte = 42;
+  for (int32_t handle : {0, -1, 1, 12345, INT32_MAX, closed}) {
+    SCOPED_TRACE(handle);
+    EXPECT_EQ(YAB_send(handle, &byte, 1), -1);
+    EXPECT_EQ(YAB_receive(handle, &byte, 1), -1);
+    YAB_close(handle);
+  }
+  EXPECT_EQ(YAB_send(live, &byte, 1), 1) << "closing stale handles left the live one alone";
+  uint8_t got = 0;
+  ASSERT_TRUE(loopback::readExactly(peer, &got, 1));
+  EXPECT_EQ(got, 42);
+  EXPECT_EQ(YAB_send(live, nullptr, 5), -1);
+  EXPECT_EQ(YAB_send(live, nullptr, 0), 0);
+  YAB_close(live);
+  EXPECT_EQ(YAB_send(live, &byte, 1), -1);
+  EXPECT_FALSE(loopback::readable(peer, 0) && ::recv(peer, &got, 1, MSG_DONTWAIT) > 0);
+}
+
+}  // namespace
