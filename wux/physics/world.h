@@ -1,0 +1,117 @@
+// wux.physics.world: one Bullet dynamics world with the engine's gravity,
+// broadphase box and collision callback, and the three queries the game uses
+// (ray, convex sweep, contact test). Every contact found by a step or a query
+// reaches the game through convexCollision and the collision dispatcher,
+// synchronously, inside the call.
+// Ownership: the World never owns the engine objects in it. A member that is
+// destroyed leaves first (or, during a step, is parked until the step ends);
+// a World destroyed first takes every member out and tells it so, and the
+// member then releases its own handle. Handles added directly through
+// addRigidBody/addCollisionObject, without an engine owner, are deleted with
+// the World together with their shapes.
+// Errors are exceptions: a full broadphase, a removal during a step or query,
+// a sweep with a shape that is not convex, a second step from inside a step.
+// An exception thrown by a collision handler is carried out of Bullet and
+// rethrown when the step or query returns.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "wux/math/vector.h"
+#include "wux/physics/bullet.h"
+
+namespace wux::physics {
+
+class CollisionObject;
+class ContactTestCallback;
+class ConvexResult;
+class MotionState;
+class RayResult;
+class Shape;
+class World;
+
+// Something that can be inside a World (RigidBody, CollisionObject).
+class WorldMember {
+ public:
+  World* world() const { return world_; }
+
+ protected:
+  WorldMember() = default;
+  ~WorldMember() = default;
+  World* world_ = nullptr;
+
+ private:
+  friend class World;
+  std::size_t slot_ = 0;
+};
+
+class World {
+ public:
+  static constexpr math::Vector3 WORLD_AABB_MIN{-50.0f, -50.0f, -50.0f};
+  static constexpr math::Vector3 WORLD_AABB_MAX{50.0f, 50.0f, 50.0f};
+  static constexpr math::Vector3 G_VECTOR{0.0f, 0.0f, -9.8f};
+  static constexpr int MAX_OBJECTS = 1024;
+
+  World();
+  virtual ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // Raw handles; RigidBody::enter and CollisionObject::enter call these.
+  virtual void addRigidBody(btRigidBody* body, uint16_t group, uint16_t mask);
+  virtual void removeRigidBody(btRigidBody* body);
+  virtual void addCollisionObject(btCollisionObject* object, uint16_t group, uint16_t mask);
+  virtual void removeCollisionObject(btCollisionObject* object);
+
+  // Substeps of 1/60 s, at most 10, each followed by the contact report.
+  virtual void update(float dt);
+  virtual void rayTest(const math::Vector3& from, const math::Vector3& to, RayResult& result);
+  // Casts into one shared result (group 0xFFFF, the given mask): read it
+  // before the next call.
+  virtual RayResult& rayTest(const math::Vector3& from, const math::Vector3& to, uint16_t mask);
+  virtual void convexSweepTest(const Shape& shape, const math::Vector3& from, const math::Vector3& to, uint16_t group,
+                               uint16_t mask, ConvexResult& result);
+  virtual void contactTest(CollisionObject& object, uint16_t group, uint16_t mask, ContactTestCallback& callback);
+
+  // True while a step or a query of this World is running.
+  bool busy() const;
+  int objectCount() const;
+  btDynamicsWorld* bulletInstance() const { return world_; }
+
+  // Membership, kept by enter and leave of the members.
+  void track(WorldMember* member, btRigidBody* body, btCollisionObject* object);
+  void untrack(WorldMember* member);
+  // A member destroyed during a step: its handle stays in Bullet, with the
+  // shape and motion state it uses, until the step or query is over.
+  void discard(WorldMember* member, btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
+               std::shared_ptr<MotionState> motionState);
+
+ private:
+  struct Member {
+    WorldMember* owner;
+    btRigidBody* body;
+    btCollisionObject* object;
+  };
+  struct Discarded {
+    btRigidBody* body;
+    btCollisionObject* object;
+    std::shared_ptr<Shape> shape;
+    std::shared_ptr<MotionState> motionState;
+  };
+
+  void finish();
+  void removeHandle(btRigidBody* body, btCollisionObject* object);
+
+  btCollisionConfiguration* configuration_ = nullptr;
+  btCollisionDispatcher* dispatcher_ = nullptr;
+  btBroadphaseInterface* broadphase_ = nullptr;
+  btConstraintSolver* solver_ = nullptr;
+  btDynamicsWorld* world_ = nullptr;
+  std::unique_ptr<RayResult> rayResult_;
+  std::vector<Member> members_;
+  std::vector<Discarded> discarded_;
+};
+
+}  // namespace wux::physics
