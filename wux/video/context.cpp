@@ -18,7 +18,9 @@ GraphicContext& GraphicContext::instance() {
   return *unique;
 }
 
-GraphicContext::GraphicContext() {
+GraphicContext::GraphicContext() { initialize(); }
+
+void GraphicContext::initialize() {
   glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);

@@ -33,6 +33,11 @@ class GraphicContext {
   // The unique instance, made on the first call (a GL context must be current).
   static GraphicContext& instance();
 
+  // Puts the OpenGL state of a freshly made context in order: the light,
+  // depth test, texturing and the default pass state. The constructor calls
+  // it; a game loop calls it again when it opens a new window.
+  void initialize();
+
   virtual void state(GraphicContextState s);
   // setMaterial then setModelMatrix with the material's billboard flag.
   virtual void set(const Material* m, const wux::math::Matrix* model);

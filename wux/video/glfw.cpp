@@ -23,6 +23,7 @@ struct Api {
   decltype(&::glfwGetPrimaryMonitor) getPrimaryMonitor;
   decltype(&::glfwGetFramebufferSize) getFramebufferSize;
   decltype(&::glfwSetWindowTitle) setWindowTitle;
+  decltype(&::glfwSetWindowSize) setWindowSize;
   decltype(&::glfwSwapInterval) swapInterval;
   decltype(&::glfwSwapBuffers) swapBuffers;
   decltype(&::glfwPollEvents) pollEvents;
@@ -150,6 +151,7 @@ void load() {
   bind(a.getPrimaryMonitor, lib, name, "glfwGetPrimaryMonitor");
   bind(a.getFramebufferSize, lib, name, "glfwGetFramebufferSize");
   bind(a.setWindowTitle, lib, name, "glfwSetWindowTitle");
+  bind(a.setWindowSize, lib, name, "glfwSetWindowSize");
   bind(a.swapInterval, lib, name, "glfwSwapInterval");
   bind(a.swapBuffers, lib, name, "glfwSwapBuffers");
   bind(a.pollEvents, lib, name, "glfwPollEvents");
@@ -222,6 +224,10 @@ void getWindowSize(int* width, int* height) {
   if (window != nullptr) api.getFramebufferSize(window, &w, &h);
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
+}
+
+void setWindowSize(int width, int height) {
+  if (window != nullptr && width > 0 && height > 0) api.setWindowSize(window, width, height);
 }
 
 void setWindowTitle(const char* title) {

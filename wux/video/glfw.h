@@ -89,6 +89,9 @@ bool openWindow(int width, int height, int depthBits, int stencilBits, int sampl
 void closeWindow();
 bool isWindowOpen();
 void getWindowSize(int* width, int* height);
+// Asks for a new size; the size callback reports it once the window system
+// has made it, inside a later swap.
+void setWindowSize(int width, int height);
 void setWindowTitle(const char* title);
 void swapInterval(int interval);
 // Swaps the buffers, then polls events: callbacks run inside this call.

@@ -1,0 +1,332 @@
+// The game loop against a real window under Xvfb: window from the
+// configuration, resize, key and mouse callbacks, error report and pacing
+// driven by a fake clock.
+#include "wux/system/gameloop.h"
+
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tests/support/test_config.h"
+#include "wux/video/glfw.h"
+
+namespace {
+
+using wux::system::GameLoop;
+namespace glfw = wux::video::glfw;
+
+// Milliseconds and seconds that move only when the loop waits or a frame
+// says it worked. The two are kept apart as far as waiting goes (a delay
+// moves only the ticks) so that each mode's arithmetic shows on its own.
+class FakeClock : public GameLoop::Clock {
+ public:
+  uint32_t ticks() override { return ms; }
+  void delay(uint32_t m) override {
+    delays.push_back(m);
+    ms += m;
+  }
+  double time() override { return seconds; }
+  void setTime(double s) override {
+    setTimes.push_back(s);
+    seconds = s;
+  }
+  void sleep(double s) override {
+    sleeps.push_back(s);
+    seconds += s;
+    ms += uint32_t(s * 1000.0);
+  }
+  void work(double s) {
+    seconds += s;
+    ms += uint32_t(std::lround(s * 1000.0));
+  }
+  uint32_t ms = 1000;
+  double seconds = 10.0;
+  std::vector<uint32_t> delays;
+  std::vector<double> setTimes;
+  std::vector<double> sleeps;
+};
+
+TEST(GameLoopWindow, OpensFromTheConfigurationAndFollowsResizes) {
+  qeltest::MapConfig config{{"window.size.x", "320"}, {"window.size.y", "200"}};
+  GameLoop loop("QEL", &config);
+  EXPECT_EQ(&GameLoop::instance(), &loop);
+  EXPECT_EQ(loop.screen().width(), 320);
+  EXPECT_EQ(loop.screen().height(), 200);
+  EXPECT_FALSE(loop.screen().fullscreen());
+  // The size callback ran once when installed.
+  EXPECT_EQ(loop.screen().viewport(), (wux::video::Viewport{0, 0, 320, 200}));
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  EXPECT_GE(depthBits, 16);
+
+  glfw::setWindowSize(800, 600);
+  for (int i = 0; i < 200 && loop.screen().width() != 800; ++i) loop.screen().swap();
+  EXPECT_EQ(loop.screen().width(), 800);
+  EXPECT_EQ(loop.screen().height(), 600);
+  EXPECT_EQ(loop.screen().viewport(), (wux::video::Viewport{0, 0, 800, 600}));
+  EXPECT_NEAR(loop.screen().aspect(), 1.3333f, 1e-4f);
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 800);
+  EXPECT_EQ(viewport[3], 600);
+
+  // Split screen changes the aspect, not the window size; a minimised window
+  // (height 0) keeps the last aspect.
+  loop.screen().viewport({0, 300, 800, 300});
+  EXPECT_NEAR(loop.screen().aspect(), 800.0f / 300.0f, 1e-5f);
+  loop.screen().onResize(800, 0);
+  EXPECT_NEAR(loop.screen().aspect(), 800.0f / 300.0f, 1e-5f);
+  EXPECT_EQ(loop.screen().width(), 800);
+  EXPECT_TRUE(std::isfinite(loop.screen().aspect()));
+}
+
+TEST(GameLoopWindow, AnImpossibleWindowIsReported) {
+  qeltest::MapConfig config{{"window.size.x", "0"}, {"window.size.y", "0"}};
+  try {
+    GameLoop loop("QEL", &config);
+    ADD_FAILURE() << "window opened";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "couldn't open window!");
+  }
+  EXPECT_THROW(GameLoop::instance(), std::logic_error);
+}
+
+struct KeyCase {
+  const char* name;
+  int glfw3Key;
+  int glfw3Action;
+  int key;  // as the handlers see it
+  bool pressed;
+  bool quits;
+};
+
+TEST(GameLoopInput, KeysReachHandlersInGlfw2TermsAndEscQuits) {
+  const KeyCase cases[] = {
+      {"escape press", GLFW_KEY_ESCAPE, GLFW_PRESS, glfw::KEY_ESC, true, true},
+      {"escape release", GLFW_KEY_ESCAPE, GLFW_RELEASE, glfw::KEY_ESC, false, true},
+      {"enter does not quit", GLFW_KEY_ENTER, GLFW_PRESS, glfw::KEY_ENTER, true, false},
+      {"repeat counts as press", GLFW_KEY_P, GLFW_REPEAT, 'P', true, false},
+      {"letter release", GLFW_KEY_A, GLFW_RELEASE, 'A', false, false},
+      {"space", GLFW_KEY_SPACE, GLFW_PRESS, ' ', true, false},
+      {"F1", GLFW_KEY_F1, GLFW_PRESS, 258, true, false},
+      {"up", GLFW_KEY_UP, GLFW_PRESS, 283, true, false},
+      {"down", GLFW_KEY_DOWN, GLFW_PRESS, 284, true, false},
+      {"left", GLFW_KEY_LEFT, GLFW_PRESS, 285, true, false},
+      {"right", GLFW_KEY_RIGHT, GLFW_PRESS, 286, true, false},
+      {"tab", GLFW_KEY_TAB, GLFW_PRESS, 293, true, false},
+      {"keypad enter", GLFW_KEY_KP_ENTER, GLFW_PRESS, 318, true, false},
+      {"right control", GLFW_KEY_RIGHT_CONTROL, GLFW_PRESS, 290, true, false},
+  };
+  GameLoop loop("QEL", nullptr);
+  std::vector<std::pair<int, bool>> seen;
+  bool quitWhenFirstHandlerRan = true;
+  loop.addOnKeyEvent([&](int key, bool pressed) {
+    quitWhenFirstHandlerRan = loop.quitRequested;
+    seen.emplace_back(key, pressed);
+  });
+  loop.addOnKeyEvent([&](int key, bool) { seen.emplace_back(-key, true); });
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    loop.quitRequested = false;
+    glfw::deliverKey(c.glfw3Key, c.glfw3Action);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], std::make_pair(c.key, c.pressed));
+    EXPECT_EQ(seen[1].first, -c.key);  // registration order
+    EXPECT_FALSE(quitWhenFirstHandlerRan);  // handlers run before the escape check
+    EXPECT_EQ(loop.quitRequested, c.quits);
+  }
+  // A key GLFW 2 had no code for reaches nobody.
+  seen.clear();
+  glfw::deliverKey(GLFW_KEY_PRINT_SCREEN, GLFW_PRESS);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(GameLoopInput, KeyTranslationTable) {
+  // Every GLFW 3 key lands on a distinct GLFW 2 code or is dropped, and the
+  // way back finds the same key.
+  std::vector<int> seen;
+  for (int k = GLFW_KEY_SPACE; k <= GLFW_KEY_LAST; ++k) {
+    int t = glfw::translateKey(k);
+    if (t == glfw::KEY_UNKNOWN) continue;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), t), 0) << "key " << k;
+    seen.push_back(t);
+    EXPECT_EQ(glfw::untranslateKey(t), k);
+  }
+  EXPECT_EQ(glfw::translateKey(GLFW_KEY_PRINT_SCREEN), glfw::KEY_UNKNOWN);
+  EXPECT_EQ(glfw::translateKey(GLFW_KEY_UNKNOWN), glfw::KEY_UNKNOWN);
+  EXPECT_EQ(glfw::translateKey(GLFW_KEY_F25), glfw::KEY_F25);
+  EXPECT_EQ(glfw::translateKey(GLFW_KEY_KP_9), glfw::KEY_KP_9);
+}
+
+TEST(GameLoopInput, MouseButtonsCallClickHandlersOnPressOnly) {
+  GameLoop loop("QEL", nullptr);
+  std::vector<int> clicks;
+  loop.addOnClickEvent([&](int button) { clicks.push_back(button); });
+  glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS);
+  glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
+  glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+  EXPECT_EQ(clicks, (std::vector<int>{glfw::MOUSE_BUTTON_RIGHT, glfw::MOUSE_BUTTON_LEFT}));
+}
+
+TEST(GameLoopRun, EscapeEndsTheSceneAfterItsFrameAndLaterScenesRunNoFrame) {
+  GameLoop loop("QEL", nullptr);
+  FakeClock clock;
+  loop.setClock(&clock);
+  int frames = 0;
+  loop.runScene([&](int32_t) {
+    if (++frames == 2) glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_RELEASE);
+    return 0;
+  });
+  EXPECT_EQ(frames, 2);
+  loop.runScene([&](int32_t) { return ++frames; });
+  EXPECT_EQ(frames, 2);
+}
+
+TEST(GameLoopRun, UpdateFunctionsRunBeforeEachFrame) {
+  static std::vector<int>* log;
+  std::vector<int> events;
+  log = &events;
+  GameLoop loop("QEL", nullptr);
+  FakeClock clock;
+  loop.setClock(&clock);
+  loop.addOnUpdate([] { log->push_back(1); });
+  loop.addOnUpdate([] { log->push_back(2); });
+  int n = 0;
+  loop.runScene([&](int32_t) {
+    events.push_back(0);
+    return ++n < 2 ? 0 : -1;
+  });
+  EXPECT_EQ(events, (std::vector<int>{1, 2, 0, 1, 2, 0}));
+}
+
+struct FixedCase {
+  int refreshRate;
+  int vsync;
+  double step;
+  std::vector<uint32_t> delays;  // per frame, with no work in the frames
+};
+
+TEST(GameLoopPacing, FixedModes) {
+  const FixedCase cases[] = {
+      {60, 1, 1.0 / 60, {15, 15, 15}},
+      {30, 1, 1.0 / 30, {32, 32, 32}},
+      {60, 2, 1.0 / 30, {15, 15, 15}},
+      {75, 1, 1.0 / 75, {}},
+  };
+  for (const FixedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.refreshRate << " Hz, vsync " << c.vsync);
+    qeltest::MapConfig config{{"refreshrate", std::to_string(c.refreshRate)},
+                              {"vsync", std::to_string(c.vsync)}};
+    GameLoop loop("QEL", &config);
+    FakeClock clock;
+    loop.setClock(&clock);
+    std::vector<double> times, steps;
+    std::vector<int32_t> states;
+    const int32_t results[] = {0, 0, -1};
+    loop.runScene([&](int32_t state) {
+      states.push_back(state);
+      times.push_back(loop.currentTime());
+      steps.push_back(loop.deltaTime());
+      return results[states.size() - 1];
+    });
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_EQ(states, (std::vector<int32_t>{0, 0, 0}));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(steps[i], c.step);
+      EXPECT_NEAR(times[i], c.step * (i + 1), 1e-12);
+    }
+    EXPECT_EQ(clock.delays, c.delays);
+    EXPECT_TRUE(clock.sleeps.empty());
+
+    // The clock starts again at 0 in the next scene.
+    int frames = 0;
+    loop.runScene([&](int32_t) {
+      times.push_back(loop.currentTime());
+      return ++frames < 2 ? 0 : -1;
+    });
+    EXPECT_NEAR(times[3], c.step, 1e-12);
+  }
+}
+
+TEST(GameLoopPacing, AFrameThatOverranDoesNotWait) {
+  for (int rate : {60, 30}) {
+    SCOPED_TRACE(rate);
+    qeltest::MapConfig config{{"refreshrate", std::to_string(rate)}};
+    GameLoop loop("QEL", &config);
+    FakeClock clock;
+    loop.setClock(&clock);
+    const double work[] = {0.040, 0.010, 0.0};
+    int n = 0;
+    loop.runScene([&](int32_t) {
+      clock.work(work[n]);
+      return ++n < 3 ? 0 : -1;
+    });
+    const uint32_t budget = rate == 60 ? 15 : 32;
+    // 40 ms: no wait; 10 ms: the rest of the budget; nothing: all of it.
+    EXPECT_EQ(clock.delays, (std::vector<uint32_t>{budget - 10, budget}));
+  }
+}
+
+TEST(GameLoopPacing, MeasuredStepIsClampedAndTheClockKeptInStep) {
+  // Refresh rate 0 measures; a refresh rate with vsync 0 measures too rather
+  // than leaving the clock without a step.
+  for (auto [rate, vsync] : {std::pair{0, 1}, std::pair{60, 0}, std::pair{30, 0}}) {
+    SCOPED_TRACE(testing::Message() << rate << " Hz, vsync " << vsync);
+    qeltest::MapConfig config{{"refreshrate", std::to_string(rate)},
+                              {"vsync", std::to_string(vsync)}};
+    GameLoop loop("QEL", &config);
+    FakeClock clock;
+    loop.setClock(&clock);
+    // Work done by the frame before each clock reading: the first reading
+    // follows runScene's own at once, so its frame is measured at 0.
+    const double work[] = {0.050, 0.005, 0.020, 0.0};
+    std::vector<double> steps, times;
+    int n = 0;
+    loop.runScene([&](int32_t) {
+      steps.push_back(loop.deltaTime());
+      times.push_back(loop.currentTime());
+      clock.work(work[n]);
+      clock.delays.clear();  // pacing waits are checked elsewhere
+      return ++n < 4 ? 0 : -1;
+    });
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_DOUBLE_EQ(steps[0], 1.0 / 60);  // measured 0: slept up to 1/60
+    EXPECT_DOUBLE_EQ(steps[1], 1.0 / 30);  // measured 50 ms: clamped
+    EXPECT_DOUBLE_EQ(steps[2], 1.0 / 60);  // measured 5 ms: slept the rest
+    EXPECT_NEAR(steps[3], 0.020, 1e-9);    // within bounds: as measured
+    EXPECT_NEAR(times[0], 10.0 + 1.0 / 60, 1e-9);
+    EXPECT_NEAR(times[1], times[0] + 1.0 / 30, 1e-9);
+    ASSERT_EQ(clock.setTimes.size(), 1u);
+    EXPECT_NEAR(clock.setTimes[0], times[1], 1e-12);
+    ASSERT_GE(clock.sleeps.size(), 2u);
+    EXPECT_NEAR(clock.sleeps[1], 1.0 / 60 - 0.005, 1e-9);
+  }
+}
+
+TEST(GameLoopRun, OnlyTheFirstOpenGlErrorIsPrinted) {
+  GameLoop loop("Errors", nullptr);
+  FakeClock clock;
+  loop.setClock(&clock);
+  testing::internal::CaptureStdout();
+  int n = 0;
+  loop.runScene([&](int32_t) {
+    glEnable(0xFFFF);  // GL_INVALID_ENUM
+    return ++n < 2 ? 0 : -1;
+  });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "Errors: OpenGL error: 0x0500\n");
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));  // later errors are read and dropped
+}
+
+TEST(FPSCounter, StartsAtSixtyAndFollowsStamps) {
+  wux::system::FPSCounter counter(100.0);
+  EXPECT_NEAR(counter.fps(), 128.0f / (127.0f / 60.0f), 0.05f);
+  for (int i = 1; i <= 128; ++i) counter.update(100.0 + i / 30.0);
+  EXPECT_NEAR(counter.fps(), 128.0f / (127.0f / 30.0f), 0.05f);
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include "wux/system/gameloop.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "ovn/ovn.h"
+#include "wux/audio/music.h"
+#include "wux/video/glfw.h"
+
+namespace wux::system {
+
+namespace glfw = wux::video::glfw;
+
+namespace {
+GameLoop* loopInstance = nullptr;
+bool errorReported = false;
+}  // namespace
+
+uint32_t GameLoop::Clock::ticks() { return OVN_getTicks(); }
+void GameLoop::Clock::delay(uint32_t milliseconds) { OVN_delay(milliseconds); }
+double GameLoop::Clock::time() { return glfw::getTime(); }
+void GameLoop::Clock::setTime(double seconds) { glfw::setTime(seconds); }
+void GameLoop::Clock::sleep(double seconds) { glfw::sleep(seconds); }
+
+GameLoop::GameLoop(std::string windowTitle, Config* config) : title(std::move(windowTitle)) {
+  if (config == nullptr) {
+    ownConfig = std::make_unique<NullConfig>();
+    config = ownConfig.get();
+  }
+  settings = config;
+  wux::audio::Music::initialize();
+  wux::audio::Music::setVolume(0.0f);  // the application sets the configured volume
+  loopInstance = this;
+  try {
+    openWindow();
+  } catch (...) {
+    loopInstance = nullptr;
+    throw;
+  }
+}
+
+void GameLoop::openWindow() {
+  const int32_t width = settings->get("window.size.x", int32_t{640});
+  const int32_t height = settings->get("window.size.y", int32_t{480});
+  const bool fullscreen = settings->get("fullscreen", false);
+  window = std::make_unique<wux::video::Screen>(width, height, fullscreen);
+  refreshRate = settings->get("refreshrate", int32_t{60});
+  vsync = static_cast<uint32_t>(settings->get("vsync", int32_t{1}));
+  const int32_t fsaa = settings->get("fsaa", int32_t{0});
+  window->on(vsync, static_cast<uint32_t>(fsaa));
+
+  context = &wux::video::GraphicContext::instance();
+  context->initialize();  // a window made after an earlier one has a fresh context
+
+  glfw::setWindowTitle(title.c_str());
+  glfw::enable(glfw::KEY_REPEAT);
+  glfw::setKeyCallback(key);
+  glfw::setMouseButtonCallback(mouseButton);
+}
+
+GameLoop::~GameLoop() {
+  glfw::setKeyCallback(nullptr);
+  glfw::setMouseButtonCallback(nullptr);
+  window.reset();
+  if (loopInstance == this) loopInstance = nullptr;
+}
+
+GameLoop& GameLoop::instance() {
+  if (loopInstance == nullptr) throw std::logic_error("GameLoop: no game loop");
+  return *loopInstance;
+}
+
+void GameLoop::addOnKeyEvent(KeyHandler handler) { keyHandlers.push_back(std::move(handler)); }
+void GameLoop::addOnClickEvent(ClickHandler handler) {
+  clickHandlers.push_back(std::move(handler));
+}
+void GameLoop::addOnUpdate(void (*function)()) { updateFunctions.push_back(function); }
+void GameLoop::quit() { quitRequested = true; }
+Config& GameLoop::config() { return *settings; }
+wux::video::Screen& GameLoop::screen() { return *window; }
+wux::video::GraphicContext& GameLoop::graphicContext() { return *context; }
+void GameLoop::setClock(Clock* c) { clock = c != nullptr ? c : &realClock; }
+
+void GameLoop::runScene(Frame frame) {
+  uint32_t ticks = clock->ticks();
+  double t0 = clock->time();
+  int32_t result = 0;
+  // A refresh rate with vsync 0 has no fixed step: it is measured instead.
+  const bool fixedStep = refreshRate != 0 && vsync != 0;
+  if (fixedStep) {
+    time = 0.0;
+    timeStep = double(vsync) / double(refreshRate);
+  }
+  while (result >= 0 && !quitRequested) {
+    advanceClock(t0, fixedStep);
+    wux::audio::Music::update();
+    for (auto function : updateFunctions) function();
+    result = frame(result);
+    checkError();
+    paceAndSwap(ticks);
+  }
+}
+
+void GameLoop::advanceClock(double& t0, bool fixedStep) {
+  if (fixedStep) {
+    time += timeStep;
+    return;
+  }
+  constexpr double MAX_STEP = 1.0 / 30.0;
+  constexpr double MIN_STEP = 1.0 / 60.0;
+  double now = clock->time();
+  timeStep = now - t0;
+  if (timeStep > 11.0 / 300.0) {
+    // A long frame (a load, a breakpoint) counts as one slow frame.
+    timeStep = MAX_STEP;
+    now = t0 + MAX_STEP;
+    clock->setTime(now);
+  } else if (timeStep < MIN_STEP) {
+    clock->sleep(MIN_STEP - timeStep);
+    timeStep = MIN_STEP;
+    now = t0 + MIN_STEP;
+  }
+  time = now;
+  t0 = now;
+}
+
+void GameLoop::paceAndSwap(uint32_t& ticks) {
+  uint32_t budget = 0;
+  if (refreshRate == 30) budget = 32;
+  if (refreshRate == 60) budget = 15;
+  if (budget == 0) {
+    window->swap();
+    return;
+  }
+  // Unsigned on purpose: an overrun wraps to a large value and waits not.
+  const uint32_t wait = ticks + budget - clock->ticks();
+  if (wait > 0 && wait < budget + 1) clock->delay(wait);
+  window->swap();
+  ticks = clock->ticks();
+}
+
+void GameLoop::key(int k, int action) {
+  if (loopInstance != nullptr) loopInstance->onKeyEvent(k, action);
+}
+
+void GameLoop::mouseButton(int button, int action) {
+  if (loopInstance != nullptr) loopInstance->onMouseButtonEvent(button, action);
+}
+
+void GameLoop::onKeyEvent(int k, int action) {
+  const bool pressed = action == glfw::PRESS;
+  for (const KeyHandler& handler : keyHandlers) handler(k, pressed);
+  if (k == glfw::KEY_ESC) quit();
+}
+
+void GameLoop::onMouseButtonEvent(int button, int action) {
+  if (action != glfw::PRESS) return;
+  for (const ClickHandler& handler : clickHandlers) handler(button);
+}
+
+void GameLoop::checkError() {
+  const GLenum error = glGetError();
+  if (error == GL_NO_ERROR || errorReported) return;
+  errorReported = true;
+  std::printf("%s: OpenGL error: 0x%04X\n", title.c_str(), unsigned(error));
+  std::fflush(stdout);
+}
+
+FPSCounter::FPSCounter(double now) {
+  for (uint32_t i = 0; i < stamps.size(); ++i)
+    stamps[i] = float(now - double(stamps.size() - i) / 60.0);
+}
+
+void FPSCounter::update(double t) {
+  stamps[index] = float(t);
+  index = (index + 1) % stamps.size();
+}
+
+float FPSCounter::fps() const {
+  // The newest stamp is just behind the index, the oldest at it.
+  const float newest = stamps[(index + stamps.size() - 1) % stamps.size()];
+  const float oldest = stamps[index];
+  return float(stamps.size()) / (newest - oldest);
+}
+
+}  // namespace wux::system

@@ -1,0 +1,115 @@
+// wux.system.gameloop: the process-wide game loop. It owns the window, the
+// configuration it was given (or a NullConfig), the graphic context and the
+// game clock, and runs one scene at a time: each frame it sets the clock,
+// keeps the music stream going, calls the scene, reports the first OpenGL
+// error of the run, paces and swaps. Key and mouse events arrive inside the
+// swap and go to the registered handlers. Single-threaded; a frame allocates
+// nothing. Failures of the window or the scene propagate as exceptions.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wux/system/config.h"
+#include "wux/system/curry.h"
+#include "wux/video/context.h"
+#include "wux/video/screen.h"
+
+namespace wux::system {
+
+class GameLoop {
+ public:
+  using KeyHandler = Delegate<void(int key, bool pressed)>;
+  using ClickHandler = Delegate<void(int button)>;
+  using Frame = Delegate<int32_t(int32_t)>;
+
+  // Where the loop reads time and waits: the audio library's millisecond
+  // ticks and delay, and the window system's clock and sleep. Replaced in
+  // tests to drive the pacing without real time passing.
+  class Clock {
+   public:
+    virtual ~Clock() = default;
+    virtual uint32_t ticks();
+    virtual void delay(uint32_t milliseconds);
+    virtual double time();
+    virtual void setTime(double seconds);
+    virtual void sleep(double seconds);
+  };
+
+  // Starts the audio library, becomes the instance and opens the window from
+  // "window.size.x", "window.size.y", "fullscreen", "refreshrate", "vsync"
+  // and "fsaa". The config stays the caller's; none means a NullConfig.
+  explicit GameLoop(std::string title, Config* config = nullptr);
+  virtual ~GameLoop();
+
+  GameLoop(const GameLoop&) = delete;
+  GameLoop& operator=(const GameLoop&) = delete;
+
+  // The loop made last; only valid while it lives.
+  static GameLoop& instance();
+
+  virtual void addOnKeyEvent(KeyHandler handler);
+  virtual void addOnClickEvent(ClickHandler handler);
+  virtual void addOnUpdate(void (*function)());
+  // Calls frame once per frame until it returns a negative value or quit()
+  // was called; returns at once when quit() was called before.
+  virtual void runScene(Frame frame);
+  virtual void quit();
+  virtual Config& config();
+  virtual wux::video::Screen& screen();
+  virtual wux::video::GraphicContext& graphicContext();
+  virtual double currentTime() const { return time; }
+  virtual double deltaTime() const { return timeStep; }
+
+  // Window-system callbacks, forwarded to the instance.
+  static void key(int key, int action);
+  static void mouseButton(int button, int action);
+  void onKeyEvent(int key, int action);
+  void onMouseButtonEvent(int button, int action);
+  // Prints the first OpenGL error of the process; later ones are dropped.
+  void checkError();
+
+  // The clock stays the caller's; null restores the real one.
+  void setClock(Clock* clock);
+
+  uint32_t vsync = 1;
+  int32_t refreshRate = 60;
+  bool quitRequested = false;
+
+ private:
+  void openWindow();
+  void advanceClock(double& t0, bool fixedStep);
+  void paceAndSwap(uint32_t& ticks);
+
+  std::string title;
+  std::unique_ptr<Config> ownConfig;
+  Config* settings;
+  std::unique_ptr<wux::video::Screen> window;
+  wux::video::GraphicContext* context = nullptr;
+  std::vector<ClickHandler> clickHandlers;
+  std::vector<KeyHandler> keyHandlers;
+  std::vector<void (*)()> updateFunctions;
+  Clock realClock;
+  Clock* clock = &realClock;
+  double time = 0.0;
+  double timeStep = 0.0;
+};
+
+// Frames per second over the last 128 frames. Nothing in the game makes one;
+// it is there for measuring.
+class FPSCounter {
+ public:
+  // The ring starts as if 128 frames had run at 60 per second up to now.
+  explicit FPSCounter(double now);
+  void update(double t);
+  float fps() const;
+
+ private:
+  std::array<float, 128> stamps;
+  uint32_t index = 0;
+};
+
+}  // namespace wux::system
