@@ -56,8 +56,14 @@ void Vector<N>::slerp(const Vector& target, const Vector& side, float cosStep) {
     normalize();
 }
 
-template struct Vector<2>;
-template struct Vector<3>;
+// Member by member: clang 14 instantiating the whole class would also try the
+// constructors and cross() that are constrained to the other size.
+template bool Vector<2>::moveTo(const Vector&, float);
+template bool Vector<3>::moveTo(const Vector&, float);
+template void Vector<2>::toZero(float);
+template void Vector<3>::toZero(float);
+template void Vector<2>::slerp(const Vector&, const Vector&, float);
+template void Vector<3>::slerp(const Vector&, const Vector&, float);
 
 Vector2 rotate(const Vector2& v, double angle) {
     double c = std::cos(angle);

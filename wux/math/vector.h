@@ -186,8 +186,7 @@ using Vector3 = Vector<3>;
 static_assert(sizeof(Vector2) == 2 * sizeof(float));
 static_assert(sizeof(Vector3) == 3 * sizeof(float));
 
-extern template struct Vector<2>;
-extern template struct Vector<3>;
+// moveTo, toZero and slerp are compiled once, for both sizes, in vector.cpp.
 
 // v turned counter-clockwise (seen from +z) by angle radians.
 Vector2 rotate(const Vector2& v, double angle);

@@ -176,12 +176,12 @@ TEST(Vector, SlerpEdgeCases) {
     const Case CASES[] = {
         {"half turn allowed reaches an opposite target", X, -X, Y, -1, {-1, 0, 0}},
         {"half turn allowed reaches a side target", X, Y, Z, -1, {0, 1, 0}},
-        {"opposite, small step turns toward side", X, -X, Y, std::cos(30 * R),
-         {std::cos(30 * R), std::sin(30 * R), 0}},
-        {"opposite, step beyond 90 degrees passes side", X, -X, Y, std::cos(120 * R),
-         {-std::sin(30 * R), std::cos(30 * R), 0}},
-        {"general case turns by the step", X, Y, Z, std::cos(20 * R),
-         {std::cos(20 * R), std::sin(20 * R), 0}},
+        {"opposite, small step turns toward side", X, -X, Y, static_cast<float>(std::cos(30 * R)),
+         {static_cast<float>(std::cos(30 * R)), std::sin(30 * R), 0}},
+        {"opposite, step beyond 90 degrees passes side", X, -X, Y, static_cast<float>(std::cos(120 * R)),
+         {-std::sin(30 * R), static_cast<float>(std::cos(30 * R)), 0}},
+        {"general case turns by the step", X, Y, Z, static_cast<float>(std::cos(20 * R)),
+         {static_cast<float>(std::cos(20 * R)), std::sin(20 * R), 0}},
     };
     for (const Case& c : CASES) {
         Vector3 v = c.from;
