@@ -11,16 +11,20 @@ namespace {
 constexpr std::string_view LIB_PREFIX = "$LIB/";
 constexpr std::string_view HOME_PREFIX = "$HOME/";
 
-// The working directory at load time, before any code could change it.
-// Reading it cannot fail the load: a failure shows up at the first access.
-std::optional<std::string> startFolder() {
-  try {
-    return platform::currentDirectory();
-  } catch (const FileError&) {
-    return std::nullopt;
-  }
+// The working directory at load time, before any code could change it; also
+// right when another module's start-up code reaches Path first. Reading it
+// cannot fail the load: a failure shows up at the first access.
+const std::optional<std::string>& startFolder() {
+  static const std::optional<std::string> folder = []() -> std::optional<std::string> {
+    try {
+      return platform::currentDirectory();
+    } catch (const FileError&) {
+      return std::nullopt;
+    }
+  }();
+  return folder;
 }
-const std::optional<std::string> START_FOLDER = startFolder();
+const bool START_FOLDER_TAKEN = startFolder().has_value();
 
 struct Roots {
   std::unique_ptr<Directory> _iniDir;
@@ -55,8 +59,8 @@ Roots makeRoots(const std::string& start) {
 Roots& roots() {
   auto& slot = rootsSlot();
   if (!slot) {
-    if (!START_FOLDER) throw FileError("start folder", "the working directory could not be read");
-    slot = makeRoots(*START_FOLDER);
+    if (!startFolder()) throw FileError("start folder", "the working directory could not be read");
+    slot = makeRoots(*startFolder());
   }
   return *slot;
 }
@@ -73,8 +77,13 @@ FileError::FileError(std::string_view file, std::string_view reason)
 Directory::Directory(std::string_view programPath) {
   auto slash = programPath.rfind('/');
   std::string folder;
-  if (slash == std::string_view::npos)
-    folder = platform::programFolder();
+  if (slash == std::string_view::npos) {
+    try {
+      folder = platform::programFolder();
+    } catch (const FileError&) {
+      folder = ".";  // no /proc: the working directory is the best guess left
+    }
+  }
   else if (slash == 0)
     folder = "/";
   else

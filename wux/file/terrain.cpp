@@ -37,9 +37,9 @@ std::vector<wux::math::Vector3> parseTerrainVertices(std::string_view text, std:
   vertices.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     std::string where = "vertex " + std::to_string(i + 1) + " of " + std::to_string(count);
-    wux::math::Vector3 v;
-    for (int axis = 0; axis < 3; ++axis) v[axis] = scan(name, where, [&] { return parser.getf(); });
-    vertices.push_back(v);
+    float xyz[3];
+    for (float& c : xyz) c = scan(name, where, [&] { return parser.getf(); });
+    vertices.emplace_back(xyz[0], xyz[1], xyz[2]);
   }
   vertices.resize(vertices.size() - vertices.size() % 3);
   return vertices;
