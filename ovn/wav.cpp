@@ -60,8 +60,10 @@ bool decodeWav(const uint8_t* data, std::size_t size, WavSound& out, std::string
       sampleBytes = length < left ? length : left;
       break;
     }
-    if (length > left) break;
-    at += 8 + length + (length & 1);
+    // Chunks are padded to even lengths; a last chunk may lack its pad byte.
+    std::size_t step = length + (length & 1);
+    if (step > left) break;
+    at += 8 + step;
   }
 
   if (!haveFormat) return fail(error, "no format chunk");

@@ -152,6 +152,10 @@ TEST(WavReader, RefusesWhatItCannotPlay) {
   put32(hugeFmt, 0);  // ensure at least one byte follows
   hugeFmt[16] = 0xFF, hugeFmt[17] = 0xFF, hugeFmt[18] = 0xFF, hugeFmt[19] = 0xFF;
   Bytes hugeData = good;
+  Bytes oddAtEnd(good.begin(), good.begin() + 36);
+  putTag(oddAtEnd, "LIST");
+  put32(oddAtEnd, 3);
+  oddAtEnd.insert(oddAtEnd.end(), {'a', 'b', 'c'});
   // The data length is 0xFFFFFFFF: the reader takes only what the file holds.
   const Refused cases[] = {
       {"empty", {}},
@@ -171,6 +175,7 @@ TEST(WavReader, RefusesWhatItCannotPlay) {
       {"no samples", build(Layout{.samples = {}})},
       {"less than one frame", build(Layout{.channels = 2, .samples = Bytes(3, 0)})},
       {"no data chunk", Bytes(good.begin(), good.begin() + 36)},
+      {"odd last chunk without its pad byte", oddAtEnd},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(c.name);
