@@ -44,11 +44,14 @@ struct Party {
   std::set<uint32_t> quits{};
 };
 
+// Which quit mails the good clients see besides each other's (never those).
+enum class Quits { none, hostile, any };
+
 struct Hostile {
   const char* name;
   uint32_t mails;      // each good client sends this many
   size_t bodySize;
-  bool hostileQuits;   // both good clients must see the hostile client's quit mail
+  Quits quits;
   std::function<void(uint16_t port, std::vector<TestClient>& hostile)> begin;
   std::function<void(std::vector<TestClient>& hostile)> step;
   std::function<void(std::vector<TestClient>& hostile)> check;
@@ -70,19 +73,19 @@ void expectClosed(std::vector<TestClient>& hostile) {
 }
 
 const Hostile HOSTILES[] = {
-    {"oversized length 65529", 200, 100, true,
+    {"oversized length 65529", 200, 100, Quits::hostile,
      [](uint16_t port, auto& h) {
        connectOne(port, h);
        h[0].send(oversized(65529));
      },
      nullptr, expectClosed},
-    {"oversized length 65535", 200, 100, true,
+    {"oversized length 65535", 200, 100, Quits::hostile,
      [](uint16_t port, auto& h) {
        connectOne(port, h);
        h[0].send(oversized(65535));
      },
      nullptr, expectClosed},
-    {"reset in the middle of a mail", 200, 100, true,
+    {"reset in the middle of a mail", 200, 100, Quits::hostile,
      [](uint16_t port, auto& h) {
        connectOne(port, h);
        std::vector<uint8_t> part = wire(PLAYER_STATE, floodState());
@@ -92,9 +95,9 @@ const Hostile HOSTILES[] = {
      },
      nullptr, nullptr},
     // The small receive buffer keeps the kernel from soaking up the backlog.
-    {"a client that never reads", 300, 40000, true,
+    {"a client that never reads", 300, 40000, Quits::hostile,
      [](uint16_t port, auto& h) { connectOne(port, h, 4096); }, nullptr, nullptr},
-    {"a client that floods", 400, 1000, false,
+    {"a client that floods", 400, 1000, Quits::none,
      [](uint16_t port, auto& h) { connectOne(port, h); },
      [](auto& h) {
        static const std::vector<uint8_t> burst = [] {
@@ -115,7 +118,16 @@ const Hostile HOSTILES[] = {
        h[0].poll(0);
      },
      nullptr},
-    {"a 33rd connection", 50, 100, false,
+    // Reset at once: accept may find the connection gone, which is not fatal.
+    {"connections reset before they are accepted", 200, 100, Quits::any,
+     [](uint16_t port, auto& h) {
+       for (int i = 0; i < 20; ++i) {
+         connectOne(port, h);
+         h.back().close(true);
+       }
+     },
+     nullptr, nullptr},
+    {"a 33rd connection", 50, 100, Quits::none,
      [](uint16_t port, auto& h) {
        for (int i = 0; i < 30; ++i) connectOne(port, h);
        connectOne(port, h);
@@ -145,7 +157,7 @@ TEST_P(HostileClient, GoodClientsKeepExchangingIntactMailsInOrder) {
   auto done = [&] {
     for (const Party& p : parties) {
       if (p.received < hostile.mails || p.pendingSent < p.pending.size() || p.sent < hostile.mails) return false;
-      if (hostile.hostileQuits && !p.quits.count(HOSTILE_ID)) return false;
+      if (hostile.quits == Quits::hostile && !p.quits.count(HOSTILE_ID)) return false;
     }
     return true;
   };
@@ -182,8 +194,12 @@ TEST_P(HostileClient, GoodClientsKeepExchangingIntactMailsInOrder) {
   }
   for (const Party& p : parties) {
     // Nobody else left: in particular no good client was taken for the hostile one.
+    if (hostile.quits == Quits::any) {
+      EXPECT_FALSE(p.quits.count(1) || p.quits.count(2)) << "at client " << p.id;
+      continue;
+    }
     std::set<uint32_t> expected;
-    if (hostile.hostileQuits) expected.insert(HOSTILE_ID);
+    if (hostile.quits == Quits::hostile) expected.insert(HOSTILE_ID);
     EXPECT_EQ(p.quits, expected) << "at client " << p.id;
   }
   if (hostile.check) hostile.check(others);

@@ -135,6 +135,23 @@ TEST(RelayServer, DamageGoesToTheHeadClientOnly) {
   EXPECT_EQ(atC, (std::vector<Mail>{{1, ENEMY_STATE, state(2)}, {2, ENEMY_STATE, state(1)}}));
 }
 
+// The largest mail the framing allows, and the empty one, pass through whole.
+TEST(RelayServer, LargestAndEmptyMailsAreRelayedWhole) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient a(port), b(port);
+  ASSERT_TRUE(b.connected());
+  sync(b, a, 2);
+  std::vector<uint8_t> largest(65528);
+  for (size_t i = 0; i < largest.size(); ++i) largest[i] = uint8_t(i * 13 + i / 251);
+  a.send(wire(ENEMY_STATE, largest));
+  a.send(wire(ENEMY_CLEAR, {}));
+  a.send(wire(PLAYER_STATE, state(5)));
+  EXPECT_EQ(b.receive(), (Mail{1, ENEMY_STATE, largest}));
+  EXPECT_EQ(b.receive(), (Mail{1, ENEMY_CLEAR, {}}));
+  EXPECT_EQ(b.receive(), (Mail{1, PLAYER_STATE, state(5)}));
+}
+
 TEST(RelayServer, HeadLeavingEndsTheServerAndClosesTheOthers) {
   ServerProcess server;
   uint16_t port = server.startOnFreePort();
