@@ -1,0 +1,76 @@
+// OVN_updateMusic once per 60 Hz frame while a track streams, next to the
+// same call with no track (the empty call) in the same run. Heap allocations
+// per call are counted too: the frame must not allocate.
+#include "ovn/ovn.h"
+#include "tests/ovn/testsignal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+namespace {
+std::atomic<std::size_t> allocations{0};
+}
+
+// The counting operators pair malloc with free; GCC cannot see that here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+const std::string& track() {
+  static const std::string name = [] {
+    std::string folder = testsignal::scratchFolder(std::filesystem::temp_directory_path().string(), "qel-bench-audio");
+    std::string file = folder + "/track.ogg";
+    testsignal::writeToneOgg(file, 30.0);
+    return file;
+  }();
+  return name;
+}
+
+// One frame: the game's 16 ms of other work (not timed), then the update.
+void frames(benchmark::State& state, bool streaming) {
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  if (OVN_initialize() != 1) {
+    state.SkipWithError("no audio device");
+    return;
+  }
+  if (streaming)
+    OVN_playMusic(track().c_str());
+  else
+    OVN_stopMusic();
+  std::size_t before = allocations.load();
+  for (auto _ : state) {
+    state.PauseTiming();
+    OVN_delay(16);
+    state.ResumeTiming();
+    OVN_updateMusic();
+  }
+  state.counters["allocs/call"] = benchmark::Counter(
+      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+  OVN_MusicStatus status{};
+  OVN_getMusicStatus(&status);
+  state.counters["underruns"] = status.underruns;
+  OVN_stopMusic();
+  OVN_quit();
+}
+
+void BM_UpdateMusic_Empty(benchmark::State& state) { frames(state, false); }
+void BM_UpdateMusic_Streaming(benchmark::State& state) { frames(state, true); }
+
+BENCHMARK(BM_UpdateMusic_Empty)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateMusic_Streaming)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
