@@ -12,7 +12,13 @@ const Tree EMPTY;
 
 // A CR or LF inside a key or value would start a new line in the written text.
 void appendOneLine(std::string& out, std::string_view text) {
-  for (char c : text) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    out.append(text.data() + start, i - start).push_back(' ');
+    start = i + 1;
+  }
+  out.append(text.data() + start, text.size() - start);
 }
 
 }  // namespace
