@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <vector>
 #include <filesystem>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -229,20 +227,16 @@ TEST_F(PathTest, WriteReplacesWholeFilesAndKeepsLinks) {
 TEST_F(PathTest, FailedWriteKeepsTheOldFile) {
   Path save("$HOME/save2.txt");
   save.write("old contents");
-  struct rlimit saved;
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = saved;
-  small.rlim_cur = 4;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   std::string message;
-  try {
-    save.write(std::string(4096, 'n'));
-  } catch (const FileError& e) {
-    message = e.what();
+  {
+    qeltest::FileSizeLimit fullDisk(4);
+    ASSERT_TRUE(fullDisk.active);
+    try {
+      save.write(std::string(4096, 'n'));
+    } catch (const FileError& e) {
+      message = e.what();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(message, "$HOME/save2.txt: File too large");
   EXPECT_EQ(TempLayout::slurp(layout.home / "save2.txt"), "old contents");
   EXPECT_EQ(folderEntries(layout.home), std::vector<std::string>{"save2.txt"});

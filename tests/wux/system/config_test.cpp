@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sys/resource.h>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -170,28 +169,14 @@ TEST_F(ConfigTest, SaveCreatesTheMissingFolder) {
 // A save that cannot complete raises the file error and leaves the old
 // configuration exactly as it was.
 TEST_F(ConfigTest, FailedSaveKeepsTheOldFile) {
+  std::optional<qeltest::FileSizeLimit> fullDisk;
   struct Case {
     const char* name;
     std::function<bool()> breakIt;  // false: this case cannot be arranged here
     std::function<void()> mend;
     const char* reason;
   } cases[] = {
-      {"full disk",
-       [] {
-         std::signal(SIGXFSZ, SIG_IGN);
-         struct rlimit small;
-         ::getrlimit(RLIMIT_FSIZE, &small);
-         small.rlim_cur = 8;
-         return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-       },
-       [] {
-         struct rlimit limit;
-         ::getrlimit(RLIMIT_FSIZE, &limit);
-         limit.rlim_cur = limit.rlim_max;
-         ::setrlimit(RLIMIT_FSIZE, &limit);
-         std::signal(SIGXFSZ, SIG_DFL);
-       },
-       "File too large"},
+      {"full disk", [&] { return fullDisk.emplace(8).active; }, [&] { fullDisk.reset(); }, "File too large"},
       {"read-only folder",
        [this] {
          fs::permissions(file.parent_path(), fs::perms(0555));
