@@ -240,8 +240,21 @@ std::unique_ptr<StaticDisplayList<N>> createStaticDisplayList(std::span<const Ve
 }
 
 template <uint32_t N>
+std::unique_ptr<StaticDisplayList<N>> createStaticDisplayList(const std::vector<Vertex<N>>& vertices,
+                                                              GraphicContext& context) {
+  return createStaticDisplayList<N>(std::span<const Vertex<N>>(vertices), context);
+}
+
+template <uint32_t N>
 std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(
     std::shared_ptr<const std::vector<Vertex<N>>> vertices, GraphicContext& context) {
+  return std::make_unique<DynamicDisplayList<N>>(std::move(vertices), context);
+}
+
+// The owner keeps a writable handle on the same array and refills it.
+template <uint32_t N>
+std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(std::shared_ptr<std::vector<Vertex<N>>> vertices,
+                                                                GraphicContext& context) {
   return std::make_unique<DynamicDisplayList<N>>(std::move(vertices), context);
 }
 
@@ -249,6 +262,12 @@ std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(
 template <uint32_t N>
 std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(std::span<const Vertex<N>> vertices,
                                                                  GraphicContext& context);
+
+template <uint32_t N>
+std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(const std::vector<Vertex<N>>& vertices,
+                                                                 GraphicContext& context) {
+  return createFanStaticDisplayList<N>(std::span<const Vertex<N>>(vertices), context);
+}
 
 #define WUX_VIDEO_DISPLAYLIST_EXTERN(N)                                                      \
   extern template class StaticDisplayList<N>;                                                \

@@ -74,13 +74,13 @@ TEST_F(DisplayListDrawing, StaticListsDrawWhatTheyCompiled) {
        [&] { return std::make_unique<StaticDisplayList<4>>(std::span(square), std::span(faces), *context); },
        {{0, 0, RED}, {-0.9f, 0.9f, RED}, {1.5f, 1.5f, NONE}, {-1.5f, 0, NONE}}},
       {"strip, colour before position",
-       [&] { return createStaticDisplayList<4>(std::span<const Vertex<4>>(strip), *context); },
+       [&] { return createStaticDisplayList(strip, *context); },
        {{-0.5f, -0.5f, BLUE}, {0.5f, 0.5f, WHITE}, {1.5f, 0, NONE}}},
       {"format 15 strip, attributes before position",
-       [&] { return createStaticDisplayList<15>(std::span<const Vertex<15>>(full), *context); },
+       [&] { return createStaticDisplayList(full, *context); },
        {{-0.5f, -0.5f, BLUE}, {0.5f, 0.5f, WHITE}}},
       {"fan in the material's colour",
-       [&] { return createFanStaticDisplayList<0>(std::span<const Vertex<0>>(fan), *context); },
+       [&] { return createFanStaticDisplayList(fan, *context); },
        {{-0.5f, -0.5f, WHITE}, {0.5f, 0.5f, NONE}, {-0.5f, 0.5f, NONE}}},
   };
   for (const Case& c : cases) {
@@ -266,7 +266,7 @@ TEST_F(DisplayListDrawing, DynamicStripsFollowTheirOwnersArray) {
     }
   };
   fill(4);
-  auto list = createDynamicDisplayList<0>(vertices, *context);
+  auto list = createDynamicDisplayList(vertices, *context);
   list->draw();
   expectProbes({{-1.8f, 0, WHITE}, {-1.2f, 0, NONE}}, "4 vertices");
   EXPECT_EQ(list->numVertices(), 4u);
