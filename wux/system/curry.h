@@ -23,6 +23,7 @@
 //   Delegate<Updater(Animator*)> factory = curry(makeUpdater, 2.5);  // 2.5 stored as float
 //   auto again = curry(factory);        // a delegate is curried like a function
 //   Delegate<int32_t(int32_t)> lambda = [&](int32_t s) { return s + 1; };  // any callable
+//   Delegate<int32_t(int32_t)> frame = curry(&Scene::execute, scene);     // a method
 //
 // Bound values are converted to the parameter type once, at binding time (2.5 for
 // a float parameter is stored as 2.5f, -1 for a uint32_t parameter as 4294967295).
@@ -104,7 +105,11 @@ class Delegate<R(Args...)> {
     using Box = detail::DelegateBox<std::decay_t<F>>;
     record_ = new Box(std::forward<F>(f));
     code_ = [](detail::DelegateRecord* r, Args... args) -> R {
-      return std::invoke(static_cast<Box*>(r)->payload, std::forward<Args>(args)...);
+      if constexpr (std::is_void_v<R>) {
+        std::invoke(static_cast<Box*>(r)->payload, std::forward<Args>(args)...);
+      } else {
+        return std::invoke(static_cast<Box*>(r)->payload, std::forward<Args>(args)...);
+      }
     };
   }
 
@@ -207,7 +212,7 @@ struct Curried<F, std::tuple<B...>, std::tuple<Rest...>> {
   }
   template <class R, std::size_t... I>
   R invoke(std::index_sequence<I...>, Rest... rest) {
-    return f(B::pass(std::get<I>(bound))..., std::forward<Rest>(rest)...);
+    return std::invoke(f, B::pass(std::get<I>(bound))..., std::forward<Rest>(rest)...);
   }
 };
 
@@ -230,9 +235,25 @@ template <std::size_t K, class T, class... Ts, class... H>
   requires(K > 0)
 struct SplitAt<K, TypeList<T, Ts...>, TypeList<H...>> : SplitAt<K - 1, TypeList<Ts...>, TypeList<H..., T>> {};
 
-// Signature of a plain function, a delegate or a callable with one operator().
+// The call operator of a lambda or functor, without its object.
+template <class M>
+struct CallOperator;
+template <class C, class R, class... P>
+struct CallOperator<R (C::*)(P...)> {
+  using Result = R;
+  using Params = TypeList<P...>;
+};
+template <class C, class R, class... P>
+struct CallOperator<R (C::*)(P...) const> : CallOperator<R (C::*)(P...)> {};
+template <class C, class R, class... P>
+struct CallOperator<R (C::*)(P...) noexcept> : CallOperator<R (C::*)(P...)> {};
+template <class C, class R, class... P>
+struct CallOperator<R (C::*)(P...) const noexcept> : CallOperator<R (C::*)(P...)> {};
+
+// Signature of a plain function, a member function (its object pointer comes
+// first), a delegate or a callable with one operator().
 template <class F>
-struct Signature : Signature<decltype(&F::operator())> {};
+struct Signature : CallOperator<decltype(&F::operator())> {};
 template <class R, class... P>
 struct Signature<R (*)(P...)> {
   using Result = R;
@@ -245,13 +266,13 @@ struct Signature<R(P...)> : Signature<R (*)(P...)> {};
 template <class R, class... P>
 struct Signature<Delegate<R(P...)>> : Signature<R (*)(P...)> {};
 template <class C, class R, class... P>
-struct Signature<R (C::*)(P...)> : Signature<R (*)(P...)> {};
+struct Signature<R (C::*)(P...)> : Signature<R (*)(C*, P...)> {};
 template <class C, class R, class... P>
-struct Signature<R (C::*)(P...) const> : Signature<R (*)(P...)> {};
+struct Signature<R (C::*)(P...) const> : Signature<R (*)(const C*, P...)> {};
 template <class C, class R, class... P>
-struct Signature<R (C::*)(P...) noexcept> : Signature<R (*)(P...)> {};
+struct Signature<R (C::*)(P...) noexcept> : Signature<R (*)(C*, P...)> {};
 template <class C, class R, class... P>
-struct Signature<R (C::*)(P...) const noexcept> : Signature<R (*)(P...)> {};
+struct Signature<R (C::*)(P...) const noexcept> : Signature<R (*)(const C*, P...)> {};
 
 template <class R, class F, class BoundParams, class Rest, class... A>
 struct Binder;
@@ -272,9 +293,10 @@ struct Binder<R, F, TypeList<BP...>, TypeList<Rest...>, A...> {
 
 }  // namespace detail
 
-// Binds the leading arguments of f (a plain function, a delegate, or a lambda
-// with one call operator) into one new record; the result takes the remaining
-// parameters. curry(f) with nothing bound simply wraps f.
+// Binds the leading arguments of f (a plain function, a member function whose
+// object pointer is its first parameter, a delegate, or a lambda with one call
+// operator) into one new record; the result takes the remaining parameters.
+// curry(f) with nothing bound simply wraps f.
 template <class F, class... A>
 auto curry(F&& f, A&&... a) {
   using Fn = std::decay_t<F>;

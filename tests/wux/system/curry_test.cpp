@@ -172,7 +172,43 @@ TEST(Curry, NestedBindingsAndCurriedDelegates) {
   EXPECT_EQ(a.hits, 42);
 }
 
+struct Stage {
+  virtual ~Stage() = default;
+  virtual int32_t execute(int32_t state) { return state + 1; }
+  int32_t frames(int32_t extra) const { return count + extra; }
+  int32_t count = 10;
+};
+struct FadingStage : Stage {
+  int32_t execute(int32_t state) override { return state < 2 ? state + 1 : -1; }
+};
+
+TEST(Curry, MemberFunctionsTakeTheirObjectFirst) {
+  FadingStage fading;
+  Delegate<int32_t(int32_t)> frame = curry(&Stage::execute, static_cast<Stage*>(&fading));
+  EXPECT_EQ(frame(0), 1);
+  EXPECT_EQ(frame(2), -1);  // the override runs
+
+  auto owned = std::make_shared<Stage>();
+  Delegate<int32_t(int32_t)> kept = curry(&Stage::frames, owned);
+  owned->count = 20;
+  std::weak_ptr<Stage> watch = owned;
+  owned.reset();
+  EXPECT_EQ(kept(1), 21);  // the record keeps the object alive
+  kept.reset();
+  EXPECT_TRUE(watch.expired());
+
+  auto unbound = curry(&Stage::execute);
+  static_assert(std::is_same_v<decltype(unbound), Delegate<int32_t(Stage*, int32_t)>>);
+  Stage plain;
+  EXPECT_EQ(unbound(&plain, 4), 5);
+}
+
 TEST(Delegate, WrapsLambdasAndRejectsEmptyCalls) {
+  int calls = 0;
+  Delegate<void(int)> ignoresResult = [&](int x) { return ++calls + x; };
+  ignoresResult(1);
+  EXPECT_EQ(calls, 1);
+
   int base = 3;
   Delegate<int32_t(int32_t)> task = [&base](int32_t s) { return s + base; };
   EXPECT_EQ(task(4), 7);
