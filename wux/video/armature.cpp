@@ -193,7 +193,7 @@ void BoneTreeComponent::walk(const std::function<void(const BoneTreeComponent&)>
 }
 
 BoneTree::BoneTree(std::vector<std::shared_ptr<BoneTreeComponent>> roots)
-    : BoneTreeComponent(Matrix{}, 0, std::string()) {
+    : BoneTreeComponent(wux::math::IDENTITY_MATRIX, 0, std::string()) {
   children = std::move(roots);
   struct Pending {
     const BoneTreeComponent* bone;
@@ -232,6 +232,8 @@ void BoneTree::walk(const std::function<void(const BoneTreeComponent&)>& visit) 
 }
 
 uint32_t BoneTree::numBones() const { return numChildren(); }
+
+void BoneTree::getSkinningMatrices(const Matrix*, std::span<Matrix> m) const { getSkinningMatrices(m); }
 
 void BoneTree::getSkinningMatrices(std::span<Matrix> m) const {
   if (m.size() < order.size()) {

@@ -139,14 +139,14 @@ class BoneTree : public BoneTreeComponent {
 
   uint32_t numChildren() const override;
   void walk(const std::function<void(const BoneTreeComponent&)>& visit) const override;
+  // The root has no slot of its own: the same as getSkinningMatrices(matrices).
+  void getSkinningMatrices(const Matrix* parent, std::span<Matrix> matrices) const override;
 
   virtual uint32_t numBones() const;
   // Bone matrices from pose matrices, for every root bone in order. Throws
   // std::invalid_argument when matrices holds fewer entries than bones.
   virtual void getSkinningMatrices(std::span<Matrix> matrices) const;
   virtual std::map<std::string, uint32_t, std::less<>> getIndexTable() const;
-
-  using BoneTreeComponent::getSkinningMatrices;
 
  private:
   // Bones in pre-order with the position of their parent in this list

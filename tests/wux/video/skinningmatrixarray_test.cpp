@@ -92,6 +92,13 @@ TEST(SkinningMatrixArray, ChainsMatchHandComputedMatrices) {
     root->getSkinningMatrices(nullptr, byComponent);
     for (uint32_t i = 0; i < bones; ++i) expectMatrix(byComponent[i], m[i], rig.name + ": component walk");
 
+    // Called on the tree as a component, the root adds no slot of its own.
+    std::vector<Matrix> byTree(bones);
+    pose.toMatrices(byTree);
+    const BoneTreeComponent& asComponent = *tree;
+    asComponent.getSkinningMatrices(nullptr, byTree);
+    for (uint32_t i = 0; i < bones; ++i) expectMatrix(byTree[i], m[i], rig.name + ": tree as component");
+
     // The same storage is handed out and overwritten every time.
     EXPECT_EQ(array.getMatrices(pose).data(), m.data()) << rig.name;
   }
