@@ -1,0 +1,29 @@
+// qel-datagen: writes the game's placeholder data folder from the manifest.
+// Models (meshes, armatures, terrain vertex files) are written as the token
+// streams the engine's readers scan; textures, sounds and music through
+// libpng, our own WAV writer and libvorbisenc. Everything is deterministic:
+// fixed seeds derived from the file's path, no timestamps. A file is replaced
+// only when its bytes change, so an unchanged data set keeps its times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/datagen/manifest.h"
+
+namespace tools::datagen {
+
+// A stable 32-bit seed of a text (FNV-1a).
+uint32_t seedOf(std::string_view text);
+
+// A number as the token scanner reads it: a leading digit (or '-' and a
+// digit), a point, no exponent; "0" for values too small to show.
+std::string num(double value);
+
+std::string pngBytes(const Entry& entry);
+std::string wavBytes(const Entry& entry);
+std::string oggBytes(const Entry& entry);
+
+}  // namespace tools::datagen

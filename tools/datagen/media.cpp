@@ -1,0 +1,245 @@
+// Textures, sound effects and music of the placeholder data set.
+#include <png.h>
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tools/datagen/datagen.h"
+
+namespace tools::datagen {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int SAMPLE_RATE = 22050;
+
+// Deterministic noise: a linear congruential generator seeded by the path.
+struct Noise {
+  uint32_t state;
+  double next() {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(state >> 8) / 8388608.0 - 1.0;  // [-1, 1)
+  }
+};
+
+std::array<uint8_t, 4> colorOption(const Line& line, const std::string& key, std::array<uint8_t, 4> fallback) {
+  if (!line.has(key)) return fallback;
+  std::string text = line.option(key);
+  auto v = numbers(line, text, std::count(text.begin(), text.end(), ',') == 2 ? 3 : 4);
+  std::array<uint8_t, 4> c{0, 0, 0, 255};
+  for (size_t i = 0; i < v.size(); ++i) c[i] = static_cast<uint8_t>(std::clamp(v[i], 0.0, 255.0));
+  return c;
+}
+
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
+  out->append(reinterpret_cast<const char*>(data), length);
+}
+
+void put16(std::string& out, uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xff));
+  out.push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void put32(std::string& out, uint32_t v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+
+// One sample in [-1, 1] of an effect at time t of a sound `length` long.
+double effectSample(const std::string& sound, double frequency, double t, double length, Noise& noise) {
+  double left = 1 - t / length;
+  double envelope = std::min(1.0, t * 200) * left * left;
+  if (sound == "tone") return envelope * (0.7 * std::sin(2 * PI * frequency * t) + 0.2 * std::sin(4 * PI * frequency * t));
+  if (sound == "chirp") {
+    // Frequency rises to three times its start over the sound.
+    double phase = 2 * PI * frequency * (t + t * t / length);
+    return envelope * 0.8 * std::sin(phase);
+  }
+  if (sound == "noise") return envelope * 0.8 * noise.next();
+  if (sound == "thump") {
+    double phase = 2 * PI * frequency * t * (1.5 - 0.5 * t / length);
+    return envelope * (0.8 * std::sin(phase) + 0.2 * noise.next());
+  }
+  throw ManifestError("unknown sound \"" + sound + "\"");
+}
+
+}  // namespace
+
+std::string pngBytes(const Entry& entry) {
+  const Line& h = entry.header;
+  if (h.words.size() != 3) throw ManifestError(entry.path + ": png needs width, height and pattern");
+  int width = static_cast<int>(number(h, h.words[0])), height = static_cast<int>(number(h, h.words[1]));
+  if (width < 1 || height < 1 || width > 4096 || height > 4096)
+    throw ManifestError(entry.path + ": png size must be 1 to 4096");
+  const std::string& pattern = h.words[2];
+  auto first = colorOption(h, "color", {255, 255, 255, 255});
+  auto second = colorOption(h, "color2", {0, 0, 0, 255});
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      std::array<uint8_t, 4> c = first;
+      if (pattern == "checker") {
+        c = ((x * 8 / width) + (y * 8 / height)) % 2 ? second : first;
+      } else if (pattern == "stripes") {
+        c = (y * 8 / height) % 2 ? second : first;
+      } else if (pattern == "glow") {
+        double dx = (x + 0.5) / width * 2 - 1, dy = (y + 0.5) / height * 2 - 1;
+        double f = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy));
+        c[3] = static_cast<uint8_t>(first[3] * f * f);
+      } else if (pattern != "solid") {
+        throw ManifestError(entry.path + ": unknown pattern \"" + pattern + "\"");
+      }
+      std::memcpy(p, c.data(), 4);
+    }
+
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) throw ManifestError(entry.path + ": libpng could not start");
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    throw ManifestError(entry.path + ": libpng failed");
+  }
+  png_set_write_fn(png, &out, appendPng, nullptr);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 4]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+std::string wavBytes(const Entry& entry) {
+  const Line& h = entry.header;
+  if (h.words.size() != 2) throw ManifestError(entry.path + ": wav needs seconds and a sound");
+  double seconds = number(h, h.words[0]);
+  if (seconds <= 0 || seconds > 30) throw ManifestError(entry.path + ": wav length must be above 0 and at most 30 s");
+  double frequency = number(h, h.option("freq", "440"));
+  auto samples = static_cast<uint32_t>(seconds * SAMPLE_RATE);
+  Noise noise{seedOf(entry.path)};
+  std::string out = "RIFF";
+  put32(out, 36 + samples * 2);
+  out += "WAVEfmt ";
+  put32(out, 16);
+  put16(out, 1);  // PCM
+  put16(out, 1);  // mono
+  put32(out, SAMPLE_RATE);
+  put32(out, SAMPLE_RATE * 2);
+  put16(out, 2);
+  put16(out, 16);
+  out += "data";
+  put32(out, samples * 2);
+  for (uint32_t i = 0; i < samples; ++i) {
+    double v = effectSample(h.words[1], frequency, static_cast<double>(i) / SAMPLE_RATE, seconds, noise);
+    put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
+  }
+  return out;
+}
+
+std::string oggBytes(const Entry& entry) {
+  const Line& h = entry.header;
+  if (h.words.size() != 1) throw ManifestError(entry.path + ": ogg needs seconds");
+  double seconds = number(h, h.words[0]);
+  if (seconds <= 0 || seconds > 120) throw ManifestError(entry.path + ": ogg length must be above 0 and at most 120 s");
+  double tempo = number(h, h.option("tempo", "120"));
+  uint32_t seed = seedOf(entry.path);
+
+  // A short loop: a melody of a pentatonic scale over a bass note, picked
+  // from the path's seed.
+  static const int SCALE[] = {0, 2, 4, 7, 9, 12, 14, 16};
+  auto total = static_cast<long>(seconds * SAMPLE_RATE);
+  double beat = 60.0 / tempo / 2;
+  int root = 45 + static_cast<int>(seed % 12);
+  std::vector<float> music(static_cast<size_t>(total));
+  Noise pick{seed};
+  int note = SCALE[0];
+  for (long i = 0; i < total; ++i) {
+    double t = static_cast<double>(i) / SAMPLE_RATE;
+    long step = static_cast<long>(t / beat);
+    double inBeat = t - step * beat;
+    if (i == 0 || static_cast<long>((t - 1.0 / SAMPLE_RATE) / beat) != step)
+      note = SCALE[static_cast<int>((pick.next() + 1) * 4) % 8];
+    double melody = 440.0 * std::pow(2.0, (root + 12 + note - 69) / 12.0);
+    double bass = 440.0 * std::pow(2.0, (root - 12 + ((step / 8) % 2 ? 5 : 0) - 69) / 12.0);
+    double envelope = std::exp(-4 * inBeat / beat);
+    music[static_cast<size_t>(i)] = static_cast<float>(0.35 * envelope * std::sin(2 * PI * melody * t) +
+                                                        0.25 * std::sin(2 * PI * bass * t));
+  }
+
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, 1, SAMPLE_RATE, 0.1f) != 0) {
+    vorbis_info_clear(&vi);
+    throw ManifestError(entry.path + ": vorbis encoder refused its settings");
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_comment_add_tag(&vc, "TITLE", entry.path.c_str());
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, static_cast<int>(seed & 0x7fffffff));
+
+  std::string out;
+  ogg_page page;
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  while (ogg_stream_flush(&os, &page) != 0) {
+    out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+    out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+  }
+  constexpr long CHUNK = 4096;
+  long position = 0;
+  bool ended = false;
+  while (!ended) {
+    long count = std::min(CHUNK, total - position);
+    if (count > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(count));
+      std::copy_n(&music[static_cast<size_t>(position)], count, buffer[0]);
+      vorbis_analysis_wrote(&vd, static_cast<int>(count));
+      position += count;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page) != 0) {
+          out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+          out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+    if (count <= 0 && !ended) {
+      // Everything was handed over; flush what the stream still holds.
+      while (ogg_stream_flush(&os, &page) != 0) {
+        out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+        out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+      }
+      ended = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+}  // namespace tools::datagen
