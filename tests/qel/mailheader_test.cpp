@@ -64,6 +64,16 @@ const Split SPLITS[] = {
     {"uneven", {13, 1, 100, 7, 29}},
 };
 
+// The reads of `split` over `stream`: calls read(chunk) for each in order.
+template <class Read>
+void forEachRead(const Split& split, const std::vector<uint8_t>& stream, Read read) {
+  for (size_t i = 0, fed = 0; fed < stream.size(); ++i) {
+    size_t n = std::min(split.chunks[i % split.chunks.size()], stream.size() - fed);
+    read(std::span<const uint8_t>(stream.data() + fed, n));
+    fed += n;
+  }
+}
+
 // Feeds the stream chunk by chunk through opApply and checks that each mail is
 // handled exactly when its last byte has arrived, in order, with its bytes.
 TEST(MailBuffer, OpApplyHandlesEveryMailOnceWhenComplete) {
@@ -78,10 +88,9 @@ TEST(MailBuffer, OpApplyHandlesEveryMailOnceWhenComplete) {
     auto buffer = std::make_unique<MailBuffer>();
     std::vector<Mail> seen;
     size_t fed = 0;
-    for (size_t i = 0; fed < stream.size(); ++i) {
-      size_t n = std::min(split.chunks[i % split.chunks.size()], stream.size() - fed);
-      ASSERT_EQ(buffer->add({stream.data() + fed, n}), n);
-      fed += n;
+    forEachRead(split, stream, [&](std::span<const uint8_t> chunk) {
+      ASSERT_EQ(buffer->add(chunk), chunk.size());
+      fed += chunk.size();
       EXPECT_EQ(buffer->opApply([&](MailView mail) {
         seen.push_back(mailOf(mail));
         return 0;
@@ -92,7 +101,7 @@ TEST(MailBuffer, OpApplyHandlesEveryMailOnceWhenComplete) {
       ASSERT_EQ(buffer->size, fed - consumed);
       // Compaction: the incomplete tail now starts at data[0].
       ASSERT_EQ(0, std::memcmp(buffer->data, stream.data() + consumed, buffer->size));
-    }
+    });
     EXPECT_EQ(seen, mails);
     EXPECT_EQ(buffer->size, 0u);
   }
@@ -106,13 +115,10 @@ TEST(MailBuffer, LockAndUnlockReadTheSameMails) {
     SCOPED_TRACE(split.name);
     auto buffer = std::make_unique<MailBuffer>();
     std::vector<Mail> seen;
-    size_t fed = 0;
-    for (size_t i = 0; fed < stream.size(); ++i) {
+    forEachRead(split, stream, [&](std::span<const uint8_t> chunk) {
       // Receive straight into the free end, as the client does.
-      size_t n = std::min(split.chunks[i % split.chunks.size()], stream.size() - fed);
-      std::memcpy(buffer->freeSpace().data(), stream.data() + fed, n);
-      buffer->commit(n);
-      fed += n;
+      std::memcpy(buffer->freeSpace().data(), chunk.data(), chunk.size());
+      buffer->commit(chunk.size());
       MailHeader header;
       std::span<const uint8_t> body;
       while (buffer->lock(header, body)) {
@@ -128,7 +134,7 @@ TEST(MailBuffer, LockAndUnlockReadTheSameMails) {
       EXPECT_EQ(header.type, 0);
       EXPECT_EQ(header.length, 0);
       EXPECT_TRUE(body.empty());
-    }
+    });
     EXPECT_EQ(seen, mails);
     EXPECT_EQ(buffer->size, 0u);
   }
