@@ -3,28 +3,12 @@
 // per call are counted too: the frame must not allocate.
 #include "ovn/ovn.h"
 #include "tests/ovn/testsignal.h"
+#include "bench/alloc_count.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-
-// The counting operators pair malloc with free; GCC cannot see that here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -49,7 +33,7 @@ void frames(benchmark::State& state, bool streaming) {
     OVN_playMusic(track().c_str());
   else
     OVN_stopMusic();
-  std::size_t before = allocations.load();
+  std::size_t before = bench::allocationCount();
   for (auto _ : state) {
     state.PauseTiming();
     OVN_delay(16);
@@ -57,7 +41,7 @@ void frames(benchmark::State& state, bool streaming) {
     OVN_updateMusic();
   }
   state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
   OVN_MusicStatus status{};
   OVN_getMusicStatus(&status);
   state.counters["underruns"] = status.underruns;

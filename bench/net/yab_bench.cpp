@@ -4,28 +4,12 @@
 // both. Heap allocations per round trip are counted too.
 #include "yab/yab.h"
 #include "tests/yab/loopback.h"
+#include "bench/alloc_count.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <thread>
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-
-// The counting operators pair malloc with free; GCC cannot see that here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,7 +44,7 @@ void BM_RoundTrip_Yab(benchmark::State& state) {
   }
   uint8_t mail[MAIL] = {1, 2, 3};
   uint8_t buffer[65536];
-  std::size_t before = allocations.load();
+  std::size_t before = bench::allocationCount();
   for (auto _ : state) {
     YAB_send(handle, mail, MAIL);
     std::size_t got = 0;
@@ -74,7 +58,7 @@ void BM_RoundTrip_Yab(benchmark::State& state) {
     }
   }
   state.counters["allocs/trip"] = benchmark::Counter(
-      static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
   YAB_close(handle);
   YAB_quit();
 }
