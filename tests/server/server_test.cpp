@@ -1,8 +1,12 @@
 #include "server/server.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <vector>
+
+#include "server/platform.h"
 
 namespace {
 
@@ -78,6 +82,22 @@ TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
   EXPECT_FALSE(reader->left);
   EXPECT_FALSE(sender->left);
   EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
+}
+
+// A send to a peer that is gone must fail quietly: SIGPIPE would end the
+// server (and this test) instead.
+TEST(Platform, SocketCallsReportPeersThatLeftWithoutSignals) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+  uint8_t bytes[16] = {1, 2, 3};
+  EXPECT_EQ(server::receiveSome(pair[0], bytes), -1);  // nothing waiting
+  EXPECT_EQ(server::sendSome(pair[1], std::span<const uint8_t>(bytes, 3)), 3);
+  EXPECT_EQ(server::receiveSome(pair[0], bytes), 3);
+  close(pair[1]);
+  EXPECT_EQ(server::receiveSome(pair[0], bytes), 0);  // the peer has left
+  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), -1);
+  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), -1);
+  close(pair[0]);
 }
 
 }  // namespace
