@@ -178,6 +178,32 @@ TEST_F(MeshDrawing, MaterialChangesOfTheSourceShowOnTheNextDraw) {
   expectProbes({{0, 0, RED}}, "after");
 }
 
+// Inside glBegin/glEnd OpenGL hands out no list name: the first plane of a
+// kind then fails, leaves the shared list unset, and the next one retries.
+TEST_F(MeshDrawing, PlanesRetryTheSharedListAfterAFailedFirstAttempt) {
+  auto texture = solid(WHITE);
+  const bool first = !Plane<PLANE_XZ>::sharedDisplayList();
+  glBegin(GL_TRIANGLES);
+  try {
+    createYPlane(texture, *context);
+    if (first) ADD_FAILURE() << "a list was made inside glBegin";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "couldn't create display list!");
+  }
+  glEnd();
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  if (first) {
+    EXPECT_FALSE(Plane<PLANE_XZ>::sharedDisplayList());
+  }
+  auto plane = createYPlane(texture, *context);
+  EXPECT_TRUE(Plane<PLANE_XZ>::sharedDisplayList());
+  const Matrix xzFaceOn(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+  context->viewMatrix(&xzFaceOn);
+  plane->draw();
+  expectProbes({{0.5f, 0.5f, WHITE}, {1.5f, 0, BLACK}}, "retried plane");
+}
+
 class FailingList : public DisplayList {
  public:
   explicit FailingList(GraphicContext& c) : graphicContext(c) {}
