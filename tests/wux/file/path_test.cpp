@@ -222,24 +222,26 @@ TEST_F(PathTest, WriteReplacesWholeFilesAndKeepsLinks) {
   EXPECT_EQ(TempLayout::slurp(layout.root / "dotfiles/config.txt"), "new");
 }
 
-// A write that fails part-way (here: the file size limit, as a full disk
-// would) leaves the old file as it was and no temporary behind.
+// A write that fails part-way (a full disk) or cannot start (a folder that
+// cannot be written) leaves the old file as it was and no temporary behind.
 TEST_F(PathTest, FailedWriteKeepsTheOldFile) {
-  Path save("$HOME/save2.txt");
-  save.write("old contents");
-  std::string message;
-  {
-    qeltest::FileSizeLimit fullDisk(4);
-    ASSERT_TRUE(fullDisk.active);
-    try {
-      save.write(std::string(4096, 'n'));
-    } catch (const FileError& e) {
-      message = e.what();
+  for (auto failure : {qeltest::WriteFailure::FullDisk, qeltest::WriteFailure::ReadOnlyFolder}) {
+    Path save("$HOME/save2.txt");
+    save.write("old contents");
+    std::string message, reason;
+    {
+      qeltest::BrokenWrites broken(failure, layout.home);
+      reason = broken.reason;
+      try {
+        save.write(std::string(4096, 'n'));
+      } catch (const FileError& e) {
+        message = e.what();
+      }
     }
+    EXPECT_EQ(message, "$HOME/save2.txt: " + reason);
+    EXPECT_EQ(TempLayout::slurp(layout.home / "save2.txt"), "old contents");
+    EXPECT_EQ(folderEntries(layout.home), std::vector<std::string>{"save2.txt"});
   }
-  EXPECT_EQ(message, "$HOME/save2.txt: File too large");
-  EXPECT_EQ(TempLayout::slurp(layout.home / "save2.txt"), "old contents");
-  EXPECT_EQ(folderEntries(layout.home), std::vector<std::string>{"save2.txt"});
 }
 
 }  // namespace

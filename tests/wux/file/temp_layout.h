@@ -13,7 +13,9 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qeltest {
@@ -86,6 +88,58 @@ struct FileSizeLimit {
   ~FileSizeLimit() {
     if (active) ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
+  }
+};
+
+// Folder permissions that hold for this process even when it runs as root:
+// the rights to override them are dropped from the effective set while it
+// lives, and taken back afterwards.
+struct WithoutFileOverride {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved[2]{};
+  bool active = false;
+
+  WithoutFileOverride() {
+    if (::syscall(SYS_capget, &header, saved) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    active = ::syscall(SYS_capset, &header, reduced) == 0;
+  }
+  WithoutFileOverride(const WithoutFileOverride&) = delete;
+  WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+  ~WithoutFileOverride() {
+    if (active) ::syscall(SYS_capset, &header, saved);
+  }
+};
+
+// The ways a whole-file write into `folder` can fail, for tests that check
+// that nothing is lost; `reason` is the system's text for it.
+enum class WriteFailure { FullDisk, ReadOnlyFolder };
+
+struct BrokenWrites {
+  std::optional<FileSizeLimit> fullDisk;
+  std::optional<WithoutFileOverride> noOverride;
+  WriteFailure failure;
+  std::filesystem::path folder;
+  const char* reason;
+
+  BrokenWrites(WriteFailure how, std::filesystem::path where) : failure(how), folder(std::move(where)) {
+    if (failure == WriteFailure::FullDisk) {
+      fullDisk.emplace(8);
+      reason = "File too large";
+    } else {
+      std::filesystem::permissions(folder, std::filesystem::perms(0555));
+      noOverride.emplace();
+      reason = "Permission denied";
+    }
+  }
+  BrokenWrites(const BrokenWrites&) = delete;
+  BrokenWrites& operator=(const BrokenWrites&) = delete;
+  ~BrokenWrites() {
+    noOverride.reset();
+    fullDisk.reset();
+    if (failure == WriteFailure::ReadOnlyFolder)
+      std::filesystem::permissions(folder, std::filesystem::perms(0755));
   }
 };
 

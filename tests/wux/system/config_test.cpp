@@ -6,8 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
-#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -169,39 +170,21 @@ TEST_F(ConfigTest, SaveCreatesTheMissingFolder) {
 // A save that cannot complete raises the file error and leaves the old
 // configuration exactly as it was.
 TEST_F(ConfigTest, FailedSaveKeepsTheOldFile) {
-  std::optional<qeltest::FileSizeLimit> fullDisk;
-  struct Case {
-    const char* name;
-    std::function<bool()> breakIt;  // false: this case cannot be arranged here
-    std::function<void()> mend;
-    const char* reason;
-  } cases[] = {
-      {"full disk", [&] { return fullDisk.emplace(8).active; }, [&] { fullDisk.reset(); }, "File too large"},
-      {"read-only folder",
-       [this] {
-         fs::permissions(file.parent_path(), fs::perms(0555));
-         // Privileged users write anyway; then this case proves nothing.
-         return ::access(file.parent_path().c_str(), W_OK) != 0;
-       },
-       [this] { fs::permissions(file.parent_path(), fs::perms(0755)); }, "Permission denied"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (auto failure : {qeltest::WriteFailure::FullDisk, qeltest::WriteFailure::ReadOnlyFolder}) {
     writeFile("fsaa 0\nvsync 1\n");
     ConfigFile config("qel");
     config.set("fsaa", "a value long enough to pass the size limit");
-    if (!c.breakIt()) {
-      c.mend();
-      continue;
+    std::string message, reason;
+    {
+      qeltest::BrokenWrites broken(failure, file.parent_path());
+      reason = broken.reason;
+      try {
+        config.save();
+      } catch (const FileError& e) {
+        message = e.what();
+      }
     }
-    std::string message;
-    try {
-      config.save();
-    } catch (const FileError& e) {
-      message = e.what();
-    }
-    c.mend();
-    EXPECT_EQ(message, std::string("$HOME/.qel/config.txt: ") + c.reason);
+    EXPECT_EQ(message, "$HOME/.qel/config.txt: " + reason);
     EXPECT_EQ(qeltest::TempLayout::slurp(file), "fsaa 0\nvsync 1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
   }
