@@ -35,18 +35,18 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(NULL_BACKEND);
     ASSERT_EQ(OVN_initialize(), 1) << "OpenAL Soft opened no device";
-    long2 = OVN_loadSound(toneFile("long.wav", 1, 16, 3.0).c_str());
+    tone = OVN_loadSound(toneFile("long.wav", 1, 16, 3.0).c_str());
     other = OVN_loadSound(toneFile("other.wav", 2, 8, 3.0).c_str());
-    ASSERT_NE(long2, nullptr);
+    ASSERT_NE(tone, nullptr);
     ASSERT_NE(other, nullptr);
   }
   void TearDown() override {
-    OVN_freeSound(long2);
+    OVN_freeSound(tone);
     OVN_freeSound(other);
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
     OVN_quit();
   }
-  OVN_Sound* long2 = nullptr;
+  OVN_Sound* tone = nullptr;
   OVN_Sound* other = nullptr;
   float at[3] = {1.0f, 2.0f, 0.0f};
 };
@@ -55,7 +55,7 @@ TEST_F(Effects, ThirtyTwoOverlapAndTheOldestGivesWay) {
   int32_t states[33] = {};
   for (int i = 0; i < 32; ++i) {
     float p[3] = {static_cast<float>(i), 0.0f, 0.0f};
-    OVN_playSound(i % 2 ? other : long2, p, &states[i]);
+    OVN_playSound(i % 2 ? other : tone, p, &states[i]);
   }
   for (int i = 0; i < 32; ++i) {
     EXPECT_TRUE(OVN_isSoundPlaying(&states[i])) << i;
@@ -63,7 +63,7 @@ TEST_F(Effects, ThirtyTwoOverlapAndTheOldestGivesWay) {
   }
   // A 33rd playback takes the oldest source; its old state goes stale and
   // must not stop the newcomer.
-  OVN_playSound(long2, at, &states[32]);
+  OVN_playSound(tone, at, &states[32]);
   EXPECT_TRUE(OVN_isSoundPlaying(&states[32]));
   EXPECT_FALSE(OVN_isSoundPlaying(&states[0]));
   int32_t stale = states[0];
@@ -94,8 +94,8 @@ TEST_F(Effects, FreeingAPlayingBufferStopsOnlyItsPlaybacks) {
   EXPECT_TRUE(OVN_isSoundPlaying(&keep));
   // The freed playbacks' sources are reused; their states stay stale.
   int32_t fresh[2] = {};
-  OVN_playSound(long2, at, &fresh[0]);
-  OVN_playSound(long2, at, &fresh[1]);
+  OVN_playSound(tone, at, &fresh[0]);
+  OVN_playSound(tone, at, &fresh[1]);
   OVN_stopSound(&a);
   OVN_stopSound(&b);
   EXPECT_TRUE(OVN_isSoundPlaying(&fresh[0]));
@@ -108,11 +108,11 @@ TEST_F(Effects, HarmlessInputsChangeNothing) {
   EXPECT_EQ(state, 0) << "a failed play leaves no state to misuse";
   float nan[3] = {NAN, 0.0f, 0.0f};
   state = 1;
-  OVN_playSound(long2, nan, &state);
+  OVN_playSound(tone, nan, &state);
   EXPECT_EQ(state, 0);
-  OVN_playSound(long2, nullptr, &state);
+  OVN_playSound(tone, nullptr, &state);
   EXPECT_EQ(state, 0);
-  OVN_playSound(long2, at, nullptr);  // plays, records nothing
+  OVN_playSound(tone, at, nullptr);  // plays, records nothing
   int32_t forged[] = {0, -1, 0x7FFFFFFF, 0x100 | 200, 0x1 };
   for (int32_t& f : forged) {
     OVN_stopSound(&f);
