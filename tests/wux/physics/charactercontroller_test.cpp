@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "physics_fixture.h"
+#include "wux/physics/rayresult.h"
 #include "wux/physics/rigidbody.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
@@ -67,6 +68,15 @@ TEST_F(CharacterControllerTest, ShapeFollowsWidthAndHeight) {
   Vector3 hit, normal;
   ASSERT_TRUE(player->rayTest(Vector3(0, 0, 0.944f), Vector3(0, 0, -0.001f), 0xFFFD, hit, normal));
   EXPECT_NEAR(hit.z, 0.0f, 1e-5f);
+  // The shape hangs clear of the ground: capsule 0.25 to 1.15, sphere 4.6 to 5.4.
+  auto standing = character(Vector3(6, 0, 0.7f));
+  RayResult up;
+  world.rayTest(Vector3(6, 0, 0.01f), Vector3(6, 0, 2), up);
+  ASSERT_TRUE(up.hasHit());
+  EXPECT_NEAR(up.hitPoint().z, 0.25f, 1e-3f);
+  world.rayTest(Vector3(3, 0, 0.01f), Vector3(3, 0, 9), up);
+  ASSERT_TRUE(up.hasHit());
+  EXPECT_NEAR(up.hitPoint().z, 4.6f, 1e-3f);
   // Ground is taken up to halfHeight * 1.05 = 0.735 below the centre.
   struct Case {
     float z;
