@@ -88,14 +88,16 @@ void Animation::getPose(float t, Pose& out) const {
   const double f = static_cast<double>(t) * 30.0;
   const double last = static_cast<double>(poses.size() - 1);
   // Compared before any conversion to an integer: a NaN, an infinity or a
-  // huge time never becomes an index.
-  if (f < 0.0) {
-    out.copy(*poses.front());
-  } else if (f < last) {
+  // huge time never becomes an index, and no time reads before the first
+  // pose. Within the frame before the start the first pose holds; earlier
+  // times wrap to the last pose as they always have.
+  if (f >= 0.0 && f < last) {
     const size_t i = static_cast<size_t>(f);
     out.blend(*poses[i], *poses[i + 1], static_cast<float>(f - static_cast<double>(i)));
+  } else if (f >= -1.0 && f < 0.0) {
+    out.copy(*poses.front());
   } else {
-    out.copy(*poses.back());  // at or past the end, or not a number
+    out.copy(*poses.back());
   }
 }
 

@@ -74,8 +74,9 @@ class Animation {
   // Seconds of the last pose: (number of poses − 1) / 30.
   virtual float time() const;
   // The pose at t seconds, blending the two neighbouring key poses. Times
-  // before 0 give the first pose; times at or past the last pose, and a time
-  // that is not a number, give the last one.
+  // from one frame before the start (−1/30 s) up to 0 give the first pose;
+  // earlier times, times at or past the last pose and a time that is not a
+  // number give the last one. No time reads outside the poses.
   virtual void getPose(float t, Pose& out) const;
   // Bytes for the resource cache: the sum of the poses' sizes.
   virtual uint32_t size() const;

@@ -64,7 +64,7 @@ TEST(AnimationTime, IsTheTimeOfTheLastPose) {
 
 // Sampling a 31-pose animation: expected is the location x of the result,
 // which is the blended frame position (pose k has x = k).
-TEST(AnimationGetPose, BlendsNeighbouringKeysAndClampsOutsideTheAnimation) {
+TEST(AnimationGetPose, BlendsNeighbouringKeysAndNeverLeavesThePoses) {
   struct Case {
     float t;
     float x;
@@ -79,13 +79,14 @@ TEST(AnimationGetPose, BlendsNeighbouringKeysAndClampsOutsideTheAnimation) {
       {FMAX, 30.0f},
       {INF, 30.0f},
       {NaN, 30.0f},                  // not a number: the last pose
-      {-1.0f / 60.0f, 0.0f},         // just below 0: the first pose
-      {-1.0f / 30.0f, 0.0f},         // would have read the pose before the first
-      {-1.5f / 30.0f, 0.0f},
-      {-std::nextafter(2.0f / 30.0f, 0.0f), 0.0f},
-      {-1.0f, 0.0f},
-      {-FMAX, 0.0f},
-      {-INF, 0.0f},
+      {-1.0f / 60.0f, 0.0f},         // within the frame before the start: the first pose
+      {-0.99f / 30.0f, 0.0f},
+      {-1.01f / 30.0f, 30.0f},       // earlier: the last pose, never the one before the first
+      {-1.5f / 30.0f, 30.0f},
+      {-std::nextafter(2.0f / 30.0f, 0.0f), 30.0f},
+      {-1.0f, 30.0f},
+      {-FMAX, 30.0f},
+      {-INF, 30.0f},
   };
   auto run = animation(31);
   Pose out(2);

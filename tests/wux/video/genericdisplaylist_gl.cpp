@@ -182,7 +182,8 @@ TEST_F(SkinnedDrawing, FollowsThePoseAtAnyTime) {
       {"past the end", rigid, 5.0f, {{1, 0, RED}, {-0.1f, 0, NONE}}},
       {"not a number", rigid, NaN, {{1, 0, RED}, {-0.1f, 0, NONE}}},
       {"just below zero", rigid, -1.0f / 60.0f, {{-1, 0, RED}, {0.1f, 0, NONE}}},
-      {"below minus one frame", rigid, -1.5f / 30.0f, {{-1, 0, RED}, {0.1f, 0, NONE}}},
+      {"within the frame before the start", rigid, -0.99f / 30.0f, {{-1, 0, RED}, {0.1f, 0, NONE}}},
+      {"earlier than one frame before", rigid, -1.5f / 30.0f, {{1, 0, RED}, {-0.1f, 0, NONE}}},
       {"two bones blended", stretched, 1.0f / 30.0f, {{-1.4f, 0, RED}, {0.4f, 0, RED}, {0.6f, 0, NONE}}},
   };
   SkinningMatrixArray matrices(tree);
