@@ -125,7 +125,7 @@ class TrianglesRenderer : public PrimitiveRenderer {
   void draw() override;
   uint32_t verticesNeeded() const override { return highestIndex + 1u; }
 
-  std::vector<Face> faces;
+  std::vector<Face> faces;  // fixed once made: verticesNeeded() is read from them then
 
  private:
   uint32_t highestIndex = 0;
@@ -141,9 +141,9 @@ class TriangleStripRenderer : public PrimitiveRenderer {
 
 // Geometry compiled once into an OpenGL display list and replayed with one
 // call. The vertex and face arrays are not kept. The constructors throw
-// "couldn't create display list!" when OpenGL gives no list name, and
-// std::invalid_argument for too few vertices, no face or a face index past
-// the vertices.
+// "couldn't create display list!" when OpenGL gives no list name,
+// std::invalid_argument for too few vertices or no face, and
+// std::out_of_range for a face index past the vertices.
 class CompiledDisplayList : public DisplayList {
  public:
   CompiledDisplayList(const wux::system::Delegate<void()>& body, GraphicContext& context);
