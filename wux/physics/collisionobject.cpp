@@ -17,16 +17,7 @@ CollisionObject::CollisionObject(std::shared_ptr<Shape> shape, CollisionObjectCo
 }
 
 CollisionObject::~CollisionObject() {
-  if (world_) {
-    if (world_->busy()) {
-      btCollisionObject_setUserPointer(handle_, nullptr);
-      world_->discard(this, nullptr, handle_, shape_, nullptr);
-      return;
-    }
-    world_->removeCollisionObject(handle_);
-    world_->untrack(this);
-  }
-  btCollisionObject_releaseAlone(handle_);
+  if (leaveForGood(nullptr, handle_, shape_, nullptr)) btCollisionObject_releaseAlone(handle_);
 }
 
 void CollisionObject::setPosition(const math::Vector3& p) { btCollisionObject_setPosition(handle_, p.data()); }
@@ -34,17 +25,9 @@ void CollisionObject::setPosition(const math::Vector3& p) { btCollisionObject_se
 void CollisionObject::getPosition(math::Vector3& out) const { btCollisionObject_getPosition(handle_, out.data()); }
 
 void CollisionObject::enter(World& world, uint16_t group, uint16_t mask) {
-  if (world_) throw std::logic_error("wux.physics.collisionobject: the object is already in a world");
-  world.addCollisionObject(handle_, group, mask);
-  world.track(this, nullptr, handle_);
-  world_ = &world;
+  enterWorld(world, nullptr, handle_, group, mask, "wux.physics.collisionobject");
 }
 
-void CollisionObject::leave() {
-  if (!world_) return;
-  world_->removeCollisionObject(handle_);
-  world_->untrack(this);
-  world_ = nullptr;
-}
+void CollisionObject::leave() { leaveWorld(nullptr, handle_); }
 
 }  // namespace wux::physics

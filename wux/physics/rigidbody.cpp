@@ -23,18 +23,7 @@ RigidBody::RigidBody(float mass, std::shared_ptr<MotionState> motionState, std::
 }
 
 RigidBody::~RigidBody() {
-  if (world_) {
-    if (world_->busy()) {
-      // Bullet is walking its contacts: no more reports for us, and the
-      // World frees the body once the step is over.
-      btRigidBody_setUserPointer(handle_, nullptr);
-      world_->discard(this, handle_, nullptr, shape_, motionState_);
-      return;
-    }
-    world_->removeRigidBody(handle_);
-    world_->untrack(this);
-  }
-  btRigidBody_releaseAlone(handle_);
+  if (leaveForGood(handle_, nullptr, shape_, motionState_)) btRigidBody_releaseAlone(handle_);
 }
 
 void RigidBody::getPosition(math::Vector3& out) const { btRigidBody_getCenterOfMassPosition(handle_, out.data()); }
@@ -53,17 +42,9 @@ void RigidBody::setCcdMotionThreshold(float threshold) { btRigidBody_setCcdMotio
 void RigidBody::setCcdSweptSphereRadius(float radius) { btRigidBody_setCcdSweptSphereRadius(handle_, radius); }
 
 void RigidBody::enter(World& world, uint16_t group, uint16_t mask) {
-  if (world_) throw std::logic_error("wux.physics.rigidbody: the body is already in a world");
-  world.addRigidBody(handle_, group, mask);
-  world.track(this, handle_, nullptr);
-  world_ = &world;
+  enterWorld(world, handle_, nullptr, group, mask, "wux.physics.rigidbody");
 }
 
-void RigidBody::leave() {
-  if (!world_) return;
-  world_->removeRigidBody(handle_);
-  world_->untrack(this);
-  world_ = nullptr;
-}
+void RigidBody::leave() { leaveWorld(handle_, nullptr); }
 
 }  // namespace wux::physics

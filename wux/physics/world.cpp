@@ -27,6 +27,42 @@ void check(const char* what, int code) {
 
 }  // namespace
 
+void WorldMember::enterWorld(World& world, btRigidBody* body, btCollisionObject* object, uint16_t group,
+                             uint16_t mask, const char* who) {
+  if (world_) throw std::logic_error(std::string(who) + ": already in a world");
+  if (body)
+    world.addRigidBody(body, group, mask);
+  else
+    world.addCollisionObject(object, group, mask);
+  world.track(this, body, object);
+  world_ = &world;
+}
+
+void WorldMember::leaveWorld(btRigidBody* body, btCollisionObject* object) {
+  if (!world_) return;
+  if (body)
+    world_->removeRigidBody(body);
+  else
+    world_->removeCollisionObject(object);
+  world_->untrack(this);
+  world_ = nullptr;
+}
+
+bool WorldMember::leaveForGood(btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
+                               std::shared_ptr<MotionState> motionState) {
+  if (world_ && world_->busy()) {
+    // Bullet is walking its contacts: no more reports for this member, and
+    // the World frees the handle once the step is over.
+    if (body) btRigidBody_setUserPointer(body, nullptr);
+    if (object) btCollisionObject_setUserPointer(object, nullptr);
+    world_->discard(this, body, object, std::move(shape), std::move(motionState));
+    world_ = nullptr;
+    return false;
+  }
+  leaveWorld(body, object);
+  return true;
+}
+
 World::World() {
   configuration_ = btDefaultCollisionConfiguration_create();
   dispatcher_ = btCollisionDispatcher_create(configuration_);

@@ -32,7 +32,8 @@ class RayResult;
 class Shape;
 class World;
 
-// Something that can be inside a World (RigidBody, CollisionObject).
+// Something that can be inside a World (RigidBody, CollisionObject): one
+// body or one object handle, entered and left through these helpers.
 class WorldMember {
  public:
   World* world() const { return world_; }
@@ -40,6 +41,16 @@ class WorldMember {
  protected:
   WorldMember() = default;
   ~WorldMember() = default;
+  // Throws std::logic_error (naming who) when already in a world.
+  void enterWorld(World& world, btRigidBody* body, btCollisionObject* object, uint16_t group, uint16_t mask,
+                  const char* who);
+  // Does nothing when in no world.
+  void leaveWorld(btRigidBody* body, btCollisionObject* object);
+  // For destructors: leaves the world, or, inside a step, hands the handle
+  // with what it uses to the World. True when the caller must still release
+  // the handle itself.
+  bool leaveForGood(btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
+                    std::shared_ptr<MotionState> motionState);
   World* world_ = nullptr;
 
  private:
