@@ -142,6 +142,11 @@ class Delegate<R(Args...)> {
 
   R operator()(Args... args) const { return code_(record_, std::forward<Args>(args)...); }
 
+  friend void swap(Delegate& a, Delegate& b) noexcept {
+    std::swap(a.record_, b.record_);
+    std::swap(a.code_, b.code_);
+  }
+
   explicit operator bool() const noexcept { return code_ != &empty; }
   void reset() noexcept { *this = Delegate(); }
 

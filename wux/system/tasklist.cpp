@@ -9,10 +9,12 @@ namespace {
 
 constexpr std::ptrdiff_t INSERTION_LIMIT = 7;
 
+using std::swap;
+
 template <class Item>
 void insertionSort(Item* lo, Item* hi) {
   for (Item* i = lo + 1; i < hi; ++i)
-    for (Item* j = i; j > lo && *j < *(j - 1); --j) std::swap(*(j - 1), *j);
+    for (Item* j = i; j > lo && *j < *(j - 1); --j) swap(*(j - 1), *j);
 }
 
 // Median-of-three quicksort on [first, last); the larger part is deferred on a
@@ -29,12 +31,12 @@ void quicksort(Item* first, Item* last) {
   Item* hi = last;
   for (;;) {
     while (hi - lo > INSERTION_LIMIT) {
-      std::swap(lo[(hi - lo) / 2], *lo);
+      swap(lo[(hi - lo) / 2], *lo);
       Item* i = lo + 1;
       Item* j = hi - 1;
-      if (*j < *i) std::swap(*i, *j);
-      if (*j < *lo) std::swap(*lo, *j);
-      if (*lo < *i) std::swap(*i, *lo);
+      if (*j < *i) swap(*i, *j);
+      if (*j < *lo) swap(*lo, *j);
+      if (*lo < *i) swap(*i, *lo);
       // *lo is the pivot now, with *i <= pivot <= *j as sentinels.
       for (;;) {
         do ++i;
@@ -42,9 +44,9 @@ void quicksort(Item* first, Item* last) {
         do --j;
         while (*lo < *j);
         if (i > j) break;
-        std::swap(*i, *j);
+        swap(*i, *j);
       }
-      std::swap(*lo, *j);
+      swap(*lo, *j);
       if (j - lo > hi - i) {
         stack[top++] = {lo, j};
         lo = i;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "wux/system/bufferedarray.h"
 #include "wux/system/curry.h"
@@ -29,6 +30,11 @@ class BasicTaskList {
     bool isFree() const noexcept { return state < 0; }
     // Priorities compare directly; a difference would overflow for far-apart values.
     friend bool operator<(const Item& a, const Item& b) noexcept { return a.priority < b.priority; }
+    friend void swap(Item& a, Item& b) noexcept {
+      swap(a.task, b.task);
+      std::swap(a.priority, b.priority);
+      std::swap(a.state, b.state);
+    }
   };
 
   BasicTaskList() : lists_{BufferedArray<Item>(4), BufferedArray<Item>(4)} {}
