@@ -319,11 +319,15 @@ template <uint32_t N>
 void DynamicDisplayList<N>::skinning(std::span<const Matrix> matrices)
   requires SkinnedFormat<N>
 {
-  SkinningScratch& scratch = skinningScratch();
-  // An owner that refilled the array with more vertices than at construction
-  // still gets room rather than a write past the scratch arrays.
-  scratch.grow(vertices->size());
-  skinVertices<N>(*vertices, matrices, scratch.skinnedVertices, scratch.skinnedNormals);
+  // Some compilers instantiate this member for every format when the class is
+  // explicitly instantiated, so the call is guarded as well as constrained.
+  if constexpr (SkinnedFormat<N>) {
+    SkinningScratch& scratch = skinningScratch();
+    // An owner that refilled the array with more vertices than at
+    // construction still gets room rather than a write past the scratch.
+    scratch.grow(vertices->size());
+    skinVertices<N>(*vertices, matrices, scratch.skinnedVertices, scratch.skinnedNormals);
+  }
 }
 
 #define WUX_VIDEO_DISPLAYLIST_INSTANCE(N)                                                   \
