@@ -224,9 +224,7 @@ TEST_F(DisplayListDrawing, EveryDynamicDrawSetsAllFourArrayStates) {
   auto v8 = std::make_shared<std::vector<Vertex<8>>>(3);
   auto v1 = std::make_shared<std::vector<Vertex<1>>>(3);
   auto v0 = std::make_shared<std::vector<Vertex<0>>>(3);
-  for (auto* v : {v15.get()}) {
-    for (auto& x : *v) x = {Vector3(0, 0, 0), {0, 0}, Vector3(0, 0, 1), WHITE, {0, 0, 0, 0}, {1, 0, 0, 0}};
-  }
+  for (auto& x : *v15) x = {Vector3(0, 0, 0), {0, 0}, Vector3(0, 0, 1), WHITE, {0, 0, 0, 0}, {1, 0, 0, 0}};
   for (auto& x : *v8) x = {Vector3(0, 0, 0), {0, 0, 0, 0}, {1, 0, 0, 0}};
   for (auto& x : *v1) x = {Vector3(0, 0, 0), {0, 0}};
   for (auto& x : *v0) x = {Vector3(0, 0, 0)};
