@@ -8,7 +8,11 @@ namespace wux::text {
 
 namespace {
 
-const Tree EMPTY;
+// Built on first use, so lookups from other files' static initialisers are safe.
+const Tree& emptyTree() {
+  static const Tree EMPTY;
+  return EMPTY;
+}
 
 // A CR or LF inside a key or value would start a new line in the written text.
 void appendOneLine(std::string& out, std::string_view text) {
@@ -94,7 +98,7 @@ const Tree* Tree::findConst(std::string_view key) const {
 
 const Tree& Tree::at(std::string_view key) const {
   const Tree* child = findConst(key);
-  return child ? *child : EMPTY;
+  return child ? *child : emptyTree();
 }
 
 Tree* Tree::find(std::string_view key) { return const_cast<Tree*>(findConst(key)); }
