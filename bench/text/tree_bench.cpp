@@ -46,45 +46,41 @@ const std::string& text() {
   return TEXT;
 }
 
-void reportBytes(benchmark::State& state, size_t before) {
+// Runs body per iteration over the 1 MB text, reporting bytes and allocations.
+template <class Body>
+void measure(benchmark::State& state, Body body) {
+  text();  // built before timing
+  size_t before = bench::allocationCount();
+  for (auto _ : state) body();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
   state.counters["allocs"] =
       benchmark::Counter(static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void parse(benchmark::State& state) {
-  text();
-  size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  measure(state, [] {
     Tree t = Tree::fromText(text());
     benchmark::DoNotOptimize(t);
-  }
-  reportBytes(state, before);
+  });
 }
 BENCHMARK(parse)->Name("tree/parse_1MB")->Unit(benchmark::kMillisecond);
 
 void write(benchmark::State& state) {
-  text();
-  size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  measure(state, [] {
     std::string s = tree().toString();
     benchmark::DoNotOptimize(s);
-  }
-  reportBytes(state, before);
+  });
 }
 BENCHMARK(write)->Name("tree/write_1MB")->Unit(benchmark::kMillisecond);
 
 void getlineBaseline(benchmark::State& state) {
-  text();
-  size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  measure(state, [] {
     std::istringstream in(text());
     std::string line;
     size_t lines = 0;
     while (std::getline(in, line)) ++lines;
     benchmark::DoNotOptimize(lines);
-  }
-  reportBytes(state, before);
+  });
 }
 BENCHMARK(getlineBaseline)->Name("tree/baseline_getline_1MB")->Unit(benchmark::kMillisecond);
 
