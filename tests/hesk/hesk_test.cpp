@@ -369,6 +369,26 @@ TEST_F(HeskWorldTest, RemovingOrSteppingInsideAReportIsRefused) {
   btCollisionShape_release(shape);
 }
 
+// Hits spawn effects that enter the world at once, inside the report.
+TEST_F(HeskWorldTest, AddingInsideAReportIsAllowed) {
+  ground(&tagA);
+  body(btSphereShape_create(0.5f), {0, 0, 0.49f}, 1, &tagB);
+  btCollisionShape* spark = btSphereShape_create(0.3f);
+  int added = 0;
+  onReport = [&](const Report&) {
+    if (added >= 20) return;
+    btRigidBody* b = btRigidBody_create(nullptr, spark, Vec{float(added), 0, 0.29f}.data(), 1);
+    btRigidBody_setUserPointer(b, &tagC);
+    EXPECT_EQ(btDynamicsWorld_addRigidBody(world, b, 1, 0xFFFF), HESK_OK);
+    ++added;
+  };
+  EXPECT_EQ(btDynamicsWorld_stepSimulation(world, 0.1f), 6);
+  EXPECT_EQ(added, 20);
+  EXPECT_EQ(btDynamicsWorld_getNumCollisionObjects(world), 22);
+  onReport = nullptr;
+  btDynamicsWorld_stepSimulation(world, 0.1f);
+}
+
 TEST_F(HeskWorldTest, AnObjectEntersOneWorldOnce) {
   btCollisionShape* shape = btSphereShape_create(1);
   btCollisionObject* object = btCollisionObject_create(shape);

@@ -1,18 +1,13 @@
-// wux.physics.world: one Bullet dynamics world with the engine's gravity,
-// broadphase box and collision callback, and the three queries the game uses
-// (ray, convex sweep, contact test). Every contact found by a step or a query
-// reaches the game through convexCollision and the collision dispatcher,
-// synchronously, inside the call.
-// Ownership: the World never owns the engine objects in it. A member that is
-// destroyed leaves first (or, during a step, is parked until the step ends);
-// a World destroyed first takes every member out and tells it so, and the
-// member then releases its own handle. Handles added directly through
-// addRigidBody/addCollisionObject, without an engine owner, are deleted with
-// the World together with their shapes.
-// Errors are exceptions: a full broadphase, a removal during a step or query,
-// a sweep with a shape that is not convex, a second step from inside a step.
-// An exception thrown by a collision handler is carried out of Bullet and
-// rethrown when the step or query returns.
+// wux.physics.world: one Bullet dynamics world with the engine's gravity and
+// broadphase box, stepped once per frame, and the ray, sweep and contact-test
+// queries. Every contact reaches the game through convexCollision and the
+// collision dispatcher, synchronously, inside the call.
+// The World never owns the engine objects in it: a member destroyed inside
+// leaves first (during a step, it is parked until the step ends); a World
+// destroyed first takes every member out and the member keeps its handle.
+// Failures throw: a full broadphase, a removal during a step or query, a
+// concave sweep; an exception from a collision handler is carried out of
+// Bullet and rethrown when the step or query returns.
 #pragma once
 
 #include <cstdint>
