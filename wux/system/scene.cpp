@@ -126,6 +126,7 @@ int32_t Scene::drawFrame() {
     }
   }
 
+  if (cameras.empty() || cameras.size() > 4) return -1;
   const Camera& first = *cameras.front();
   wux::audio::Sound::setListenerPosition(first.position);
   wux::audio::Sound::setListenerOrientation(first.orientationValue.front,

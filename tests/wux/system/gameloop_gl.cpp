@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
 #include "wux/video/glfw.h"
 
