@@ -12,6 +12,7 @@ PACKAGES=(
   libpng-dev zlib1g-dev libfreetype-dev
   libopenal-dev libopenal1 libvorbis-dev
   fonts-ipafont-gothic
+  fonts-dejavu-extra
   xvfb xauth
 )
 
