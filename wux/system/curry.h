@@ -3,11 +3,11 @@
 // record holding the function and the bound leading arguments; every copy of the
 // delegate shares that record (reference counted) and the last copy frees it.
 // Calling a delegate never allocates; copying one only bumps a counter.
-// Records never own each other in cycles on their own: bind a raw pointer for a
-// back reference (a struct that holds a delegate bound to itself would leak).
+// Counting does not break cycles: a struct that holds a delegate bound to its
+// own shared_ptr never dies, so bind a raw pointer for such back references.
 // Also here: createStruct (shared, initialised heap records) and small array
 // helpers (map, filter, range, has, remove, swap, case3).
-//
+
 // Usage:
 //   int32_t step(Walk* walk, int32_t state, Animator* a, Animator::Context* c);
 //   auto walk = createStruct<Walk>([&](Walk* w) { w->speed = speed; });
@@ -16,7 +16,7 @@
 //
 //   Delegate<void(Animator*)> ev = curry(playSound, sound);   // void(Sound, Animator*)
 //   auto task = curry(countDown, &counter);                   // int32_t(int*, int32_t)
-//   scene.firstTasks.add(task, 0);
+//   scene.tasks.add(task, 0);
 //
 //   // Nested: a factory that binds an updater to each animator it is given.
 //   Updater makeUpdater(float speed, Animator* a);            // returns a delegate
@@ -96,12 +96,16 @@ class Delegate<R(Args...)> {
   Delegate() noexcept = default;
   Delegate(std::nullptr_t) noexcept {}
 
-  // Wraps any callable (function pointer, lambda, functor) in a new record.
+  // Wraps any callable (function pointer, lambda, functor) in a new record;
+  // a null function pointer gives an empty delegate.
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> &&
              !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
              std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
   Delegate(F&& f) {
+    if constexpr (std::is_pointer_v<std::decay_t<F>> || std::is_member_pointer_v<std::decay_t<F>>) {
+      if (!f) return;
+    }
     using Box = detail::DelegateBox<std::decay_t<F>>;
     record_ = new Box(std::forward<F>(f));
     code_ = [](detail::DelegateRecord* r, Args... args) -> R {
@@ -184,9 +188,6 @@ struct Bound<T*, A> {
                 "curry: shared_ptr element does not convert to the parameter's pointer type");
   static T* pass(Stored& s) { return s.get(); }
 };
-template <class T, class A>
-  requires IsSharedPtr<std::remove_cvref_t<A>>::value
-struct Bound<T* const, A> : Bound<T*, A> {};
 
 // A std::string bound to a view parameter keeps its own copy of the text.
 template <class A>

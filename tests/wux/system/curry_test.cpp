@@ -221,6 +221,10 @@ TEST(Delegate, WrapsLambdasAndRejectsEmptyCalls) {
   EXPECT_THROW(empty(1), std::bad_function_call);
   Delegate<int32_t(int32_t)> null = nullptr;
   EXPECT_THROW(null(1), std::bad_function_call);
+  int32_t (*noFunction)(int32_t) = nullptr;
+  Delegate<int32_t(int32_t)> fromNullPointer = noFunction;
+  EXPECT_FALSE(fromNullPointer);
+  EXPECT_THROW(fromNullPointer(1), std::bad_function_call);
 }
 
 TEST(CurryHelpers, FilterMovesMatchesToTheFrontOfTheSameStorage) {
