@@ -1,7 +1,8 @@
 // Scheduler and bound-callable costs, each beside a baseline from the same run:
 // a task-list pass over 5,000 tasks next to a plain loop over 5,000 function
-// pointers, and one delegate call next to one function pointer call. The
-// "allocs" counters count operator new after warm-up and should read 0.
+// pointers, one delegate call next to one function pointer call, and one
+// binding next to one plain new. "allocs" counts operator new after warm-up:
+// 0 for passes, calls and copies, 1 per binding.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -109,6 +110,32 @@ void delegateCopy(benchmark::State& state) {
   state.counters["allocs"] = static_cast<double>(bench::allocationCount() - before);
 }
 BENCHMARK(delegateCopy)->Name("delegate/copy");
+
+// Binding makes exactly one record: "allocs" per iteration should read 1.
+void delegateBind(benchmark::State& state) {
+  Counter counter;
+  size_t before = bench::allocationCount();
+  for (auto _ : state) {
+    Delegate<int32_t(int32_t)> task = curry(tick, &counter, 1);
+    benchmark::DoNotOptimize(task);
+  }
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(delegateBind)->Name("delegate/bind");
+
+// Baseline: one heap object of the same size, made and freed.
+void newAndDelete(benchmark::State& state) {
+  struct Same {
+    void* a[4];
+  };
+  for (auto _ : state) {
+    auto* p = new Same();
+    benchmark::DoNotOptimize(p);
+    delete p;
+  }
+}
+BENCHMARK(newAndDelete)->Name("delegate/baseline_new_delete");
 
 }  // namespace
 
