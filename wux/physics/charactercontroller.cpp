@@ -31,8 +31,8 @@ CharacterController::CharacterController(float width, float height, CollisionObj
 }
 
 void CharacterController::run(World& world, uint16_t group, uint16_t mask) {
-  group_ = group;
   body_.enter(world, group, mask);
+  group_ = group;
 }
 
 void CharacterController::stop() { body_.leave(); }
