@@ -7,13 +7,14 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "plain_bullet.h"
@@ -142,29 +143,60 @@ void BM_StepWrapper(benchmark::State& state) {
   runSteps(state, scene, contacts);
 }
 
+// The machine is noisy: the two scenes step in lockstep, in alternating
+// rounds, and the median round of each is compared.
+void BM_Interleaved(benchmark::State& state) {
+  constexpr int ROUNDS = 31, STEPS = 100;
+  bench::PlainScene plain;
+  WrapperScene wrapper;
+  for (int i = 0; i < WARM_UP; ++i) {
+    plain.step();
+    wrapper.step();
+  }
+  std::vector<double> plainTimes, wrapperTimes;
+  auto time = [](auto& scene) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < STEPS; ++i) scene.step();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / STEPS;
+  };
+  for (auto _ : state) {
+    for (int r = 0; r < ROUNDS; ++r) {
+      plainTimes.push_back(time(plain));
+      wrapperTimes.push_back(time(wrapper));
+    }
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+  };
+  double p = median(plainTimes), w = median(wrapperTimes);
+  state.counters["plain_us/step"] = p;
+  state.counters["wrapper_us/step"] = w;
+  state.counters["wrapper/plain"] = w / p;
+}
+
 BENCHMARK(BM_StepPlainBullet)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_StepWrapper)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_StepPlainBullet)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Name("BM_StepPlainBullet/again");
-BENCHMARK(BM_StepWrapper)->Unit(benchmark::kMicrosecond)->Iterations(3000)->Name("BM_StepWrapper/again");
+BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Prints the usual table, then the wrapper's time over the baseline's.
+// Prints the usual table, then the wrapper's time over the baseline's from
+// the interleaved rounds.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      bool wrapper = name.find("Wrapper") != std::string::npos;
-      (wrapper ? wrapperTime : plainTime) += run.GetAdjustedCPUTime();
+      auto ratio = run.counters.find("wrapper/plain");
+      if (ratio != run.counters.end()) wrapperOverPlain = ratio->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (plainTime > 0)
-      std::printf("wrapper / plain Bullet, CPU time per step: %.3f (%+.1f %%)\n", wrapperTime / plainTime,
-                  (wrapperTime / plainTime - 1) * 100);
+    if (wrapperOverPlain > 0)
+      std::printf("wrapper / plain Bullet, median time per step: %.3f (%+.1f %%)\n", wrapperOverPlain,
+                  (wrapperOverPlain - 1) * 100);
   }
-  double wrapperTime = 0, plainTime = 0;
+  double wrapperOverPlain = 0;
 };
 
 }  // namespace
