@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target for a number of seconds over its committed corpus.
 #   scripts/fuzz.sh <target> [seconds]     e.g. scripts/fuzz.sh text_tree 120
-# New inputs that grow coverage are written back into the corpus folder.
+# New inputs that grow coverage go to build/fuzz/found/<target>/; copy the few
+# worth keeping into the committed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh <target> [seconds]}
@@ -14,4 +15,6 @@ if [ -z "$corpus" ]; then
   exit 1
 fi
 binary=$(find build/fuzz -type f -name "fuzz_$target" | head -n 1)
-exec "$binary" -max_total_time="$seconds" -timeout=10 "$corpus"
+found="build/fuzz/found/$target"
+mkdir -p "$found"
+exec "$binary" -max_total_time="$seconds" -timeout=10 "$found" "$corpus"
