@@ -94,10 +94,16 @@ function(_qel_test_executable target sources libs labels)
     QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}"
     QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  # Drawing tests share one virtual X server; one at a time keeps window and
+  # context creation reliable on a loaded machine.
+  set(lock "")
+  if("gl" IN_LIST labels)
+    set(lock RESOURCE_LOCK xserver)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
 endfunction()
 
 # qel_fuzz_target(NAME <name> SOURCE <file> LIBS <targets>... CORPUS <folder>)
