@@ -278,14 +278,16 @@ TEST_F(FreshProcess, AnEffectReachesTheOutputOnItsSide) {
     bool louderLeft;
   } cases[] = {{"left", -4.0f, true}, {"right", 4.0f, false}};
   std::string tone = toneFile("heard.wav", 1, 16, 0.5);
+  auto output = [](const Case& c) { return folder() + "/out-" + c.name + ".wav"; };
+  // A child re-runs this body up to its own EXPECT_EXIT: so every child runs
+  // first and only the parent, past the loop, reads the outputs. Opening the
+  // wave backend replaces an old output file.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string output = folder() + "/out-" + c.name + ".wav";
     std::string conf = folder() + "/alsoft-" + c.name + ".conf";
-    std::remove(output.c_str());
     std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
                            "frequency = 44100\nhrtf = false\nstereo-mode = speakers\n"
-                           "stereo-encoding = panpot\n[wave]\nfile = " << output << "\n";
+                           "stereo-encoding = panpot\n[wave]\nfile = " << output(c) << "\n";
     auto run = [&] {
       setenv("ALSOFT_CONF", conf.c_str(), 1);
       setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -305,7 +307,10 @@ TEST_F(FreshProcess, AnEffectReachesTheOutputOnItsSide) {
       std::exit(state != 0 ? 0 : 3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
-    Loudness l = measure(output);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loudness l = measure(output(c));
     EXPECT_GT(l.frames, 22050u) << "the backend wrote half a second or more";
     EXPECT_GT(std::max(l.left, l.right), 0.05) << "the tone was heard";
     if (c.louderLeft)

@@ -4,6 +4,7 @@
 // play into their own folder.
 #pragma once
 
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -60,11 +61,15 @@ inline std::vector<uint8_t> toneWav(int channels, int bits, int rate, int frames
   return out;
 }
 
+// Tests run in parallel processes that share these files: each file appears
+// whole, under its name, or not at all.
 inline void writeFile(const std::string& name, const void* data, std::size_t size) {
-  FILE* f = std::fopen(name.c_str(), "wb");
-  if (f == nullptr) throw std::runtime_error(name + ": cannot write");
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  std::string temporary = name + ".part" + std::to_string(::getpid());
+  FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error(temporary + ": cannot write");
+  bool written = std::fwrite(data, 1, size, f) == size;
+  if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), name.c_str()) != 0)
+    throw std::runtime_error(name + ": cannot write");
 }
 inline void writeFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   writeFile(name, bytes.data(), bytes.size());
