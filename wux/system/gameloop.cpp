@@ -7,6 +7,7 @@
 
 #include "ovn/ovn.h"
 #include "wux/audio/music.h"
+#include "wux/file/path.h"
 #include "wux/video/glfw.h"
 
 namespace wux::system {
@@ -61,6 +62,7 @@ void GameLoop::openWindow() {
 }
 
 GameLoop::~GameLoop() {
+  font.reset();  // its textures need the window's context
   glfw::setKeyCallback(nullptr);
   glfw::setMouseButtonCallback(nullptr);
   window.reset();
@@ -82,6 +84,13 @@ Config& GameLoop::config() { return *settings; }
 wux::video::Screen& GameLoop::screen() { return *window; }
 wux::video::GraphicContext& GameLoop::graphicContext() { return *context; }
 void GameLoop::setClock(Clock* c) { clock = c != nullptr ? c : &realClock; }
+
+std::unique_ptr<wux::video::Text> GameLoop::createText(std::string_view text,
+                                                      wux::video::Color color) {
+  if (!font)
+    font = std::make_unique<wux::video::Font>(*context, *window, wux::file::Path("$LIB/font.ttf"));
+  return font->createText(text, color);
+}
 
 void GameLoop::runScene(Frame frame) {
   uint32_t ticks = clock->ticks();

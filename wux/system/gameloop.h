@@ -16,6 +16,7 @@
 #include "wux/system/config.h"
 #include "wux/system/curry.h"
 #include "wux/video/context.h"
+#include "wux/video/font.h"
 #include "wux/video/screen.h"
 
 namespace wux::system {
@@ -63,6 +64,10 @@ class GameLoop {
   virtual wux::video::GraphicContext& graphicContext();
   virtual double currentTime() const { return time; }
   virtual double deltaTime() const { return timeStep; }
+  // A text rendered once in the game's font ("$LIB/font.ttf", made on the
+  // first call at the window's height of that moment).
+  virtual std::unique_ptr<wux::video::Text> createText(std::string_view text,
+                                                       wux::video::Color color);
 
   // Window-system callbacks, forwarded to the instance.
   static void key(int key, int action);
@@ -96,6 +101,7 @@ class GameLoop {
   Clock* clock = &realClock;
   double time = 0.0;
   double timeStep = 0.0;
+  std::unique_ptr<wux::video::Font> font;
 };
 
 // Frames per second over the last 128 frames. Nothing in the game makes one;

@@ -7,11 +7,15 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
+#include "wux/file/path.h"
 #include "wux/video/glfw.h"
 
 namespace {
@@ -328,6 +332,40 @@ TEST(FPSCounter, StartsAtSixtyAndFollowsStamps) {
   EXPECT_NEAR(counter.fps(), 128.0f / (127.0f / 60.0f), 0.05f);
   for (int i = 1; i <= 128; ++i) counter.update(100.0 + i / 30.0);
   EXPECT_NEAR(counter.fps(), 128.0f / (127.0f / 30.0f), 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameLoopText, TextsUseTheDataFolderFontMadeOnce) {
+  namespace fs = std::filesystem;
+  const fs::path lib = fs::path(QEL_TEST_BINARY_DIR) / ("lib-" + std::to_string(getpid()));
+  fs::create_directories(lib);
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      wux::file::Path::resetRoots();
+      fs::remove_all(dir);
+    }
+  } cleanup{lib};
+  wux::file::Path::initialize((lib / "qel").string());
+  GameLoop loop("QEL", nullptr);
+  try {
+    loop.createText("A", wux::video::RED);
+    ADD_FAILURE() << "a missing font made a text";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("$LIB/font.ttf"), std::string::npos) << e.what();
+  }
+  fs::create_symlink("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", lib / "font.ttf");
+  auto wide = loop.createText("AAAA", wux::video::RED);
+  auto narrow = loop.createText("A", wux::video::RED);
+  ASSERT_TRUE(wide && narrow);
+  EXPECT_GT(narrow->width, 0.0f);
+  EXPECT_GT(wide->width, 3 * narrow->width);
+  // Screen units: 480 pixels are 2 units, so a 16-pixel font is under 0.1 high.
+  EXPECT_GT(narrow->height, 0.0f);
+  EXPECT_LT(narrow->height, 0.15f);
 }
 
 }  // namespace
