@@ -692,18 +692,7 @@ HandlerFactory cons(HandlerFactory first, HandlerFactory second) {
   return curry(&bindBoth, std::move(first), std::move(second));
 }
 
-// ---- online tasks ----
-// Until the remote state record module supplies these, a sender runs as an
-// ordinary animator and a mirror stands still.
-
-int32_t Animator::updateAfterSend(int32_t state) { return update(state); }
-
-int32_t Animator::remoteUpdate(int32_t state) {
-  if (terminated || (parent && parent->terminated)) {
-    leave();
-    return -1;
-  }
-  return 1;
-}
+// The online tasks updateAfterSend and remoteUpdate live with the state
+// record they send and replay, in qel/remotestate.cpp.
 
 }  // namespace qel
