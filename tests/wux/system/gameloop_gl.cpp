@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -366,6 +367,81 @@ TEST(GameLoopText, TextsUseTheDataFolderFontMadeOnce) {
   // Screen units: 480 pixels are 2 units, so a 16-pixel font is under 0.1 high.
   EXPECT_GT(narrow->height, 0.0f);
   EXPECT_LT(narrow->height, 0.15f);
+}
+
+}  // namespace
+
+// Keys typed on the X server itself (XTest), arriving through GLFW's own
+// callbacks inside the swap. Skipped where the XTest library is missing.
+namespace {
+
+struct XInput {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  void* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(void*) = nullptr;
+  unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
+  int (*flush)(void*) = nullptr;
+  int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+  void* display = nullptr;
+
+  XInput() {
+    if (x11 == nullptr || xtst == nullptr) return;
+    openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
+    closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
+    keysymToKeycode =
+        reinterpret_cast<decltype(keysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
+    flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
+    fakeKey = reinterpret_cast<decltype(fakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
+    fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+    if (openDisplay && closeDisplay && keysymToKeycode && flush && fakeKey && fakeMotion)
+      display = openDisplay(nullptr);
+  }
+  ~XInput() {
+    if (display != nullptr) closeDisplay(display);
+  }
+  void type(unsigned long keysym, bool press) {
+    fakeKey(display, keysymToKeycode(display, keysym), press ? 1 : 0, 0);
+    flush(display);
+  }
+};
+
+TEST(GameLoopInput, RealKeyEventsArriveInsideTheSwap) {
+  XInput x;
+  if (x.display == nullptr) GTEST_SKIP() << "no XTest on this X server";
+  GameLoop loop("QEL", nullptr);
+  std::vector<std::pair<int, bool>> seen;
+  loop.addOnKeyEvent([&](int key, bool pressed) { seen.emplace_back(key, pressed); });
+  // No window manager: keys go to the window under the pointer.
+  x.fakeMotion(x.display, -1, 20, 20, 0);
+  x.flush(x.display);
+  for (int i = 0; i < 20; ++i) loop.screen().swap();
+
+  auto typeAndWait = [&](unsigned long keysym, bool press, size_t count) {
+    x.type(keysym, press);
+    for (int i = 0; i < 500 && seen.size() < count; ++i) {
+      loop.screen().swap();
+      usleep(1000);
+    }
+  };
+  typeAndWait(0xff0d /* Return */, true, 1);
+  typeAndWait(0xff0d, false, 2);
+  ASSERT_EQ(seen.size(), 2u) << "the window never got the keyboard";
+  EXPECT_EQ(seen[0], std::make_pair(int(glfw::KEY_ENTER), true));
+  EXPECT_EQ(seen[1], std::make_pair(int(glfw::KEY_ENTER), false));
+  EXPECT_FALSE(loop.quitRequested);  // Enter is 257 in GLFW 3 terms, and must not quit
+
+  typeAndWait('p', true, 3);
+  typeAndWait('p', false, 4);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[2], std::make_pair(int('P'), true));  // printable keys as upper case
+
+  typeAndWait(0xff1b /* Escape */, true, 5);
+  typeAndWait(0xff1b, false, 6);
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[4], std::make_pair(int(glfw::KEY_ESC), true));
+  EXPECT_TRUE(loop.quitRequested);
 }
 
 }  // namespace
