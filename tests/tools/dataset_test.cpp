@@ -1,0 +1,229 @@
+// The generator and the manifest: strict manifest parsing, identical bytes on
+// every run, numbers the token scanner reads, and every non-drawing file of
+// the data set read back with what the manifest promises (armature bones and
+// animations, terrain triangles equal to their mesh's, textures, sounds,
+// music and the font).
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+
+#include "tests/tools/dataset.h"
+#include "wux/file/armature.h"
+#include "wux/file/mesh.h"
+#include "wux/file/terrain.h"
+#include "wux/system/cache.h"
+#include "wuxfont/wuxfont.h"
+#include "wuxpng/wuxpng.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tools::datagen::Entry;
+using tools::datagen::ManifestError;
+using tools::datagen::parseManifest;
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<const Entry*> entriesOf(const std::string& kind) {
+  std::vector<const Entry*> found;
+  for (const Entry& e : qeltest::manifest().entries)
+    if (e.kind == kind) found.push_back(&e);
+  return found;
+}
+
+TEST(Manifest, ReadsEntriesLinesAndOptions) {
+  auto m = parseManifest("# comment\nmesh a/b.wuxm   # trailing\n  part x box size=1,2,3\n\nwav s.wav 0.5 tone freq=440\n", "m");
+  ASSERT_EQ(m.entries.size(), 2u);
+  EXPECT_EQ(m.entries[0].kind, "mesh");
+  EXPECT_EQ(m.entries[0].path, "a/b.wuxm");
+  ASSERT_EQ(m.entries[0].lines.size(), 1u);
+  EXPECT_EQ(m.entries[0].lines[0].words, (std::vector<std::string>{"x", "box"}));
+  EXPECT_EQ(m.entries[0].lines[0].option("size"), "1,2,3");
+  EXPECT_EQ(m.entries[1].header.words, (std::vector<std::string>{"0.5", "tone"}));
+  EXPECT_EQ(m.entries[1].header.option("freq"), "440");
+  EXPECT_EQ(m.find("s.wav"), &m.entries[1]);
+}
+
+TEST(Manifest, MalformedLinesNameTheLine) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"unknown kind", "mesh a.wuxm\nsound b.wav\n", "m:2: unknown kind \"sound\""},
+      {"no path", "png\n", "m:1: png without a path"},
+      {"indented first", "  part x box\n", "m:1: indented line before any entry"},
+      {"listed twice", "wav a.wav 1 tone\nwav a.wav 1 noise\n", "m:2: \"a.wav\" listed twice"},
+      {"leaves the folder", "copy ../x /etc/passwd\n", "m:1: path \"../x\" must stay inside the data folder"},
+      {"absolute", "copy /x y\n", "m:1: path \"/x\" must stay inside the data folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      parseManifest(c.text, "m");
+      ADD_FAILURE() << "accepted";
+    } catch (const ManifestError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+class GeneratorRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qel-datagen-XXXXXX").string();
+    folder = ::mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  // The command line is made of build paths only.
+  int run(const fs::path& into) {
+    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + qeltest::MANIFEST + "' '" + into.string() + "' > '" +
+                          (folder / "log").string() + "'";
+    return std::system(command.c_str());
+  }
+  fs::path folder;
+};
+
+TEST_F(GeneratorRun, WritesTheSameBytesEveryTimeAndOnlyWhatChanged) {
+  ASSERT_EQ(run(folder / "data"), 0);
+  for (const Entry& e : qeltest::manifest().entries) {
+    SCOPED_TRACE(e.path);
+    ASSERT_TRUE(fs::exists(folder / "data" / e.path));
+    EXPECT_EQ(slurp(folder / "data" / e.path), slurp(fs::path(qeltest::DATA) / e.path)) << "differs from the build's";
+  }
+  auto stamp = fs::last_write_time(folder / "data" / "font.ttf");
+  ASSERT_EQ(run(folder / "data"), 0);
+  EXPECT_NE(slurp(folder / "log").find(" 0 written"), std::string::npos) << slurp(folder / "log");
+  EXPECT_EQ(fs::last_write_time(folder / "data" / "font.ttf"), stamp);
+}
+
+TEST(DataSet, ModelNumbersAreWhatTheScannerReads) {
+  // A number with an exponent or a NaN would be read as other numbers.
+  std::regex bad("[0-9.]e[-+0-9]|nan|inf|[0-9]\\.[^0-9]|(^|[^0-9])\\.[0-9]", std::regex::icase);
+  for (const Entry& e : qeltest::manifest().entries) {
+    if (e.kind != "mesh" && e.kind != "armature" && e.kind != "terrain") continue;
+    SCOPED_TRACE(e.path);
+    std::string text = slurp(fs::path(qeltest::DATA) / e.path);
+    std::string numbers = std::regex_replace(text, std::regex("\"[^\"]*\""), "\"\"");
+    std::smatch match;
+    EXPECT_FALSE(std::regex_search(numbers, match, bad)) << "\"" << match.str() << "\"";
+  }
+}
+
+class DataSetFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qeltest::useBuiltData();
+    wux::system::Cache::instance().clear();
+  }
+  void TearDown() override { wux::system::Cache::instance().clear(); }
+};
+
+TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
+  for (const Entry* e : entriesOf("armature")) {
+    SCOPED_TRACE(e->path);
+    auto armature = wux::file::ArmatureFile::opCall(qeltest::lib(e->path));
+    auto bones = armature->boneTree()->getIndexTable();
+    auto promised = e->linesOf("bone");
+    EXPECT_EQ(bones.size(), promised.size());
+    for (const auto* line : promised) EXPECT_TRUE(bones.count(line->words[0])) << line->words[0];
+    auto list = armature->animationList();
+    for (const auto* line : e->linesOf("animation")) {
+      SCOPED_TRACE(line->words[0]);
+      ASSERT_TRUE(list->contains(line->words[0]));
+      const auto& animation = list->at(list->indexOf(line->words[0]));
+      EXPECT_GE(animation.poses.size(), std::stoul(line->words[1]));
+      // It moves: some pose differs from the first.
+      bool moved = false;
+      for (const auto& pose : animation.poses)
+        for (size_t i = 0; i < pose->orientations.size(); ++i) {
+          const auto &a = animation.poses[0]->orientations[i], &b = pose->orientations[i];
+          moved |= a.location.x != b.location.x || a.location.y != b.location.y || a.location.z != b.location.z ||
+                   a.rotation.x != b.rotation.x || a.rotation.y != b.rotation.y || a.rotation.z != b.rotation.z ||
+                   a.scale.x != b.scale.x;
+        }
+      EXPECT_TRUE(moved);
+    }
+    EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e->path)), nullptr);
+  }
+}
+
+TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
+  auto terrains = entriesOf("terrain");
+  ASSERT_FALSE(terrains.empty());
+  for (const Entry* e : terrains) {
+    SCOPED_TRACE(e->path);
+    auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e->path));
+    std::string meshPath = e->header.option("from");
+    auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
+    const auto& positions = *mesh.shape.positions;
+    ASSERT_EQ(vertices->size(), positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
+      ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
+    }
+    EXPECT_EQ(wux::system::Cache::instance().find(qeltest::lib(e->path))->size, 12u * vertices->size());
+  }
+}
+
+TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
+  for (const Entry* e : entriesOf("png")) {
+    SCOPED_TRACE(e->path);
+    std::string bytes = slurp(fs::path(qeltest::DATA) / e->path);
+    PNG_Image image{};
+    ASSERT_NE(PNG_read(bytes.data(), static_cast<int>(bytes.size()), &image), nullptr);
+    EXPECT_EQ(image.width, std::stoul(e->header.words[0]));
+    EXPECT_EQ(image.height, std::stoul(e->header.words[1]));
+    PNG_release(image.pixels);
+  }
+  for (const Entry* e : entriesOf("wav")) {
+    SCOPED_TRACE(e->path);
+    std::string b = slurp(fs::path(qeltest::DATA) / e->path);
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(b[20], 1);  // PCM
+    EXPECT_EQ(b[22], 1);  // mono
+    EXPECT_EQ(b[34], 16);  // bits
+    uint32_t data = static_cast<uint8_t>(b[40]) | static_cast<uint8_t>(b[41]) << 8 | static_cast<uint8_t>(b[42]) << 16 |
+                    static_cast<uint32_t>(static_cast<uint8_t>(b[43])) << 24;
+    EXPECT_EQ(data + 44, b.size());
+    EXPECT_NEAR(data / 2 / 22050.0, std::stod(e->header.words[0]), 0.001);
+  }
+  for (const Entry* e : entriesOf("ogg")) {
+    SCOPED_TRACE(e->path);
+    OggVorbis_File file;
+    ASSERT_EQ(ov_fopen((fs::path(qeltest::DATA) / e->path).c_str(), &file), 0);
+    EXPECT_NEAR(ov_time_total(&file, -1), std::stod(e->header.words[0]), 0.05);
+    ov_clear(&file);
+  }
+  for (const Entry* e : entriesOf("copy")) {
+    SCOPED_TRACE(e->path);
+    EXPECT_EQ(slurp(fs::path(qeltest::DATA) / e->path), slurp(e->header.words[0]));
+  }
+  KIV_Face* font = KIV_load((qeltest::DATA + "/font.ttf").c_str(), 16);
+  EXPECT_NE(font, nullptr);
+  KIV_release(font);
+}
+
+TEST_F(DataSetFiles, EveryManifestMeshParsesWithItsParts) {
+  for (const Entry* e : entriesOf("mesh")) {
+    SCOPED_TRACE(e->path);
+    auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / e->path), e->path, false);
+    std::vector<std::string> names, promised;
+    for (const auto& p : mesh.parts) names.push_back(p.name);
+    for (const auto* line : e->linesOf("part")) promised.push_back(line->words[0]);
+    EXPECT_EQ(names, promised);
+  }
+}
+
+}  // namespace
