@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "tests/support/mesa_pin.h"
-#include "wux/video/glfw.h"
+#include "tests/support/shared_window.h"
 #include "wux/video/texture.h"
 
 namespace {
@@ -22,12 +22,7 @@ using wux::video::Material;
 
 class ContextTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    namespace glfw = wux::video::glfw;
-    if (glfw::isWindowOpen()) return;
-    ASSERT_TRUE(glfw::init()) << "no display: run under xvfb-run";
-    ASSERT_TRUE(glfw::openWindow(64, 64, 16, 0, 0, false));
-  }
+  static void SetUpTestSuite() { qeltest::openSharedWindow(); }
   void SetUp() override {
     gc = &GraphicContext::instance();
     gc->initialize();

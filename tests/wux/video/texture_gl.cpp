@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
+#include "tests/support/shared_window.h"
 #include "tests/support/png_writer.h"
 #include "wux/file/path.h"
 #include "wux/system/cache.h"
 #include "wux/video/context.h"
-#include "wux/video/glfw.h"
 
 namespace {
 
@@ -24,13 +24,7 @@ using wux::video::Texture;
 
 class TextureTest : public testing::Test {
  protected:
-  // One window per test process, shared with the other drawing tests.
-  static void SetUpTestSuite() {
-    namespace glfw = wux::video::glfw;
-    if (glfw::isWindowOpen()) return;
-    ASSERT_TRUE(glfw::init()) << "no display: run under xvfb-run";
-    ASSERT_TRUE(glfw::openWindow(64, 64, 16, 0, 0, false));
-  }
+  static void SetUpTestSuite() { qeltest::openSharedWindow(); }
   void SetUp() override { wux::video::GraphicContext::instance().initialize(); }
 
   // Level 0 as stored, bottom row first, bytesPerPixel per texel.
