@@ -150,9 +150,12 @@ void setJoystickDevice(JoystickDevice* d) { device = d ? d : &defaultDevice; }
 
 void VirtualJoystick::initialize(uint32_t stick, std::span<const Buttons> configured) {
   joystick = stick;
-  // Counts from the device are capped: a broken driver must not make us allocate wildly.
-  const auto buttonCount = size_t(std::clamp(device->buttonCount(stick), 0, 1024));
-  const auto axisCount = size_t(std::clamp(device->axisCount(stick), 0, 1024));
+  // A number from the configuration may be anything: past the last joystick
+  // there is nothing to read. Counts are capped so a broken driver cannot
+  // make us allocate wildly.
+  const bool known = stick < MAX_STICKS;
+  const auto buttonCount = known ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
+  const auto axisCount = known ? size_t(std::clamp(device->axisCount(stick), 0, 1024)) : 0;
   rawButtons.assign(buttonCount, 0);
   axes.assign(axisCount, 0.0f);
   const size_t n = std::max(buttonCount, configured.size());
@@ -259,7 +262,7 @@ std::string buttonConfigKey(uint32_t stick, uint32_t button) {
 }
 
 std::vector<Buttons> getStickConfig(uint32_t stick, const wux::system::Config& config) {
-  const auto count = size_t(std::clamp(device->buttonCount(stick), 0, 1024));
+  const auto count = stick < MAX_STICKS ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
   std::vector<Buttons> map(count);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t value = config.get(buttonConfigKey(stick, uint32_t(i)), uint32_t(defaultButton(i)));
@@ -273,6 +276,7 @@ void setStickConfig(uint32_t stick, uint32_t button, Buttons value, wux::system:
 }
 
 int32_t pushedButtonIndex(uint32_t stick) {
+  if (stick >= MAX_STICKS) return -1;
   const auto count = size_t(std::clamp(device->buttonCount(stick), 0, 1024));
   if (pushedBuffer.size() < count) pushedBuffer.resize(count);
   const int32_t n = device->buttons(stick, pushedBuffer.data(), int32_t(count));
