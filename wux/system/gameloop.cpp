@@ -177,6 +177,8 @@ void GameLoop::checkError() {
   std::fflush(stdout);
 }
 
+FPSCounter::FPSCounter() : FPSCounter(glfw::getTime()) {}
+
 FPSCounter::FPSCounter(double now) {
   for (uint32_t i = 0; i < stamps.size(); ++i)
     stamps[i] = float(now - double(stamps.size() - i) / 60.0);

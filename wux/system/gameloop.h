@@ -108,7 +108,9 @@ class GameLoop {
 // it is there for measuring.
 class FPSCounter {
  public:
-  // The ring starts as if 128 frames had run at 60 per second up to now.
+  // The ring starts as if 128 frames had run at 60 per second up to now
+  // (the window system's clock unless given).
+  FPSCounter();
   explicit FPSCounter(double now);
   void update(double t);
   float fps() const;
