@@ -24,7 +24,10 @@ constexpr int32_t TALK = 16;
 constexpr uint16_t LOCAL_PLAYERS = 2;
 constexpr float DIGIT_SIZE = 0.0625f;
 
-std::unique_ptr<wux::physics::CollisionDispatcher<AnimatorCollisionContainer>> installed;
+using Dispatcher = wux::physics::CollisionDispatcher<AnimatorCollisionContainer>;
+// Never destroyed at exit: its destructor would reach the dispatch entry
+// point, which may already be gone by then.
+Dispatcher* installed = nullptr;
 std::optional<CollisionSession> session;
 wux::system::Delegate<DigitRenderer(Scene&)> digitLookup;
 
@@ -62,9 +65,10 @@ void installCollisionRule(const CollisionSession* s) {
   else
     session.reset();
   // The new dispatcher installs itself before the old one goes.
-  auto dispatcher = std::make_unique<wux::physics::CollisionDispatcher<AnimatorCollisionContainer>>();
+  auto dispatcher = std::make_unique<Dispatcher>();
   wux::physics::add(*dispatcher, &collide);
-  installed = std::move(dispatcher);
+  delete installed;
+  installed = dispatcher.release();
 }
 
 void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vector3* contact) {
