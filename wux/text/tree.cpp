@@ -1,5 +1,6 @@
 #include "wux/text/tree.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "wux/text/ctype.h"
@@ -116,10 +117,16 @@ Tree& Tree::set(std::string_view key, Tree subtree) {
 
 Tree& Tree::set(std::string_view key, std::string_view value) { return set(key, Tree(std::string(value))); }
 
-Tree& Tree::setReal(std::string_view key, double value) {
+Tree& Tree::set(std::string_view key, float value) {
   char text[64];
-  int n = std::snprintf(text, sizeof text, "%g", value);
+  int n = std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
   return set(key, std::string_view(text, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+Tree& Tree::set(std::string_view key, double value) {
+  char text[64];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  return set(key, std::string_view(text, static_cast<size_t>(result.ptr - text)));
 }
 
 void Tree::writeChildren(std::string& out, uint32_t depth, bool& first) const {

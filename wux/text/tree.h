@@ -58,8 +58,8 @@ class Tree {
   // The child under key for changing it in place, or null.
   Tree* find(std::string_view key);
 
-  // Replace the child under key with a new leaf (numbers in decimal, floats
-  // as "%g", bools as "true"/"false") or with the given subtree.
+  // Replace the child under key with a new leaf (integers in decimal, bools
+  // as "true"/"false") or with the given subtree.
   Tree& set(std::string_view key, std::string_view value);
   Tree& set(std::string_view key, const char* value) { return set(key, std::string_view(value)); }
   Tree& set(std::string_view key, const std::string& value) { return set(key, std::string_view(value)); }
@@ -69,11 +69,10 @@ class Tree {
     if constexpr (std::is_same_v<T, bool>) return set(key, std::string_view(value ? "true" : "false"));
     else return set(key, std::string_view(std::to_string(value)));
   }
-  template <class T>
-    requires std::floating_point<T>
-  Tree& set(std::string_view key, T value) {
-    return setReal(key, static_cast<double>(value));
-  }
+  // Floats as "%g" (six significant digits); doubles in the shortest form
+  // that reads back exactly.
+  Tree& set(std::string_view key, float value);
+  Tree& set(std::string_view key, double value);
   Tree& set(std::string_view key, Tree subtree);
 
   // The default when key is missing, else the child's value converted:
@@ -117,7 +116,6 @@ class Tree {
 
  private:
   const Tree* findConst(std::string_view key) const;
-  Tree& setReal(std::string_view key, double value);
   void writeChildren(std::string& out, uint32_t depth, bool& first) const;
   template <class Lines>
   void read(const Lines& lines);

@@ -157,6 +157,8 @@ TEST(Tree, TypedSetAndGetRoundTrip) {
       .set("ushort", static_cast<uint16_t>(65535))
       .set("float", 3.14159265f)
       .set("small", 1e-7f)
+      .set("double", 1234567.125)
+      .set("tenth", 0.1)
       .set("flag", true)
       .set("off", false)
       .set("text", "二人で")
@@ -164,6 +166,8 @@ TEST(Tree, TypedSetAndGetRoundTrip) {
   EXPECT_EQ(tree.at("float").value(), "3.14159");
   EXPECT_EQ(tree.at("small").value(), "1e-07");
   EXPECT_EQ(tree.at("uint").value(), "3000000000");
+  EXPECT_EQ(tree.at("double").value(), "1234567.125");
+  EXPECT_EQ(tree.at("tenth").value(), "0.1");
 
   Tree back = Tree::fromText(tree.toString());
   EXPECT_EQ(back.get("int", 0), -123);
@@ -171,6 +175,8 @@ TEST(Tree, TypedSetAndGetRoundTrip) {
   EXPECT_EQ(back.get("ushort", uint16_t{0}), 65535);
   EXPECT_DOUBLE_EQ(back.get("float", 0.0), 3.14159);
   EXPECT_FLOAT_EQ(back.get("small", 0.0f), 1e-7f);
+  EXPECT_EQ(back.get("double", 0.0), 1234567.125);
+  EXPECT_EQ(back.get("tenth", 0.0), 0.1);
   EXPECT_TRUE(back.get("flag", false));
   EXPECT_FALSE(back.get("off", true));
   EXPECT_FALSE(back.get("text", true));  // bool: true only for "true"
