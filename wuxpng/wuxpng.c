@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#define PNG_MAX_EXPANSION (1032u * 32u)
+
 typedef struct ReadStream {
   int32_t remaining;
   const unsigned char* cursor;
@@ -97,6 +99,10 @@ PNG_Image* PNG_read(const void* data, int size, PNG_Image* image) {
   /* width, height ≤ 4096 and channels ≤ 4: the product fits, then the cap. */
   size_t total = rowBytes * height;
   if (total > PNG_MAX_BYTES) png_longjmp(png, 1);
+  /* Deflate packs at most 1032 bytes into one, and unpacking 1-bit palette
+   * samples multiplies them by 32 at most: a file too small for its header's
+   * size is refused before its buffer is made. */
+  if (total / PNG_MAX_EXPANSION > (size_t)size) png_longjmp(png, 1);
 
   pixels = (unsigned char*)malloc(total);
   rows = (png_bytepp)malloc(sizeof(png_bytep) * height);

@@ -163,6 +163,8 @@ TEST(Png, BrokenFilesAreInvalid) {
       {"wider than the limit", withSize(PNG_MAX_SIDE + 1, 2)},
       {"huge on both sides", withSize(0x7FFFFFFF, 0x7FFFFFFF)},
       {"zero width", withSize(0, 2)},
+      // Within the limits, but no 80-byte file can hold 64 MiB of pixels.
+      {"largest size from a few bytes", withSize(PNG_MAX_SIDE, PNG_MAX_SIDE)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
