@@ -81,6 +81,12 @@ int32_t turn(int32_t s, Animator* a, Context* c) {
 }
 bool after(double t, int32_t*, Animator* a, Context* c) { return c->position.time >= t; }
 
+void report(benchmark::State& state, std::chrono::duration<double> elapsed, size_t allocs, int64_t spawns) {
+  state.counters["ms_per_frame"] = elapsed.count() * 1000.0 / (double(state.iterations()) * FRAMES);
+  state.counters["allocs"] = double(allocs);
+  state.counters["spawns"] = double(spawns);
+}
+
 struct Spawned {
   int64_t count = 0;
 };
@@ -119,9 +125,7 @@ void runAnimators(benchmark::State& state) {
     elapsed += std::chrono::steady_clock::now() - start;
   }
   benchmark::DoNotOptimize(spawned->count);
-  state.counters["ms_per_frame"] = elapsed.count() * 1000.0 / (double(state.iterations()) * FRAMES);
-  state.counters["allocs"] = double(allocsAfterWarmUp);
-  state.counters["spawns"] = double(spawned->count);
+  report(state, elapsed, allocsAfterWarmUp, spawned->count);
 }
 
 // Baseline: the same per-frame work on plain structs, without bound
@@ -172,9 +176,7 @@ void runPlainLoop(benchmark::State& state) {
     elapsed += std::chrono::steady_clock::now() - start;
   }
   benchmark::DoNotOptimize(drawn);
-  state.counters["ms_per_frame"] = elapsed.count() * 1000.0 / (double(state.iterations()) * FRAMES);
-  state.counters["allocs"] = double(allocsAfterWarmUp);
-  state.counters["spawns"] = double(spawns);
+  report(state, elapsed, allocsAfterWarmUp, spawns);
 }
 
 }  // namespace
