@@ -190,15 +190,16 @@ std::string oggBytes(const Entry& entry) {
 
   std::string out;
   ogg_page page;
+  auto appendPage = [&] {
+    out.append(reinterpret_cast<const char*>(page.header), page.header_len);
+    out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+  };
   ogg_packet header, comments, codebooks;
   vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
   ogg_stream_packetin(&os, &header);
   ogg_stream_packetin(&os, &comments);
   ogg_stream_packetin(&os, &codebooks);
-  while (ogg_stream_flush(&os, &page) != 0) {
-    out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-    out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-  }
+  while (ogg_stream_flush(&os, &page) != 0) appendPage();
   constexpr long CHUNK = 4096;
   long position = 0;
   bool ended = false;
@@ -219,18 +220,14 @@ std::string oggBytes(const Entry& entry) {
       while (vorbis_bitrate_flushpacket(&vd, &packet)) {
         ogg_stream_packetin(&os, &packet);
         while (ogg_stream_pageout(&os, &page) != 0) {
-          out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-          out.append(reinterpret_cast<const char*>(page.body), page.body_len);
+          appendPage();
           if (ogg_page_eos(&page)) ended = true;
         }
       }
     }
     if (count <= 0 && !ended) {
       // Everything was handed over; flush what the stream still holds.
-      while (ogg_stream_flush(&os, &page) != 0) {
-        out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-      }
+      while (ogg_stream_flush(&os, &page) != 0) appendPage();
       ended = true;
     }
   }

@@ -2,9 +2,8 @@
 
 #include <string>
 
+#include "wux/file/tokens.h"
 #include "wux/system/cache.h"
-#include "wux/text/convert.h"
-#include "wux/text/parser.h"
 
 namespace wux::file {
 
@@ -17,13 +16,7 @@ namespace {
 
 template <class Read>
 auto scan(std::string_view name, Read read) {
-  try {
-    return read();
-  } catch (const wux::text::MissingError& e) {
-    throw FormatError(name, e.what());
-  } catch (const wux::text::ConversionError& e) {
-    throw FormatError(name, e.what());
-  }
+  return readToken(name, "", read);
 }
 
 // The least text an item of n numbers takes (a digit and a separator each);

@@ -5,9 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "wux/file/tokens.h"
 #include "wux/system/cache.h"
-#include "wux/text/convert.h"
-#include "wux/text/parser.h"
 #include "wux/video/texture.h"
 
 namespace wux::file {
@@ -29,16 +28,9 @@ struct Place {
   }
 };
 
-// Turns the scanner's errors into FormatError naming the place.
 template <class Read>
 auto scan(const Place& place, Read read) {
-  try {
-    return read();
-  } catch (const wux::text::MissingError& e) {
-    place.fail(e.what());
-  } catch (const wux::text::ConversionError& e) {
-    place.fail(e.what());
-  }
+  return readToken(place.file, place.part.empty() ? std::string() : "part \"" + place.part + "\"", read);
 }
 
 // The least text one vertex or face can take: each number a digit and a
