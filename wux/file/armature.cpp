@@ -66,20 +66,26 @@ std::vector<std::shared_ptr<BoneTreeComponent>> getRootBones(const std::vector<F
     else
       components[bones[i].parent]->children.push_back(components[i]);
   }
-  // Every bone must descend from a root: follow each parent chain for at
-  // most as many steps as there are bones.
+  // Every bone must descend from a root. Each parent chain is followed until
+  // it meets a root or a bone already known to reach one, so every bone is
+  // walked once; meeting a bone of the chain being walked is a cycle.
+  enum : uint8_t { UNSEEN, ON_CHAIN, ROOTED };
+  std::vector<uint8_t> state(bones.size(), UNSEEN);
+  std::vector<int32_t> chain;
   for (size_t i = 0; i < bones.size(); ++i) {
+    chain.clear();
     int32_t at = static_cast<int32_t>(i);
-    size_t steps = 0;
-    while (bones[at].parent >= 0 && steps <= bones.size()) {
+    while (at >= 0 && state[at] == UNSEEN) {
+      state[at] = ON_CHAIN;
+      chain.push_back(at);
       at = bones[at].parent;
-      ++steps;
     }
-    if (bones[at].parent >= 0) {
-      // Break the cycle so the components can be released.
+    if (at >= 0 && state[at] == ON_CHAIN) {
+      // Break the links so the components can be released.
       for (auto& c : components) c->children.clear();
       throw FormatError(name, "bone \"" + bones[i].name + "\": its parents form a cycle");
     }
+    for (int32_t b : chain) state[b] = ROOTED;
   }
   return roots;
 }

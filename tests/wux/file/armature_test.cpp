@@ -77,6 +77,26 @@ TEST(ArmatureText, ReadsMatrixRowByRowAndRotationWLast) {
   EXPECT_FLOAT_EQ(pose.orientations[0].scale.y, 2);
 }
 
+TEST(ArmatureText, LongChainsLoadAndLongCyclesAreFound) {
+  // Each bone the child of the one before; then the same with the first
+  // bone's parent closing the chain into a ring.
+  constexpr int BONES = 50000;
+  std::string chain, ring;
+  for (int i = 0; i < BONES; ++i) {
+    chain += bone("b" + std::to_string(i), i - 1);
+    ring += bone("b" + std::to_string(i), i == 0 ? BONES - 1 : i - 1);
+  }
+  ArmatureFile file(std::to_string(BONES) + "\n" + chain + "0", NAME);
+  EXPECT_EQ(file.boneTree()->numBones(), static_cast<uint32_t>(BONES));
+  EXPECT_EQ(file.boneTree()->children.size(), 1u);
+  try {
+    ArmatureFile cyclic(std::to_string(BONES) + "\n" + ring + "0", NAME);
+    ADD_FAILURE() << "a ring of parents loaded";
+  } catch (const FormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("its parents form a cycle"), std::string::npos) << e.what();
+  }
+}
+
 TEST(ArmatureText, OnePoseIsHeldTwiceAndCountedTwice) {
   ArmatureFile file("3\n" + bone("a", -1) + bone("b", 0) + bone("c", 1) + "2\n" + animation("run", 2, 3) +
                         animation("still", 1, 3),
