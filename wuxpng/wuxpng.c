@@ -11,7 +11,7 @@ typedef struct ReadStream {
   const unsigned char* cursor;
 } ReadStream;
 
-/* A short read hands zeros to libpng, which then fails on its own checks. */
+/* A short read fills dst with zeros and returns NULL. */
 static ReadStream* readStream(ReadStream* stream, unsigned char* dst, size_t len) {
   if (stream->remaining < 0 || (size_t)stream->remaining < len) {
     memset(dst, 0, len);
@@ -23,8 +23,11 @@ static ReadStream* readStream(ReadStream* stream, unsigned char* dst, size_t len
   return stream;
 }
 
+/* Past the end of the data libpng would take the zeros as more chunks and,
+ * given a chunk length near 2 GiB, checksum zeros for seconds: stop at once. */
 static void userReadData(png_structp png, png_bytep dst, png_size_t len) {
-  readStream((ReadStream*)png_get_io_ptr(png), dst, len);
+  if (readStream((ReadStream*)png_get_io_ptr(png), dst, len) == NULL)
+    png_error(png, "read past the end of the data");
 }
 
 /* Keeps libpng quiet: a broken file is reported by the null result. */

@@ -160,6 +160,10 @@ TEST(Png, BrokenFilesAreInvalid) {
       {"truncated in the header", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
       {"truncated in the data", std::vector<uint8_t>(good.begin(), good.end() - 16)},
       {"corrupt data", corruptData},
+      // An ancillary chunk claiming nearly 2 GiB in a file of a few bytes:
+      // refused at the end of the data, not after checksumming the claim.
+      {"chunk longer than the file",
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0x79, 0x79, 0x79, 0x79, 'y', 'y', 'y', 'y', 0}},
       {"wider than the limit", withSize(PNG_MAX_SIDE + 1, 2)},
       {"huge on both sides", withSize(0x7FFFFFFF, 0x7FFFFFFF)},
       {"zero width", withSize(0, 2)},
