@@ -119,66 +119,70 @@ int32_t Animator::updateAfterSend(int32_t state) {
   return update(state);
 }
 
-int32_t Animator::remoteUpdate(int32_t state) {
+int32_t remoteStep(Animator& m, int32_t state, double dt) {
+  using Timer = Animator::Timer;
+  Animator::RemoteController& remote = *m.remote;
+  Timer& timer = m.timer;
   // Looked up here rather than trusting the controller's default of 0: a
   // mirror without a "ko" animation must never take index 0 for one.
-  if (state == 0) remote->koIndex = timer.indexOf("ko");
+  if (state == 0) remote.koIndex = timer.indexOf("ko");
 
-  const double dt = scene->gameLoop->deltaTime();
-  Context context{dt, {timer.position.index, timer.position.time + dt}};
+  Animator::Context context{dt, {timer.position.index, timer.position.time + dt}};
 
-  if (timer.position.index == remote->koIndex) {
+  if (timer.position.index == remote.koIndex) {
     // The knock-out plays out locally; what arrives meanwhile is discarded.
     if (timer.ended) {
-      terminate();
+      m.terminate();
     } else {
-      collision.result = 0;
+      m.collision.result = 0;
       const Timer::Position p = context.position;
       bool more = false;
-      while (remote->receive(more) != nullptr) {
+      while (remote.receive(more) != nullptr) {
       }
-      updaterState = updater(updaterState, this, &context);
+      m.updaterState = m.updater(m.updaterState, &m, &context);
       timer.update(p);
     }
   } else {
     bool more = true;
     while (more) {
-      const RemoteState* s = remote->receive(more);
+      const RemoteState* s = remote.receive(more);
       if (s == nullptr) break;
       if (s->life < 0) {
-        terminate();
+        m.terminate();
         continue;
       }
-      if (!isApplicable(*s, *this)) continue;
-      if (input) {
-        input->cursor = s->cursor;
-        input->buttons[0] = s->button0 != 0;
-        input->buttons[1] = s->button1 != 0;
+      if (!isApplicable(*s, m)) continue;
+      if (m.input) {
+        m.input->cursor = s->cursor;
+        m.input->buttons[0] = s->button0 != 0;
+        m.input->buttons[1] = s->button1 != 0;
       }
-      life.value = uint32_t(s->life);
+      m.life.value = uint32_t(s->life);
       timer.update(Timer::Position{s->index, s->time});
       // A wrap on the sender reports ended and no change, even where this
       // timer saw its time go back.
       timer.ended = timer.ended || s->ended != 0;
       timer.changed = !timer.ended && (s->changed != 0 || timer.changed);
-      collision.freeze = s->freeze;
+      m.collision.freeze = s->freeze;
       context.position = Timer::Position{timer.position.index, timer.position.time + dt};
-      if (collision.freeze == 0.0f) updaterState = updater(updaterState, this, &context);
-      position = s->position;
-      orientation.lookat(s->front);
-      previousPosition = position;
+      if (m.collision.freeze == 0.0f) m.updaterState = m.updater(m.updaterState, &m, &context);
+      m.position = s->position;
+      m.orientation.lookat(s->front);
+      m.previousPosition = m.position;
     }
   }
 
-  collision.freeze = countDown(collision.freeze, dt);
-  if (terminated || (parent && parent->terminated)) {
-    terminate();
-    leave();
+  m.collision.freeze = countDown(m.collision.freeze, dt);
+  if (m.terminated || (m.parent && m.parent->terminated)) {
+    m.terminate();
+    m.leave();
     return -1;
   }
-  motionSetter(this);
-  rendererState = renderer(rendererState, this, &context);
+  m.motionSetter(&m);
+  m.rendererState = m.renderer(m.rendererState, &m, &context);
   return 1;
 }
+
+int32_t Animator::remoteUpdate(int32_t state) { return remoteStep(*this, state, scene->gameLoop->deltaTime()); }
 
 }  // namespace qel

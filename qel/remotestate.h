@@ -67,4 +67,8 @@ RemoteState decode(std::span<const uint8_t, RemoteState::SIZE> in);
 // table and time, position, front, cursor and freeze are finite.
 bool isApplicable(const RemoteState& s, const Animator& mirror);
 
+// One frame of a mirror with the given time step: remoteUpdate with the game
+// loop's step. The mirror needs a remote controller with a receive callable.
+int32_t remoteStep(Animator& mirror, int32_t state, double dt);
+
 }  // namespace qel

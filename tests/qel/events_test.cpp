@@ -33,6 +33,7 @@ TEST(Format, ReplacesSpecifiersInOrder) {
       {format("no specifier", uint32_t(1)), "no specifier"},
       {format("ends with %", uint32_t(1)), "ends with %"},
       {format("%d", std::string("text")), "text"},
+      {format("%s / %s", "literal", std::string_view("view")), "literal / view"},
   };
   for (const Case& k : cases) EXPECT_EQ(k.got, k.expected);
 }
