@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -133,16 +134,26 @@ TEST_F(MirrorTest, ReplaysOneRecordPerFrame) {
 }
 
 TEST_F(MirrorTest, BacklogOfThirtyTwoOrMoreIsWorkedOffInOneFrame) {
-  Animator* a = mirror();
-  for (int i = 0; i < 40; ++i) queue.states.push_back(record(1, 0.01 * i, float(i)));
-  frame();
-  EXPECT_EQ(queue.states.size() - queue.head, 31u) << "taken until fewer than 32 remain";
-  ASSERT_EQ(seen.size(), 9u);
-  for (const Seen& s : seen) EXPECT_EQ(s.dt, DT) << "each with the same step";
-  EXPECT_EQ(a->position.x, 8.0f) << "applied in order";
-  frame();
-  EXPECT_EQ(seen.size(), 10u) << "then one per frame";
-  EXPECT_EQ(a->position.x, 9.0f);
+  struct Case {
+    size_t queued;
+    size_t firstFrame;  // records applied in the first frame
+  };
+  // Another record is taken while 32 or more remain after the last one.
+  const Case cases[] = {{1, 1}, {32, 1}, {33, 2}, {40, 9}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.queued);
+    scene = std::make_unique<wux::system::Scene>(*loop);
+    queue = StateQueue();
+    seen.clear();
+    Animator* a = mirror();
+    for (size_t i = 0; i < k.queued; ++i) queue.states.push_back(record(1, 0.01 * double(i), float(i)));
+    frame();
+    ASSERT_EQ(seen.size(), k.firstFrame);
+    for (const Seen& s : seen) EXPECT_EQ(s.dt, DT) << "each with the same step";
+    EXPECT_EQ(a->position.x, float(k.firstFrame - 1)) << "applied in order";
+    frame();
+    EXPECT_EQ(seen.size(), std::min(k.queued, k.firstFrame + 1)) << "then one per frame";
+  }
 }
 
 TEST_F(MirrorTest, BadRecordsAreDroppedAndNegativeLifeEndsTheMirror) {
