@@ -16,7 +16,7 @@ namespace {
 
 template <class Read>
 auto scan(std::string_view name, Read read) {
-  return readToken(name, "", read);
+  return readToken(name, [] { return std::string(); }, read);
 }
 
 // The least text an item of n numbers takes (a digit and a separator each);

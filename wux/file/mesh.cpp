@@ -30,7 +30,8 @@ struct Place {
 
 template <class Read>
 auto scan(const Place& place, Read read) {
-  return readToken(place.file, place.part.empty() ? std::string() : "part \"" + place.part + "\"", read);
+  return readToken(
+      place.file, [&] { return place.part.empty() ? std::string() : "part \"" + place.part + "\""; }, read);
 }
 
 // The least text one vertex or face can take: each number a digit and a

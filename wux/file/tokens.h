@@ -13,10 +13,15 @@
 
 namespace wux::file {
 
-// read() with the scanner's errors raised as FormatError(file, where + ": " + message).
-template <class Read>
-auto readToken(std::string_view file, std::string_view where, Read read) {
-  auto reason = [&](const char* what) { return where.empty() ? std::string(what) : std::string(where) + ": " + what; };
+// read() with the scanner's errors raised as FormatError(file, where() + ": "
+// + message); where() is called only on an error (reads are hot) and may
+// give "" for no place.
+template <class Where, class Read>
+auto readToken(std::string_view file, Where where, Read read) {
+  auto reason = [&](const char* what) {
+    std::string place = where();
+    return place.empty() ? std::string(what) : place + ": " + what;
+  };
   try {
     return read();
   } catch (const wux::text::MissingError& e) {
