@@ -8,7 +8,9 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +187,38 @@ TEST_F(FontTest, GlyphsReachingOutsideTheLineAreClipped) {
         if (g.left + x >= 0 && g.left + x < g.advance) inside += g.rowsTopDown[r * g.width + x];
     EXPECT_EQ(b.sum(), inside);
   }
+}
+
+TEST_F(FontTest, MonochromeFaceGivesFullCoverageOnlyBottomUp) {
+  // A bitmap-only face of one 8 × 8 glyph, written as BDF.
+  std::string file = ::testing::TempDir() + "qel-mono.bdf";
+  {
+    std::ofstream out(file);
+    out << "STARTFONT 2.1\nFONT -qel-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
+           "CHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\n"
+           "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\nENDFONT\n";
+  }
+  KIV_Face* face = open(file.c_str(), 8);
+  ASSERT_NE(face, nullptr);
+  Bitmap b = render(face, "AA");
+  // Top row first, as the glyph is drawn; the bitmap holds it bottom-up
+  // with an empty margin row above and below.
+  const char* expected[] = {
+      "................", "...##......##...", "..#..#....#..#..", ".#....#..#....#.", ".#....#..#....#.",
+      ".######..######.", ".#....#..#....#.", ".#....#..#....#.", "................", "................",
+  };
+  ASSERT_EQ(b.width, 16);
+  ASSERT_EQ(b.height, 10);
+  for (int row = 0; row < 10; ++row) {
+    std::string drawn;
+    for (int x = 0; x < 16; ++x) {
+      uint8_t v = b.at(x, 9 - row);
+      drawn += v == 255 ? '#' : v == 0 ? '.' : '?';
+    }
+    EXPECT_EQ(drawn, expected[row]) << "row " << row << " from the top";
+  }
+  std::remove(file.c_str());
 }
 
 TEST_F(FontTest, OversizedLineGivesNoBitmap) {
