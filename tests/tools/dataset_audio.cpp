@@ -1,0 +1,50 @@
+// The generated sounds through the audio layer (OpenAL Soft without a
+// device): every effect of the manifest decodes into a cached buffer, and
+// every music track starts streaming.
+#include <gtest/gtest.h>
+
+#include "tests/tools/dataset.h"
+#include "wux/audio/music.h"
+#include "wux/audio/sound.h"
+#include "wux/system/cache.h"
+
+namespace {
+
+class DataSetAudio : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { wux::audio::Music::initialize(); }
+  static void TearDownTestSuite() { wux::audio::Music::quit(); }
+  void SetUp() override {
+    qeltest::useBuiltData();
+    wux::system::Cache::instance().clear();
+  }
+  void TearDown() override { wux::system::Cache::instance().clear(); }
+};
+
+TEST_F(DataSetAudio, EveryEffectDecodesIntoACachedBuffer) {
+  int effects = 0;
+  for (const auto& e : qeltest::manifest().entries) {
+    if (e.kind != "wav") continue;
+    SCOPED_TRACE(e.path);
+    wux::audio::Sound sound(qeltest::lib(e.path));
+    ASSERT_NE(sound.buffer, nullptr);
+    EXPECT_TRUE(sound.buffer->isValid());
+    EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e.path)), nullptr);
+    sound.play(wux::math::Vector3(0, 0, 0));
+    ++effects;
+  }
+  EXPECT_GT(effects, 0);
+}
+
+TEST_F(DataSetAudio, EveryTrackStreams) {
+  for (const auto& e : qeltest::manifest().entries) {
+    if (e.kind != "ogg") continue;
+    SCOPED_TRACE(e.path);
+    wux::audio::Music music(qeltest::lib(e.path));
+    EXPECT_NO_THROW(music.play());
+    for (int frame = 0; frame < 5; ++frame) wux::audio::Music::update();
+  }
+  wux::audio::Music::stop();
+}
+
+}  // namespace
