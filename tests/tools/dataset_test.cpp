@@ -84,10 +84,10 @@ class GeneratorRun : public ::testing::Test {
     folder = ::mkdtemp(pattern.data());
   }
   void TearDown() override { fs::remove_all(folder); }
-  // The command line is made of build paths only.
-  int run(const fs::path& into) {
-    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + qeltest::MANIFEST + "' '" + into.string() + "' > '" +
-                          (folder / "log").string() + "'";
+  // The command line is made of build and temporary paths only.
+  int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST) {
+    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + manifest + "' '" + into.string() + "' > '" +
+                          (folder / "log").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   fs::path folder;
@@ -104,6 +104,29 @@ TEST_F(GeneratorRun, WritesTheSameBytesEveryTimeAndOnlyWhatChanged) {
   ASSERT_EQ(run(folder / "data"), 0);
   EXPECT_NE(slurp(folder / "log").find(" 0 written"), std::string::npos) << slurp(folder / "log");
   EXPECT_EQ(fs::last_write_time(folder / "data" / "font.ttf"), stamp);
+}
+
+TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
+  struct Case {
+    const char* name;
+    const char* manifest;
+    const char* message;
+  } cases[] = {
+      {"unknown shape", "mesh a.wuxm\n  part x blob\n", "a.wuxm (manifest line 2): unknown shape \"blob\""},
+      {"textured without texture", "mesh a.wuxm\n  part x box format=1\n", "textured format without texture="},
+      {"format past 15", "mesh a.wuxm\n  part x box format=16\n", "format must be 0 to 15"},
+      {"mesh without parts", "mesh a.wuxm\n", "a.wuxm: a mesh needs at least one part"},
+      {"parent listed later", "armature a.wuxa\n  bone x y\n  bone y -\n", "parent \"y\" must be listed before"},
+      {"still animation", "armature a.wuxa\n  bone x -\n  animation stand 1 grow\n", "at least 2 frames"},
+      {"terrain of no mesh", "terrain t.wuxt from=none.wuxm\n", "from= must name a mesh of the manifest"},
+      {"missing copy source", "copy f.ttf /nonexistent/font.ttf\n", "/nonexistent/font.ttf: cannot read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(folder / "manifest.txt") << c.manifest;
+    EXPECT_NE(run(folder / "out", (folder / "manifest.txt").string()), 0);
+    EXPECT_NE(slurp(folder / "log").find(c.message), std::string::npos) << slurp(folder / "log");
+  }
 }
 
 TEST(DataSet, ModelNumbersAreWhatTheScannerReads) {
