@@ -16,11 +16,6 @@ using wux::system::Scene;
 
 namespace {
 
-constexpr int32_t HIT = 1;
-constexpr int32_t GUARDED = 2;
-constexpr int32_t KNOCKED_OUT = 4;
-constexpr int32_t PICKED = 8;
-constexpr int32_t TALK = 16;
 constexpr uint16_t LOCAL_PLAYERS = 2;
 constexpr float DIGIT_SIZE = 0.0625f;
 
@@ -82,14 +77,14 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
   Vector3 direction{Vector3::NOT_SET, Vector3::NOT_SET, Vector3::NOT_SET};
   int32_t damage = 0;
   double freeze = 0.0;
-  int32_t result = HIT;
+  int32_t result = RESULT_HIT;
 
   switch (a->collision.type) {
     case 2:
-      result = PICKED;
+      result = RESULT_PICKED;
       break;
     case 3:
-      result = TALK;
+      result = RESULT_TALK;
       break;
     case 1: {
       if (!countsOnline(a, b)) return;
@@ -109,12 +104,12 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
 
       const Fraction rate = b->regist.rate;
       if (lifeBefore != 0 && b->life.value == 0) {
-        result = KNOCKED_OUT;
+        result = RESULT_KNOCKED_OUT;
         b->regist.knockbackRate = 1.0f;
       } else if (4 * int64_t(rate.numerator) > int64_t(rate.denominator)) {
-        result = HIT;
+        result = RESULT_HIT;
       } else {
-        result = GUARDED;
+        result = RESULT_GUARDED;
         if (hasSkill(b, "krando")) addLife(b, (int64_t(a->attack.damage) + 2) / 3);
       }
 
@@ -124,7 +119,7 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
         b->velocity = Vector3(k * direction.x * push, k * direction.y * push, k * 0.0f * push);
       }
 
-      freeze = result == KNOCKED_OUT ? 0.5 : double(a->attack.freeze);
+      freeze = result == RESULT_KNOCKED_OUT ? 0.5 : double(a->attack.freeze);
       a->collision.freeze = float(freeze);
       if (Animator* owner = a->parent) {
         owner->collision.freeze = float(freeze);

@@ -26,6 +26,16 @@ namespace qel {
 
 using wux::math::Vector2;
 
+// The bits of Animator::Collision::result: the rule sets them on both sides
+// of a contact, the transition predicates consume them.
+enum CollisionResultBits : int32_t {
+  RESULT_HIT = 1,
+  RESULT_GUARDED = 2,
+  RESULT_KNOCKED_OUT = 4,
+  RESULT_PICKED = 8,
+  RESULT_TALK = 16,
+};
+
 // What the rule needs of the online session: whether this client is the
 // host (read at every hit), and the sending of a damage mail.
 struct CollisionSession {

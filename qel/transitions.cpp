@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "qel/collisiondispatcher.h"
 #include "qel/input.h"
 #include "qel/random.h"
 
@@ -14,12 +15,6 @@ using wux::system::curry;
 using Context = Animator::Context;
 
 namespace {
-
-constexpr int32_t HIT = 1;
-constexpr int32_t GUARDED = 2;
-constexpr int32_t KNOCKED_OUT = 4;
-constexpr int32_t PICKED = 8;
-constexpr int32_t TALK = 16;
 
 bool ends(int32_t*, Animator* a, Context* c) { return c->position.time >= a->timer.length(c->position.index); }
 
@@ -88,15 +83,15 @@ Predicate resultPredicate(int32_t bit, int32_t blocking, int32_t clears) {
 
 bool comes(int32_t*, Animator* a, Context*) {
   Animator* other = a->collision.other;
-  if ((a->collision.result & TALK) == 0 || other == nullptr) return false;
-  a->collision.result &= ~TALK;
+  if ((a->collision.result & RESULT_TALK) == 0 || other == nullptr) return false;
+  a->collision.result &= ~RESULT_TALK;
   const Vector3 d = other->position - a->position;
   return d.square() <= 2.25f;
 }
 
 bool away(int32_t*, Animator* a, Context*) {
-  if ((a->collision.result & TALK) == 0) return true;
-  a->collision.result &= ~TALK;
+  if ((a->collision.result & RESULT_TALK) == 0) return true;
+  a->collision.result &= ~RESULT_TALK;
   return false;
 }
 
@@ -111,8 +106,8 @@ struct Armor {
 
 bool armored(Armor* r, int32_t*, Animator* a, Context*) {
   const int32_t result = a->collision.result;
-  if ((result & HIT) == 0 || (result & KNOCKED_OUT) != 0) return false;
-  a->collision.result = result & ~HIT;
+  if ((result & RESULT_HIT) == 0 || (result & RESULT_KNOCKED_OUT) != 0) return false;
+  a->collision.result = result & ~RESULT_HIT;
   // Unsigned on purpose: once counter * armor passes max, every hit reacts.
   if (a->life.max - uint32_t(r->counter) * uint32_t(r->armor) >= a->life.value) {
     r->counter += 1;
@@ -153,10 +148,12 @@ Predicate elapses(double t, Predicate p) { return curry(&after, t, std::move(p))
 Predicate once(bool* armed, Predicate p) { return curry(&firstTime, armed, std::move(p)); }
 Predicate collides() { return curry(&anyResult); }
 Predicate collidesWithTerrain() { return curry(&terrainResult); }
-Predicate guards() { return resultPredicate(GUARDED, KNOCKED_OUT, GUARDED); }
-Predicate isHit() { return resultPredicate(HIT, KNOCKED_OUT, HIT); }
-Predicate isKO() { return resultPredicate(KNOCKED_OUT, 0, HIT | GUARDED | KNOCKED_OUT); }
-Predicate isPicked() { return resultPredicate(PICKED, 0, PICKED); }
+Predicate guards() { return resultPredicate(RESULT_GUARDED, RESULT_KNOCKED_OUT, RESULT_GUARDED); }
+Predicate isHit() { return resultPredicate(RESULT_HIT, RESULT_KNOCKED_OUT, RESULT_HIT); }
+Predicate isKO() {
+  return resultPredicate(RESULT_KNOCKED_OUT, 0, RESULT_HIT | RESULT_GUARDED | RESULT_KNOCKED_OUT);
+}
+Predicate isPicked() { return resultPredicate(RESULT_PICKED, 0, RESULT_PICKED); }
 Predicate playerComes() { return curry(&comes); }
 Predicate playerAways() { return curry(&away); }
 
