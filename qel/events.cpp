@@ -28,6 +28,7 @@ void headTalk(TalkText& text, Animator::EventFactory& after, Animator* a) {
   if (countGUI(*a->scene) != 0) return;
   a->input = player->input;
   Animator* frame = talkFrameMaker(a, a->input, text(a), after);
+  if (frame == nullptr) return;
   frame->enter(Vector3(0.0f, -1.0f, 0.0f));
   listenGUI(frame, 1);
 }
