@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qel/animator.h"
+#include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"

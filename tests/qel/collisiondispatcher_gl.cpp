@@ -3,6 +3,7 @@
 // the step's contact report. Also the damage numbers' ring and task.
 #include "qel/collisiondispatcher.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "wux/physics/collisionobject.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
+#include "wux/video/context.h"
 
 namespace {
 
@@ -429,6 +431,50 @@ TEST_F(DamageViewerTest, NumberEnteredAgainBeforeItsTaskEndsKeepsOneTask) {
   for (size_t f = 0; f < std::size(expected); ++f) {
     SCOPED_TRACE(f);
     EXPECT_EQ(frameAndDraw(), expected[f]) << "drawn once per frame";
+  }
+}
+
+TEST_F(DamageViewerTest, NumberIsDrawnInTheScreenPassOfARealFrame) {
+  // The digits stand in as a white square of the digit size around the
+  // point; the frame is the scene's own, read back from the back buffer.
+  wux::video::GraphicContext& gc = loop->graphicContext();
+  qel::setDigitRenderer([&](Scene&) {
+    qel::DigitRenderer d;
+    d.material = &digitMaterial;
+    d.draw = [&](uint32_t, wux::math::Vector2 p, float size, wux::video::Color) {
+      gc.pushMatrix();
+      gc.set(&digitMaterial, &wux::math::IDENTITY_MATRIX);
+      glBegin(GL_QUADS);
+      glVertex2f(p.x - size, p.y - size);
+      glVertex2f(p.x + size, p.y - size);
+      glVertex2f(p.x + size, p.y + size);
+      glVertex2f(p.x - size, p.y + size);
+      glEnd();
+      gc.popMatrix();
+    };
+    return d;
+  });
+  scene->fade = 0.0f;  // no opening transition: the whole window
+  loop->step = 0.25;
+  const Vector3 at(0.0f, 10.0f, 0.0f);  // straight ahead of the default camera
+  qel::runDamageViewer(*scene, &at, 5);
+
+  // 10 units ahead, a rise of h is h / (10 tan 22.5°) screen units up; the
+  // window is 320 × 240, one screen unit 120 pixels.
+  auto row = [](float rise) { return int(120.0f + 120.0f * rise / (10.0f * std::tan(0.3926991f))); };
+  auto white = [](int x, int y) {
+    wux::video::Color c;
+    glFinish();
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &c);
+    return c.r > 200 && c.g > 200 && c.b > 200;
+  };
+  for (int f = 1; f <= 3; ++f) {
+    SCOPED_TRACE(f);
+    scene->execute();
+    const int y = row(0.25f * float(f));
+    EXPECT_TRUE(white(160, y)) << "at the risen point";
+    EXPECT_FALSE(white(160, y - 12)) << "below it";
+    EXPECT_FALSE(white(100, y)) << "beside it";
   }
 }
 
