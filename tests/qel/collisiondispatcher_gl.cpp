@@ -20,6 +20,9 @@
 #include "wux/physics/world.h"
 #include "wux/video/context.h"
 
+// Cases name only the fields they change; the rest keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using namespace qeltest;
@@ -236,14 +239,20 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
     }
 
     EXPECT_EQ(victim->life.value, k.lifeAfter);
-    if (owner) EXPECT_EQ(owner->life.value, k.ownerLifeAfter);
+    if (owner) {
+      EXPECT_EQ(owner->life.value, k.ownerLifeAfter);
+    }
     EXPECT_NEAR(victim->velocity.x, k.velocity.x, 1e-4f);
     EXPECT_NEAR(victim->velocity.y, k.velocity.y, 1e-4f);
     EXPECT_NEAR(victim->velocity.z, k.velocity.z, 1e-4f);
     EXPECT_EQ(attack->collision.freeze, k.hitStop);
     EXPECT_EQ(victim->collision.freeze, -k.hitStop);
-    if (owner) EXPECT_EQ(owner->collision.freeze, k.hitStop);
-    if (k.result == 4) EXPECT_EQ(victim->regist.knockbackRate, 1.0f);
+    if (owner) {
+      EXPECT_EQ(owner->collision.freeze, k.hitStop);
+    }
+    if (k.result == 4) {
+      EXPECT_EQ(victim->regist.knockbackRate, 1.0f);
+    }
     EXPECT_EQ(attack->collision.other, victim);
     EXPECT_EQ(victim->collision.other, attack);
     EXPECT_NEAR(victim->collision.contact.x, 0.4f, 0.05f) << "between the two spheres";
