@@ -32,18 +32,16 @@ namespace {
   throw NoSuchAnimation(std::string(name) + ": no such animation!" + a.animationNames());
 }
 
-// Moves a hit-stop timer toward 0 by dt, in double, stored as float; a value
-// within one step of 0 (or NaN) becomes 0.
-float countDown(float freeze, double dt) {
-  double f = freeze;
+}  // namespace
+
+void nosetMotion(Animator*) {}
+
+float countDownFreeze(float freeze, double dt) {
+  const double f = freeze;
   if (f < 0.0) return f < -dt ? float(f + dt) : 0.0f;
   if (f > 0.0) return dt < f ? float(f - dt) : 0.0f;
   return 0.0f;
 }
-
-}  // namespace
-
-void nosetMotion(Animator*) {}
 
 AnimatorRegistry& animatorRegistry(Scene& scene) {
   return *wux::system::SceneUnique<AnimatorRegistry, "animators">::get(scene);
@@ -220,15 +218,19 @@ int32_t Animator::update(int32_t) {
     timer.update(context.position);
     previousPosition = position;
   } else {
-    collision.freeze = countDown(collision.freeze, dt);
+    collision.freeze = countDownFreeze(collision.freeze, dt);
   }
+  return finishFrame(&context);
+}
+
+int32_t Animator::finishFrame(Context* context) {
   if (terminated || (parent && parent->terminated)) {
     terminate();
     leave();
     return -1;
   }
   motionSetter(this);
-  rendererState = renderer(rendererState, this, &context);
+  rendererState = renderer(rendererState, this, context);
   return 1;
 }
 

@@ -216,6 +216,9 @@ struct Animator {
   // The tasks of a sender and of a mirror in online play.
   int32_t updateAfterSend(int32_t state);
   int32_t remoteUpdate(int32_t state);
+  // The common end of both tasks' frames: leaves when it or its parent was
+  // terminated (-1), else sets the motion and runs the renderer (1).
+  int32_t finishFrame(Context* context);
 
   // onEnter must not be null; a null onLeave is skipped.
   void addEvent(Event onEnter, Event onLeave);
@@ -280,6 +283,10 @@ struct Animator {
 
 // The motion setter of animators without a physics body: does nothing.
 void nosetMotion(Animator*);
+
+// Moves a hit-stop timer toward 0 by dt, in double, stored as float; a value
+// within one step of 0 (or NaN) becomes 0.
+float countDownFreeze(float freeze, double dt);
 
 // Every animator built for one scene; the scene drops them with itself.
 struct AnimatorRegistry {

@@ -40,15 +40,6 @@ Vector3 getVector(const uint8_t* p) {
 
 bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-// The hit-stop countdown of the ordinary task: toward 0 by dt in double,
-// stored as float; within one step of 0, or NaN, it becomes 0.
-float countDown(float freeze, double dt) {
-  const double f = freeze;
-  if (f < 0.0) return f < -dt ? float(f + dt) : 0.0f;
-  if (f > 0.0) return dt < f ? float(f - dt) : 0.0f;
-  return 0.0f;
-}
-
 }  // namespace
 
 RemoteState remoteStateOf(const Animator& a) {
@@ -172,15 +163,8 @@ int32_t remoteStep(Animator& m, int32_t state, double dt) {
     }
   }
 
-  m.collision.freeze = countDown(m.collision.freeze, dt);
-  if (m.terminated || (m.parent && m.parent->terminated)) {
-    m.terminate();
-    m.leave();
-    return -1;
-  }
-  m.motionSetter(&m);
-  m.rendererState = m.renderer(m.rendererState, &m, &context);
-  return 1;
+  m.collision.freeze = countDownFreeze(m.collision.freeze, dt);
+  return m.finishFrame(&context);
 }
 
 int32_t Animator::remoteUpdate(int32_t state) { return remoteStep(*this, state, scene->gameLoop->deltaTime()); }
