@@ -17,16 +17,17 @@ IntegerResult parseInteger(std::string_view s, int64_t min, int64_t max, int64_t
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   if (i == s.size()) return IntegerResult::MALFORMED;
-  // Magnitudes are gathered in uint64 and capped just past any int64 value.
+  // Magnitudes are gathered in uint64 up to 2^63 (the size of INT64_MIN); the
+  // test comes before the multiplication, which could otherwise wrap past 2^64.
   constexpr uint64_t CAP = uint64_t{1} << 63;
   uint64_t magnitude = 0;
   bool tooLarge = false;
   for (; i < s.size(); ++i) {
     if (!isDigit(s[i])) return IntegerResult::MALFORMED;
-    if (!tooLarge) {
-      magnitude = magnitude * 10 + static_cast<uint64_t>(s[i] - '0');
-      if (magnitude > CAP) tooLarge = true;
-    }
+    if (tooLarge) continue;
+    uint64_t digit = static_cast<uint64_t>(s[i] - '0');
+    if (magnitude > (CAP - digit) / 10) tooLarge = true;
+    else magnitude = magnitude * 10 + digit;
   }
   if (tooLarge) return IntegerResult::OVERFLOW;
   int64_t value;

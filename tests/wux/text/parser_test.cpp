@@ -52,6 +52,11 @@ TEST(Convert, ToIntegerErrorsNameTheToken) {
       {"2147483648", "Error: overflow 2147483648", true},
       {"-2147483649", "Error: overflow -2147483649", true},
       {"99999999999999999999999999", "Error: overflow 99999999999999999999999999", true},
+      // Magnitudes just past 2^64 must not wrap round to small values.
+      {"18446744073709551616", "Error: overflow 18446744073709551616", true},
+      {"18446744073709551617", "Error: overflow 18446744073709551617", true},
+      {"-18446744073709551617", "Error: overflow -18446744073709551617", true},
+      {"92233720368547758080", "Error: overflow 92233720368547758080", true},
   };
   for (const auto& tc : cases) {
     try {
