@@ -40,7 +40,7 @@ float Parser::getf() {
   std::string_view token = source_.substr(start, position_ - start);
   long double value = toReal(token);
   // Past the float range the narrowing is undefined; such a token is no mesh value.
-  if (value > std::numeric_limits<float>::max())
+  if (value > std::numeric_limits<float>::max() || value < std::numeric_limits<float>::lowest())
     throw ConversionError("conversion " + std::string(token) + " not representable as a real");
   return static_cast<float>(value);
 }

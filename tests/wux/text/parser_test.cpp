@@ -196,6 +196,8 @@ TEST(Parser, TokensAndMessages) {
       // The scanner does not know quotes when it reads numbers: the closing quote then opens a string.
       {"\"9\" 8", {{'i', "9"}, {'s', "gets \" not closed!", true}}},
       {std::string(60, '9') + ".5", {{'f', "conversion " + std::string(60, '9') + ".5 not representable as a real", true}}},
+      {"-" + std::string(60, '9') + ".5",
+       {{'f', "conversion -" + std::string(60, '9') + ".5 not representable as a real", true}}},
   };
   for (const auto& tc : cases) {
     Parser p(tc.text);
