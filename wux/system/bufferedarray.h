@@ -22,12 +22,19 @@ class BufferedArray {
   // Capacity 0 is taken as 1: storage grows by doubling.
   explicit BufferedArray(uint32_t capacity = 4) : buffer_(std::max<uint32_t>(capacity, 1)) {}
 
+  // x may be one of this array's own elements: it is taken before the
+  // storage grows, as growing frees the old storage.
   void add(const T& x) {
-    reserveOne();
+    if (size_ == buffer_.size()) return add(T(x));
     buffer_[size_++] = x;
   }
   void add(T&& x) {
-    reserveOne();
+    if (size_ == buffer_.size()) {
+      T kept(std::move(x));
+      reserveOne();
+      buffer_[size_++] = std::move(kept);
+      return;
+    }
     buffer_[size_++] = std::move(x);
   }
 

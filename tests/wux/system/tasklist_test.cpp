@@ -214,6 +214,20 @@ TEST(BufferedArray, ClearDropsReferencesHeldBySlots) {
   EXPECT_EQ(array.capacity(), 2u);
 }
 
+TEST(BufferedArray, AddingOneOfItsOwnElementsWhileFullCopiesItBeforeGrowing) {
+  BufferedArray<std::string> array(2);
+  array.add(std::string(40, 'a'));
+  array.add(std::string(40, 'b'));
+  array.add(array[0]);  // full: the storage moves while the copy is taken
+  array.add(array[2]);
+  ASSERT_EQ(array.capacity(), 4u);
+  array.add(array[1]);  // full again
+  ASSERT_EQ(array.size(), 5u);
+  EXPECT_EQ(array[2], std::string(40, 'a'));
+  EXPECT_EQ(array[3], std::string(40, 'a'));
+  EXPECT_EQ(array[4], std::string(40, 'b'));
+}
+
 TEST(List, AddRemoveShiftAndVisit) {
   List<int> list;
   EXPECT_EQ(list.shift(-7), -7);
