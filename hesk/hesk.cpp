@@ -181,6 +181,8 @@ const char* hesk_errorText(int code) {
       return "the shape is not convex";
     case HESK_ERROR_IN_WORLD:
       return "the object is already in a world";
+    case HESK_ERROR_NOT_IN_WORLD:
+      return "the object is not in this world";
     default:
       return "unknown error";
   }
@@ -241,6 +243,12 @@ int addObject(btDynamicsWorld* world, btCollisionObject* object) {
 int removable(btDynamicsWorld* world, btCollisionObject* object) {
   if (!world || !object) return HESK_ERROR_INVALID;
   if (heskWorld(world)->busy) return HESK_ERROR_BUSY;
+  // Bullet would free the handle in the wrong broadphase and drop whichever
+  // member sits at the stranger's index.
+  const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+  int index = object->getWorldArrayIndex();
+  if (!object->getBroadphaseHandle() || index < 0 || index >= objects.size() || objects[index] != object)
+    return HESK_ERROR_NOT_IN_WORLD;
   return HESK_OK;
 }
 

@@ -39,7 +39,8 @@ enum {
   HESK_ERROR_FULL = 2,       /* the broadphase has no free handle left */
   HESK_ERROR_BUSY = 3,       /* the world is inside a step or a query */
   HESK_ERROR_NOT_CONVEX = 4, /* a sweep needs a convex shape */
-  HESK_ERROR_IN_WORLD = 5    /* the object is already in a world */
+  HESK_ERROR_IN_WORLD = 5,   /* the object is already in a world */
+  HESK_ERROR_NOT_IN_WORLD = 6 /* the object is not in this world */
 };
 /* A short English text for a HESK_* code (a static string). */
 const char* hesk_errorText(int code);

@@ -397,6 +397,37 @@ TEST_F(HeskWorldTest, AnObjectEntersOneWorldOnce) {
   EXPECT_EQ(btDynamicsWorld_getNumCollisionObjects(world), 1);
 }
 
+// Bullet would free another world's broadphase handle and drop one of its
+// own members in place of the stranger.
+TEST_F(HeskWorldTest, AnObjectLeavesOnlyTheWorldItIsIn) {
+  float min[3] = {-50, -50, -50}, max[3] = {50, 50, 50};
+  btBroadphaseInterface* otherBroadphase = btAxisSweep3_create(min, max, 1024);
+  btCollisionDispatcher* otherDispatcher = btCollisionDispatcher_create(configuration);
+  btDynamicsWorld* other = btDiscreteDynamicsWorld_create(otherDispatcher, otherBroadphase, solver, configuration, record);
+  btRigidBody* mine = body(btSphereShape_create(1), {0, 0, 0}, 1, &tagA);
+  btCollisionObject* myGhost = ghost(btSphereShape_create(1), {5, 0, 0}, &tagB);
+  btRigidBody* theirs = btRigidBody_create(nullptr, btSphereShape_create(1), Vec{3, 0, 0}.data(), 1);
+  ASSERT_EQ(btDynamicsWorld_addRigidBody(other, theirs, 1, 0xFFFF), HESK_OK);
+  btCollisionObject* loose = btCollisionObject_create(btSphereShape_create(1));
+
+  EXPECT_EQ(btDynamicsWorld_removeRigidBody(other, mine), HESK_ERROR_NOT_IN_WORLD);
+  EXPECT_EQ(btDynamicsWorld_removeCollisionObject(other, myGhost), HESK_ERROR_NOT_IN_WORLD);
+  EXPECT_EQ(btDynamicsWorld_removeRigidBody(world, theirs), HESK_ERROR_NOT_IN_WORLD);
+  EXPECT_EQ(btDynamicsWorld_removeCollisionObject(world, loose), HESK_ERROR_NOT_IN_WORLD);
+  EXPECT_EQ(btDynamicsWorld_getNumCollisionObjects(world), 2);
+  EXPECT_EQ(btDynamicsWorld_getNumCollisionObjects(other), 1);
+  EXPECT_EQ(btDynamicsWorld_stepSimulation(world, 0.1f), 6);
+  EXPECT_EQ(btDynamicsWorld_stepSimulation(other, 0.1f), 6);
+  EXPECT_EQ(btDynamicsWorld_removeRigidBody(other, theirs), HESK_OK);
+  EXPECT_EQ(btDynamicsWorld_removeRigidBody(other, theirs), HESK_ERROR_NOT_IN_WORLD);
+
+  btRigidBody_release(theirs);
+  btCollisionObject_release(loose);
+  btDynamicsWorld_release(other);
+  btBroadphaseInterface_release(otherBroadphase);
+  btCollisionDispatcher_release(otherDispatcher);
+}
+
 TEST_F(HeskWorldTest, ReleasingTheWorldDeletesMembersAndSharedShapesOnce) {
   // Run under LeakSanitizer and AddressSanitizer: a leak or a double delete fails.
   btCollisionShape* shared = btSphereShape_create(0.5f);

@@ -16,7 +16,8 @@ namespace {
 [[noreturn]] void fail(const char* what, int code) {
   std::string message = std::string("wux.physics.world: ") + what + ": " + hesk_errorText(code);
   if (code == HESK_ERROR_FULL) message += " (" + std::to_string(World::MAX_OBJECTS) + " objects)";
-  if (code == HESK_ERROR_BUSY || code == HESK_ERROR_NOT_CONVEX || code == HESK_ERROR_IN_WORLD)
+  if (code == HESK_ERROR_BUSY || code == HESK_ERROR_NOT_CONVEX || code == HESK_ERROR_IN_WORLD ||
+      code == HESK_ERROR_NOT_IN_WORLD)
     throw std::logic_error(message);
   throw std::runtime_error(message);
 }
