@@ -143,7 +143,9 @@ TEST_F(Yab, ConnectionsThatCannotBeMadeFail) {
   } cases[] = {
       {"closed port", "127.0.0.1", loopback::closedPort()},
       {"empty host", "", 80},
-      {"malformed address", "256.1.1.1.1", 80},
+      // A name with an empty label is refused before any lookup leaves the
+      // machine; a mistyped dotted address would go out to the name server.
+      {"malformed name", "a..b", 80},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
