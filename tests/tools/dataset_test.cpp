@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,6 +127,34 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
     std::ofstream(folder / "manifest.txt") << c.manifest;
     EXPECT_NE(run(folder / "out", (folder / "manifest.txt").string()), 0);
     EXPECT_NE(slurp(folder / "log").find(c.message), std::string::npos) << slurp(folder / "log");
+  }
+}
+
+TEST(DataSet, RectanglesListTheirCornersFromTheLowerLeftWhateverTheCompiler) {
+  // The corners are written in the order the generator names them, not in
+  // the order a compiler happens to evaluate call arguments: two builds of
+  // the generator must write the same bytes.
+  const Entry* digits = qeltest::manifest().find("digit/digit.wuxm");
+  ASSERT_NE(digits, nullptr);
+  auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / digits->path), digits->path, false);
+  for (const auto& part : mesh.parts) {
+    if (part.name == "slash") continue;
+    SCOPED_TRACE(part.name);
+    const auto& v = std::get<0>(part.vertices);
+    ASSERT_EQ(v.size() % 4, 0u);
+    ASSERT_EQ(part.faces.size(), v.size() / 2);
+    for (size_t k = 0; k < v.size(); k += 4) {
+      SCOPED_TRACE(k);
+      EXPECT_LT(v[k].position.x, v[k + 1].position.x);
+      EXPECT_EQ(v[k].position.y, v[k + 1].position.y);
+      EXPECT_EQ(v[k + 1].position.x, v[k + 2].position.x);
+      EXPECT_LT(v[k + 1].position.y, v[k + 2].position.y);
+      EXPECT_EQ(v[k + 3].position.x, v[k].position.x);
+      EXPECT_EQ(v[k + 3].position.y, v[k + 2].position.y);
+      auto first = part.faces[k / 2].indices, second = part.faces[k / 2 + 1].indices;
+      EXPECT_EQ((std::array<size_t, 3>{first[0], first[1], first[2]}), (std::array<size_t, 3>{k, k + 1, k + 2}));
+      EXPECT_EQ((std::array<size_t, 3>{second[0], second[1], second[2]}), (std::array<size_t, 3>{k, k + 2, k + 3}));
+    }
   }
 }
 

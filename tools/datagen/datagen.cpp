@@ -54,7 +54,13 @@ void rect(Shape& s, double x0, double y0, double x1, double y1) {
   auto corner = [&](double x, double y, double u, double v) {
     return s.add({{x, y, 0}, {0, 0, 1}, {u, v}});
   };
-  s.quad(corner(x0, y0, 0, 0), corner(x1, y0, 1, 0), corner(x1, y1, 1, 1), corner(x0, y1, 0, 1));
+  // One corner per statement: the order of call arguments is the compiler's,
+  // and the file must not depend on it.
+  int a = corner(x0, y0, 0, 0);
+  int b = corner(x1, y0, 1, 0);
+  int c = corner(x1, y1, 1, 1);
+  int d = corner(x0, y1, 0, 1);
+  s.quad(a, b, c, d);
 }
 
 Shape box(Vec3 size) {
