@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -14,6 +15,7 @@ namespace {
 // The GLFW 3 and GLU entry points the engine uses, bound by name.
 struct Api {
   decltype(&::glfwInit) init;
+  decltype(&::glfwSetErrorCallback) setErrorCallback;
   decltype(&::glfwTerminate) terminate;
   decltype(&::glfwDefaultWindowHints) defaultWindowHints;
   decltype(&::glfwWindowHint) windowHint;
@@ -142,6 +144,7 @@ void load() {
   const char* name = "GLFW";
   Api a;
   bind(a.init, lib, name, "glfwInit");
+  bind(a.setErrorCallback, lib, name, "glfwSetErrorCallback");
   bind(a.terminate, lib, name, "glfwTerminate");
   bind(a.defaultWindowHints, lib, name, "glfwDefaultWindowHints");
   bind(a.windowHint, lib, name, "glfwWindowHint");
@@ -176,8 +179,15 @@ void load() {
 
 bool isLoaded() { return loaded; }
 
+// GLFW 3 says why a call failed only through this callback; the reason goes
+// to the error output beside the engine's own message.
+static void reportError(int code, const char* description) {
+  std::fprintf(stderr, "GLFW error 0x%08X: %s\n", unsigned(code), description != nullptr ? description : "");
+}
+
 bool init() {
   load();
+  api.setErrorCallback(reportError);
   return api.init() == GLFW_TRUE;
 }
 
