@@ -3,30 +3,11 @@
 // bare quaternion rotation. Heap allocations per iteration are counted too.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "bench/alloc_count.h"
 #include "wux/math/matrix.h"
 #include "wux/math/orientation.h"
 
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// GCC pairs the replaced new and delete wrongly once both are inlined here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -52,14 +33,14 @@ struct Bones {
 template <class PerBone>
 void overBones(benchmark::State& state, PerBone perBone) {
     Bones bones;
-    long before = allocations.load();
+    const size_t before = bench::allocationCount();
     for (auto _ : state) {
         for (int i = 0; i < BONES; ++i) perBone(bones, i);
         benchmark::DoNotOptimize(bones.out);
         benchmark::ClobberMemory();
     }
     state.counters["allocs/iter"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(bench::allocationCount() - before) / double(state.iterations()));
     state.SetItemsProcessed(state.iterations() * BONES);
 }
 
@@ -88,10 +69,10 @@ void matrixInvert(benchmark::State& state) {
 // Turning is per animator rather than per bone: allocations counted the same way.
 template <class Step>
 void perFrame(benchmark::State& state, Step step) {
-    long before = allocations.load();
+    const size_t before = bench::allocationCount();
     for (auto _ : state) step();
     state.counters["allocs/iter"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(bench::allocationCount() - before) / double(state.iterations()));
 }
 
 // An animator turning toward a moving target, once per frame.

@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "plain_bullet.h"
 #include "scene.h"
 #include "wux/physics/charactercontroller.h"
@@ -25,24 +26,24 @@
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
 
-// GCC cannot tell that the counting operator new below pairs with free().
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
 
-std::atomic<long> allocations{0};
+// Bullet allocates through its own hooks, outside operator new.
+std::atomic<size_t> bulletAllocations{0};
 
 void* countedAlloc(size_t size, int alignment) {
-  ++allocations;
+  ++bulletAllocations;
   void* p = nullptr;
   if (posix_memalign(&p, static_cast<size_t>(alignment < 16 ? 16 : alignment), size ? size : 1) != 0) return nullptr;
   return p;
 }
 void countedFree(void* p) { std::free(p); }
 void* countedMalloc(size_t size) {
-  ++allocations;
+  ++bulletAllocations;
   return std::malloc(size ? size : 1);
 }
+
+size_t allocationCount() { return bench::allocationCount() + bulletAllocations.load(); }
 
 struct BulletCounting {
   BulletCounting() {
@@ -52,14 +53,6 @@ struct BulletCounting {
 } bulletCounting;
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -119,22 +112,22 @@ constexpr int WARM_UP = 120;
 template <class Scene>
 void runSteps(benchmark::State& state, Scene& scene, const long& contactCount) {
   for (int i = 0; i < WARM_UP; ++i) scene.step();
-  long before = allocations.load();
+  const size_t before = allocationCount();
   long contactsBefore = contactCount;
   for (auto _ : state) scene.step();
   double steps = static_cast<double>(state.iterations());
-  state.counters["allocs/step"] = static_cast<double>(allocations.load() - before) / steps;
+  state.counters["allocs/step"] = static_cast<double>(allocationCount() - before) / steps;
   state.counters["contacts/step"] = static_cast<double>(contactCount - contactsBefore) / steps;
 }
 
 void BM_StepPlainBullet(benchmark::State& state) {
   bench::PlainScene scene;
   for (int i = 0; i < WARM_UP; ++i) scene.step();
-  long before = allocations.load();
+  const size_t before = allocationCount();
   long contactsBefore = scene.contacts();
   for (auto _ : state) scene.step();
   double steps = static_cast<double>(state.iterations());
-  state.counters["allocs/step"] = static_cast<double>(allocations.load() - before) / steps;
+  state.counters["allocs/step"] = static_cast<double>(allocationCount() - before) / steps;
   state.counters["contacts/step"] = static_cast<double>(scene.contacts() - contactsBefore) / steps;
 }
 

@@ -6,38 +6,18 @@
 // counters count operator new after warm-up and should read 0.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "wux/video/armature.h"
 #include "wux/video/genericdisplaylist.h"
 #include "wux/video/skinningmatrixarray.h"
 
 using namespace wux::video;
 
-// Counts operator new calls in this benchmark program.
-namespace {
-std::atomic<size_t> allocations{0};
-}  // namespace
-
-// Kept out of line so the compiler does not pair a malloc it inlined with a
-// delete it did not.
-[[gnu::noinline]] void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace bench {
-size_t allocationCount() { return allocations.load(std::memory_order_relaxed); }
-}  // namespace bench
 
 namespace {
 
