@@ -43,7 +43,9 @@ class HeskWorld final : public btDiscreteDynamicsWorld {
  public:
   HeskWorld(btDispatcher* dispatcher, HeskAxisSweep3* broadphase, btConstraintSolver* solver,
             btCollisionConfiguration* configuration, HeskCollisionCallback callback)
-      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), sweep(broadphase), report(callback) {}
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration),
+        sweep(broadphase),
+        report(callback) {}
 
   HeskAxisSweep3* sweep;
   HeskCollisionCallback report;
@@ -63,7 +65,9 @@ class BusyScope {
 };
 
 HeskWorld* heskWorld(btDynamicsWorld* world) { return static_cast<HeskWorld*>(world); }
-const HeskWorld* heskWorld(const btDynamicsWorld* world) { return static_cast<const HeskWorld*>(world); }
+const HeskWorld* heskWorld(const btDynamicsWorld* world) {
+  return static_cast<const HeskWorld*>(world);
+}
 
 // After every internal substep: each touching pair once, at the mean of its
 // contact midpoints.
@@ -87,7 +91,8 @@ void reportContacts(btDynamicsWorld* dynamicsWorld, btScalar) {
     }
     float scale = static_cast<float>(0.5 / n);
     float point[3] = {sum[0] * scale, sum[1] * scale, sum[2] * scale};
-    world->report(manifold->getBody0()->getUserPointer(), manifold->getBody1()->getUserPointer(), point);
+    world->report(manifold->getBody0()->getUserPointer(), manifold->getBody1()->getUserPointer(),
+                  point);
   }
 }
 
@@ -103,7 +108,8 @@ struct btClosestRayResultCallback final : btCollisionWorld::ClosestRayResultCall
   explicit btClosestRayResultCallback(const btCollisionObject* skip)
       : ClosestRayResultCallback(btVector3(0, 0, 0), btVector3(0, 0, 0)), ignored(skip) {}
 
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                           bool normalInWorldSpace) override {
     // Dropped without shortening the ray, so what lies behind is still found.
     if (ignored && result.m_collisionObject == ignored) return 1.0f;
     return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
@@ -113,7 +119,8 @@ struct btClosestRayResultCallback final : btCollisionWorld::ClosestRayResultCall
 };
 
 struct btConvexResultCallback final : btCollisionWorld::ConvexResultCallback {
-  btConvexResultCallback(HeskCollisionCallback callback, void* userPointer) : report(callback), user(userPointer) {}
+  btConvexResultCallback(HeskCollisionCallback callback, void* userPointer)
+      : report(callback), user(userPointer) {}
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
     // Bullet hands the world hit point in m_hitPointLocal for sweeps.
@@ -169,22 +176,14 @@ extern "C" {
 
 const char* hesk_errorText(int code) {
   switch (code) {
-    case HESK_OK:
-      return "no error";
-    case HESK_ERROR_INVALID:
-      return "invalid argument";
-    case HESK_ERROR_FULL:
-      return "the broadphase is full";
-    case HESK_ERROR_BUSY:
-      return "the world is inside a step or a query";
-    case HESK_ERROR_NOT_CONVEX:
-      return "the shape is not convex";
-    case HESK_ERROR_IN_WORLD:
-      return "the object is already in a world";
-    case HESK_ERROR_NOT_IN_WORLD:
-      return "the object is not in this world";
-    default:
-      return "unknown error";
+    case HESK_OK: return "no error";
+    case HESK_ERROR_INVALID: return "invalid argument";
+    case HESK_ERROR_FULL: return "the broadphase is full";
+    case HESK_ERROR_BUSY: return "the world is inside a step or a query";
+    case HESK_ERROR_NOT_CONVEX: return "the shape is not convex";
+    case HESK_ERROR_IN_WORLD: return "the object is already in a world";
+    case HESK_ERROR_NOT_IN_WORLD: return "the object is not in this world";
+    default: return "unknown error";
   }
 }
 
@@ -197,7 +196,8 @@ btCollisionDispatcher* btCollisionDispatcher_create(btCollisionConfiguration* co
   return new btCollisionDispatcher(configuration);
 }
 
-btBroadphaseInterface* btAxisSweep3_create(const float* worldMin, const float* worldMax, int maxHandles) {
+btBroadphaseInterface* btAxisSweep3_create(const float* worldMin, const float* worldMax,
+                                           int maxHandles) {
   // Two edges per handle plus the sentinel must fit the 16-bit edge indices.
   if (!worldMin || !worldMax || maxHandles < 1 || maxHandles > 32766) return nullptr;
   btVector3 min = toBt(worldMin), max = toBt(worldMax);
@@ -209,11 +209,14 @@ btConstraintSolver* btSequentialImpulseConstraintSolver_create(void) {
   return new btSequentialImpulseConstraintSolver();
 }
 
-btDynamicsWorld* btDiscreteDynamicsWorld_create(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                                                btConstraintSolver* solver, btCollisionConfiguration* configuration,
+btDynamicsWorld* btDiscreteDynamicsWorld_create(btCollisionDispatcher* dispatcher,
+                                                btBroadphaseInterface* broadphase,
+                                                btConstraintSolver* solver,
+                                                btCollisionConfiguration* configuration,
                                                 HeskCollisionCallback callback) {
   if (!dispatcher || !broadphase || !solver || !configuration) return nullptr;
-  auto* world = new HeskWorld(dispatcher, static_cast<HeskAxisSweep3*>(broadphase), solver, configuration, callback);
+  auto* world = new HeskWorld(dispatcher, static_cast<HeskAxisSweep3*>(broadphase), solver,
+                              configuration, callback);
   world->setInternalTickCallback(reportContacts, nullptr);
   return world;
 }
@@ -247,7 +250,8 @@ int removable(btDynamicsWorld* world, btCollisionObject* object) {
   // member sits at the stranger's index.
   const btCollisionObjectArray& objects = world->getCollisionObjectArray();
   int index = object->getWorldArrayIndex();
-  if (!object->getBroadphaseHandle() || index < 0 || index >= objects.size() || objects[index] != object)
+  if (!object->getBroadphaseHandle() || index < 0 || index >= objects.size() ||
+      objects[index] != object)
     return HESK_ERROR_NOT_IN_WORLD;
   return HESK_OK;
 }
@@ -269,8 +273,8 @@ int btDynamicsWorld_removeRigidBody(btDynamicsWorld* world, btRigidBody* body) {
   return HESK_OK;
 }
 
-int btDynamicsWorld_addCollisionObject(btDynamicsWorld* world, btCollisionObject* object, unsigned short group,
-                                       unsigned short mask) {
+int btDynamicsWorld_addCollisionObject(btDynamicsWorld* world, btCollisionObject* object,
+                                       unsigned short group, unsigned short mask) {
   int error = addObject(world, object);
   if (error) return error;
   world->addCollisionObject(object, filter(group), filter(mask));
@@ -284,7 +288,9 @@ int btDynamicsWorld_removeCollisionObject(btDynamicsWorld* world, btCollisionObj
   return HESK_OK;
 }
 
-int btDynamicsWorld_isBusy(const btDynamicsWorld* world) { return world && heskWorld(world)->busy > 0; }
+int btDynamicsWorld_isBusy(const btDynamicsWorld* world) {
+  return world && heskWorld(world)->busy > 0;
+}
 
 int btDynamicsWorld_getNumCollisionObjects(const btDynamicsWorld* world) {
   return world ? world->getNumCollisionObjects() : 0;
@@ -311,7 +317,9 @@ void btDynamicsWorld_release(btDynamicsWorld* world) {
   delete heskWorld(world);
 }
 
-void btCollisionConfiguration_release(btCollisionConfiguration* configuration) { delete configuration; }
+void btCollisionConfiguration_release(btCollisionConfiguration* configuration) {
+  delete configuration;
+}
 void btCollisionDispatcher_release(btCollisionDispatcher* dispatcher) { delete dispatcher; }
 void btBroadphaseInterface_release(btBroadphaseInterface* broadphase) { delete broadphase; }
 void btConstraintSolver_release(btConstraintSolver* solver) { delete solver; }
@@ -324,8 +332,8 @@ btClosestRayResultCallback* ClosestNotMe_create(const btCollisionObject* ignored
   return new btClosestRayResultCallback(ignored);
 }
 
-void btClosestRayResultCallback_setFilter(btClosestRayResultCallback* callback, unsigned short group,
-                                          unsigned short mask) {
+void btClosestRayResultCallback_setFilter(btClosestRayResultCallback* callback,
+                                          unsigned short group, unsigned short mask) {
   if (!callback) return;
   callback->m_collisionFilterGroup = filter(group);
   callback->m_collisionFilterMask = filter(mask);
@@ -349,11 +357,13 @@ int btClosestRayResultCallback_hasHit(const btClosestRayResultCallback* callback
   return callback && callback->hasHit();
 }
 
-void btClosestRayResultCallback_getHitPoint(const btClosestRayResultCallback* callback, float* out) {
+void btClosestRayResultCallback_getHitPoint(const btClosestRayResultCallback* callback,
+                                            float* out) {
   if (callback && out) fromBt(callback->m_hitPointWorld, out);
 }
 
-void btClosestRayResultCallback_getHitNormal(const btClosestRayResultCallback* callback, float* out) {
+void btClosestRayResultCallback_getHitNormal(const btClosestRayResultCallback* callback,
+                                             float* out) {
   if (callback && out) fromBt(callback->m_hitNormalWorld, out);
 }
 
@@ -363,9 +373,9 @@ btConvexResultCallback* btConvexResultCallback_create(HeskCollisionCallback call
   return new btConvexResultCallback(callback, user);
 }
 
-int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionShape* shape, const float* from,
-                                    const float* to, unsigned short group, unsigned short mask,
-                                    btConvexResultCallback* callback) {
+int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionShape* shape,
+                                    const float* from, const float* to, unsigned short group,
+                                    unsigned short mask, btConvexResultCallback* callback) {
   if (!world || !shape || !from || !to || !callback) return HESK_ERROR_INVALID;
   if (!shape->isConvex()) return HESK_ERROR_NOT_CONVEX;
   callback->m_closestHitFraction = 1.0f;
@@ -386,8 +396,9 @@ btContactTestCallback* btContactTestCallback_create(HeskCollisionCallback callba
   return new btContactTestCallback(callback);
 }
 
-int btDynamicsWorld_contactTest(btDynamicsWorld* world, btCollisionObject* object, unsigned short group,
-                                unsigned short mask, btContactTestCallback* callback) {
+int btDynamicsWorld_contactTest(btDynamicsWorld* world, btCollisionObject* object,
+                                unsigned short group, unsigned short mask,
+                                btContactTestCallback* callback) {
   if (!world || !object || !callback) return HESK_ERROR_INVALID;
   callback->m_collisionFilterGroup = filter(group);
   callback->m_collisionFilterMask = filter(mask);
@@ -430,16 +441,17 @@ btCollisionShape* btStaticPlaneShape_create(float nx, float ny, float nz, float 
   return new btStaticPlaneShape(btVector3(nx, ny, nz), constant);
 }
 
-btTriangleMesh* btTriangleMesh_create(void) {
-  return new btTriangleMesh(true, false);
-}
+btTriangleMesh* btTriangleMesh_create(void) { return new btTriangleMesh(true, false); }
 
-void btTriangleMesh_addTriangle(btTriangleMesh* mesh, const float* a, const float* b, const float* c) {
+void btTriangleMesh_addTriangle(btTriangleMesh* mesh, const float* a, const float* b,
+                                const float* c) {
   if (!mesh || !a || !b || !c) return;
   mesh->addTriangle(toBt(a), toBt(b), toBt(c), false);
 }
 
-int btTriangleMesh_getNumTriangles(const btTriangleMesh* mesh) { return mesh ? mesh->getNumTriangles() : 0; }
+int btTriangleMesh_getNumTriangles(const btTriangleMesh* mesh) {
+  return mesh ? mesh->getNumTriangles() : 0;
+}
 
 void btTriangleMesh_release(btTriangleMesh* mesh) { delete mesh; }
 
@@ -467,7 +479,8 @@ void btMotionState_setPosition(btMotionState* motionState, const float* p) {
   motionState->setWorldTransform(transform);
 }
 
-void btMotionState_getTransform(const btMotionState* motionState, float* position, float* rotation) {
+void btMotionState_getTransform(const btMotionState* motionState, float* position,
+                                float* rotation) {
   if (!motionState) return;
   btTransform transform;
   motionState->getWorldTransform(transform);
@@ -484,7 +497,8 @@ void btMotionState_getTransform(const btMotionState* motionState, float* positio
 
 void btMotionState_release(btMotionState* motionState) { delete motionState; }
 
-btRigidBody* btRigidBody_create(btMotionState* motionState, btCollisionShape* shape, const float* start, float mass) {
+btRigidBody* btRigidBody_create(btMotionState* motionState, btCollisionShape* shape,
+                                const float* start, float mass) {
   if (!shape) return nullptr;
   btVector3 inertia(0, 0, 0);
   if (mass != 0.0f) shape->calculateLocalInertia(mass, inertia);
@@ -540,7 +554,9 @@ void btRigidBody_getAngularVelocity(const btRigidBody* body, float* out) {
 
 int btRigidBody_isActive(const btRigidBody* body) { return body && body->isActive(); }
 
-btMotionState* btRigidBody_getMotionState(btRigidBody* body) { return body ? body->getMotionState() : nullptr; }
+btMotionState* btRigidBody_getMotionState(btRigidBody* body) {
+  return body ? body->getMotionState() : nullptr;
+}
 
 btCollisionObject* btRigidBody_asCollisionObject(btRigidBody* body) { return body; }
 

@@ -35,11 +35,11 @@ typedef void (*HeskCollisionCallback)(void* userA, void* userB, float* point);
 
 enum {
   HESK_OK = 0,
-  HESK_ERROR_INVALID = 1,    /* a null handle or a value out of range */
-  HESK_ERROR_FULL = 2,       /* the broadphase has no free handle left */
-  HESK_ERROR_BUSY = 3,       /* the world is inside a step or a query */
-  HESK_ERROR_NOT_CONVEX = 4, /* a sweep needs a convex shape */
-  HESK_ERROR_IN_WORLD = 5,   /* the object is already in a world */
+  HESK_ERROR_INVALID = 1,     /* a null handle or a value out of range */
+  HESK_ERROR_FULL = 2,        /* the broadphase has no free handle left */
+  HESK_ERROR_BUSY = 3,        /* the world is inside a step or a query */
+  HESK_ERROR_NOT_CONVEX = 4,  /* a sweep needs a convex shape */
+  HESK_ERROR_IN_WORLD = 5,    /* the object is already in a world */
   HESK_ERROR_NOT_IN_WORLD = 6 /* the object is not in this world */
 };
 /* A short English text for a HESK_* code (a static string). */
@@ -50,22 +50,26 @@ btCollisionConfiguration* btDefaultCollisionConfiguration_create(void);
 btCollisionDispatcher* btCollisionDispatcher_create(btCollisionConfiguration* configuration);
 /* Sweep-and-prune over the box; maxHandles objects at most (1 to 32766),
  * null when the arguments are out of range. */
-btBroadphaseInterface* btAxisSweep3_create(const float* worldMin, const float* worldMax, int maxHandles);
+btBroadphaseInterface* btAxisSweep3_create(const float* worldMin, const float* worldMax,
+                                           int maxHandles);
 btConstraintSolver* btSequentialImpulseConstraintSolver_create(void);
 /* The broadphase must come from btAxisSweep3_create. callback may be null
  * (nothing is reported). */
-btDynamicsWorld* btDiscreteDynamicsWorld_create(btCollisionDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-                                                btConstraintSolver* solver, btCollisionConfiguration* configuration,
+btDynamicsWorld* btDiscreteDynamicsWorld_create(btCollisionDispatcher* dispatcher,
+                                                btBroadphaseInterface* broadphase,
+                                                btConstraintSolver* solver,
+                                                btCollisionConfiguration* configuration,
                                                 HeskCollisionCallback callback);
 void btDynamicsWorld_setGravity(btDynamicsWorld* world, const float* g);
 /* At most 10 substeps of 1/60 s; the contact report follows each substep.
  * Returns the number of substeps taken, or -HESK_ERROR_BUSY when called from
  * inside a report of the same world. */
 int btDynamicsWorld_stepSimulation(btDynamicsWorld* world, float dt);
-int btDynamicsWorld_addRigidBody(btDynamicsWorld* world, btRigidBody* body, unsigned short group, unsigned short mask);
+int btDynamicsWorld_addRigidBody(btDynamicsWorld* world, btRigidBody* body, unsigned short group,
+                                 unsigned short mask);
 int btDynamicsWorld_removeRigidBody(btDynamicsWorld* world, btRigidBody* body);
-int btDynamicsWorld_addCollisionObject(btDynamicsWorld* world, btCollisionObject* object, unsigned short group,
-                                       unsigned short mask);
+int btDynamicsWorld_addCollisionObject(btDynamicsWorld* world, btCollisionObject* object,
+                                       unsigned short group, unsigned short mask);
 int btDynamicsWorld_removeCollisionObject(btDynamicsWorld* world, btCollisionObject* object);
 /* True while the world is stepping or answering a query. */
 int btDynamicsWorld_isBusy(const btDynamicsWorld* world);
@@ -82,29 +86,31 @@ void btConstraintSolver_release(btConstraintSolver* solver);
 /* Ray queries: the closest hit, optionally skipping one object. */
 btClosestRayResultCallback* btClosestRayResultCallback_create(void);
 btClosestRayResultCallback* ClosestNotMe_create(const btCollisionObject* ignored);
-void btClosestRayResultCallback_setFilter(btClosestRayResultCallback* callback, unsigned short group,
-                                          unsigned short mask);
+void btClosestRayResultCallback_setFilter(btClosestRayResultCallback* callback,
+                                          unsigned short group, unsigned short mask);
 /* Forgets the previous hit, then casts the ray. */
 int btDynamicsWorld_rayTest(btDynamicsWorld* world, const float* from, const float* to,
                             btClosestRayResultCallback* callback);
 int btClosestRayResultCallback_hasHit(const btClosestRayResultCallback* callback);
 void btClosestRayResultCallback_getHitPoint(const btClosestRayResultCallback* callback, float* out);
-void btClosestRayResultCallback_getHitNormal(const btClosestRayResultCallback* callback, float* out);
+void btClosestRayResultCallback_getHitNormal(const btClosestRayResultCallback* callback,
+                                             float* out);
 void btClosestRayResultCallback_release(btClosestRayResultCallback* callback);
 
 /* Sweeps: every hit along the path is reported as (user, hit object's user
  * pointer, hit point), in Bullet's order. */
 btConvexResultCallback* btConvexResultCallback_create(HeskCollisionCallback callback, void* user);
-int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionShape* shape, const float* from,
-                                    const float* to, unsigned short group, unsigned short mask,
-                                    btConvexResultCallback* callback);
+int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionShape* shape,
+                                    const float* from, const float* to, unsigned short group,
+                                    unsigned short mask, btConvexResultCallback* callback);
 void btConvexResultCallback_release(btConvexResultCallback* callback);
 
 /* Contact tests: each touching pair is reported once as (tested object's
  * user pointer, other's user pointer, mean of the pair's contact midpoints). */
 btContactTestCallback* btContactTestCallback_create(HeskCollisionCallback callback);
-int btDynamicsWorld_contactTest(btDynamicsWorld* world, btCollisionObject* object, unsigned short group,
-                                unsigned short mask, btContactTestCallback* callback);
+int btDynamicsWorld_contactTest(btDynamicsWorld* world, btCollisionObject* object,
+                                unsigned short group, unsigned short mask,
+                                btContactTestCallback* callback);
 void btContactTestCallback_release(btContactTestCallback* callback);
 
 /* Shapes. */
@@ -114,7 +120,8 @@ btCollisionShape* btCapsuleShapeZ_create(float radius, float height);
 btCollisionShape* btBoxShape_create(float x, float y, float z);
 btCollisionShape* btStaticPlaneShape_create(float nx, float ny, float nz, float constant);
 btTriangleMesh* btTriangleMesh_create(void);
-void btTriangleMesh_addTriangle(btTriangleMesh* mesh, const float* a, const float* b, const float* c);
+void btTriangleMesh_addTriangle(btTriangleMesh* mesh, const float* a, const float* b,
+                                const float* c);
 int btTriangleMesh_getNumTriangles(const btTriangleMesh* mesh);
 void btTriangleMesh_release(btTriangleMesh* mesh);
 /* The mesh must hold at least one triangle (null otherwise) and outlive the
@@ -131,7 +138,8 @@ void btMotionState_getTransform(const btMotionState* motionState, float* positio
 void btMotionState_release(btMotionState* motionState);
 
 /* Rigid bodies. */
-btRigidBody* btRigidBody_create(btMotionState* motionState, btCollisionShape* shape, const float* start, float mass);
+btRigidBody* btRigidBody_create(btMotionState* motionState, btCollisionShape* shape,
+                                const float* start, float mass);
 void btRigidBody_setUserPointer(btRigidBody* body, void* p);
 void btRigidBody_setSleepingThresholds(btRigidBody* body, float linear, float angular);
 void btRigidBody_setAngularFactor(btRigidBody* body, float f);

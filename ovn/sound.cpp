@@ -108,8 +108,7 @@ extern "C" int32_t OVN_initialize(void) {
     }
   }
   if (!hasDevice()) {
-    if (!s.warnedNoDevice)
-      std::fprintf(stderr, "ovn: no audio device; running without sound\n");
+    if (!s.warnedNoDevice) std::fprintf(stderr, "ovn: no audio device; running without sound\n");
     s.warnedNoDevice = true;
     return 0;
   }
@@ -154,7 +153,8 @@ extern "C" OVN_Sound* OVN_loadSound(const char* file) {
   WavSound wav;
   std::string error;
   if (!loadWav(file, wav, error)) {
-    std::fprintf(stderr, "ovn: couldn't load sound %s: %s\n", file ? file : "(null)", error.c_str());
+    std::fprintf(stderr, "ovn: couldn't load sound %s: %s\n", file ? file : "(null)",
+                 error.c_str());
     return nullptr;
   }
   auto* sound = new OVN_Sound;
@@ -205,7 +205,8 @@ extern "C" void OVN_playSound(OVN_Sound* sound, const float* position, int32_t* 
   slot->serial = fx.nextSerial;
   slot->startedAt = ++fx.starts;
   fx.nextSerial = fx.nextSerial >= SERIAL_MASK ? 1 : fx.nextSerial + 1;
-  if (playState != nullptr) *playState = slot->serial << 8 | static_cast<int32_t>(slot - fx.slots + 1);
+  if (playState != nullptr)
+    *playState = slot->serial << 8 | static_cast<int32_t>(slot - fx.slots + 1);
 }
 
 extern "C" void OVN_stopSound(int32_t* playState) {

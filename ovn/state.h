@@ -25,8 +25,7 @@ float clampVolume(float volume);
 // Drops pending OpenAL errors so that a later check sees only its own.
 // Without a context OpenAL keeps answering with an error, hence the bound.
 inline void clearErrors() {
-  for (int i = 0; i < 8 && alGetError() != AL_NO_ERROR; ++i) {
-  }
+  for (int i = 0; i < 8 && alGetError() != AL_NO_ERROR; ++i) {}
 }
 
 // Music half, called by initialize, quit and setVolume.

@@ -103,8 +103,9 @@ bool Animator::Collision::BlackList::has(Animator* a) {
 
 // ---- Creation ----
 
-Animator* Animator::create(Scene& scene, Input* input, Animator* parent, std::string_view startAnimation,
-                           UpdaterFactory rendererFactory, std::span<const UpdaterFactory> updaterFactories) {
+Animator* Animator::create(Scene& scene, Input* input, Animator* parent,
+                           std::string_view startAnimation, UpdaterFactory rendererFactory,
+                           std::span<const UpdaterFactory> updaterFactories) {
   // Registered before anything binds: a factory that fails half-way may
   // already have handed the animator to others (sync, pools), so it must
   // stay valid until the scene goes.
@@ -257,7 +258,8 @@ wux::physics::World* Animator::world() {
 }
 
 wux::physics::CollisionObjectContainer Animator::collisionContainer() {
-  return wux::physics::CollisionObjectContainer{std::make_shared<AnimatorCollisionContainer>(this), 0};
+  return wux::physics::CollisionObjectContainer{std::make_shared<AnimatorCollisionContainer>(this),
+                                                0};
 }
 
 double Animator::squareDeltaPosition() const {
@@ -333,7 +335,8 @@ struct SweepTester {
 
 void sweep(SweepTester* t, Vector3 from, Vector3 to) {
   Animator* a = t->animator;
-  a->world()->convexSweepTest(*t->shape, from, to, a->group, testMask(a->group, t->touchNeutral), *t->result);
+  a->world()->convexSweepTest(*t->shape, from, to, a->group, testMask(a->group, t->touchNeutral),
+                              *t->result);
 }
 
 struct ContactTester {
@@ -362,12 +365,13 @@ void contactOffset(ContactTester* t, Vector3 offset) {
   contactAt(t, p, t->mask);
 }
 
-std::shared_ptr<ContactTester> makeContactTester(Animator* a, std::shared_ptr<wux::physics::Shape> shape,
+std::shared_ptr<ContactTester> makeContactTester(Animator* a,
+                                                 std::shared_ptr<wux::physics::Shape> shape,
                                                  bool touchNeutral) {
   return wux::system::createStruct<ContactTester>([&](ContactTester* t) {
     t->animator = a;
-    t->object = std::make_unique<wux::physics::CollisionObject>(std::move(shape), a->collisionContainer(),
-                                                                Vector3(0.0f, 0.0f, 0.0f));
+    t->object = std::make_unique<wux::physics::CollisionObject>(
+        std::move(shape), a->collisionContainer(), Vector3(0.0f, 0.0f, 0.0f));
     t->callback = std::make_unique<wux::physics::ContactTestCallback>();
     t->touchNeutral = touchNeutral;
     t->mask = testMask(a->group, touchNeutral);
@@ -376,7 +380,8 @@ std::shared_ptr<ContactTester> makeContactTester(Animator* a, std::shared_ptr<wu
 
 }  // namespace
 
-Delegate<void(Vector3, Vector3)> Animator::tester(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral) {
+Delegate<void(Vector3, Vector3)> Animator::tester(std::shared_ptr<wux::physics::Shape> shape,
+                                                  bool touchNeutral) {
   auto t = wux::system::createStruct<SweepTester>([&](SweepTester* r) {
     r->animator = this;
     r->shape = std::move(shape);
@@ -386,7 +391,8 @@ Delegate<void(Vector3, Vector3)> Animator::tester(std::shared_ptr<wux::physics::
   return curry(&sweep, t);
 }
 
-Delegate<void()> Animator::contactTester(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral) {
+Delegate<void()> Animator::contactTester(std::shared_ptr<wux::physics::Shape> shape,
+                                         bool touchNeutral) {
   return curry(&contact, makeContactTester(this, std::move(shape), touchNeutral));
 }
 
@@ -429,7 +435,8 @@ void runAll(Members<Event>* m, Animator* a) {
 
 template <class C>
 std::shared_ptr<Members<C>> members(std::span<const C> xs) {
-  return wux::system::createStruct<Members<C>>([&](Members<C>* m) { m->list.assign(xs.begin(), xs.end()); });
+  return wux::system::createStruct<Members<C>>(
+      [&](Members<C>* m) { m->list.assign(xs.begin(), xs.end()); });
 }
 
 // Binds every factory to the animator in order and packs what they make.
@@ -459,7 +466,9 @@ Updater pack(std::span<const Updater> updaters) {
   return curry(&runPacked, p);
 }
 
-UpdaterFactory pack(std::span<const UpdaterFactory> factories) { return packFactories<Updater>(factories); }
+UpdaterFactory pack(std::span<const UpdaterFactory> factories) {
+  return packFactories<Updater>(factories);
+}
 
 Spawner pack(std::span<const Spawner> spawners) {
   if (spawners.size() == 1) return spawners[0];
@@ -468,14 +477,18 @@ Spawner pack(std::span<const Spawner> spawners) {
   return curry(&spawnAll, members(spawners));
 }
 
-SpawnerFactory pack(std::span<const SpawnerFactory> factories) { return packFactories<Spawner>(factories); }
+SpawnerFactory pack(std::span<const SpawnerFactory> factories) {
+  return packFactories<Spawner>(factories);
+}
 
 Event pack(std::span<const Event> events) {
   if (events.size() == 1) return events[0];
   return curry(&runAll, members(events));
 }
 
-EventFactory pack(std::span<const EventFactory> factories) { return packFactories<Event>(factories); }
+EventFactory pack(std::span<const EventFactory> factories) {
+  return packFactories<Event>(factories);
+}
 
 // ---- updaters ----
 
@@ -490,7 +503,8 @@ int32_t runCurrent(PerAnimation* r, int32_t s, Animator* a, Context* c) {
   if (s == 0)
     for (auto& state : r->states) state = 0;
   int32_t i = a->timer.position.index;
-  if (i >= 0 && size_t(i) < r->updaters.size()) r->states[size_t(i)] = r->updaters[size_t(i)](r->states[size_t(i)], a, c);
+  if (i >= 0 && size_t(i) < r->updaters.size())
+    r->states[size_t(i)] = r->updaters[size_t(i)](r->states[size_t(i)], a, c);
   return 1;
 }
 
@@ -525,7 +539,8 @@ UpdaterSource updaterSource(std::vector<std::string> names, std::shared_ptr<IUpd
 }
 
 UpdaterFactory updaters(std::vector<UpdaterSource> sources) {
-  auto m = wux::system::createStruct<Members<UpdaterSource>>([&](Members<UpdaterSource>* r) { r->list = std::move(sources); });
+  auto m = wux::system::createStruct<Members<UpdaterSource>>(
+      [&](Members<UpdaterSource>* r) { r->list = std::move(sources); });
   return curry(&bindUpdaters, m);
 }
 
@@ -559,8 +574,11 @@ Updater bindTransitions(Members<TransitionSource>* m, Animator* a) {
   auto t = wux::system::createStruct<TransitionTable>([&](TransitionTable* r) {
     r->lists.resize(a->timer.lengths.size());
     for (const auto& source : m->list) {
-      Animator::Timer::Position target{a->animationIndex(source.to.name), double(source.to.frame) / 30.0};
-      auto append = [&](int32_t index) { r->lists[size_t(index)].push_back(Transition{0, source.predicate, target}); };
+      Animator::Timer::Position target{a->animationIndex(source.to.name),
+                                       double(source.to.frame) / 30.0};
+      auto append = [&](int32_t index) {
+        r->lists[size_t(index)].push_back(Transition{0, source.predicate, target});
+      };
       if (source.from.empty()) {
         for (const auto& [name, index] : a->timer.indices) {
           (void)name;
@@ -622,7 +640,8 @@ Updater bindEvents(Members<EventSource>* m, Animator* a) {
       int32_t index = a->animationIndex(source.animation);
       double time = wux::video::f2t(float(source.frame));
       a->timer.position = Animator::Timer::Position{index, time};
-      r->lists[size_t(index)].push_back(BoundEvent{time, source.offset, source.direction, source.spawnerFactory(a)});
+      r->lists[size_t(index)].push_back(
+          BoundEvent{time, source.offset, source.direction, source.spawnerFactory(a)});
     }
   });
   return curry(&runEvents, t);
@@ -631,7 +650,8 @@ Updater bindEvents(Members<EventSource>* m, Animator* a) {
 }  // namespace
 
 UpdaterFactory events(std::vector<EventSource> sources) {
-  auto m = wux::system::createStruct<Members<EventSource>>([&](Members<EventSource>* r) { r->list = std::move(sources); });
+  auto m = wux::system::createStruct<Members<EventSource>>(
+      [&](Members<EventSource>* r) { r->list = std::move(sources); });
   return curry(&bindEvents, m);
 }
 
@@ -667,13 +687,16 @@ Updater bindTerminator(SpawnerFactory& follow, Animator* a) {
 
 UpdaterFactory terminator(std::string name) { return curry(&bindNamedTerminator, std::move(name)); }
 
-UpdaterFactory terminator(SpawnerFactory follow) { return curry(&bindTerminator, std::move(follow)); }
+UpdaterFactory terminator(SpawnerFactory follow) {
+  return curry(&bindTerminator, std::move(follow));
+}
 
 // ---- collision handlers ----
 
 namespace {
 
-void both(CollisionHandler& first, CollisionHandler& second, Animator* a, Animator::CollisionContext c) {
+void both(CollisionHandler& first, CollisionHandler& second, Animator* a,
+          Animator::CollisionContext c) {
   first(a, c);
   second(a, c);
 }

@@ -175,20 +175,23 @@ struct Animator {
   // in order, packed into one updater. A start name the table lacks falls
   // back to the first name in byte order; a table left empty, or a factory
   // asking for a missing name, throws NoSuchAnimation. The scene owns it.
-  static Animator* create(wux::system::Scene& scene, Input* input, Animator* parent, std::string_view startAnimation,
-                          UpdaterFactory rendererFactory, std::span<const UpdaterFactory> updaterFactories);
+  static Animator* create(wux::system::Scene& scene, Input* input, Animator* parent,
+                          std::string_view startAnimation, UpdaterFactory rendererFactory,
+                          std::span<const UpdaterFactory> updaterFactories);
   template <class... F>
-  static Animator* create(wux::system::Scene& scene, Input* input, Animator* parent, std::string_view startAnimation,
-                          UpdaterFactory rendererFactory, F&&... updaterFactories) {
-    const UpdaterFactory list[] = {UpdaterFactory(std::forward<F>(updaterFactories))..., UpdaterFactory()};
+  static Animator* create(wux::system::Scene& scene, Input* input, Animator* parent,
+                          std::string_view startAnimation, UpdaterFactory rendererFactory,
+                          F&&... updaterFactories) {
+    const UpdaterFactory list[] = {UpdaterFactory(std::forward<F>(updaterFactories))...,
+                                   UpdaterFactory()};
     return create(scene, input, parent, startAnimation, std::move(rendererFactory),
                   std::span<const UpdaterFactory>(list, sizeof...(F)));
   }
   template <class... F>
   static Animator* create(wux::system::Scene& scene, Input* input, std::string_view startAnimation,
                           UpdaterFactory rendererFactory, F&&... updaterFactories) {
-    return create(scene, input, static_cast<Animator*>(nullptr), startAnimation, std::move(rendererFactory),
-                  std::forward<F>(updaterFactories)...);
+    return create(scene, input, static_cast<Animator*>(nullptr), startAnimation,
+                  std::move(rendererFactory), std::forward<F>(updaterFactories)...);
   }
 
   Animator() = default;
@@ -239,10 +242,12 @@ struct Animator {
   // Physics queries that report every touch to the collision dispatcher
   // with this animator's container. They skip the animator's own group and,
   // unless touchNeutral is set, group 1.
-  Delegate<void(Vector3 from, Vector3 to)> tester(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral);
+  Delegate<void(Vector3 from, Vector3 to)> tester(std::shared_ptr<wux::physics::Shape> shape,
+                                                  bool touchNeutral);
   Delegate<void()> contactTester(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral);
   // The mask is fixed from the group the animator has when the tester is made.
-  Delegate<void(Vector3 offset)> contactTesterOffset(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral);
+  Delegate<void(Vector3 offset)> contactTesterOffset(std::shared_ptr<wux::physics::Shape> shape,
+                                                     bool touchNeutral);
 
   Animator* parent = nullptr;
   wux::system::Scene* scene = nullptr;
@@ -322,8 +327,8 @@ Animator::Event pack(std::span<const Animator::Event> events);
 Animator::EventFactory pack(std::span<const Animator::EventFactory> factories);
 
 template <class T, class... Ts>
-  requires(std::is_same_v<std::remove_cvref_t<T>, std::remove_cvref_t<Ts>> && ...)
-auto pack(T&& first, Ts&&... rest) {
+requires(std::is_same_v<std::remove_cvref_t<T>, std::remove_cvref_t<Ts>>&&...) auto pack(
+    T&& first, Ts&&... rest) {
   using C = std::remove_cvref_t<T>;
   const C list[] = {std::forward<T>(first), std::forward<Ts>(rest)...};
   return pack(std::span<const C>(list));
@@ -380,7 +385,8 @@ Animator::UpdaterFactory terminator(std::string name);
 Animator::UpdaterFactory terminator(Animator::SpawnerFactory follow);
 
 // Calls the first handler, then the second.
-Animator::CollisionHandler cons(Animator::CollisionHandler first, Animator::CollisionHandler second);
+Animator::CollisionHandler cons(Animator::CollisionHandler first,
+                                Animator::CollisionHandler second);
 Animator::HandlerFactory cons(Animator::HandlerFactory first, Animator::HandlerFactory second);
 
 }  // namespace qel

@@ -12,7 +12,19 @@
 
 namespace qel {
 
-enum class Bgm : int32_t { none, title, op, base, dungeon, boss, lastboss, bossdemo, win, lose, ending };
+enum class Bgm : int32_t {
+  none,
+  title,
+  op,
+  base,
+  dungeon,
+  boss,
+  lastboss,
+  bossdemo,
+  win,
+  lose,
+  ending
+};
 
 inline constexpr std::array<std::string_view, 11> BGM_PATH = {
     "",

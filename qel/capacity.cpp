@@ -59,7 +59,9 @@ void Fraction::set(int32_t n, int32_t d) {
 
 int32_t Fraction::multiply(int32_t x) const { return div(mul(numerator, x), denominator); }
 
-int32_t Fraction::toInt() const { return div(add(mul(2, numerator), denominator), mul(2, denominator)); }
+int32_t Fraction::toInt() const {
+  return div(add(mul(2, numerator), denominator), mul(2, denominator));
+}
 
 double Fraction::toReal() const { return double(numerator) / double(denominator); }
 
@@ -68,7 +70,8 @@ Fraction Fraction::operator*(const Fraction& f) const {
 }
 
 Fraction Fraction::operator+(const Fraction& f) const {
-  return reduced(add(mul(numerator, f.denominator), mul(denominator, f.numerator)), mul(denominator, f.denominator));
+  return reduced(add(mul(numerator, f.denominator), mul(denominator, f.numerator)),
+                 mul(denominator, f.denominator));
 }
 
 Fraction& Fraction::operator+=(const Fraction& f) {
@@ -77,7 +80,8 @@ Fraction& Fraction::operator+=(const Fraction& f) {
 }
 
 Fraction Fraction::operator-(const Fraction& f) const {
-  return reduced(sub(mul(numerator, f.denominator), mul(denominator, f.numerator)), mul(denominator, f.denominator));
+  return reduced(sub(mul(numerator, f.denominator), mul(denominator, f.numerator)),
+                 mul(denominator, f.denominator));
 }
 
 Fraction Fraction::operator-(int32_t k) const {

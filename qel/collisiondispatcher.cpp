@@ -80,12 +80,8 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
   int32_t result = RESULT_HIT;
 
   switch (a->collision.type) {
-    case 2:
-      result = RESULT_PICKED;
-      break;
-    case 3:
-      result = RESULT_TALK;
-      break;
+    case 2: result = RESULT_PICKED; break;
+    case 3: result = RESULT_TALK; break;
     case 1: {
       if (!countsOnline(a, b)) return;
       if (b->life.value == 0) return;
@@ -137,8 +133,7 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
         session->attack(damage, b->velocity, b->collision.freeze, int32_t(b->remote->id));
       break;
     }
-    default:
-      return;
+    default: return;
   }
 
   a->collision.result |= result;
@@ -168,7 +163,9 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
 
 // ---- damage numbers ----
 
-void setDigitRenderer(wux::system::Delegate<DigitRenderer(Scene&)> lookup) { digitLookup = std::move(lookup); }
+void setDigitRenderer(wux::system::Delegate<DigitRenderer(Scene&)> lookup) {
+  digitLookup = std::move(lookup);
+}
 
 void DamageViewer::initialize(Scene& s) {
   scene = &s;

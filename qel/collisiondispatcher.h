@@ -68,7 +68,9 @@ void collide(AnimatorCollisionContainer* a, AnimatorCollisionContainer* b, Vecto
 // meshes are queued with and the drawing of a number at a screen position.
 struct DigitRenderer {
   const wux::video::Material* material = nullptr;
-  wux::system::Delegate<void(uint32_t value, Vector2 position, float size, wux::video::Color colour)> draw;
+  wux::system::Delegate<void(uint32_t value, Vector2 position, float size,
+                             wux::video::Color colour)>
+      draw;
 };
 // Installed by the module that draws digits: gives a scene's digit renderer
 // (its scene-unique "digit"). Without one, numbers run their course unseen.
@@ -99,7 +101,7 @@ struct DamageViewer {
   int32_t value = 0;
 
  private:
-  bool scheduled_ = false;  // the task is in the list; isRunning alone would let two in
+  bool scheduled_ = false;         // the task is in the list; isRunning alone would let two in
   wux::video::Material material_;  // used while the scene has no digit renderer
   wux::system::Task task_;
   wux::system::Delegate<void()> drawing_;

@@ -44,15 +44,9 @@ void appendDecimal(std::string& out, U value) {
 // A text given for %d stands in for the number it lacks.
 void appendArgument(std::string& out, const FormatArgument& a) {
   switch (a.kind) {
-    case FormatArgument::Kind::SIGNED:
-      appendDecimal(out, a.i);
-      break;
-    case FormatArgument::Kind::UNSIGNED:
-      appendDecimal(out, a.u);
-      break;
-    case FormatArgument::Kind::TEXT:
-      out += a.text;
-      break;
+    case FormatArgument::Kind::SIGNED: appendDecimal(out, a.i); break;
+    case FormatArgument::Kind::UNSIGNED: appendDecimal(out, a.u); break;
+    case FormatArgument::Kind::TEXT: out += a.text; break;
   }
 }
 
@@ -82,7 +76,9 @@ int32_t GUIListener::execute(int32_t) {
   return -1;
 }
 
-GUIListener& guiListener(Scene& scene) { return *wux::system::SceneUnique<GUIListener, "guilistener">::get(scene); }
+GUIListener& guiListener(Scene& scene) {
+  return *wux::system::SceneUnique<GUIListener, "guilistener">::get(scene);
+}
 
 void listenGUI(Animator* a, Input::State s) {
   if (a->input == nullptr) throw std::invalid_argument("listenGUI: the GUI animator has no input");

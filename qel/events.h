@@ -62,8 +62,8 @@ Animator::EventFactory nextGUI(GUIFactory factory);
 // The talk window of the frame module (createTalkFrame): shows text, driven
 // by input, ends when owner leaves the animation it had when the window was
 // made, and runs the event that after makes when the player closes it.
-using TalkFrameMaker = wux::system::Delegate<Animator*(Animator* owner, Input* input, std::string text,
-                                                       Animator::EventFactory after)>;
+using TalkFrameMaker = wux::system::Delegate<Animator*(
+    Animator* owner, Input* input, std::string text, Animator::EventFactory after)>;
 // Installed once at start-up by the module that builds talk windows.
 void setTalkFrameMaker(TalkFrameMaker maker);
 
@@ -83,11 +83,12 @@ struct FormatArgument {
   std::string_view text;
 
   template <class T>
-    requires std::is_integral_v<T>
-  FormatArgument(T v) : kind(std::is_signed_v<T> ? Kind::SIGNED : Kind::UNSIGNED), i(int64_t(v)), u(uint64_t(v)) {}
+  requires std::is_integral_v<T> FormatArgument(T v)
+      : kind(std::is_signed_v<T> ? Kind::SIGNED : Kind::UNSIGNED), i(int64_t(v)), u(uint64_t(v)) {}
   FormatArgument(std::string_view t) : kind(Kind::TEXT), text(t) {}
   FormatArgument(const std::string& t) : kind(Kind::TEXT), text(t) {}
-  FormatArgument(const char* t) : kind(Kind::TEXT), text(t ? std::string_view(t) : std::string_view()) {}
+  FormatArgument(const char* t)
+      : kind(Kind::TEXT), text(t ? std::string_view(t) : std::string_view()) {}
 };
 
 std::string formatArguments(std::string_view fmt, std::span<const FormatArgument> arguments);

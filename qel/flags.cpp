@@ -18,7 +18,8 @@ void sortUnique(std::vector<std::string>& list) {
 int32_t Flags::sub(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    int32_t d = int32_t(static_cast<unsigned char>(a[i])) - int32_t(static_cast<unsigned char>(b[i]));
+    int32_t d =
+        int32_t(static_cast<unsigned char>(a[i])) - int32_t(static_cast<unsigned char>(b[i]));
     if (d != 0) return d;
   }
   // Words are far shorter than 2^31 bytes; clamp all the same.

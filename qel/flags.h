@@ -28,7 +28,9 @@ struct Flags {
   Flags* remove(std::string_view flag);
   // Replaces the list; the words are sorted and duplicates dropped.
   Flags* set(std::span<const std::string> words);
-  Flags* set(std::initializer_list<std::string> words) { return set(std::span<const std::string>(words.begin(), words.size())); }
+  Flags* set(std::initializer_list<std::string> words) {
+    return set(std::span<const std::string>(words.begin(), words.size()));
+  }
   const std::vector<std::string>& toArray() const { return list; }
 };
 

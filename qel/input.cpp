@@ -30,7 +30,11 @@ JoystickDevice* device = &defaultDevice;
 std::vector<uint8_t> pushedBuffer;
 
 constexpr std::array<std::string_view, VirtualJoystick::BUTTON_COUNT> BUTTON_NAMES = {
-    "攻撃  決定", "ロマン技  取り消し", "回避", "メニュー呼び出し", "照準モード", "上移動", "下移動", "左移動", "右移動",
+    "攻撃  決定", "ロマン技  取り消し",
+    "回避",       "メニュー呼び出し",
+    "照準モード", "上移動",
+    "下移動",     "左移動",
+    "右移動",
 };
 
 int glfwIndex(uint32_t joystick) { return joystick < MAX_STICKS ? int(joystick) : -1; }
@@ -82,7 +86,8 @@ int32_t mouseTask(MouseRecord* r, int32_t) {
   }
   const float x = std::clamp((float(mx) - hw) / hw, -1.0f, 1.0f);
   const float y = std::clamp((hh - float(my)) / hh, -1.0f, 1.0f);
-  if (const wux::video::Camera* camera = r->scene->camera()) input->cursor = getWorldCursorPosition(*camera, x, y);
+  if (const wux::video::Camera* camera = r->scene->camera())
+    input->cursor = getWorldCursorPosition(*camera, x, y);
   if (input->state == 0)
     route(input->buttons, input->gui.buttons, b);
   else
@@ -218,8 +223,8 @@ void assignMouse(wux::system::Scene& scene, Input* input) {
   scene.secondTasks.add(curry(&mouseTask, record), 100);
 }
 
-void assignJoystick(uint32_t joystick, wux::system::Delegate<Vector3()> origin, wux::system::Scene& scene,
-                    Input* input) {
+void assignJoystick(uint32_t joystick, wux::system::Delegate<Vector3()> origin,
+                    wux::system::Scene& scene, Input* input) {
   auto map = getStickConfig(joystick, scene.gameLoop->config());
   auto record = wux::system::createStruct<JoystickRecord>([&](JoystickRecord* r) {
     r->origin = std::move(origin);
@@ -236,7 +241,8 @@ Vector3 getWorldCursorPosition(const wux::video::Camera& camera, float x, float 
   camera.getRay(x, y, nearPoint, farPoint);
   if (nearPoint.z == farPoint.z) return Vector3(0.0f, 0.0f, CURSOR_HEIGHT);
   const float s = (farPoint.z - CURSOR_HEIGHT) / (farPoint.z - nearPoint.z);
-  return Vector3(nearPoint.x * s + (1.0f - s) * farPoint.x, nearPoint.y * s + (1.0f - s) * farPoint.y, CURSOR_HEIGHT);
+  return Vector3(nearPoint.x * s + (1.0f - s) * farPoint.x,
+                 nearPoint.y * s + (1.0f - s) * farPoint.y, CURSOR_HEIGHT);
 }
 
 // ---- Queries and configuration ----
@@ -262,10 +268,12 @@ std::string buttonConfigKey(uint32_t stick, uint32_t button) {
 }
 
 std::vector<Buttons> getStickConfig(uint32_t stick, const wux::system::Config& config) {
-  const auto count = stick < MAX_STICKS ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
+  const auto count =
+      stick < MAX_STICKS ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
   std::vector<Buttons> map(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t value = config.get(buttonConfigKey(stick, uint32_t(i)), uint32_t(defaultButton(i)));
+    const uint32_t value =
+        config.get(buttonConfigKey(stick, uint32_t(i)), uint32_t(defaultButton(i)));
     map[i] = value < VirtualJoystick::BUTTON_COUNT ? Buttons(value) : defaultButton(i);
   }
   return map;

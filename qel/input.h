@@ -67,7 +67,17 @@ void setJoystickDevice(JoystickDevice* device);
 constexpr uint32_t MAX_STICKS = 16;
 
 struct VirtualJoystick {
-  enum Buttons : uint32_t { attack, special, evade, menu, aimMode, moveUp, moveDown, moveLeft, moveRight };
+  enum Buttons : uint32_t {
+    attack,
+    special,
+    evade,
+    menu,
+    aimMode,
+    moveUp,
+    moveDown,
+    moveLeft,
+    moveRight
+  };
   static constexpr uint32_t BUTTON_COUNT = 9;
 
   // Sizes the arrays to the joystick; a map shorter than its buttons is
@@ -88,8 +98,8 @@ struct VirtualJoystick {
 // Drives input from the mouse and keyboard of the scene's window.
 void assignMouse(wux::system::Scene& scene, Input* input);
 // Drives input from a joystick; the cursor is placed around origin().
-void assignJoystick(uint32_t joystick, wux::system::Delegate<Vector3()> origin, wux::system::Scene& scene,
-                    Input* input);
+void assignJoystick(uint32_t joystick, wux::system::Delegate<Vector3()> origin,
+                    wux::system::Scene& scene, Input* input);
 // The point at height 0.7 on the camera's ray through (x, y) in [-1, 1];
 // (0, 0, 0.7) when the ray runs level.
 Vector3 getWorldCursorPosition(const wux::video::Camera& camera, float x, float y);
@@ -101,8 +111,10 @@ std::vector<uint32_t> stickIndices();
 std::string buttonConfigKey(uint32_t stick, uint32_t button);
 // One entry per physical button: the configured virtual button, i mod 9
 // when none is configured or the value is outside 0..8.
-std::vector<VirtualJoystick::Buttons> getStickConfig(uint32_t stick, const wux::system::Config& config);
-void setStickConfig(uint32_t stick, uint32_t button, VirtualJoystick::Buttons value, wux::system::Config& config);
+std::vector<VirtualJoystick::Buttons> getStickConfig(uint32_t stick,
+                                                     const wux::system::Config& config);
+void setStickConfig(uint32_t stick, uint32_t button, VirtualJoystick::Buttons value,
+                    wux::system::Config& config);
 // The lowest-numbered physical button held, or -1.
 int32_t pushedButtonIndex(uint32_t stick);
 // Display name; empty for a value outside the nine.

@@ -38,7 +38,9 @@ Vector3 getVector(const uint8_t* p) {
                  std::bit_cast<float>(get32(p + 8)));
 }
 
-bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -128,8 +130,7 @@ int32_t remoteStep(Animator& m, int32_t state, double dt) {
       m.collision.result = 0;
       const Timer::Position p = context.position;
       bool more = false;
-      while (remote.receive(more) != nullptr) {
-      }
+      while (remote.receive(more) != nullptr) {}
       m.updaterState = m.updater(m.updaterState, &m, &context);
       timer.update(p);
     }
@@ -167,6 +168,8 @@ int32_t remoteStep(Animator& m, int32_t state, double dt) {
   return m.finishFrame(&context);
 }
 
-int32_t Animator::remoteUpdate(int32_t state) { return remoteStep(*this, state, scene->gameLoop->deltaTime()); }
+int32_t Animator::remoteUpdate(int32_t state) {
+  return remoteStep(*this, state, scene->gameLoop->deltaTime());
+}
 
 }  // namespace qel

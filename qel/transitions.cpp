@@ -16,7 +16,9 @@ using Context = Animator::Context;
 
 namespace {
 
-bool ends(int32_t*, Animator* a, Context* c) { return c->position.time >= a->timer.length(c->position.index); }
+bool ends(int32_t*, Animator* a, Context* c) {
+  return c->position.time >= a->timer.length(c->position.index);
+}
 
 bool movesFast(int32_t*, Animator* a, Context* c) {
   const double v = 0.2 * c->dt;
@@ -28,11 +30,14 @@ bool movesSlowly(int32_t*, Animator* a, Context* c) {
   return a->squareDeltaPosition() <= v * v;
 }
 
-bool held(int32_t i, int32_t*, Animator* a, Context*) { return a->input != nullptr && a->input->buttons[i]; }
+bool held(int32_t i, int32_t*, Animator* a, Context*) {
+  return a->input != nullptr && a->input->buttons[i];
+}
 bool released(int32_t i, int32_t* s, Animator* a, Context* c) { return !held(i, s, a, c); }
 
 int32_t checkedButton(int32_t i) {
-  if (i < 0 || i > 3) throw std::invalid_argument("qel.transitions: no input button " + std::to_string(i));
+  if (i < 0 || i > 3)
+    throw std::invalid_argument("qel.transitions: no input button " + std::to_string(i));
   return i;
 }
 
@@ -49,7 +54,9 @@ bool countElapsed(Elapsed* e, int32_t*, Animator* a, Context* c) {
   return e->limit < e->elapsed;
 }
 
-bool after(double t, Predicate& p, int32_t* s, Animator* a, Context* c) { return c->position.time >= t && p(s, a, c); }
+bool after(double t, Predicate& p, int32_t* s, Animator* a, Context* c) {
+  return c->position.time >= t && p(s, a, c);
+}
 
 bool firstTime(bool* armed, Predicate& p, int32_t* s, Animator* a, Context* c) {
   if (!*armed || !p(s, a, c)) return false;
@@ -64,7 +71,8 @@ bool anyResult(int32_t*, Animator* a, Context*) {
 }
 
 bool terrainResult(int32_t*, Animator* a, Context*) {
-  if (a->collision.result == 0 || a->collision.other == nullptr || a->collision.other->group != 1) return false;
+  if (a->collision.result == 0 || a->collision.other == nullptr || a->collision.other->group != 1)
+    return false;
   a->collision.result = 0;
   return true;
 }
@@ -157,7 +165,9 @@ Predicate isPicked() { return resultPredicate(RESULT_PICKED, 0, RESULT_PICKED); 
 Predicate playerComes() { return curry(&comes); }
 Predicate playerAways() { return curry(&away); }
 
-Predicate parentTranslates(Animator* a, std::string_view name) { return curry(&parentIn, a->animationIndex(name)); }
+Predicate parentTranslates(Animator* a, std::string_view name) {
+  return curry(&parentIn, a->animationIndex(name));
+}
 
 Predicate superArmor(int32_t armor) {
   return curry(&armored, createStruct<Armor>([armor](Armor* r) { r->armor = armor; }));
@@ -167,9 +177,13 @@ Predicate randomTransition(int32_t numerator, int32_t denominator) {
   return curry(&draw, uint32_t(numerator), uint32_t(denominator));
 }
 
-Predicate transitionEvent(Animator::Event e, Predicate p) { return curry(&withEvent, std::move(e), std::move(p)); }
+Predicate transitionEvent(Animator::Event e, Predicate p) {
+  return curry(&withEvent, std::move(e), std::move(p));
+}
 
-Predicate andTransition(std::vector<Predicate> predicates) { return curry(&all, std::move(predicates)); }
+Predicate andTransition(std::vector<Predicate> predicates) {
+  return curry(&all, std::move(predicates));
+}
 
 // ---- ComboCounter ----
 

@@ -1,17 +1,17 @@
 #include "server/platform.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
 
 extern char** environ;
 
@@ -69,10 +69,8 @@ SocketHandle acceptClient(SocketHandle listener) {
       case ENONET:
       case EHOSTUNREACH:
       case EOPNOTSUPP:
-      case ENETUNREACH:
-        return NO_SOCKET;
-      default:
-        fail("couldn't accept a connection");
+      case ENETUNREACH: return NO_SOCKET;
+      default: fail("couldn't accept a connection");
     }
   }
   // Mails are small and must arrive within a frame.

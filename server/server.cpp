@@ -66,9 +66,7 @@ void Clients::relay(Item& sender, MailView mail) {
   mail.setHeader(header);
   std::span<const uint8_t> bytes = mail.bytes();
   switch (MailType(header.type)) {
-    case MailType::playerInfo:
-      sender.lastInfo.assign(bytes.begin(), bytes.end());
-      break;
+    case MailType::playerInfo: sender.lastInfo.assign(bytes.begin(), bytes.end()); break;
     case MailType::enemyCreate:
       if (replayBytes + bytes.size() <= REPLAY_LIMIT) {
         replay.emplace_back(bytes.begin(), bytes.end());
@@ -79,8 +77,7 @@ void Clients::relay(Item& sender, MailView mail) {
       replay.clear();
       replayBytes = 0;
       break;
-    default:
-      break;
+    default: break;
   }
   for (const auto& item : items)
     if (item.get() != &sender) send(*item, bytes);

@@ -40,7 +40,9 @@ class SendQueue {
  public:
   // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
   bool push(std::span<const uint8_t> bytes);
-  std::span<const uint8_t> pending() const { return {bytes_.data() + start_, bytes_.size() - start_}; }
+  std::span<const uint8_t> pending() const {
+    return {bytes_.data() + start_, bytes_.size() - start_};
+  }
   void pop(size_t count);
   bool empty() const { return start_ == bytes_.size(); }
 
@@ -61,8 +63,8 @@ struct Clients {
     bool left = false;
   };
 
-  std::vector<std::unique_ptr<Item>> items;      // connection order; the first is the head
-  std::vector<std::vector<uint8_t>> replay;      // enemy-create mails as relayed
+  std::vector<std::unique_ptr<Item>> items;  // connection order; the first is the head
+  std::vector<std::vector<uint8_t>> replay;  // enemy-create mails as relayed
   size_t replayBytes = 0;
 
   // Gives the connection the lowest free id and queues its replay: the cached

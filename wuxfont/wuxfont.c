@@ -158,7 +158,8 @@ KIV_Bitmap* KIV_createBitmap(KIV_Face* handle, const char* text) {
   bottom = (long long)glyphs[0].top - glyphs[0].rows;
   for (i = 0; i < count; ++i) {
     if (glyphs[i].top > top) top = glyphs[i].top;
-    if ((long long)glyphs[i].top - glyphs[i].rows < bottom) bottom = (long long)glyphs[i].top - glyphs[i].rows;
+    if ((long long)glyphs[i].top - glyphs[i].rows < bottom)
+      bottom = (long long)glyphs[i].top - glyphs[i].rows;
     width += glyphs[i].advance;
   }
   height = top - bottom + 2;
@@ -186,7 +187,8 @@ KIV_Bitmap* KIV_createBitmap(KIV_Face* handle, const char* text) {
       for (k = 0; k < g->rows && from < to; ++k) {
         long long row = topRow - (g->rows - 1 - k);
         if (row < 0 || row >= height) continue;
-        memcpy(pixels + row * width + first + from, g->pixels + (size_t)k * (size_t)g->pitch + from, (size_t)(to - from));
+        memcpy(pixels + row * width + first + from, g->pixels + (size_t)k * (size_t)g->pitch + from,
+               (size_t)(to - from));
       }
     }
     pen += g->advance;
@@ -199,7 +201,9 @@ KIV_Bitmap* KIV_createBitmap(KIV_Face* handle, const char* text) {
   return (KIV_Bitmap*)bitmap;
 }
 
-const int32_t* KIV_bitmapSize(const KIV_Bitmap* bitmap) { return (const int32_t*)(const void*)bitmap; }
+const int32_t* KIV_bitmapSize(const KIV_Bitmap* bitmap) {
+  return (const int32_t*)(const void*)bitmap;
+}
 
 const uint8_t* KIV_bitmapPixels(const KIV_Bitmap* bitmap) { return (const uint8_t*)bitmap + 8; }
 

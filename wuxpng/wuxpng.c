@@ -51,8 +51,7 @@ PNG_Image* PNG_read(const void* data, int size, PNG_Image* image) {
   if (readStream(&stream, signature, sizeof signature) == NULL) return NULL;
   if (png_sig_cmp(signature, 0, sizeof signature) != 0) return NULL;
 
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, silentError, silentWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, silentError, silentWarning);
   if (png == NULL) return NULL;
   png_infop info = png_create_info_struct(png);
   if (info == NULL) {
@@ -87,8 +86,7 @@ PNG_Image* PNG_read(const void* data, int size, PNG_Image* image) {
   int colorType = png_get_color_type(png, info);
 
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8)
-    png_set_expand_gray_1_2_4_to_8(png);
+  if ((colorType & PNG_COLOR_MASK_COLOR) == 0 && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (bitDepth == 16) png_set_strip_16(png);
   png_set_interlace_handling(png);
@@ -96,8 +94,8 @@ PNG_Image* PNG_read(const void* data, int size, PNG_Image* image) {
 
   png_uint_32 channels = png_get_channels(png, info);
   size_t rowBytes = png_get_rowbytes(png, info);
-  if (width == 0 || height == 0 || width > PNG_MAX_SIDE || height > PNG_MAX_SIDE ||
-      channels == 0 || channels > 4 || rowBytes != (size_t)width * channels)
+  if (width == 0 || height == 0 || width > PNG_MAX_SIDE || height > PNG_MAX_SIDE || channels == 0 ||
+      channels > 4 || rowBytes != (size_t)width * channels)
     png_longjmp(png, 1);
   /* width, height ≤ 4096 and channels ≤ 4: the product fits, then the cap. */
   size_t total = rowBytes * height;
@@ -110,8 +108,7 @@ PNG_Image* PNG_read(const void* data, int size, PNG_Image* image) {
   pixels = (unsigned char*)malloc(total);
   rows = (png_bytepp)malloc(sizeof(png_bytep) * height);
   if (pixels == NULL || rows == NULL) png_longjmp(png, 1);
-  for (png_uint_32 i = 0; i < height; ++i)
-    rows[i] = pixels + (size_t)(height - 1 - i) * rowBytes;
+  for (png_uint_32 i = 0; i < height; ++i) rows[i] = pixels + (size_t)(height - 1 - i) * rowBytes;
 
   png_read_image(png, rows);
 

@@ -97,8 +97,8 @@ extern "C" int64_t YAB_send(int32_t handle, const void* data, uint64_t length) {
   if (slot == nullptr || slot->broken) return -1;
   if (length == 0) return 0;
   if (data == nullptr) return -1;
-  if (!platformSendAll(slot->socket, static_cast<const uint8_t*>(data), length,
-                       YAB_SEND_TIMEOUT_MS, library().lastError)) {
+  if (!platformSendAll(slot->socket, static_cast<const uint8_t*>(data), length, YAB_SEND_TIMEOUT_MS,
+                       library().lastError)) {
     slot->broken = true;
     return -1;
   }

@@ -23,7 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int remainingMs(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -100,8 +101,9 @@ bool platformSendAll(NativeSocket s, const uint8_t* data, uint64_t length, int t
                      std::string& error) {
   int fd = static_cast<int>(s);
   while (length > 0) {
-    std::size_t chunk = length < static_cast<uint64_t>(SSIZE_MAX) ? static_cast<std::size_t>(length)
-                                                                    : static_cast<std::size_t>(SSIZE_MAX);
+    std::size_t chunk = length < static_cast<uint64_t>(SSIZE_MAX)
+                            ? static_cast<std::size_t>(length)
+                            : static_cast<std::size_t>(SSIZE_MAX);
     ssize_t n = ::send(fd, data, chunk, MSG_NOSIGNAL);
     if (n > 0) {
       data += n;
@@ -124,8 +126,9 @@ bool platformSendAll(NativeSocket s, const uint8_t* data, uint64_t length, int t
 
 int64_t platformReceive(NativeSocket s, uint8_t* buffer, uint64_t length, std::string& error) {
   int fd = static_cast<int>(s);
-  std::size_t size = length < static_cast<uint64_t>(SSIZE_MAX) ? static_cast<std::size_t>(length)
-                                                               : static_cast<std::size_t>(SSIZE_MAX);
+  std::size_t size = length < static_cast<uint64_t>(SSIZE_MAX)
+                         ? static_cast<std::size_t>(length)
+                         : static_cast<std::size_t>(SSIZE_MAX);
   for (;;) {
     ssize_t n = ::recv(fd, buffer, size, MSG_DONTWAIT);
     if (n > 0) return n;

@@ -1,9 +1,9 @@
 // OVN_updateMusic once per 60 Hz frame while a track streams, next to the
 // same call with no track (the empty call) in the same run. Heap allocations
 // per call are counted too: the frame must not allocate.
+#include "bench/alloc_count.h"
 #include "ovn/ovn.h"
 #include "tests/ovn/testsignal.h"
-#include "bench/alloc_count.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,8 @@ namespace {
 
 const std::string& track() {
   static const std::string name = [] {
-    std::string folder = testsignal::scratchFolder(std::filesystem::temp_directory_path().string(), "qel-bench-audio");
+    std::string folder = testsignal::scratchFolder(std::filesystem::temp_directory_path().string(),
+                                                   "qel-bench-audio");
     std::string file = folder + "/track.ogg";
     testsignal::writeToneOgg(file, 30.0);
     return file;

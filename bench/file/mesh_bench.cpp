@@ -17,16 +17,20 @@ constexpr int FACES = VERTICES - 2;
 
 const std::string& meshText() {
   static const std::string text = [] {
-    std::string t = "\"bench\" 1\n\"body\" \"skin.png\" 1 0.5 8 11\n" + std::to_string(VERTICES) + "\n";
+    std::string t =
+        "\"bench\" 1\n\"body\" \"skin.png\" 1 0.5 8 11\n" + std::to_string(VERTICES) + "\n";
     char line[256];
     for (int i = 0; i < VERTICES; ++i) {
       float a = i * 0.001f;
-      std::snprintf(line, sizeof line, "%.6f %.6f %.6f  %.4f %.4f  0.577 0.577 0.577  %d 0.75 %d 0.25 0 0 0 0\n",
-                    a, 1.5f + a, 2.25f - a, (i % 100) / 100.0f, (i % 37) / 37.0f, i % 20, (i + 1) % 20);
+      std::snprintf(line, sizeof line,
+                    "%.6f %.6f %.6f  %.4f %.4f  0.577 0.577 0.577  %d 0.75 %d 0.25 0 0 0 0\n", a,
+                    1.5f + a, 2.25f - a, (i % 100) / 100.0f, (i % 37) / 37.0f, i % 20,
+                    (i + 1) % 20);
       t += line;
     }
     t += std::to_string(FACES) + "\n";
-    for (int i = 0; i < FACES; ++i) t += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
+    for (int i = 0; i < FACES; ++i)
+      t += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + "\n";
     return t;
   }();
   return text;
@@ -56,7 +60,8 @@ void BM_ScanTokens(benchmark::State& state) {
     int f = p.geti();
     for (int i = 0; i < 3 * f; ++i) benchmark::DoNotOptimize(p.geti());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ScanTokens)->Unit(benchmark::kMillisecond);
 
@@ -66,7 +71,8 @@ void BM_ReadMesh(benchmark::State& state) {
     auto mesh = wux::file::parseMesh(text, "bench.wuxm", false);
     benchmark::DoNotOptimize(mesh.parts.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadMesh)->Unit(benchmark::kMillisecond);
 
@@ -77,7 +83,8 @@ void BM_ReadMeshWithShape(benchmark::State& state) {
     auto mesh = wux::file::parseMesh(text, "bench.wuxm", true);
     benchmark::DoNotOptimize(mesh.shape.positions->data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadMeshWithShape)->Unit(benchmark::kMillisecond);
 

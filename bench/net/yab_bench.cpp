@@ -2,9 +2,9 @@
 // as the game polls), next to the same trip over a plain blocking POSIX
 // socket in the same run. An echo thread with plain POSIX sockets answers
 // both. Heap allocations per round trip are counted too.
-#include "yab/yab.h"
-#include "tests/yab/loopback.h"
 #include "bench/alloc_count.h"
+#include "tests/yab/loopback.h"
+#include "yab/yab.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@ constexpr std::size_t MAIL = 80;
 
 // Accepts one connection and echoes it until the client closes.
 class Echo {
-public:
+ public:
   Echo()
       : thread([this] {
           int fd = listener.accept();

@@ -34,7 +34,9 @@ std::atomic<size_t> bulletAllocations{0};
 void* countedAlloc(size_t size, int alignment) {
   ++bulletAllocations;
   void* p = nullptr;
-  if (posix_memalign(&p, static_cast<size_t>(alignment < 16 ? 16 : alignment), size ? size : 1) != 0) return nullptr;
+  if (posix_memalign(&p, static_cast<size_t>(alignment < 16 ? 16 : alignment), size ? size : 1) !=
+      0)
+    return nullptr;
   return p;
 }
 void countedFree(void* p) { std::free(p); }
@@ -73,12 +75,13 @@ class WrapperScene {
     points.reserve(raw.size());
     for (auto& p : raw) points.emplace_back(p[0], p[1], p[2]);
     CollisionObjectContainer container{std::make_shared<Body>(), 0};
-    terrain_ = std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<TerrainShape>(points), container,
-                                           Vector3(0, 0, 0));
+    terrain_ = std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<TerrainShape>(points),
+                                           container, Vector3(0, 0, 0));
     terrain_->enter(world_, 1, 0xFFFF);
     for (int k = 0; k < bench::WALKERS; ++k) {
       auto s = bench::walkerStart(k);
-      walkers_.push_back(std::make_unique<CharacterController>(0.4f, 1.4f, container, Vector3(s[0], s[1], s[2])));
+      walkers_.push_back(
+          std::make_unique<CharacterController>(0.4f, 1.4f, container, Vector3(s[0], s[1], s[2])));
       uint16_t group = bench::walkerGroup(k);
       walkers_.back()->run(world_, group, static_cast<uint16_t>(~group));
     }
@@ -150,7 +153,9 @@ void BM_Interleaved(benchmark::State& state) {
   auto time = [](auto& scene) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < STEPS; ++i) scene.step();
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / STEPS;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+               .count() /
+           STEPS;
   };
   for (auto _ : state) {
     for (int r = 0; r < ROUNDS; ++r) {
@@ -186,8 +191,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (wrapperOverPlain > 0)
-      std::printf("wrapper / plain Bullet, median time per step: %.3f (%+.1f %%)\n", wrapperOverPlain,
-                  (wrapperOverPlain - 1) * 100);
+      std::printf("wrapper / plain Bullet, median time per step: %.3f (%+.1f %%)\n",
+                  wrapperOverPlain, (wrapperOverPlain - 1) * 100);
   }
   double wrapperOverPlain = 0;
 };

@@ -43,9 +43,12 @@ void report(btDynamicsWorld* world, btScalar) {
     int n = m->getNumContacts();
     if (n <= 0) continue;
     btVector3 sum(0, 0, 0);
-    for (int k = 0; k < n; ++k) sum += m->getContactPoint(k).getPositionWorldOnA() + m->getContactPoint(k).getPositionWorldOnB();
+    for (int k = 0; k < n; ++k)
+      sum +=
+          m->getContactPoint(k).getPositionWorldOnA() + m->getContactPoint(k).getPositionWorldOnB();
     sum *= static_cast<float>(0.5 / n);
-    if (m->getBody0()->getUserPointer() && m->getBody1()->getUserPointer() && sum.z() > -1e9f) ++*contacts;
+    if (m->getBody0()->getUserPointer() && m->getBody1()->getUserPointer() && sum.z() > -1e9f)
+      ++*contacts;
   }
 }
 
@@ -126,7 +129,8 @@ struct PlainScene::Impl {
     if (ray.m_hitPointWorld.z() < p.z() - (HALF_HEIGHT + k) * 1.05f) return;
     w.normal = n;
     btVector3 q = ray.m_hitPointWorld;
-    w.body->setCenterOfMassTransform(btTransform(btQuaternion::getIdentity(), btVector3(q.x(), q.y(), q.z() + HALF_HEIGHT + k)));
+    w.body->setCenterOfMassTransform(
+        btTransform(btQuaternion::getIdentity(), btVector3(q.x(), q.y(), q.z() + HALF_HEIGHT + k)));
   }
 
   void step() {

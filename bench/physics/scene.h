@@ -14,7 +14,9 @@ constexpr float EXTENT = 45.0f;
 constexpr int WALKERS = 200;
 constexpr float DT = 1.0f / 60;
 
-inline float terrainHeight(float x, float y) { return 0.8f * std::sin(x * 0.3f) * std::cos(y * 0.25f); }
+inline float terrainHeight(float x, float y) {
+  return 0.8f * std::sin(x * 0.3f) * std::cos(y * 0.25f);
+}
 
 // Every three points one triangle.
 inline std::vector<std::array<float, 3>> terrainPoints() {

@@ -81,7 +81,8 @@ int32_t turn(int32_t s, Animator* a, Context* c) {
 }
 bool after(double t, int32_t*, Animator* a, Context* c) { return c->position.time >= t; }
 
-void report(benchmark::State& state, std::chrono::duration<double> elapsed, size_t allocs, int64_t spawns) {
+void report(benchmark::State& state, std::chrono::duration<double> elapsed, size_t allocs,
+            int64_t spawns) {
   state.counters["ms_per_frame"] = elapsed.count() * 1000.0 / (double(state.iterations()) * FRAMES);
   state.counters["allocs"] = double(allocs);
   state.counters["spawns"] = double(spawns);
@@ -103,12 +104,15 @@ void runAnimators(benchmark::State& state) {
   for (int i = 0; i < ANIMATORS; ++i) {
     Animator* a = Animator::create(
         scene, nullptr, "stand", meshRenderer(),
-        qel::updaters({qel::updaterSource({"walk", "attack"}, qel::pass(wux::system::curry(&move, 2.0f))),
-                       qel::updaterSource({"walk"}, qel::pass(wux::system::curry(&turn)))}),
-        qel::transitions({qel::TransitionSource{{"stand"}, {0, "walk"}, wux::system::curry(&after, 0.5)},
-                          qel::TransitionSource{{"walk"}, {0, "attack"}, wux::system::curry(&after, 0.6)},
-                          qel::TransitionSource{{"attack"}, {0, "stand"}, wux::system::curry(&after, 0.4)}}),
-        qel::events({qel::EventSource{"attack", 5.0, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, countSpawn}}));
+        qel::updaters(
+            {qel::updaterSource({"walk", "attack"}, qel::pass(wux::system::curry(&move, 2.0f))),
+             qel::updaterSource({"walk"}, qel::pass(wux::system::curry(&turn)))}),
+        qel::transitions(
+            {qel::TransitionSource{{"stand"}, {0, "walk"}, wux::system::curry(&after, 0.5)},
+             qel::TransitionSource{{"walk"}, {0, "attack"}, wux::system::curry(&after, 0.6)},
+             qel::TransitionSource{{"attack"}, {0, "stand"}, wux::system::curry(&after, 0.4)}}),
+        qel::events(
+            {qel::EventSource{"attack", 5.0, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, countSpawn}}));
     a->enter(Vector3(float(i % 40) - 20.0f, float(i / 40) - 12.0f, 0.0f));
   }
   size_t allocsAfterWarmUp = 0;
@@ -181,7 +185,10 @@ void runPlainLoop(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(runPlainLoop)->Name("baseline/plain_loop_1000x600")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(runPlainLoop)
+    ->Name("baseline/plain_loop_1000x600")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(runAnimators)->Name("animators_1000x600")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -117,8 +117,8 @@ void run(benchmark::State& state, Arena& arena) {
     state.ResumeTiming();
   }
   state.counters["allocs"] = double(bench::allocationCount() - before);
-  state.counters["per_contact"] =
-      benchmark::Counter(CONTACTS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_contact"] = benchmark::Counter(
+      CONTACTS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   benchmark::DoNotOptimize(arena.hits);
 }
 
@@ -146,7 +146,9 @@ void emptyCallback(benchmark::State& state) {
   Arena arena(1000);
   run(state, arena);
 }
-BENCHMARK(emptyCallback)->Name("collide/baseline_empty_callback_10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(emptyCallback)
+    ->Name("collide/baseline_empty_callback_10000")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -119,8 +119,8 @@ void delegateBind(benchmark::State& state) {
     Delegate<int32_t(int32_t)> task = curry(tick, &counter, 1);
     benchmark::DoNotOptimize(task);
   }
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(delegateBind)->Name("delegate/bind");
 

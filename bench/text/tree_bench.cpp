@@ -27,7 +27,9 @@ Tree makeTree() {
     Tree slot;
     for (int i = 0; i < 100; ++i) {
       Tree item;
-      item.set("name", numbered("item", i)).set("count", i * 7).set("rate", 0.25f * static_cast<float>(i));
+      item.set("name", numbered("item", i))
+          .set("count", i * 7)
+          .set("rate", 0.25f * static_cast<float>(i));
       slot.set(numbered("e", i), std::move(item));
       slot.set(numbered("flag", i), i % 2 == 0);
     }
@@ -53,8 +55,8 @@ void measure(benchmark::State& state, Body body) {
   size_t before = bench::allocationCount();
   for (auto _ : state) body();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
-  state.counters["allocs"] =
-      benchmark::Counter(static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(
+      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void parse(benchmark::State& state) {

@@ -18,7 +18,6 @@
 
 using namespace wux::video;
 
-
 namespace {
 
 constexpr size_t VERTICES = 10000;
@@ -35,7 +34,8 @@ std::vector<Vertex<11>> mesh(bool fourBones) {
     x.texCoord = {unit(random), unit(random)};
     x.normal = Vector3(unit(random), unit(random), unit(random));
     x.bones = {bone(random), bone(random), bone(random), bone(random)};
-    x.weights = fourBones ? BoneWeights{0.4f, 0.3f, 0.2f, 0.1f} : BoneWeights{1.0f, 0.0f, 0.0f, 0.0f};
+    x.weights =
+        fourBones ? BoneWeights{0.4f, 0.3f, 0.2f, 0.1f} : BoneWeights{1.0f, 0.0f, 0.0f, 0.0f};
   }
   return v;
 }
@@ -61,10 +61,10 @@ void skin(benchmark::State& state, bool fourBones) {
     skinVertices<11>(vertices, matrices, scratch.skinnedVertices, scratch.skinnedNormals);
     benchmark::ClobberMemory();
   }
-  state.counters["allocs_per_draw"] =
-      static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
-  state.counters["vertices/s"] =
-      benchmark::Counter(static_cast<double>(VERTICES), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["allocs_per_draw"] = static_cast<double>(bench::allocationCount() - before) /
+                                      static_cast<double>(state.iterations());
+  state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(VERTICES),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void skinFourBones(benchmark::State& state) { skin(state, true); }
@@ -88,10 +88,10 @@ void copyOnly(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["allocs_per_draw"] =
-      static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
-  state.counters["vertices/s"] =
-      benchmark::Counter(static_cast<double>(VERTICES), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["allocs_per_draw"] = static_cast<double>(bench::allocationCount() - before) /
+                                      static_cast<double>(state.iterations());
+  state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(VERTICES),
+                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(copyOnly)->Name("skinning/baseline_copy_10000_vertices")->Unit(benchmark::kMicrosecond);
 
@@ -101,8 +101,8 @@ void poseToMatrices(benchmark::State& state) {
   std::vector<std::shared_ptr<BoneTreeComponent>> chain;
   std::shared_ptr<BoneTreeComponent> root;
   for (int32_t i = BONES - 1; i >= 0; --i) {
-    auto b = std::make_shared<BoneTreeComponent>(wux::math::IDENTITY_MATRIX, static_cast<uint32_t>(i),
-                                                 "bone" + std::to_string(i));
+    auto b = std::make_shared<BoneTreeComponent>(
+        wux::math::IDENTITY_MATRIX, static_cast<uint32_t>(i), "bone" + std::to_string(i));
     if (root) b->children.push_back(root);
     root = b;
   }
@@ -130,10 +130,12 @@ void poseToMatrices(benchmark::State& state) {
     run.getPose(t, pose);
     benchmark::DoNotOptimize(array.getMatrices(pose).data());
   }
-  state.counters["allocs_per_frame"] =
-      static_cast<double>(bench::allocationCount() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs_per_frame"] = static_cast<double>(bench::allocationCount() - before) /
+                                       static_cast<double>(state.iterations());
 }
-BENCHMARK(poseToMatrices)->Name("skinning/pose_to_matrices_32_bones")->Unit(benchmark::kMicrosecond);
+BENCHMARK(poseToMatrices)
+    ->Name("skinning/pose_to_matrices_32_bones")
+    ->Unit(benchmark::kMicrosecond);
 
 // Baseline for the pose: copying the same 32 bone records without blending
 // or building matrices.
@@ -145,7 +147,9 @@ void poseCopyOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(out.orientations.data());
   }
 }
-BENCHMARK(poseCopyOnly)->Name("skinning/baseline_pose_copy_32_bones")->Unit(benchmark::kMicrosecond);
+BENCHMARK(poseCopyOnly)
+    ->Name("skinning/baseline_pose_copy_32_bones")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

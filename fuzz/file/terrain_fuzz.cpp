@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     auto vertices = wux::file::parseTerrainVertices(text, "fuzz.wuxt");
     if (vertices.size() % 3 != 0 || vertices.size() > size / 6) std::abort();
-  } catch (const wux::file::FormatError&) {
-  }
+  } catch (const wux::file::FormatError&) {}
   return 0;
 }

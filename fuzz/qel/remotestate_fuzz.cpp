@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirror.input = &input;
   mirror.timer.add("stand", 1.0);
   if (shape & 1) mirror.timer.add("ko", 0.25);
-  for (int i = 0; i < ((shape >> 1) & 3); ++i) mirror.timer.add("extra" + std::to_string(i), 0.5 * i);
+  for (int i = 0; i < ((shape >> 1) & 3); ++i)
+    mirror.timer.add("extra" + std::to_string(i), 0.5 * i);
   mirror.timer.position = {(shape & 8) ? mirror.timer.indexOf("ko") : 0, 0.0};
   if (mirror.timer.position.index < 0) mirror.timer.position.index = 0;
   mirror.updater = wux::system::curry(&idle);
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t frame = 0; frame < queue.states.size() + 20; ++frame) {
     state = qel::remoteStep(mirror, state, 1.0 / 30.0);
     check(mirror.timer.position.index >= 0 && size_t(mirror.timer.position.index) < table);
-    check(std::isfinite(mirror.position.x) && std::isfinite(mirror.position.y) && std::isfinite(mirror.position.z));
+    check(std::isfinite(mirror.position.x) && std::isfinite(mirror.position.y) &&
+          std::isfinite(mirror.position.z));
     if (state < 0) break;
   }
   return 0;

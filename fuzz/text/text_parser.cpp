@@ -16,7 +16,8 @@ void check(bool ok) {
 }
 
 bool inside(std::string_view part, std::string_view whole) {
-  return part.empty() || (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
+  return part.empty() ||
+         (part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size());
 }
 
 }  // namespace
@@ -26,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t scriptLength = data[0] % 24;
   if (scriptLength + 1 > size) scriptLength = size - 1;
   const uint8_t* script = data + 1;
-  std::string_view text(reinterpret_cast<const char*>(data + 1 + scriptLength), size - 1 - scriptLength);
+  std::string_view text(reinterpret_cast<const char*>(data + 1 + scriptLength),
+                        size - 1 - scriptLength);
 
   Parser parser(text);
   for (size_t i = 0; i < scriptLength; ++i) {
@@ -41,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     } catch (const MissingError&) {
       check(!parser.isValid());
-    } catch (const ConversionError&) {
-    }
+    } catch (const ConversionError&) {}
     check(parser.position() >= before && parser.position() <= text.size());
   }
 

@@ -21,12 +21,12 @@ void touch(const Tree& tree, int depth) {
     double d;
     bool b;
     std::string_view v;
-    tree.tryGet(key, i), tree.tryGet(key, u), tree.tryGet(key, s), tree.tryGet(key, f), tree.tryGet(key, d);
+    tree.tryGet(key, i), tree.tryGet(key, u), tree.tryGet(key, s), tree.tryGet(key, f),
+        tree.tryGet(key, d);
     tree.tryGet(key, b), tree.tryGet(key, v);
     try {
       tree.get(key, 0);
-    } catch (const ConversionError&) {
-    }
+    } catch (const ConversionError&) {}
     touch(*child, depth + 1);
   }
 }

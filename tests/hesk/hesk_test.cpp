@@ -64,14 +64,16 @@ class HeskWorldTest : public ::testing::Test {
     EXPECT_EQ(btDynamicsWorld_addCollisionObject(world, object, group, mask), HESK_OK);
     return object;
   }
-  btRigidBody* body(btCollisionShape* shape, Vec p, float mass, void* user, unsigned short group = 1,
-                    unsigned short mask = 0xFFFF) {
+  btRigidBody* body(btCollisionShape* shape, Vec p, float mass, void* user,
+                    unsigned short group = 1, unsigned short mask = 0xFFFF) {
     btRigidBody* b = btRigidBody_create(nullptr, shape, p.data(), mass);
     btRigidBody_setUserPointer(b, user);
     EXPECT_EQ(btDynamicsWorld_addRigidBody(world, b, group, mask), HESK_OK);
     return b;
   }
-  btRigidBody* ground(void* user) { return body(btStaticPlaneShape_create(0, 0, 1, 0), {0, 0, 0}, 0, user); }
+  btRigidBody* ground(void* user) {
+    return body(btStaticPlaneShape_create(0, 0, 1, 0), {0, 0, 0}, 0, user);
+  }
 
   std::vector<Report> seen;
   btCollisionConfiguration* configuration = nullptr;
@@ -255,15 +257,15 @@ TEST_F(HeskWorldTest, FiltersNeedBothGroupsToMeetTheOtherMask) {
   };
   const Case cases[] = {
       {1, 0xFFFF, 1, 0xFFFF, true},
-      {2, 0xFFFF, 0xFFFF, 1, false},          // object group outside the query mask
-      {2, 0xFFFD, 2, 0xFFFF, false},          // query group outside the object mask
-      {0x8000, 0x8000, 0x8000, 0x8000, true}, // the top bit is an ordinary bit
+      {2, 0xFFFF, 0xFFFF, 1, false},           // object group outside the query mask
+      {2, 0xFFFD, 2, 0xFFFF, false},           // query group outside the object mask
+      {0x8000, 0x8000, 0x8000, 0x8000, true},  // the top bit is an ordinary bit
       {0x8000, 0xFFFF, 1, 0x7FFF, false},
       {32, static_cast<unsigned short>(~33), 8, 0xFFFF, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.objectGroup << " " << c.objectMask << " " << c.queryGroup << " "
-                                    << c.queryMask);
+    SCOPED_TRACE(testing::Message() << c.objectGroup << " " << c.objectMask << " " << c.queryGroup
+                                    << " " << c.queryMask);
     TearDown();
     SetUp();
     body(btBoxShape_create(1, 1, 1), {0, 0, 0}, 0, &tagA, c.objectGroup, c.objectMask);
@@ -320,12 +322,14 @@ TEST_F(HeskWorldTest, SweepRefusesShapesThatAreNotConvex) {
   btTriangleMesh* mesh = btTriangleMesh_create();
   float a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {0, 1, 0};
   btTriangleMesh_addTriangle(mesh, a, b, c);
-  btCollisionShape* shapes[] = {btStaticPlaneShape_create(0, 0, 1, 0), btBvhTriangleMeshShape_create(mesh)};
+  btCollisionShape* shapes[] = {btStaticPlaneShape_create(0, 0, 1, 0),
+                                btBvhTriangleMeshShape_create(mesh)};
   btConvexResultCallback* sweep = btConvexResultCallback_create(record, &tagC);
   float from[3] = {0, 0, 1}, to[3] = {0, 0, -1};
   for (btCollisionShape* shape : shapes) {
     EXPECT_FALSE(btCollisionShape_isConvex(shape));
-    EXPECT_EQ(btDynamicsWorld_convexSweepTest(world, shape, from, to, 1, 0xFFFF, sweep), HESK_ERROR_NOT_CONVEX);
+    EXPECT_EQ(btDynamicsWorld_convexSweepTest(world, shape, from, to, 1, 0xFFFF, sweep),
+              HESK_ERROR_NOT_CONVEX);
     btCollisionShape_release(shape);
   }
   EXPECT_TRUE(seen.empty());
@@ -403,10 +407,12 @@ TEST_F(HeskWorldTest, AnObjectLeavesOnlyTheWorldItIsIn) {
   float min[3] = {-50, -50, -50}, max[3] = {50, 50, 50};
   btBroadphaseInterface* otherBroadphase = btAxisSweep3_create(min, max, 1024);
   btCollisionDispatcher* otherDispatcher = btCollisionDispatcher_create(configuration);
-  btDynamicsWorld* other = btDiscreteDynamicsWorld_create(otherDispatcher, otherBroadphase, solver, configuration, record);
+  btDynamicsWorld* other = btDiscreteDynamicsWorld_create(otherDispatcher, otherBroadphase, solver,
+                                                          configuration, record);
   btRigidBody* mine = body(btSphereShape_create(1), {0, 0, 0}, 1, &tagA);
   btCollisionObject* myGhost = ghost(btSphereShape_create(1), {5, 0, 0}, &tagB);
-  btRigidBody* theirs = btRigidBody_create(nullptr, btSphereShape_create(1), Vec{3, 0, 0}.data(), 1);
+  btRigidBody* theirs =
+      btRigidBody_create(nullptr, btSphereShape_create(1), Vec{3, 0, 0}.data(), 1);
   ASSERT_EQ(btDynamicsWorld_addRigidBody(other, theirs, 1, 0xFFFF), HESK_OK);
   btCollisionObject* loose = btCollisionObject_create(btSphereShape_create(1));
 
@@ -450,7 +456,8 @@ TEST_F(HeskSmallBroadphaseTest, PastTheHandleLimitAddsAreRefused) {
   btCollisionShape* shape = btSphereShape_create(0.1f);
   for (int i = 0; i < 4; ++i) ghost(shape, {float(i), 0, 0}, &tagA);
   btCollisionObject* extra = btCollisionObject_create(shape);
-  btRigidBody* body = btRigidBody_create(nullptr, btSphereShape_create(0.1f), Vec{0, 0, 9}.data(), 1);
+  btRigidBody* body =
+      btRigidBody_create(nullptr, btSphereShape_create(0.1f), Vec{0, 0, 9}.data(), 1);
   EXPECT_EQ(btDynamicsWorld_addCollisionObject(world, extra, 1, 0xFFFF), HESK_ERROR_FULL);
   EXPECT_EQ(btDynamicsWorld_addRigidBody(world, body, 1, 0xFFFF), HESK_ERROR_FULL);
   EXPECT_EQ(btDynamicsWorld_getNumCollisionObjects(world), 4);
@@ -476,7 +483,7 @@ TEST(HeskParts, BroadphaseRefusesUnusableArguments) {
     int handles;
     bool made;
   };
-  const Case cases[] = {{min, max, 1024, true}, {min, max, 0, false},     {min, max, 32767, false},
+  const Case cases[] = {{min, max, 1024, true}, {min, max, 0, false},    {min, max, 32767, false},
                         {min, max, -5, false},  {max, min, 1024, false}, {nullptr, max, 16, false}};
   for (const Case& c : cases) {
     btBroadphaseInterface* b = btAxisSweep3_create(c.min, c.max, c.handles);

@@ -26,12 +26,13 @@ std::string folder() {
 
 std::string toneFile(const char* name, int channels, int bits, double seconds) {
   std::string file = folder() + "/" + name;
-  testsignal::writeFile(file, testsignal::toneWav(channels, bits, 22050, static_cast<int>(seconds * 22050)));
+  testsignal::writeFile(
+      file, testsignal::toneWav(channels, bits, 22050, static_cast<int>(seconds * 22050)));
   return file;
 }
 
 class Effects : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(NULL_BACKEND);
     ASSERT_EQ(OVN_initialize(), 1) << "OpenAL Soft opened no device";
@@ -113,7 +114,7 @@ TEST_F(Effects, HarmlessInputsChangeNothing) {
   OVN_playSound(tone, nullptr, &state);
   EXPECT_EQ(state, 0);
   OVN_playSound(tone, at, nullptr);  // plays, records nothing
-  int32_t forged[] = {0, -1, 0x7FFFFFFF, 0x100 | 200, 0x1 };
+  int32_t forged[] = {0, -1, 0x7FFFFFFF, 0x100 | 200, 0x1};
   for (int32_t& f : forged) {
     OVN_stopSound(&f);
     EXPECT_EQ(f, 0);
@@ -133,7 +134,7 @@ TEST_F(Effects, HarmlessInputsChangeNothing) {
 }
 
 class Music : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     testsignal::writeToneOgg(folder() + "/twenty.ogg", 20.0);
     testsignal::writeToneOgg(folder() + "/short.ogg", 1.0, 22050, 1);
@@ -213,7 +214,7 @@ TEST(Ticks, CountMillisecondsAndDelayWaits) {
 // Runs `body` in a fresh copy of this program, where OpenAL Soft reads its
 // configuration anew; the child's exit code is the result.
 class FreshProcess : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
@@ -241,8 +242,10 @@ TEST_F(FreshProcess, WithoutADeviceEveryCallWorksSilently) {
     OVN_freeSound(sound);
     OVN_quit();
     std::size_t told = said.find("no audio device");
-    bool once = told != std::string::npos && said.find("no audio device", told + 1) == std::string::npos;
-    std::exit(first == 0 && second == 0 && once && sound != nullptr && state == 0 && !s.playing ? 0 : 1);
+    bool once =
+        told != std::string::npos && said.find("no audio device", told + 1) == std::string::npos;
+    std::exit(
+        first == 0 && second == 0 && once && sound != nullptr && state == 0 && !s.playing ? 0 : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
@@ -255,11 +258,14 @@ struct Loudness {
 // Reads the 16-bit stereo file the wave backend wrote.
 Loudness measure(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   Loudness l;
   std::size_t at = 12;
-  while (at + 8 <= bytes.size() && std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4) != "data")
-    at += 8 + (bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | static_cast<std::size_t>(bytes[at + 7]) << 24);
+  while (at + 8 <= bytes.size() && std::string(bytes.begin() + static_cast<long>(at),
+                                               bytes.begin() + static_cast<long>(at) + 4) != "data")
+    at += 8 + (bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+               static_cast<std::size_t>(bytes[at + 7]) << 24);
   at += 8;
   for (; at + 4 <= bytes.size(); at += 4, ++l.frames) {
     double left = static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8) / 32768.0;
@@ -287,7 +293,8 @@ TEST_F(FreshProcess, AnEffectReachesTheOutputOnItsSide) {
     std::string conf = folder() + "/alsoft-" + c.name + ".conf";
     std::ofstream(conf) << "[general]\ndrivers = wave\nchannels = stereo\nsample-type = int16\n"
                            "frequency = 44100\nhrtf = false\nstereo-mode = speakers\n"
-                           "stereo-encoding = panpot\n[wave]\nfile = " << output(c) << "\n";
+                           "stereo-encoding = panpot\n[wave]\nfile = "
+                        << output(c) << "\n";
     auto run = [&] {
       setenv("ALSOFT_CONF", conf.c_str(), 1);
       setenv("ALSOFT_DRIVERS", "wave", 1);

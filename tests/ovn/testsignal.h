@@ -26,11 +26,13 @@ inline void put32(std::vector<uint8_t>& out, uint32_t v) {
   put16(out, v & 0xFFFF);
   put16(out, v >> 16);
 }
-inline void putTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+inline void putTag(std::vector<uint8_t>& out, const char* tag) {
+  out.insert(out.end(), tag, tag + 4);
+}
 
 // A sine tone at `hertz`; channel c is scaled by gains[c] (1.0 full scale).
-inline std::vector<uint8_t> toneWav(int channels, int bits, int rate, int frames, double hertz = 440.0,
-                                    std::vector<double> gains = {}) {
+inline std::vector<uint8_t> toneWav(int channels, int bits, int rate, int frames,
+                                    double hertz = 440.0, std::vector<double> gains = {}) {
   gains.resize(static_cast<std::size_t>(channels), 0.8);
   std::vector<uint8_t> samples;
   for (int i = 0; i < frames; ++i) {
@@ -76,10 +78,12 @@ inline void writeFile(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 // Encodes `seconds` of a tone (stereo channels a fifth apart) as Ogg Vorbis.
-inline void writeToneOgg(const std::string& name, double seconds, int rate = 44100, int channels = 2) {
+inline void writeToneOgg(const std::string& name, double seconds, int rate = 44100,
+                         int channels = 2) {
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, channels, rate, 0.1f) != 0) throw std::runtime_error("vorbisenc init");
+  if (vorbis_encode_init_vbr(&info, channels, rate, 0.1f) != 0)
+    throw std::runtime_error("vorbisenc init");
   vorbis_comment comment;
   vorbis_comment_init(&comment);
   vorbis_dsp_state dsp;
@@ -112,7 +116,8 @@ inline void writeToneOgg(const std::string& name, double seconds, int rate = 441
       float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
       for (long i = 0; i < n; ++i)
         for (int c = 0; c < channels; ++c)
-          buffer[c][i] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * (done + i) / rate));
+          buffer[c][i] = 0.5f * static_cast<float>(
+                                    std::sin(2.0 * M_PI * (440.0 + 220.0 * c) * (done + i) / rate));
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));
       done += n;
     } else {

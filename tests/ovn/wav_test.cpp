@@ -43,8 +43,9 @@ Bytes build(const Layout& l) {
     if (body.size() % 2) chunks.push_back(0);
   };
   auto putData = [&] {
-    putChunk("data", l.samples, l.dataLength >= 0 ? static_cast<uint32_t>(l.dataLength)
-                                                  : static_cast<uint32_t>(l.samples.size()));
+    putChunk("data", l.samples,
+             l.dataLength >= 0 ? static_cast<uint32_t>(l.dataLength)
+                               : static_cast<uint32_t>(l.samples.size()));
   };
   if (l.dataFirst) putData();
   putChunk("fmt ", fmt, l.fmtLength);
@@ -129,8 +130,10 @@ TEST(WavReader, StereoMixdownAveragesChannels) {
     ASSERT_TRUE(decode(file, sound, error)) << error;
     double peak = 0;
     for (std::size_t i = 0; i < 800; ++i) {
-      double v = c.bits == 8 ? (sound.samples[i] - 128.0) / 127.0
-                             : static_cast<int16_t>(sound.samples[2 * i] | sound.samples[2 * i + 1] << 8) / 32767.0;
+      double v = c.bits == 8
+                     ? (sound.samples[i] - 128.0) / 127.0
+                     : static_cast<int16_t>(sound.samples[2 * i] | sound.samples[2 * i + 1] << 8) /
+                           32767.0;
       peak = std::max(peak, std::abs(v));
     }
     EXPECT_NEAR(peak, c.expectedPeak, 0.02);

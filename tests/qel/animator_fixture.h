@@ -81,8 +81,8 @@ class AnimatorTest : public testing::Test {
     for (int i = 0; i < n; ++i) frame();
   }
 
-  Animator* make(UpdaterFactory renderer, std::vector<UpdaterFactory> updaters = {}, Animator* parent = nullptr,
-                 std::string start = "stand") {
+  Animator* make(UpdaterFactory renderer, std::vector<UpdaterFactory> updaters = {},
+                 Animator* parent = nullptr, std::string start = "stand") {
     return Animator::create(*scene, nullptr, parent, start, std::move(renderer),
                             std::span<const UpdaterFactory>(updaters));
   }

@@ -35,7 +35,8 @@ TEST_F(AnimatorTest, OneFrameRunsUpdaterTimerTerminationTestMotionSetterRenderer
     log.push_back("motion timer=" + std::to_string(self->timer.position.time) +
                   " prev=" + std::to_string(self->previousPosition.x));
   };
-  a->addEvent([&](Animator*) { log.push_back("enter"); }, [&](Animator*) { log.push_back("leave"); });
+  a->addEvent([&](Animator*) { log.push_back("enter"); },
+              [&](Animator*) { log.push_back("leave"); });
   a->enter(Vector3(2.0f, 0.0f, 0.0f));
   EXPECT_EQ(log, (Log{"enter"}));
   log.clear();

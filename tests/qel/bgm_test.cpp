@@ -64,8 +64,10 @@ TEST_F(BgmTest, TrackOutsideTheTableChangesNothing) {
 
 TEST_F(BgmTest, EveryTrackHasItsFile) {
   EXPECT_TRUE(qel::BGM_PATH[0].empty());
-  const char* names[] = {"title", "op", "base", "dungeon", "boss", "lastboss", "bossdemo", "win", "lose", "ending"};
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(qel::BGM_PATH[i + 1], "$LIB/bgm/" + std::string(names[i]) + ".ogg");
+  const char* names[] = {"title",    "op",       "base", "dungeon", "boss",
+                         "lastboss", "bossdemo", "win",  "lose",    "ending"};
+  for (size_t i = 0; i < 10; ++i)
+    EXPECT_EQ(qel::BGM_PATH[i + 1], "$LIB/bgm/" + std::string(names[i]) + ".ogg");
 }
 
 }  // namespace

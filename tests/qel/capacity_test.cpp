@@ -24,10 +24,17 @@ TEST(CapacityTest, AddAndPayStayWithinBounds) {
     int32_t add;
     uint32_t expected;
   } cases[] = {
-      {5, 32, -7, 0},           {5, 32, -5, 0},       {5, 32, 40, 32},       {5, 32, 3, 8},
-      {5, 32, 0, 5},            {0, 0, 1, 0},         {5, 32, INT32_MIN, 0}, {5, 32, INT32_MAX, 32},
-      {UINT32_MAX - 1, UINT32_MAX, INT32_MAX, UINT32_MAX},  // past 2^32: clamps, no wrap to a small value
-      {40, 32, -1, 32},                                     // a raw value above max comes back to max
+      {5, 32, -7, 0},
+      {5, 32, -5, 0},
+      {5, 32, 40, 32},
+      {5, 32, 3, 8},
+      {5, 32, 0, 5},
+      {0, 0, 1, 0},
+      {5, 32, INT32_MIN, 0},
+      {5, 32, INT32_MAX, 32},
+      {UINT32_MAX - 1, UINT32_MAX, INT32_MAX,
+       UINT32_MAX},      // past 2^32: clamps, no wrap to a small value
+      {40, 32, -1, 32},  // a raw value above max comes back to max
   };
   for (const auto& c : cases) {
     Capacity cap{c.value, c.max};
@@ -62,7 +69,8 @@ TEST(FractionTest, MultiplyAndRound) {
   } products[] = {
       {1, 4, 10, 2}, {3, 2, -3, -4}, {1, 1, 77, 77}, {1, 1, -77, -77}, {2, 3, 0, 0},
   };
-  for (const auto& c : products) EXPECT_EQ(frac(c.n, c.d).multiply(c.x), c.product) << c.n << "/" << c.d;
+  for (const auto& c : products)
+    EXPECT_EQ(frac(c.n, c.d).multiply(c.x), c.product) << c.n << "/" << c.d;
 
   struct Round {
     int32_t n, d, expected;
@@ -76,8 +84,12 @@ TEST(FractionTest, OperatorsReduceOnlyTheirResult) {
     Fraction result;
     int32_t n, d;
   } cases[] = {
-      {frac(1, 2) + frac(1, 3), 5, 6}, {frac(1, 2) - frac(1, 2), 0, 1}, {2 - frac(1, 3), 5, 3},
-      {frac(5, 3) - 1, 2, 3},          {frac(2, 3) * frac(3, 4), 1, 2}, {frac(1, 2) * frac(-2, 3), -1, 3},
+      {frac(1, 2) + frac(1, 3), 5, 6},
+      {frac(1, 2) - frac(1, 2), 0, 1},
+      {2 - frac(1, 3), 5, 3},
+      {frac(5, 3) - 1, 2, 3},
+      {frac(2, 3) * frac(3, 4), 1, 2},
+      {frac(1, 2) * frac(-2, 3), -1, 3},
       {frac(1, -2) + frac(0, 1), -1, 2},
   };
   for (const auto& c : cases) {
@@ -102,8 +114,13 @@ TEST(FractionTest, ReductionAndGcd) {
   struct Case {
     int32_t n, d, rn, rd;
   } cases[] = {
-      {-2, -4, 1, 2}, {2, -4, -1, 2}, {0, 5, 0, 1}, {6, 3, 2, 1}, {0, 0, 0, 0},
-      {INT32_MIN, INT32_MIN, 1, 1}, {INT32_MIN, 2, INT32_MIN / 2, 1},
+      {-2, -4, 1, 2},
+      {2, -4, -1, 2},
+      {0, 5, 0, 1},
+      {6, 3, 2, 1},
+      {0, 0, 0, 0},
+      {INT32_MIN, INT32_MIN, 1, 1},
+      {INT32_MIN, 2, INT32_MIN / 2, 1},
   };
   for (const auto& c : cases) {
     Fraction f = frac(c.n, c.d);

@@ -66,12 +66,14 @@ class CollideTest : public AnimatorTest {
   }
 
   // An animator with a ghost sphere at p, in group and of collision type.
-  Animator* placed(Vector3 p, uint16_t group, int32_t type, Animator* parent = nullptr, float radius = 0.5f) {
+  Animator* placed(Vector3 p, uint16_t group, int32_t type, Animator* parent = nullptr,
+                   float radius = 0.5f) {
     Animator* a = make(standTable(), {}, parent);
     a->group = group;
     a->collision.type = type;
     a->position = p;
-    auto object = std::make_unique<CollisionObject>(std::make_shared<SphereShape>(radius), a->collisionContainer(), p);
+    auto object = std::make_unique<CollisionObject>(std::make_shared<SphereShape>(radius),
+                                                    a->collisionContainer(), p);
     object->setPosition(p);
     object->enter(*a->world(), group, 0xFFFF);
     objects.push_back(std::move(object));
@@ -151,7 +153,10 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
        .hitStop = 0.5f},
       {.name = "drain2 heals half", .ownerSkills = {"drain2"}, .ownerLifeAfter = 13},
       {.name = "drain heals an eighth", .ownerSkills = {"drain"}, .ownerLifeAfter = 11},
-      {.name = "drainkill heals an eighth", .ownerSkills = {"drainkill"}, .damage = 1, .lifeAfter = 31,
+      {.name = "drainkill heals an eighth",
+       .ownerSkills = {"drainkill"},
+       .damage = 1,
+       .lifeAfter = 31,
        .ownerLifeAfter = 11},
       {.name = "drain2 wins over drain", .ownerSkills = {"drain", "drain2"}, .ownerLifeAfter = 13},
       {.name = "no drain from group 1", .ownerSkills = {"drain2"}, .victimGroup = 1},
@@ -163,24 +168,50 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
       {.name = "NaN invincibility protects nothing", .invincibility = NaN},
       {.name = "two bodies", .attackType = 0, .result = 0},
       {.name = "two attacks", .victimType = 1, .result = 0},
-      {.name = "peer's attack hits a local player", .online = GUEST, .ownerRemote = true, .victimGroup = 2},
-      {.name = "peer's attack spares other groups", .online = GUEST, .ownerRemote = true, .result = 0},
+      {.name = "peer's attack hits a local player",
+       .online = GUEST,
+       .ownerRemote = true,
+       .victimGroup = 2},
+      {.name = "peer's attack spares other groups",
+       .online = GUEST,
+       .ownerRemote = true,
+       .result = 0},
       {.name = "peer's attack spares mirrors",
        .online = GUEST,
        .ownerRemote = true,
        .victimGroup = 2,
        .victimRemote = true,
        .result = 0},
-      {.name = "guest's player hits a mirror and forwards it", .online = GUEST, .victimRemote = true,
+      {.name = "guest's player hits a mirror and forwards it",
+       .online = GUEST,
+       .victimRemote = true,
        .forwarded = true},
-      {.name = "only players' attacks hit mirrors", .online = GUEST, .ownerGroup = 4, .victimRemote = true,
+      {.name = "only players' attacks hit mirrors",
+       .online = GUEST,
+       .ownerGroup = 4,
+       .victimRemote = true,
        .result = 0},
-      {.name = "an attack without owner is not filtered", .online = GUEST, .owner = false, .victimRemote = true,
+      {.name = "an attack without owner is not filtered",
+       .online = GUEST,
+       .owner = false,
+       .victimRemote = true,
        .forwarded = true},
       {.name = "the host forwards nothing", .online = HOST, .victimRemote = true},
-      {.name = "offline nothing is filtered", .ownerGroup = 4, .ownerRemote = true, .victimRemote = true},
-      {.name = "pick contact", .attackType = 2, .result = 8, .lifeAfter = 32, .velocity = unpushed, .hitStop = 0.0f},
-      {.name = "talk contact", .attackType = 3, .result = 16, .lifeAfter = 32, .velocity = unpushed,
+      {.name = "offline nothing is filtered",
+       .ownerGroup = 4,
+       .ownerRemote = true,
+       .victimRemote = true},
+      {.name = "pick contact",
+       .attackType = 2,
+       .result = 8,
+       .lifeAfter = 32,
+       .velocity = unpushed,
+       .hitStop = 0.0f},
+      {.name = "talk contact",
+       .attackType = 3,
+       .result = 16,
+       .lifeAfter = 32,
+       .velocity = unpushed,
        .hitStop = 0.0f},
   };
   for (const Case& k : cases) {
@@ -214,7 +245,9 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
     victim->velocity = unpushed;
     if (k.victimRemote) makeRemote(victim, 7);
     std::vector<HandlerCall> calls;
-    auto record = [&calls](Animator* self, Animator::CollisionContext c) { calls.push_back({self, c}); };
+    auto record = [&calls](Animator* self, Animator::CollisionContext c) {
+      calls.push_back({self, c});
+    };
     attack->collision.handler = record;
     victim->collision.handler = record;
 
@@ -470,7 +503,9 @@ TEST_F(DamageViewerTest, NumberIsDrawnInTheScreenPassOfARealFrame) {
 
   // 10 units ahead, a rise of h is h / (10 tan 22.5°) screen units up; the
   // window is 320 × 240, one screen unit 120 pixels.
-  auto row = [](float rise) { return int(120.0f + 120.0f * rise / (10.0f * std::tan(0.3926991f))); };
+  auto row = [](float rise) {
+    return int(120.0f + 120.0f * rise / (10.0f * std::tan(0.3926991f)));
+  };
   auto white = [](int x, int y) {
     wux::video::Color c;
     glFinish();

@@ -28,9 +28,7 @@ UpdaterFactory countingFactory(Log* log, std::string name) {
 }
 
 // Sets the context to an animation by name for the next frame.
-void goTo(Animator* a, const char* name) {
-  a->timer.update({a->animationIndex(name), 0.0});
-}
+void goTo(Animator* a, const char* name) { a->timer.update({a->animationIndex(name), 0.0}); }
 
 TEST_F(AnimatorTest, PackRunsMembersInOrderEachWithItsState) {
   Log log;
@@ -49,16 +47,28 @@ TEST_F(AnimatorTest, PackRunsMembersInOrderEachWithItsState) {
 
   // Factories bind in order; events and spawners run every member.
   Log binds;
-  auto fa = UpdaterFactory([&](Animator*) { binds.push_back("bind a"); return counting(&log, "a"); });
-  auto fb = UpdaterFactory([&](Animator*) { binds.push_back("bind b"); return counting(&log, "b"); });
+  auto fa = UpdaterFactory([&](Animator*) {
+    binds.push_back("bind a");
+    return counting(&log, "a");
+  });
+  auto fb = UpdaterFactory([&](Animator*) {
+    binds.push_back("bind b");
+    return counting(&log, "b");
+  });
   make(standTable(), {qel::pack(fa, fb)});
   EXPECT_EQ(binds, (Log{"bind a", "bind b"}));
 
   Animator::Event e = qel::pack(Animator::Event([&](Animator*) { binds.push_back("e1"); }),
                                 Animator::Event([&](Animator*) { binds.push_back("e2"); }));
   e(nullptr);
-  Spawner s = qel::pack(Spawner([&](Animator::Starter*) -> Animator* { binds.push_back("s1"); return nullptr; }),
-                        Spawner([&](Animator::Starter*) -> Animator* { binds.push_back("s2"); return nullptr; }));
+  Spawner s = qel::pack(Spawner([&](Animator::Starter*) -> Animator* {
+                          binds.push_back("s1");
+                          return nullptr;
+                        }),
+                        Spawner([&](Animator::Starter*) -> Animator* {
+                          binds.push_back("s2");
+                          return nullptr;
+                        }));
   Animator::Starter starter;
   EXPECT_EQ(s(&starter), nullptr);
   EXPECT_EQ(binds, (Log{"bind a", "bind b", "e1", "e2", "s1", "s2"}));
@@ -85,11 +95,9 @@ TEST_F(AnimatorTest, PerAnimationUpdatersRunOnlyInTheirAnimations) {
     const char* animation;
     Log expected;
   } steps[] = {
-      {"run", {"A:0", "B:0"}},
-      {"run", {"A:1", "B:1"}},
+      {"run", {"A:0", "B:0"}}, {"run", {"A:1", "B:1"}},
       {"walk", {"B:0"}},  // a second binding of B, with its own state
-      {"stand", {}},
-      {"run", {"A:2", "B:2"}},  // states kept while the animation was left
+      {"stand", {}},           {"run", {"A:2", "B:2"}},  // states kept while the animation was left
   };
   for (const auto& s : steps) {
     goTo(a, s.animation);
@@ -109,8 +117,10 @@ TEST_F(AnimatorTest, PerAnimationUpdatersRunOnlyInTheirAnimations) {
 }
 
 TEST_F(AnimatorTest, MissingAnimationNamesAreBuildErrorsListingTheTable) {
-  auto anything = UpdaterFactory([](Animator*) -> Updater { return [](int32_t, Animator*, Context*) { return 0; }; });
-  auto spawnNothing = SpawnerFactory([](Animator*) -> Spawner { return [](Animator::Starter*) -> Animator* { return nullptr; }; });
+  auto anything = UpdaterFactory(
+      [](Animator*) -> Updater { return [](int32_t, Animator*, Context*) { return 0; }; });
+  auto spawnNothing = SpawnerFactory(
+      [](Animator*) -> Spawner { return [](Animator::Starter*) -> Animator* { return nullptr; }; });
   auto yes = Animator::Predicate([](int32_t*, Animator*, Context*) { return true; });
   struct Case {
     const char* what;
@@ -145,7 +155,8 @@ TEST_F(AnimatorTest, InterfaceUpdatersBindThroughInitialize) {
     }
     Animator* owner = nullptr;
   };
-  Animator* a = make(standTable(), {qel::updaters({qel::updaterSource({"stand"}, std::make_shared<Counter>())})});
+  Animator* a = make(standTable(),
+                     {qel::updaters({qel::updaterSource({"stand"}, std::make_shared<Counter>())})});
   a->enter(Vector3(0.0f, 0.0f, 0.0f));
   frames(2);
   EXPECT_EQ(a->updaterState, 1);
@@ -184,7 +195,8 @@ TEST_F(AnimatorTest, TransitionsTakeTheFirstTrueSourceOfTheCurrentAnimation) {
   log.clear();
   any = true;
   frame();
-  EXPECT_EQ(log, (Log{"any:0"})) << "an empty from list applies in every animation, with its own state";
+  EXPECT_EQ(log, (Log{"any:0"}))
+      << "an empty from list applies in every animation, with its own state";
   EXPECT_EQ(a->timer.position.index, 0);
   EXPECT_DOUBLE_EQ(a->timer.position.time, 0.1);
 }
@@ -228,12 +240,13 @@ TEST_F(AnimatorTest, EventsFireOncePerRunAtTheirFrames) {
 
 TEST_F(AnimatorTest, EventFactoryBoundTwiceKeepsOneTablePerAnimator) {
   std::vector<Animator*> owners;
-  auto f = qel::events({qel::EventSource{"stand", 1.0, {}, {0.0f, 1.0f, 0.0f}, [&](Animator* owner) -> Spawner {
-    return [&owners, owner](Animator::Starter*) -> Animator* {
-      owners.push_back(owner);
-      return nullptr;
-    };
-  }}});
+  auto f = qel::events(
+      {qel::EventSource{"stand", 1.0, {}, {0.0f, 1.0f, 0.0f}, [&](Animator* owner) -> Spawner {
+                          return [&owners, owner](Animator::Starter*) -> Animator* {
+                            owners.push_back(owner);
+                            return nullptr;
+                          };
+                        }}});
   Animator* a = make(standTable(), {f});
   Animator* b = make(standTable(), {f});
   a->enter(Vector3(0.0f, 0.0f, 0.0f));
@@ -272,7 +285,8 @@ TEST_F(AnimatorTest, TerminatorSpawnsTheFollowUpUnlessATransitionChangedTheAnima
       {"stand"}, {0, "other"}, [&](int32_t*, Animator*, Context*) { return jump; }}});
   loop->step = 0.25;
   Animator* parent = make(standTable());
-  Animator* a = make(table({{"stand", 0.5}, {"other", 9.0}}), {toOther, qel::terminator(follow)}, parent);
+  Animator* a =
+      make(table({{"stand", 0.5}, {"other", 9.0}}), {toOther, qel::terminator(follow)}, parent);
   Animator* orphan = make(standTable(), {qel::terminator(SpawnerFactory())});
   EXPECT_EQ(boundTo, (std::vector<Animator*>{parent})) << "bound to the parent when there is one";
 

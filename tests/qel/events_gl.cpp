@@ -29,7 +29,16 @@ class GUITest : public AnimatorTest {
 };
 
 TEST_F(GUITest, InputReturnsOnlyAfterEveryWindowClosedAndEveryButtonIsUp) {
-  enum Action { OPEN_1, OPEN_2, CLOSE_FIRST, HOLD_CONFIRM, RELEASE_CONFIRM, HOLD_CANCEL, RELEASE_CANCEL, WAIT };
+  enum Action {
+    OPEN_1,
+    OPEN_2,
+    CLOSE_FIRST,
+    HOLD_CONFIRM,
+    RELEASE_CONFIRM,
+    HOLD_CANCEL,
+    RELEASE_CANCEL,
+    WAIT
+  };
   struct Step {
     Action action;
     qel::Input::State state;  // after the frame
@@ -39,18 +48,18 @@ TEST_F(GUITest, InputReturnsOnlyAfterEveryWindowClosedAndEveryButtonIsUp) {
   const Step steps[] = {
       {OPEN_1, 1, true, 1},
       {HOLD_CONFIRM, 1, true, 1},
-      {CLOSE_FIRST, 1, true, 0},       // closed by the press: the press must not reach the game
+      {CLOSE_FIRST, 1, true, 0},  // closed by the press: the press must not reach the game
       {WAIT, 1, true, 0},
       {RELEASE_CONFIRM, 0, false, 0},  // let go: back to the game, the task ends
       {WAIT, 0, false, 0},
-      {OPEN_2, 2, true, 1},            // a window that routes the stick too
-      {OPEN_1, 2, true, 2},            // a second one from the same input keeps state 2
+      {OPEN_2, 2, true, 1},  // a window that routes the stick too
+      {OPEN_1, 2, true, 2},  // a second one from the same input keeps state 2
       {CLOSE_FIRST, 2, true, 1},
       {HOLD_CANCEL, 2, true, 1},
-      {CLOSE_FIRST, 2, true, 1},       // the listener's task ran before this window left
-      {WAIT, 2, true, 0},              // the cancel press is still held
+      {CLOSE_FIRST, 2, true, 1},  // the listener's task ran before this window left
+      {WAIT, 2, true, 0},         // the cancel press is still held
       {RELEASE_CANCEL, 0, false, 0},
-      {OPEN_1, 1, true, 1},            // the next window registers a new task
+      {OPEN_1, 1, true, 1},  // the next window registers a new task
   };
   qel::Input input;
   std::vector<Animator*> windows;
@@ -133,11 +142,12 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
   };
   std::vector<Made> made;
   auto install = [&] {
-    qel::setTalkFrameMaker([&](Animator* owner, qel::Input* in, std::string text, Animator::EventFactory) {
-      Animator* f = Animator::create(*owner->scene, in, "stand", standTable());
-      made.push_back({owner, in, text, f});
-      return f;
-    });
+    qel::setTalkFrameMaker(
+        [&](Animator* owner, qel::Input* in, std::string text, Animator::EventFactory) {
+          Animator* f = Animator::create(*owner->scene, in, "stand", standTable());
+          made.push_back({owner, in, text, f});
+          return f;
+        });
   };
   enum Blocker { NONE, NO_OTHER, NO_PLAYER_INPUT, PLAYER_IN_GUI, ANOTHER_WINDOW, NO_MAKER };
   struct Case {
@@ -160,8 +170,8 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
       qel::setTalkFrameMaker(nullptr);
     qel::Input playerInput;
     qel::Input otherInput;
-    Animator* player = Animator::create(*scene, k.blocker == NO_PLAYER_INPUT ? nullptr : &playerInput, "stand",
-                                        standTable());
+    Animator* player = Animator::create(
+        *scene, k.blocker == NO_PLAYER_INPUT ? nullptr : &playerInput, "stand", standTable());
     Animator* character = Animator::create(*scene, nullptr, "stand", standTable());
     character->timer.add("talk", 1.0);
     if (k.blocker != NO_OTHER) character->collision.other = player;

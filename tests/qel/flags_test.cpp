@@ -34,7 +34,8 @@ TEST(FlagsTest, SubComparesUnsignedBytesThenLengths) {
     const char* b;
     int sign;
   } cases[] = {
-      {"ab", "abc", -1}, {"b", "abc", 1}, {"", "", 0}, {"abc", "abc", 0}, {"\xe3\x81\x82", "z", 1},  // UTF-8 after ASCII
+      {"ab", "abc", -1}, {"b", "abc", 1},          {"", "", 0},
+      {"abc", "abc", 0}, {"\xe3\x81\x82", "z", 1},  // UTF-8 after ASCII
   };
   for (const auto& c : cases) {
     int32_t d = Flags::sub(c.a, c.b);

@@ -34,10 +34,14 @@ class XTest {
     openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
     flush = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-    keysymToKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
-    fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeKeyEvent"));
-    fakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
-    if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeKey && fakeButton) display = openDisplay(nullptr);
+    keysymToKeycode =
+        reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+    fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        dlsym(xtst, "XTestFakeKeyEvent"));
+    fakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        dlsym(xtst, "XTestFakeButtonEvent"));
+    if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeKey && fakeButton)
+      display = openDisplay(nullptr);
   }
   ~XTest() {
     if (display) closeDisplay(display);
@@ -142,7 +146,9 @@ TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
 
   x.button(3, true);
   x.key(XK_SPACE, true);
-  ASSERT_TRUE(settle([] { return held(glfw::MOUSE_BUTTON_RIGHT) && glfw::getKey(glfw::KEY_SPACE) == glfw::PRESS; }));
+  ASSERT_TRUE(settle([] {
+    return held(glfw::MOUSE_BUTTON_RIGHT) && glfw::getKey(glfw::KEY_SPACE) == glfw::PRESS;
+  }));
   EXPECT_TRUE(input.buttons[1]);
   EXPECT_TRUE(input.buttons[3]);
 
@@ -168,7 +174,8 @@ TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
   x.button(1, false);
   x.button(3, false);
   x.key(XK_SPACE, false);
-  ASSERT_TRUE(settle([] { return !held(glfw::MOUSE_BUTTON_LEFT) && !held(glfw::MOUSE_BUTTON_RIGHT); }));
+  ASSERT_TRUE(
+      settle([] { return !held(glfw::MOUSE_BUTTON_LEFT) && !held(glfw::MOUSE_BUTTON_RIGHT); }));
   for (bool b : input.gui.buttons) EXPECT_FALSE(b);
 }
 
@@ -237,7 +244,8 @@ class JoystickTaskTest : public AnimatorTest {
   void SetUp() override {
     AnimatorTest::SetUp();
     qel::setJoystickDevice(&pad);
-    qel::assignJoystick(0, [this]() { return origin; }, *scene, &input);
+    qel::assignJoystick(
+        0, [this]() { return origin; }, *scene, &input);
   }
   void TearDown() override { qel::setJoystickDevice(nullptr); }
   FakePad pad;

@@ -25,7 +25,9 @@ struct FakeJoysticks : qel::JoystickDevice {
   };
   bool present(uint32_t j) override { return sticks.count(j) != 0; }
   int32_t axisCount(uint32_t j) override { return present(j) ? int32_t(sticks[j].axes.size()) : 0; }
-  int32_t buttonCount(uint32_t j) override { return present(j) ? int32_t(sticks[j].buttons.size()) : 0; }
+  int32_t buttonCount(uint32_t j) override {
+    return present(j) ? int32_t(sticks[j].buttons.size()) : 0;
+  }
   int32_t axes(uint32_t j, float* out, int32_t count) override {
     int32_t n = std::min(count, axisCount(j));
     for (int32_t i = 0; i < n; ++i) out[i] = sticks[j].axes[size_t(i)];
@@ -88,7 +90,8 @@ TEST_F(JoystickTest, ButtonsMapOntoVirtualButtons) {
   const B configured[] = {B::evade, B::evade, B::attack, B::menu};
   j.initialize(0, configured);
   // A short map is completed with i mod 9.
-  EXPECT_EQ(j.map, (std::vector<B>{B::evade, B::evade, B::attack, B::menu, B(4), B(5), B(6), B(7), B(8), B(0), B(1), B(2)}));
+  EXPECT_EQ(j.map, (std::vector<B>{B::evade, B::evade, B::attack, B::menu, B(4), B(5), B(6), B(7),
+                                   B(8), B(0), B(1), B(2)}));
   device.sticks[0].buttons[1] = 1;   // evade
   device.sticks[0].buttons[10] = 1;  // 10 mod 9 = special
   j.update();
@@ -108,7 +111,8 @@ TEST_F(JoystickTest, ButtonsMapOntoVirtualButtons) {
 }
 
 TEST_F(JoystickTest, AbsentAndOutOfRangeJoysticksReadNothing) {
-  device.sticks[20] = {std::vector<uint8_t>(4, 1), {1.0f, 1.0f}};  // a device the GLFW range never has
+  device.sticks[20] = {std::vector<uint8_t>(4, 1),
+                       {1.0f, 1.0f}};  // a device the GLFW range never has
   for (uint32_t stick : {3u, 20u, 0xFFFFFFFFu}) {
     VirtualJoystick j;
     j.initialize(stick, {});
@@ -132,7 +136,8 @@ TEST_F(JoystickTest, PresenceQueriesAndPushedButton) {
   device.sticks[1].buttons[2] = 1;
   EXPECT_EQ(qel::pushedButtonIndex(1), 2);
   device.sticks[4].buttons[2] = 1;
-  EXPECT_EQ(qel::pushedButtonIndex(4), 2) << "the shared buffer does not leak another stick's buttons";
+  EXPECT_EQ(qel::pushedButtonIndex(4), 2)
+      << "the shared buffer does not leak another stick's buttons";
   EXPECT_EQ(qel::buttonName(B::attack), "攻撃  決定");
   EXPECT_EQ(qel::buttonName(B::moveRight), "右移動");
   EXPECT_EQ(qel::buttonName(B(9)), "");
@@ -152,8 +157,9 @@ TEST_F(PadConfigTest, ConfiguredButtonsWithDefaultsAndOutOfRangeValues) {
   EXPECT_EQ(qel::buttonConfigKey(0, 3), "pad0.button3");
   EXPECT_EQ(qel::buttonConfigKey(12, 10), "pad12.button10");
   device.sticks[2] = {std::vector<uint8_t>(11, 0), {}};
-  wux::system::ConfigFile config(write("pad2.button0 4\npad2.button1 8\npad2.button2 9\npad2.button3 4294967295\n"
-                                       "pad2.button10 0\npad1.button4 7\n"));
+  wux::system::ConfigFile config(
+      write("pad2.button0 4\npad2.button1 8\npad2.button2 9\npad2.button3 4294967295\n"
+            "pad2.button10 0\npad1.button4 7\n"));
   EXPECT_EQ(qel::getStickConfig(2, config),
             (std::vector<B>{B(4), B(8), B(2), B(3), B(4), B(5), B(6), B(7), B(8), B(0), B(0)}));
   EXPECT_TRUE(qel::getStickConfig(1, config).empty()) << "stick 1 is not present";

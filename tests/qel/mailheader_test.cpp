@@ -34,8 +34,13 @@ std::vector<Mail> sampleMails() {
   std::vector<uint8_t> text = bytesOf("id.enemy 12");
   text.resize(16, 0);
   return {
-      {0, 6, state},       {0, 8, {}},     {0, 5, text},   {3, 1, {}},
-      {0, 3, damage},      {9, 42, {1, 2, 3}}, {0x80000000u, 4, state},
+      {0, 6, state},
+      {0, 8, {}},
+      {0, 5, text},
+      {3, 1, {}},
+      {0, 3, damage},
+      {9, 42, {1, 2, 3}},
+      {0x80000000u, 4, state},
   };
 }
 
@@ -57,10 +62,8 @@ struct Split {
 };
 
 const Split SPLITS[] = {
-    {"whole stream at once", {1u << 20}},
-    {"byte by byte", {1}},
-    {"inside every header", {3, 5, 2}},
-    {"header then body", {8, 72, 8, 1}},
+    {"whole stream at once", {1u << 20}}, {"byte by byte", {1}},
+    {"inside every header", {3, 5, 2}},   {"header then body", {8, 72, 8, 1}},
     {"uneven", {13, 1, 100, 7, 29}},
 };
 
@@ -94,8 +97,10 @@ TEST(MailBuffer, OpApplyHandlesEveryMailOnceWhenComplete) {
       EXPECT_EQ(buffer->opApply([&](MailView mail) {
         seen.push_back(mailOf(mail));
         return 0;
-      }), 0);
-      size_t complete = size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= fed; }));
+      }),
+                0);
+      size_t complete =
+          size_t(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= fed; }));
       ASSERT_EQ(seen.size(), complete) << "after " << fed << " bytes";
       size_t consumed = complete ? ends[complete - 1] : 0;
       ASSERT_EQ(buffer->size, fed - consumed);
@@ -161,7 +166,8 @@ TEST(MailBuffer, VisitorStoppingOnTheSecondMailLeavesItFirst) {
   EXPECT_EQ(buffer->opApply([&](MailView mail) {
     rest.push_back(mailOf(mail));
     return 0;
-  }), 0);
+  }),
+            0);
   std::vector<Mail> expected = {{4, 4, {9, 9}}, {0, 8, {}}};
   EXPECT_EQ(rest, expected);
 }
@@ -268,7 +274,8 @@ TEST(MailText, PaddedToAMultipleOfEightAndTrimmedBack) {
     EXPECT_EQ(header.type, 2);
     EXPECT_EQ(header.length, c.sentLength);
     EXPECT_EQ(std::string(mail.begin() + 8, mail.begin() + 8 + c.text.size()), c.text);
-    EXPECT_TRUE(std::all_of(mail.begin() + 8 + c.text.size(), mail.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(mail.begin() + 8 + c.text.size(), mail.end(),
+                            [](uint8_t b) { return b == 0; }));
 
     auto buffer = std::make_unique<MailBuffer>();
     buffer->add(mail);

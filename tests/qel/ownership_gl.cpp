@@ -41,13 +41,16 @@ size_t bytesInUse() {
 
 // A typical scene: a player-like animator with per-animation updaters,
 // transitions, timed spawns from a pool, a synced child and a tester.
-void buildAndRun(wux::system::Scene& scene, int frames, std::weak_ptr<qel::AnimatorRegistry>& registry) {
+void buildAndRun(wux::system::Scene& scene, int frames,
+                 std::weak_ptr<qel::AnimatorRegistry>& registry) {
   auto make = [&](UpdaterFactory renderer, std::vector<UpdaterFactory> updaters, Animator* parent) {
     return Animator::create(scene, nullptr, parent, "stand", std::move(renderer),
                             std::span<const UpdaterFactory>(updaters));
   };
   auto shotPool = [&scene, make](Animator*) -> Animator::Spawner {
-    return qel::pool([&scene, make]() { return make(table({{"stand", 0.2}}), {qel::terminator(std::string("stand"))}, nullptr); });
+    return qel::pool([&scene, make]() {
+      return make(table({{"stand", 0.2}}), {qel::terminator(std::string("stand"))}, nullptr);
+    });
   };
   auto walk = [](Animator*) -> Updater {
     return [](int32_t s, Animator* a, Context* c) {
@@ -60,7 +63,8 @@ void buildAndRun(wux::system::Scene& scene, int frames, std::weak_ptr<qel::Anima
                           {qel::updaters({qel::updaterSource({"run"}, walk)}),
                            qel::transitions({qel::TransitionSource{{"stand"}, {0, "run"}, always},
                                              qel::TransitionSource{{"run"}, {0, "stand"}, always}}),
-                           qel::events({qel::EventSource{"stand", 2.0, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, shotPool}})},
+                           qel::events({qel::EventSource{
+                               "stand", 2.0, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, shotPool}})},
                           nullptr);
   Animator* shadow = make(table({{"stand", 1.0}}), {}, nullptr);
   shadow->sync(player);
@@ -91,7 +95,8 @@ TEST_F(AnimatorTest, BuildingAndDroppingASceneTwentyTimesLeavesNothingBehind) {
   }
   // The first round warms up process-wide buffers; from then on every drop
   // returns to the same figure.
-  for (int round = 2; round < 20; ++round) EXPECT_EQ(after[size_t(round)], after[1]) << "round " << round;
+  for (int round = 2; round < 20; ++round)
+    EXPECT_EQ(after[size_t(round)], after[1]) << "round " << round;
 }
 
 }  // namespace

@@ -56,7 +56,8 @@ TEST(RandomTest, MinMaxTiesAndNaNGoToTheLaterArgument) {
 
   struct Case {
     int a, b, c, lo, hi;
-  } cases[] = {{1, 2, 3, 1, 3}, {3, 2, 1, 1, 3}, {2, 3, 1, 1, 3}, {2, 1, 3, 1, 3}, {-5, 7, 0, -5, 7}};
+  } cases[] = {
+      {1, 2, 3, 1, 3}, {3, 2, 1, 1, 3}, {2, 3, 1, 1, 3}, {2, 1, 3, 1, 3}, {-5, 7, 0, -5, 7}};
   for (const auto& c : cases) {
     EXPECT_EQ(qel::min(c.a, c.b, c.c), c.lo);
     EXPECT_EQ(qel::max(c.a, c.b, c.c), c.hi);

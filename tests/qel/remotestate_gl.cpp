@@ -105,17 +105,18 @@ TEST_F(MirrorTest, ReplaysOneRecordPerFrame) {
     bool changed;
   };
   const Expected frames[] = {
-      {1, 0.25, 1.0f, 30, true, false, true},   // another animation than "stand"
+      {1, 0.25, 1.0f, 30, true, false, true},  // another animation than "stand"
       {1, 0.3, 2.0f, 25, false, true, false},
       {0, 0.0, 3.0f, 25, false, false, true},
-      {0, 0.0, 3.0f, 25, false, false, true},   // nothing queued: frozen in its last pose
+      {0, 0.0, 3.0f, 25, false, false, true},  // nothing queued: frozen in its last pose
   };
   for (size_t f = 0; f < std::size(frames); ++f) {
     SCOPED_TRACE(f);
     const Expected& e = frames[f];
     frame();
     EXPECT_EQ(a->timer.position.index, e.index);
-    EXPECT_EQ(a->timer.position.time, e.time) << "the updater's change of the context is not applied";
+    EXPECT_EQ(a->timer.position.time, e.time)
+        << "the updater's change of the context is not applied";
     EXPECT_EQ(a->position, Vector3(e.x, 2.0f * e.x, 0.0f));
     EXPECT_EQ(a->previousPosition, a->position);
     EXPECT_NEAR(a->orientation.front.x, 1.0f, 1e-6f);
@@ -146,7 +147,8 @@ TEST_F(MirrorTest, BacklogOfThirtyTwoOrMoreIsWorkedOffInOneFrame) {
     queue = StateQueue();
     seen.clear();
     Animator* a = mirror();
-    for (size_t i = 0; i < k.queued; ++i) queue.states.push_back(record(1, 0.01 * double(i), float(i)));
+    for (size_t i = 0; i < k.queued; ++i)
+      queue.states.push_back(record(1, 0.01 * double(i), float(i)));
     frame();
     ASSERT_EQ(seen.size(), k.firstFrame);
     for (const Seen& s : seen) EXPECT_EQ(s.dt, DT) << "each with the same step";
@@ -173,10 +175,10 @@ TEST_F(MirrorTest, BadRecordsAreDroppedAndNegativeLifeEndsTheMirror) {
   nanCursor.cursor.x = float(nan);
   RemoteState nanFreeze = record(1, 0.1, 5.0f, 1);
   nanFreeze.freeze = float(nan);
-  const Case cases[] = {{"index past the table", outside},   {"negative index", negative},
-                        {"NaN time", nanTime},               {"NaN position", nanPosition},
-                        {"NaN front", nanFront},             {"NaN cursor", nanCursor},
-                        {"NaN freeze", nanFreeze}};
+  const Case cases[] = {
+      {"index past the table", outside}, {"negative index", negative}, {"NaN time", nanTime},
+      {"NaN position", nanPosition},     {"NaN front", nanFront},      {"NaN cursor", nanCursor},
+      {"NaN freeze", nanFreeze}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     scene = std::make_unique<wux::system::Scene>(*loop);
@@ -289,8 +291,9 @@ TEST_F(AnimatorTest, SenderShipsItsStateOfThePreviousFrame) {
       return s;
     };
   };
-  Animator* a = Animator::create(*scene, &input, nullptr, "stand", table({{"stand", 1.0}, {"walk", 1.0}}),
-                                 std::span<const UpdaterFactory>(&walk, 1));
+  Animator* a =
+      Animator::create(*scene, &input, nullptr, "stand", table({{"stand", 1.0}, {"walk", 1.0}}),
+                       std::span<const UpdaterFactory>(&walk, 1));
   a->remote = std::make_shared<Animator::RemoteController>();
   a->remote->id = 9;
   a->remote->send = [&sent](RemoteState* s) { sent.push_back(*s); };

@@ -74,10 +74,8 @@ TEST(RemoteState, DefaultRecordAndSenderWithoutInput) {
     SCOPED_TRACE(offset);
     EXPECT_EQ(std::memcmp(b.data() + offset, nanFloat, 4), 0);
   }
-  for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u})
-    EXPECT_EQ(b[i], 0) << i;
-  for (size_t i = 56; i < RemoteState::SIZE; ++i)
-    EXPECT_EQ(b[i], 0) << i;
+  for (size_t i : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u}) EXPECT_EQ(b[i], 0) << i;
+  for (size_t i = 56; i < RemoteState::SIZE; ++i) EXPECT_EQ(b[i], 0) << i;
 
   // A sender without an input reports no cursor and no buttons.
   Animator a;

@@ -38,8 +38,8 @@ class TesterTest : public AnimatorTest {
     for (uint16_t g : {uint16_t(1), uint16_t(4), uint16_t(8)}) {
       Animator* t = make(standTable());
       t->group = g;
-      auto object = std::make_unique<CollisionObject>(std::make_shared<SphereShape>(0.5f), t->collisionContainer(),
-                                                      Vector3(0.0f, 0.0f, 0.0f));
+      auto object = std::make_unique<CollisionObject>(
+          std::make_shared<SphereShape>(0.5f), t->collisionContainer(), Vector3(0.0f, 0.0f, 0.0f));
       object->setPosition(Vector3(0.0f, 0.0f, 0.0f));
       object->enter(*t->world(), g, 0xFFFF);
       targets.push_back(t);
@@ -76,14 +76,15 @@ TEST_F(TesterTest, TestersSkipTheirOwnGroupAndNeutralUnlessAsked) {
     uint16_t group;
     std::set<int> touched;
   } cases[] = {
-      {SWEEP, false, 4, {8}},        {SWEEP, true, 4, {1, 8}},     {SWEEP, false, 2, {4, 8}},
-      {CONTACT, false, 4, {8}},      {CONTACT, true, 4, {1, 8}},   {CONTACT, true, 8, {1, 4}},
-      {OFFSET, false, 4, {8}},       {OFFSET, true, 4, {1, 8}},
+      {SWEEP, false, 4, {8}},   {SWEEP, true, 4, {1, 8}},   {SWEEP, false, 2, {4, 8}},
+      {CONTACT, false, 4, {8}}, {CONTACT, true, 4, {1, 8}}, {CONTACT, true, 8, {1, 4}},
+      {OFFSET, false, 4, {8}},  {OFFSET, true, 4, {1, 8}},
   };
   for (const auto& c : cases) {
     Animator* a = make(standTable());
     a->group = c.group;
-    a->position = Vector3(0.0f, -2.0f, 0.0f);  // facing +y: the offset (0, 2, 0) lands on the targets
+    a->position =
+        Vector3(0.0f, -2.0f, 0.0f);  // facing +y: the offset (0, 2, 0) lands on the targets
     auto shape = std::make_shared<SphereShape>(0.25f);
     if (c.kind == SWEEP) {
       a->tester(shape, c.touchNeutral)(Vector3(0.0f, -3.0f, 0.0f), Vector3(0.0f, 3.0f, 0.0f));
@@ -93,7 +94,8 @@ TEST_F(TesterTest, TestersSkipTheirOwnGroupAndNeutralUnlessAsked) {
     } else {
       a->contactTesterOffset(shape, c.touchNeutral)(Vector3(0.0f, 2.0f, 0.0f));
     }
-    EXPECT_EQ(touchedGroups(a), c.touched) << "kind " << c.kind << " flag " << c.touchNeutral << " group " << c.group;
+    EXPECT_EQ(touchedGroups(a), c.touched)
+        << "kind " << c.kind << " flag " << c.touchNeutral << " group " << c.group;
   }
 }
 

@@ -129,7 +129,8 @@ TEST(TransitionPredicates, ClockAndMotion) {
   const Case cases[] = {
       {"animationEnds before the length", &qel::animationEnds, 0.99, 0, still, 0.1, false},
       {"animationEnds at the length", &qel::animationEnds, 1.0, 0, still, 0.1, true},
-      {"animationEnds reads the context's animation", &qel::animationEnds, 0.5, 1, still, 0.1, true},
+      {"animationEnds reads the context's animation", &qel::animationEnds, 0.5, 1, still, 0.1,
+       true},
       {"animationEnds outside the table", &qel::animationEnds, 9.0, 7, still, 0.1, false},
       {"moves fast", &qel::moves, 0.0, 0, Vector3(0.03f, 0.0f, 0.0f), 0.1, true},
       {"moves slowly", &qel::moves, 0.0, 0, Vector3(0.0f, 0.015f, 0.0f), 0.1, false},
@@ -174,12 +175,12 @@ TEST(TransitionPredicates, ElapsesCountsFrameTimeSinceTheLastChange) {
     bool expected;
   };
   const Frame frames[] = {
-      {true, false, false},                                                   // change: count 0
+      {true, false, false},                                                 // change: count 0
       {false, false, false}, {false, false, false}, {false, false, false},  // 0.125 .. 0.375
-      {false, false, false},                                                  // 0.5 is not more
-      {false, false, true},                                                   // 0.625
-      {false, true, true},                                                    // a loop keeps counting
-      {true, false, false},                                                   // a change restarts
+      {false, false, false},                                                // 0.5 is not more
+      {false, false, true},                                                 // 0.625
+      {false, true, true},                                                  // a loop keeps counting
+      {true, false, false},                                                 // a change restarts
       {false, false, false},
   };
   Bare b;
@@ -209,7 +210,8 @@ TEST(TransitionPredicates, ElapsesWithPredicateAsksOnlyFromItsTime) {
     bool expected;
     int calls;
   };
-  const Case cases[] = {{0.29, true, false, 0}, {0.3, true, true, 1}, {0.3, false, false, 1}, {0.5, true, true, 1}};
+  const Case cases[] = {
+      {0.29, true, false, 0}, {0.3, true, true, 1}, {0.3, false, false, 1}, {0.5, true, true, 1}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.time);
     Bare b;
@@ -282,7 +284,12 @@ TEST(TransitionPredicates, SuperArmorReactsPerArmorStepBelowFull) {
   const Case cases[] = {
       {"armor 10 on 40",
        10,
-       {{35, 1, false}, {31, 1, false}, {30, 1, true}, {25, 1, false}, {21, 1, false}, {20, 1, true}}},
+       {{35, 1, false},
+        {31, 1, false},
+        {30, 1, true},
+        {25, 1, false},
+        {21, 1, false},
+        {20, 1, true}}},
       {"a knock-out is left alone", 10, {{0, 1 | 4, false}}},
       {"no hit bit, no reaction", 10, {{5, 2, false}}},
       // Once counter * armor passes max the subtraction wraps: every hit reacts.

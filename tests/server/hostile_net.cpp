@@ -49,7 +49,7 @@ enum class Quits { none, hostile, any };
 
 struct Hostile {
   const char* name;
-  uint32_t mails;      // each good client sends this many
+  uint32_t mails;  // each good client sends this many
   size_t bodySize;
   Quits quits;
   std::function<void(uint16_t port, std::vector<TestClient>& hostile)> begin;
@@ -156,20 +156,23 @@ TEST_P(HostileClient, GoodClientsKeepExchangingIntactMailsInOrder) {
 
   auto done = [&] {
     for (const Party& p : parties) {
-      if (p.received < hostile.mails || p.pendingSent < p.pending.size() || p.sent < hostile.mails) return false;
+      if (p.received < hostile.mails || p.pendingSent < p.pending.size() || p.sent < hostile.mails)
+        return false;
       if (hostile.quits == Quits::hostile && !p.quits.count(HOSTILE_ID)) return false;
     }
     return true;
   };
   auto deadline = Clock::now() + std::chrono::seconds(120);
   while (!done()) {
-    ASSERT_LT(Clock::now(), deadline) << "received " << parties[0].received << " and " << parties[1].received;
+    ASSERT_LT(Clock::now(), deadline)
+        << "received " << parties[0].received << " and " << parties[1].received;
     for (Party& p : parties) {
       if (p.pendingSent == p.pending.size() && p.sent < hostile.mails) {
         p.pending = wire(PLAYER_STATE, numbered(p.id, p.sent++, hostile.bodySize));
         p.pendingSent = 0;
       }
-      p.pendingSent += p.client.sendSome(p.pending.data() + p.pendingSent, p.pending.size() - p.pendingSent);
+      p.pendingSent +=
+          p.client.sendSome(p.pending.data() + p.pendingSent, p.pending.size() - p.pendingSent);
     }
     if (hostile.step) hostile.step(others);
     for (Party& p : parties) {

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<uint8_t> wireHeader(uint16_t type, uint16_t length, uint32_t from) {
   return {uint8_t(from), uint8_t(from >> 8), uint8_t(from >> 16), uint8_t(from >> 24),
-          uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8)};
+          uint8_t(type), uint8_t(type >> 8), uint8_t(length),     uint8_t(length >> 8)};
 }
 
 std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint32_t from) {
@@ -116,7 +116,8 @@ TestClient::TestClient(uint16_t port, int receiveBuffer) {
   auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (receiveBuffer > 0)
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -134,7 +135,10 @@ TestClient::TestClient(uint16_t port, int receiveBuffer) {
 TestClient::~TestClient() { close(); }
 
 TestClient::TestClient(TestClient&& other) noexcept
-    : fd_(other.fd_), closed_(other.closed_), inbox_(std::move(other.inbox_)), start_(other.start_) {
+    : fd_(other.fd_),
+      closed_(other.closed_),
+      inbox_(std::move(other.inbox_)),
+      start_(other.start_) {
   other.fd_ = -1;
 }
 
@@ -208,7 +212,8 @@ std::optional<Mail> TestClient::receive(int milliseconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     if (auto mail = takeMail()) return mail;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || closed_) return std::nullopt;
     readAvailable(int(left));
   }

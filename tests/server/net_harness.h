@@ -33,7 +33,8 @@ class ServerProcess {
  public:
   // Copies qel-server into a new folder under the name `programName`; with
   // `withStubClient` the stub client lies beside it as "qel".
-  explicit ServerProcess(const std::string& programName = "qel-server", bool withStubClient = false);
+  explicit ServerProcess(const std::string& programName = "qel-server",
+                         bool withStubClient = false);
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

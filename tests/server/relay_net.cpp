@@ -215,7 +215,8 @@ TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"program name without -server", "relay", false, "Error: qel-server: couldn't create command\n"},
+      {"program name without -server", "relay", false,
+       "Error: qel-server: couldn't create command\n"},
       {"port in use", "qel-server", true, "Error: qel-server: couldn't bind port "},
   };
   for (const Case& c : cases) {

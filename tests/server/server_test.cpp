@@ -20,8 +20,14 @@ TEST(ParsePort, DigitsInOrderOtherCharactersSkipped) {
     uint16_t port;
   };
   const Case cases[] = {
-      {"30000", 30000}, {"3a0", 30},   {"", 0},          {"port", 0},
-      {" 8 0 ", 80},    {"-1", 1},     {"65535", 65535}, {"65536", 0},
+      {"30000", 30000},
+      {"3a0", 30},
+      {"", 0},
+      {"port", 0},
+      {" 8 0 ", 80},
+      {"-1", 1},
+      {"65535", 65535},
+      {"65536", 0},
       {"65537", 1},
       // Far past 32 bits: only the low 16 bits of the exact value count.
       {"123456789012345678901234567890", uint16_t(0x0ad2)},

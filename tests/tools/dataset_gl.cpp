@@ -123,7 +123,8 @@ TEST_F(DataSetDrawing, EveryMeshLoadsThroughTheCacheWithItsParts) {
       EXPECT_EQ(part->material()->texture != nullptr, line->has("texture"));
       if (part->bonesNeeded() > 0) {
         ASSERT_NE(armature, nullptr) << "a skinned part needs an armature beside it";
-        part->checkBones(ArmatureFile::opCall(qeltest::lib(armature->path))->boneTree()->numBones());
+        part->checkBones(
+            ArmatureFile::opCall(qeltest::lib(armature->path))->boneTree()->numBones());
       }
     }
     EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e.path)), nullptr);
@@ -166,7 +167,8 @@ TEST_F(DataSetDrawing, ScreenshotOfThePosedFigureDigitsAndLabel) {
     digit.draw(&m);
   }
   wux::video::Font font(*context, sharedLoop().screen(), "$LIB/font.ttf");
-  auto label = font.createText("\xE6\x94\xBB\xE6\x92\x83  \xE6\xB1\xBA\xE5\xAE\x9A", wux::video::BLACK);  // 攻撃  決定
+  auto label = font.createText("\xE6\x94\xBB\xE6\x92\x83  \xE6\xB1\xBA\xE5\xAE\x9A",
+                               wux::video::BLACK);  // 攻撃  決定
   label->draw(0, -0.8f);
   auto shot = readScreen();
   std::string file = QEL_TEST_BINARY_DIR "/dataset.png";
@@ -176,7 +178,8 @@ TEST_F(DataSetDrawing, ScreenshotOfThePosedFigureDigitsAndLabel) {
   // The label: five full-width cells, the middle one the two blanks; each of
   // the other four holds dark glyph strokes on the white quad.
   int cell = static_cast<int>(wux::video::Font::pixelSize(HEIGHT));
-  int left = WIDTH / 2 - 5 * cell / 2, bottom = static_cast<int>((1 - 0.8f) * HEIGHT / 2) - cell / 2;
+  int left = WIDTH / 2 - 5 * cell / 2,
+      bottom = static_cast<int>((1 - 0.8f) * HEIGHT / 2) - cell / 2;
   for (int c = 0; c < 5; ++c) {
     int dark = 0, white = 0;
     for (int y = bottom; y < bottom + cell; ++y)
@@ -192,9 +195,11 @@ TEST_F(DataSetDrawing, ScreenshotOfThePosedFigureDigitsAndLabel) {
     EXPECT_GT(white, 30) << "cell " << c;
   }
   // A yellow digit segment: the top bar of the "0" at (−1, 0.8 + 0.06).
-  int x0 = static_cast<int>(WIDTH / 2 + (-1.0f) * HEIGHT / 2), y0 = static_cast<int>((1 + 0.8f + 0.05f) * HEIGHT / 2);
+  int x0 = static_cast<int>(WIDTH / 2 + (-1.0f) * HEIGHT / 2),
+      y0 = static_cast<int>((1 + 0.8f + 0.05f) * HEIGHT / 2);
   const uint8_t* p = &shot[(static_cast<size_t>(y0) * WIDTH + x0) * 4];
-  EXPECT_TRUE(p[0] > 200 && p[1] > 200 && p[2] < 60) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+  EXPECT_TRUE(p[0] > 200 && p[1] > 200 && p[2] < 60)
+      << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
 }
 
 }  // namespace

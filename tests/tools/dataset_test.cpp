@@ -42,7 +42,10 @@ std::vector<const Entry*> entriesOf(const std::string& kind) {
 }
 
 TEST(Manifest, ReadsEntriesLinesAndOptions) {
-  auto m = parseManifest("# comment\nmesh a/b.wuxm   # trailing\n  part x box size=1,2,3\n\nwav s.wav 0.5 tone freq=440\n", "m");
+  auto m = parseManifest(
+      "# comment\nmesh a/b.wuxm   # trailing\n  part x box size=1,2,3\n\nwav s.wav 0.5 tone "
+      "freq=440\n",
+      "m");
   ASSERT_EQ(m.entries.size(), 2u);
   EXPECT_EQ(m.entries[0].kind, "mesh");
   EXPECT_EQ(m.entries[0].path, "a/b.wuxm");
@@ -64,7 +67,8 @@ TEST(Manifest, MalformedLinesNameTheLine) {
       {"no path", "png\n", "m:1: png without a path"},
       {"indented first", "  part x box\n", "m:1: indented line before any entry"},
       {"listed twice", "wav a.wav 1 tone\nwav a.wav 1 noise\n", "m:2: \"a.wav\" listed twice"},
-      {"leaves the folder", "copy ../x /etc/passwd\n", "m:1: path \"../x\" must stay inside the data folder"},
+      {"leaves the folder", "copy ../x /etc/passwd\n",
+       "m:1: path \"../x\" must stay inside the data folder"},
       {"absolute", "copy /x y\n", "m:1: path \"/x\" must stay inside the data folder"},
   };
   for (const auto& c : cases) {
@@ -87,8 +91,8 @@ class GeneratorRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
   // The command line is made of build and temporary paths only.
   int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST) {
-    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + manifest + "' '" + into.string() + "' > '" +
-                          (folder / "log").string() + "' 2>&1";
+    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + manifest + "' '" +
+                          into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   fs::path folder;
@@ -99,7 +103,8 @@ TEST_F(GeneratorRun, WritesTheSameBytesEveryTimeAndOnlyWhatChanged) {
   for (const Entry& e : qeltest::manifest().entries) {
     SCOPED_TRACE(e.path);
     ASSERT_TRUE(fs::exists(folder / "data" / e.path));
-    EXPECT_EQ(slurp(folder / "data" / e.path), slurp(fs::path(qeltest::DATA) / e.path)) << "differs from the build's";
+    EXPECT_EQ(slurp(folder / "data" / e.path), slurp(fs::path(qeltest::DATA) / e.path))
+        << "differs from the build's";
   }
   auto stamp = fs::last_write_time(folder / "data" / "font.ttf");
   ASSERT_EQ(run(folder / "data"), 0);
@@ -113,14 +118,20 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
     const char* manifest;
     const char* message;
   } cases[] = {
-      {"unknown shape", "mesh a.wuxm\n  part x blob\n", "a.wuxm (manifest line 2): unknown shape \"blob\""},
-      {"textured without texture", "mesh a.wuxm\n  part x box format=1\n", "textured format without texture="},
+      {"unknown shape", "mesh a.wuxm\n  part x blob\n",
+       "a.wuxm (manifest line 2): unknown shape \"blob\""},
+      {"textured without texture", "mesh a.wuxm\n  part x box format=1\n",
+       "textured format without texture="},
       {"format past 15", "mesh a.wuxm\n  part x box format=16\n", "format must be 0 to 15"},
       {"mesh without parts", "mesh a.wuxm\n", "a.wuxm: a mesh needs at least one part"},
-      {"parent listed later", "armature a.wuxa\n  bone x y\n  bone y -\n", "parent \"y\" must be listed before"},
-      {"still animation", "armature a.wuxa\n  bone x -\n  animation stand 1 grow\n", "at least 2 frames"},
-      {"terrain of no mesh", "terrain t.wuxt from=none.wuxm\n", "from= must name a mesh of the manifest"},
-      {"missing copy source", "copy f.ttf /nonexistent/font.ttf\n", "/nonexistent/font.ttf: cannot read"},
+      {"parent listed later", "armature a.wuxa\n  bone x y\n  bone y -\n",
+       "parent \"y\" must be listed before"},
+      {"still animation", "armature a.wuxa\n  bone x -\n  animation stand 1 grow\n",
+       "at least 2 frames"},
+      {"terrain of no mesh", "terrain t.wuxt from=none.wuxm\n",
+       "from= must name a mesh of the manifest"},
+      {"missing copy source", "copy f.ttf /nonexistent/font.ttf\n",
+       "/nonexistent/font.ttf: cannot read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +147,8 @@ TEST(DataSet, RectanglesListTheirCornersFromTheLowerLeftWhateverTheCompiler) {
   // the generator must write the same bytes.
   const Entry* digits = qeltest::manifest().find("digit/digit.wuxm");
   ASSERT_NE(digits, nullptr);
-  auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / digits->path), digits->path, false);
+  auto mesh =
+      wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / digits->path), digits->path, false);
   for (const auto& part : mesh.parts) {
     if (part.name == "slash") continue;
     SCOPED_TRACE(part.name);
@@ -152,8 +164,10 @@ TEST(DataSet, RectanglesListTheirCornersFromTheLowerLeftWhateverTheCompiler) {
       EXPECT_EQ(v[k + 3].position.x, v[k].position.x);
       EXPECT_EQ(v[k + 3].position.y, v[k + 2].position.y);
       auto first = part.faces[k / 2].indices, second = part.faces[k / 2 + 1].indices;
-      EXPECT_EQ((std::array<size_t, 3>{first[0], first[1], first[2]}), (std::array<size_t, 3>{k, k + 1, k + 2}));
-      EXPECT_EQ((std::array<size_t, 3>{second[0], second[1], second[2]}), (std::array<size_t, 3>{k, k + 2, k + 3}));
+      EXPECT_EQ((std::array<size_t, 3>{first[0], first[1], first[2]}),
+                (std::array<size_t, 3>{k, k + 1, k + 2}));
+      EXPECT_EQ((std::array<size_t, 3>{second[0], second[1], second[2]}),
+                (std::array<size_t, 3>{k, k + 2, k + 3}));
     }
   }
 }
@@ -199,8 +213,9 @@ TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
       for (const auto& pose : animation.poses)
         for (size_t i = 0; i < pose->orientations.size(); ++i) {
           const auto &a = animation.poses[0]->orientations[i], &b = pose->orientations[i];
-          moved |= a.location.x != b.location.x || a.location.y != b.location.y || a.location.z != b.location.z ||
-                   a.rotation.x != b.rotation.x || a.rotation.y != b.rotation.y || a.rotation.z != b.rotation.z ||
+          moved |= a.location.x != b.location.x || a.location.y != b.location.y ||
+                   a.location.z != b.location.z || a.rotation.x != b.rotation.x ||
+                   a.rotation.y != b.rotation.y || a.rotation.z != b.rotation.z ||
                    a.scale.x != b.scale.x;
         }
       EXPECT_TRUE(moved);
@@ -223,7 +238,8 @@ TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
       ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
       ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
     }
-    EXPECT_EQ(wux::system::Cache::instance().find(qeltest::lib(e->path))->size, 12u * vertices->size());
+    EXPECT_EQ(wux::system::Cache::instance().find(qeltest::lib(e->path))->size,
+              12u * vertices->size());
   }
 }
 
@@ -243,10 +259,11 @@ TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
     ASSERT_GE(b.size(), 44u);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
     EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(b[20], 1);  // PCM
-    EXPECT_EQ(b[22], 1);  // mono
+    EXPECT_EQ(b[20], 1);   // PCM
+    EXPECT_EQ(b[22], 1);   // mono
     EXPECT_EQ(b[34], 16);  // bits
-    uint32_t data = static_cast<uint8_t>(b[40]) | static_cast<uint8_t>(b[41]) << 8 | static_cast<uint8_t>(b[42]) << 16 |
+    uint32_t data = static_cast<uint8_t>(b[40]) | static_cast<uint8_t>(b[41]) << 8 |
+                    static_cast<uint8_t>(b[42]) << 16 |
                     static_cast<uint32_t>(static_cast<uint8_t>(b[43])) << 24;
     EXPECT_EQ(data + 44, b.size());
     EXPECT_NEAR(data / 2 / 22050.0, std::stod(e->header.words[0]), 0.001);

@@ -35,10 +35,15 @@ TEST(Utf8, DecodesSequencesAndStrayBytesWithinTheText) {
   } cases[] = {
       {"ASCII", "AB", {'A', 'B'}},
       {"three bytes make one code point", "\xE6\x94\xBB", {0x653B}},
-      {"Japanese label with blanks", "\xE6\x94\xBB\xE6\x92\x83  \xE6\xB1\xBA\xE5\xAE\x9A", {0x653B, 0x6483, ' ', ' ', 0x6C7A, 0x5B9A}},
+      {"Japanese label with blanks",
+       "\xE6\x94\xBB\xE6\x92\x83  \xE6\xB1\xBA\xE5\xAE\x9A",
+       {0x653B, 0x6483, ' ', ' ', 0x6C7A, 0x5B9A}},
       {"four bytes", "\xF0\x9F\x98\x80", {0x1F600}},
       {"lone continuation byte is its low 6 bits", "\x85", {5}},
-      {"continuation bytes between letters", "A\xBF" "B", {'A', 0x3F, 'B'}},
+      {"continuation bytes between letters",
+       "A\xBF"
+       "B",
+       {'A', 0x3F, 'B'}},
       {"sequence cut by the end is dropped", "A\xE6\x94", {'A'}},
       {"lead byte at the end is dropped", "AB\xF0", {'A', 'B'}},
       {"eight leading ones read eight bytes", "\xFF\x80\x80\x80\x80\x80\x80\x81Z", {1, 'Z'}},
@@ -77,7 +82,8 @@ class FontTest : public ::testing::Test {
     if (!b) return out;
     out.width = KIV_bitmapSize(b)[0];
     out.height = KIV_bitmapSize(b)[1];
-    EXPECT_EQ(reinterpret_cast<const uint8_t*>(KIV_bitmapSize(b)), reinterpret_cast<const uint8_t*>(b));
+    EXPECT_EQ(reinterpret_cast<const uint8_t*>(KIV_bitmapSize(b)),
+              reinterpret_cast<const uint8_t*>(b));
     EXPECT_EQ(KIV_bitmapPixels(b), reinterpret_cast<const uint8_t*>(b) + 8);
     const uint8_t* p = KIV_bitmapPixels(b);
     out.pixels.assign(p, p + static_cast<size_t>(out.width) * out.height);
@@ -99,10 +105,15 @@ class FontTest : public ::testing::Test {
       FT_Set_Pixel_Sizes(face, 0, size);
       FT_Load_Char(face, codePoint, FT_LOAD_RENDER);
       FT_GlyphSlot s = face->glyph;
-      g = {s->bitmap_left, s->bitmap_top, static_cast<int>(s->bitmap.width), static_cast<int>(s->bitmap.rows),
-           static_cast<int>(s->advance.x >> 6), {}};
+      g = {s->bitmap_left,
+           s->bitmap_top,
+           static_cast<int>(s->bitmap.width),
+           static_cast<int>(s->bitmap.rows),
+           static_cast<int>(s->advance.x >> 6),
+           {}};
       for (int r = 0; r < g.rows; ++r)
-        for (int x = 0; x < g.width; ++x) g.rowsTopDown.push_back(s->bitmap.buffer[r * s->bitmap.pitch + x]);
+        for (int x = 0; x < g.width; ++x)
+          g.rowsTopDown.push_back(s->bitmap.buffer[r * s->bitmap.pitch + x]);
       FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
@@ -194,9 +205,12 @@ TEST_F(FontTest, MonochromeFaceGivesFullCoverageOnlyBottomUp) {
   std::string file = ::testing::TempDir() + "qel-mono.bdf";
   {
     std::ofstream out(file);
-    out << "STARTFONT 2.1\nFONT -qel-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
-           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
-           "CHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 1000 0\n"
+    out << "STARTFONT 2.1\nFONT -qel-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 "
+           "75\n"
+           "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 4\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT "
+           "0\n"
+           "CHARSET_REGISTRY \"ISO10646\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING "
+           "65\nSWIDTH 1000 0\n"
            "DWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\nENDCHAR\nENDFONT\n";
   }
   KIV_Face* face = open(file.c_str(), 8);
@@ -205,8 +219,9 @@ TEST_F(FontTest, MonochromeFaceGivesFullCoverageOnlyBottomUp) {
   // Top row first, as the glyph is drawn; the bitmap holds it bottom-up
   // with an empty margin row above and below.
   const char* expected[] = {
-      "................", "...##......##...", "..#..#....#..#..", ".#....#..#....#.", ".#....#..#....#.",
-      ".######..######.", ".#....#..#....#.", ".#....#..#....#.", "................", "................",
+      "................", "...##......##...", "..#..#....#..#..", ".#....#..#....#.",
+      ".#....#..#....#.", ".######..######.", ".#....#..#....#.", ".#....#..#....#.",
+      "................", "................",
   };
   ASSERT_EQ(b.width, 16);
   ASSERT_EQ(b.height, 10);

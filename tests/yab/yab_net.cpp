@@ -1,6 +1,6 @@
 // The socket layer over loopback, against a plain POSIX listener.
-#include "yab/yab.h"
 #include "tests/yab/loopback.h"
+#include "yab/yab.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 using loopback::Listener;
 
 class Yab : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     // A SIGPIPE would end the test program: nothing here may raise one.
     std::signal(SIGPIPE, SIG_DFL);
@@ -125,7 +125,8 @@ TEST_F(Yab, NothingWaitingReturnsZeroWithoutBlocking) {
   // becomes negative instead of 0.
   std::promise<void> done;
   std::thread closer([fd = peer, finished = done.get_future()] {
-    if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) ::shutdown(fd, SHUT_RDWR);
+    if (finished.wait_for(std::chrono::seconds(3)) == std::future_status::timeout)
+      ::shutdown(fd, SHUT_RDWR);
   });
   uint8_t buffer[64];
   int64_t results[3] = {YAB_receive(handle, buffer, sizeof buffer), YAB_receive(handle, buffer, 1),

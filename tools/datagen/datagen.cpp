@@ -68,9 +68,9 @@ Shape box(Vec3 size) {
     Vec3 n, u, v;
   };
   static const Side SIDES[] = {
-      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+      {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+      {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+      {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
   };
   Shape s;
   for (const Side& side : SIDES) {
@@ -95,7 +95,8 @@ Shape capsule(Vec3 size) {
   double h = std::max(size[2], 2 * r);
   Shape s;
   std::vector<std::pair<double, double>> rings;  // latitude, centre height
-  for (int k = 0; k <= CAP_RINGS; ++k) rings.push_back({-PI / 2 + k * (PI / 2) / CAP_RINGS, -(h / 2 - r)});
+  for (int k = 0; k <= CAP_RINGS; ++k)
+    rings.push_back({-PI / 2 + k * (PI / 2) / CAP_RINGS, -(h / 2 - r)});
   for (int k = 0; k <= CAP_RINGS; ++k) rings.push_back({k * (PI / 2) / CAP_RINGS, h / 2 - r});
   for (size_t a = 0; a < rings.size(); ++a) {
     auto [phi, zc] = rings[a];
@@ -123,7 +124,8 @@ Shape disc(Vec3 size, double innerFraction) {
   auto at = [&](double f, int j) {
     double th = 2 * PI * j / SEGMENTS;
     double c = std::cos(th), sn = std::sin(th);
-    return s.add({{f * rx * c, f * ry * sn, 0}, {0, 0, 1}, {0.5 + 0.5 * f * c, 0.5 + 0.5 * f * sn}});
+    return s.add(
+        {{f * rx * c, f * ry * sn, 0}, {0, 0, 1}, {0.5 + 0.5 * f * c, 0.5 + 0.5 * f * sn}});
   };
   if (innerFraction <= 0) {
     int centre = s.add({{0, 0, 0}, {0, 0, 1}, {0.5, 0.5}});
@@ -133,7 +135,8 @@ Shape disc(Vec3 size, double innerFraction) {
     }
   } else {
     for (int j = 0; j < SEGMENTS; ++j) {
-      int i0 = at(innerFraction, j), o0 = at(1, j), o1 = at(1, j + 1), i1 = at(innerFraction, j + 1);
+      int i0 = at(innerFraction, j), o0 = at(1, j), o1 = at(1, j + 1),
+          i1 = at(innerFraction, j + 1);
       s.quad(i0, o0, o1, i1);
     }
   }
@@ -143,8 +146,8 @@ Shape disc(Vec3 size, double innerFraction) {
 // Seven-segment glyphs; "slash" is a slanted bar.
 Shape digit(const std::string& name, Vec3 size, const std::string& context) {
   static const std::map<std::string, std::string> SEGMENTS = {
-      {"0", "abcdef"}, {"1", "bc"},    {"2", "abdeg"}, {"3", "abcdg"},  {"4", "bcfg"},
-      {"5", "acdfg"},  {"6", "acdefg"}, {"7", "abc"},  {"8", "abcdefg"}, {"9", "abcdfg"}};
+      {"0", "abcdef"}, {"1", "bc"},     {"2", "abdeg"}, {"3", "abcdg"},   {"4", "bcfg"},
+      {"5", "acdfg"},  {"6", "acdefg"}, {"7", "abc"},   {"8", "abcdefg"}, {"9", "abcdfg"}};
   double w = size[0], h = size[1], t = 0.18 * w;
   double l = -w / 2, r = w / 2, b = -h / 2, top = h / 2;
   Shape s;
@@ -158,7 +161,8 @@ Shape digit(const std::string& name, Vec3 size, const std::string& context) {
     return s;
   }
   auto it = SEGMENTS.find(name);
-  if (it == SEGMENTS.end()) throw ManifestError(context + ": no digit glyph for part \"" + name + "\"");
+  if (it == SEGMENTS.end())
+    throw ManifestError(context + ": no digit glyph for part \"" + name + "\"");
   for (char segment : it->second) {
     switch (segment) {
       case 'a': rect(s, l, top - t, r, top); break;
@@ -199,7 +203,8 @@ Shape grid(Vec3 size) {
 }
 
 Shape makeShape(const Entry& entry, const Line& part) {
-  if (part.words.size() != 2) throw ManifestError(where(entry, part) + ": part needs a name and a shape");
+  if (part.words.size() != 2)
+    throw ManifestError(where(entry, part) + ": part needs a name and a shape");
   const std::string& name = part.words[0];
   const std::string& kind = part.words[1];
   // Flat shapes may give two sizes.
@@ -210,14 +215,22 @@ Shape makeShape(const Entry& entry, const Line& part) {
     size = {v[0], v[1], v.size() == 3 ? v[2] : 0};
   }
   Shape s;
-  if (kind == "box") s = box(size);
-  else if (kind == "capsule") s = capsule(size);
-  else if (kind == "disc") s = disc(size, 0);
-  else if (kind == "ring") s = disc(size, 0.6);
-  else if (kind == "quad") { rect(s, -size[0] / 2, -size[1] / 2, size[0] / 2, size[1] / 2); }
-  else if (kind == "digit") s = digit(name, size, where(entry, part));
-  else if (kind == "grid") s = grid(size);
-  else throw ManifestError(where(entry, part) + ": unknown shape \"" + kind + "\"");
+  if (kind == "box")
+    s = box(size);
+  else if (kind == "capsule")
+    s = capsule(size);
+  else if (kind == "disc")
+    s = disc(size, 0);
+  else if (kind == "ring")
+    s = disc(size, 0.6);
+  else if (kind == "quad") {
+    rect(s, -size[0] / 2, -size[1] / 2, size[0] / 2, size[1] / 2);
+  } else if (kind == "digit")
+    s = digit(name, size, where(entry, part));
+  else if (kind == "grid")
+    s = grid(size);
+  else
+    throw ManifestError(where(entry, part) + ": unknown shape \"" + kind + "\"");
   Vec3 at = vec3(part, "at", {0, 0, 0});
   for (GenVertex& v : s.vertices)
     for (int i = 0; i < 3; ++i) v.position[i] += at[i];
@@ -226,7 +239,8 @@ Shape makeShape(const Entry& entry, const Line& part) {
 
 // Bone indices and weights of a vertex in a shape skinned in `bands` bands
 // along z: neighbouring bands blend linearly around their boundary.
-void skin(const Shape& s, const GenVertex& v, int bands, std::array<int, 4>& bones, std::array<double, 4>& weights) {
+void skin(const Shape& s, const GenVertex& v, int bands, std::array<int, 4>& bones,
+          std::array<double, 4>& weights) {
   bones = {0, 0, 0, 0};
   weights = {1, 0, 0, 0};
   if (bands <= 1) return;
@@ -264,18 +278,22 @@ MeshResult meshText(const Entry& entry) {
   for (const Line* part : parts) {
     Shape s = makeShape(entry, *part);
     int format = static_cast<int>(number(*part, part->option("format", "2")));
-    if (format < 0 || format > 15) throw ManifestError(where(entry, *part) + ": format must be 0 to 15");
+    if (format < 0 || format > 15)
+      throw ManifestError(where(entry, *part) + ": format must be 0 to 15");
     std::string texture = part->option("texture");
-    if ((format & 1) && texture.empty()) throw ManifestError(where(entry, *part) + ": textured format without texture=");
+    if ((format & 1) && texture.empty())
+      throw ManifestError(where(entry, *part) + ": textured format without texture=");
     int bands = static_cast<int>(number(*part, part->option("bones", "1")));
     int fixedBone = static_cast<int>(number(*part, part->option("bone", "-1")));
     if ((format & 8) == 0 && (part->has("bones") || part->has("bone")))
-      throw ManifestError(where(entry, *part) + ": bones= and bone= need a skinned format (8 to 15)");
+      throw ManifestError(where(entry, *part) +
+                          ": bones= and bone= need a skinned format (8 to 15)");
     Vec3 color = vec3(*part, "color", {255, 255, 255});
     out << "\npart \"" << part->words[0] << "\" texture \"" << texture << "\"\n";
     out << "diffuse " << num(number(*part, part->option("diffuse", "1"))) << " specular "
         << num(number(*part, part->option("specular", "0"))) << " shininess "
-        << static_cast<int>(number(*part, part->option("shininess", "0"))) << " flags " << format << "\n";
+        << static_cast<int>(number(*part, part->option("shininess", "0"))) << " flags " << format
+        << "\n";
     out << "vertices " << s.vertices.size() << "\n";
     double low = 0, high = 0;
     for (const GenVertex& v : s.vertices) {
@@ -285,12 +303,14 @@ MeshResult meshText(const Entry& entry) {
     for (const GenVertex& v : s.vertices) {
       out << num(v.position[0]) << ' ' << num(v.position[1]) << ' ' << num(v.position[2]);
       if (format & 1) out << "  " << num(v.uv[0]) << ' ' << num(v.uv[1]);
-      if (format & 2) out << "  " << num(v.normal[0]) << ' ' << num(v.normal[1]) << ' ' << num(v.normal[2]);
+      if (format & 2)
+        out << "  " << num(v.normal[0]) << ' ' << num(v.normal[1]) << ' ' << num(v.normal[2]);
       if (format & 4) {
         // Shade by height so flat colours still show relief.
         double shade = high > low ? 0.75 + 0.25 * (v.position[2] - low) / (high - low) : 1.0;
-        out << "  " << static_cast<int>(color[0] * shade) << ' ' << static_cast<int>(color[1] * shade) << ' '
-            << static_cast<int>(color[2] * shade) << " 255";
+        out << "  " << static_cast<int>(color[0] * shade) << ' '
+            << static_cast<int>(color[1] * shade) << ' ' << static_cast<int>(color[2] * shade)
+            << " 255";
       }
       if (format & 8) {
         std::array<int, 4> bones;
@@ -330,12 +350,14 @@ std::string armatureText(const Entry& entry) {
   std::vector<Bone> bones;
   std::map<std::string, int> indexOf;
   for (const Line* line : entry.linesOf("bone")) {
-    if (line->words.size() != 2) throw ManifestError(where(entry, *line) + ": bone needs a name and a parent");
+    if (line->words.size() != 2)
+      throw ManifestError(where(entry, *line) + ": bone needs a name and a parent");
     int parent = -1;
     if (line->words[1] != "-") {
       auto it = indexOf.find(line->words[1]);
       if (it == indexOf.end())
-        throw ManifestError(where(entry, *line) + ": parent \"" + line->words[1] + "\" must be listed before");
+        throw ManifestError(where(entry, *line) + ": parent \"" + line->words[1] +
+                            "\" must be listed before");
       parent = it->second;
     }
     indexOf[line->words[0]] = static_cast<int>(bones.size());
@@ -348,20 +370,23 @@ std::string armatureText(const Entry& entry) {
   out << "bones " << bones.size() << "\n";
   for (const Bone& b : bones) {
     // Rest pose to bone space: the bone's head moves to the origin.
-    out << "\"" << b.name << "\" " << b.parent << "  1 0 0 " << num(-b.head[0]) << "  0 1 0 " << num(-b.head[1])
-        << "  0 0 1 " << num(-b.head[2]) << "  0 0 0 1\n";
+    out << "\"" << b.name << "\" " << b.parent << "  1 0 0 " << num(-b.head[0]) << "  0 1 0 "
+        << num(-b.head[1]) << "  0 0 1 " << num(-b.head[2]) << "  0 0 0 1\n";
   }
   out << "animations " << animations.size() << "\n";
   for (const Line* line : animations) {
     if (line->words.size() != 3)
-      throw ManifestError(where(entry, *line) + ": animation needs a name, a frame count and a motion");
+      throw ManifestError(where(entry, *line) +
+                          ": animation needs a name, a frame count and a motion");
     int frames = static_cast<int>(number(*line, line->words[1]));
-    if (frames < 2) throw ManifestError(where(entry, *line) + ": an animation moves: at least 2 frames");
+    if (frames < 2)
+      throw ManifestError(where(entry, *line) + ": an animation moves: at least 2 frames");
     const std::string& motion = line->words[2];
     int only = -1;
     if (line->has("bone")) {
       auto it = indexOf.find(line->option("bone"));
-      if (it == indexOf.end()) throw ManifestError(where(entry, *line) + ": no bone \"" + line->option("bone") + "\"");
+      if (it == indexOf.end())
+        throw ManifestError(where(entry, *line) + ": no bone \"" + line->option("bone") + "\"");
       only = it->second;
     }
     out << "\n\"" << line->words[0] << "\" poses " << frames << "\n";
@@ -395,9 +420,10 @@ std::string armatureText(const Entry& entry) {
         } else if (motion == "bob" && only < 0) {
           rotation = about({0, 1, 0}, 0.2 * wave);
         }
-        out << num(location[0]) << ' ' << num(location[1]) << ' ' << num(location[2]) << "  " << num(rotation.x)
-            << ' ' << num(rotation.y) << ' ' << num(rotation.z) << ' ' << num(rotation.w) << "  " << num(scale)
-            << ' ' << num(scale) << ' ' << num(scale) << "\n";
+        out << num(location[0]) << ' ' << num(location[1]) << ' ' << num(location[2]) << "  "
+            << num(rotation.x) << ' ' << num(rotation.y) << ' ' << num(rotation.z) << ' '
+            << num(rotation.w) << "  " << num(scale) << ' ' << num(scale) << ' ' << num(scale)
+            << "\n";
       }
     }
   }
@@ -422,8 +448,8 @@ std::string readFile(const std::filesystem::path& file) {
 // Writes only when the bytes differ, through a temporary file.
 bool writeIfChanged(const std::filesystem::path& file, const std::string& bytes) {
   std::error_code error;
-  if (std::filesystem::exists(file, error) && std::filesystem::file_size(file, error) == bytes.size() &&
-      readFile(file) == bytes)
+  if (std::filesystem::exists(file, error) &&
+      std::filesystem::file_size(file, error) == bytes.size() && readFile(file) == bytes)
     return false;
   std::filesystem::create_directories(file.parent_path());
   auto temporary = file;
@@ -486,13 +512,14 @@ int generate(const std::string& manifestFile, const std::filesystem::path& folde
     } else if (entry->kind == "ogg") {
       bytes = oggBytes(*entry);
     } else if (entry->kind == "copy") {
-      if (entry->header.words.size() != 1) throw ManifestError(entry->path + ": copy needs one source file");
+      if (entry->header.words.size() != 1)
+        throw ManifestError(entry->path + ": copy needs one source file");
       bytes = readFile(entry->header.words[0]);
     }
     if (writeIfChanged(folder / entry->path, bytes)) ++written;
   }
-  std::cout << "qel-datagen: " << manifest.entries.size() << " files, " << written << " written into "
-            << folder.string() << "\n";
+  std::cout << "qel-datagen: " << manifest.entries.size() << " files, " << written
+            << " written into " << folder.string() << "\n";
   return 0;
 }
 

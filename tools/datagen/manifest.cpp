@@ -72,9 +72,11 @@ Manifest parseManifest(std::string_view text, const std::string& name) {
       Entry entry;
       entry.kind = line.keyword;
       entry.path = line.words.front();
-      if (entry.path.empty() || entry.path.front() == '/' || entry.path.find("..") != std::string::npos)
+      if (entry.path.empty() || entry.path.front() == '/' ||
+          entry.path.find("..") != std::string::npos)
         fail(name, number, "path \"" + entry.path + "\" must stay inside the data folder");
-      if (!paths.insert(entry.path).second) fail(name, number, "\"" + entry.path + "\" listed twice");
+      if (!paths.insert(entry.path).second)
+        fail(name, number, "\"" + entry.path + "\" listed twice");
       line.words.erase(line.words.begin());
       entry.header = std::move(line);
       manifest.entries.push_back(std::move(entry));
@@ -99,7 +101,8 @@ double number(const Line& line, const std::string& text) {
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0')
-    throw ManifestError("manifest line " + std::to_string(line.number) + ": \"" + text + "\" is not a number");
+    throw ManifestError("manifest line " + std::to_string(line.number) + ": \"" + text +
+                        "\" is not a number");
   return value;
 }
 
@@ -109,8 +112,8 @@ std::vector<double> numbers(const Line& line, const std::string& text, size_t co
   std::istringstream in(text);
   while (std::getline(in, item, ',')) values.push_back(number(line, item));
   if (values.size() != count)
-    throw ManifestError("manifest line " + std::to_string(line.number) + ": \"" + text + "\" needs " +
-                        std::to_string(count) + " numbers");
+    throw ManifestError("manifest line " + std::to_string(line.number) + ": \"" + text +
+                        "\" needs " + std::to_string(count) + " numbers");
   return values;
 }
 

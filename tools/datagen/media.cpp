@@ -25,7 +25,8 @@ struct Noise {
   }
 };
 
-std::array<uint8_t, 4> colorOption(const Line& line, const std::string& key, std::array<uint8_t, 4> fallback) {
+std::array<uint8_t, 4> colorOption(const Line& line, const std::string& key,
+                                   std::array<uint8_t, 4> fallback) {
   if (!line.has(key)) return fallback;
   std::string text = line.option(key);
   auto v = numbers(line, text, std::count(text.begin(), text.end(), ',') == 2 ? 3 : 4);
@@ -49,10 +50,13 @@ void put32(std::string& out, uint32_t v) {
 }
 
 // One sample in [-1, 1] of an effect at time t of a sound `length` long.
-double effectSample(const std::string& sound, double frequency, double t, double length, Noise& noise) {
+double effectSample(const std::string& sound, double frequency, double t, double length,
+                    Noise& noise) {
   double left = 1 - t / length;
   double envelope = std::min(1.0, t * 200) * left * left;
-  if (sound == "tone") return envelope * (0.7 * std::sin(2 * PI * frequency * t) + 0.2 * std::sin(4 * PI * frequency * t));
+  if (sound == "tone")
+    return envelope *
+           (0.7 * std::sin(2 * PI * frequency * t) + 0.2 * std::sin(4 * PI * frequency * t));
   if (sound == "chirp") {
     // Frequency rises to three times its start over the sound.
     double phase = 2 * PI * frequency * (t + t * t / length);
@@ -70,8 +74,10 @@ double effectSample(const std::string& sound, double frequency, double t, double
 
 std::string pngBytes(const Entry& entry) {
   const Line& h = entry.header;
-  if (h.words.size() != 3) throw ManifestError(entry.path + ": png needs width, height and pattern");
-  int width = static_cast<int>(number(h, h.words[0])), height = static_cast<int>(number(h, h.words[1]));
+  if (h.words.size() != 3)
+    throw ManifestError(entry.path + ": png needs width, height and pattern");
+  int width = static_cast<int>(number(h, h.words[0])),
+      height = static_cast<int>(number(h, h.words[1]));
   if (width < 1 || height < 1 || width > 4096 || height > 4096)
     throw ManifestError(entry.path + ": png size must be 1 to 4096");
   const std::string& pattern = h.words[2];
@@ -106,8 +112,8 @@ std::string pngBytes(const Entry& entry) {
   }
   png_set_write_fn(png, &out, appendPng, nullptr);
   png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 4]);
   png_write_end(png, nullptr);
@@ -119,7 +125,8 @@ std::string wavBytes(const Entry& entry) {
   const Line& h = entry.header;
   if (h.words.size() != 2) throw ManifestError(entry.path + ": wav needs seconds and a sound");
   double seconds = number(h, h.words[0]);
-  if (seconds <= 0 || seconds > 30) throw ManifestError(entry.path + ": wav length must be above 0 and at most 30 s");
+  if (seconds <= 0 || seconds > 30)
+    throw ManifestError(entry.path + ": wav length must be above 0 and at most 30 s");
   double frequency = number(h, h.option("freq", "440"));
   auto samples = static_cast<uint32_t>(seconds * SAMPLE_RATE);
   Noise noise{seedOf(entry.path)};
@@ -136,8 +143,10 @@ std::string wavBytes(const Entry& entry) {
   out += "data";
   put32(out, samples * 2);
   for (uint32_t i = 0; i < samples; ++i) {
-    double v = effectSample(h.words[1], frequency, static_cast<double>(i) / SAMPLE_RATE, seconds, noise);
-    put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
+    double v =
+        effectSample(h.words[1], frequency, static_cast<double>(i) / SAMPLE_RATE, seconds, noise);
+    put16(out, static_cast<uint16_t>(
+                   static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
   }
   return out;
 }
@@ -146,7 +155,8 @@ std::string oggBytes(const Entry& entry) {
   const Line& h = entry.header;
   if (h.words.size() != 1) throw ManifestError(entry.path + ": ogg needs seconds");
   double seconds = number(h, h.words[0]);
-  if (seconds <= 0 || seconds > 120) throw ManifestError(entry.path + ": ogg length must be above 0 and at most 120 s");
+  if (seconds <= 0 || seconds > 120)
+    throw ManifestError(entry.path + ": ogg length must be above 0 and at most 120 s");
   double tempo = number(h, h.option("tempo", "120"));
   uint32_t seed = seedOf(entry.path);
 
@@ -168,8 +178,8 @@ std::string oggBytes(const Entry& entry) {
     double melody = 440.0 * std::pow(2.0, (root + 12 + note - 69) / 12.0);
     double bass = 440.0 * std::pow(2.0, (root - 12 + ((step / 8) % 2 ? 5 : 0) - 69) / 12.0);
     double envelope = std::exp(-4 * inBeat / beat);
-    music[static_cast<size_t>(i)] = static_cast<float>(0.35 * envelope * std::sin(2 * PI * melody * t) +
-                                                        0.25 * std::sin(2 * PI * bass * t));
+    music[static_cast<size_t>(i)] = static_cast<float>(
+        0.35 * envelope * std::sin(2 * PI * melody * t) + 0.25 * std::sin(2 * PI * bass * t));
   }
 
   vorbis_info vi;

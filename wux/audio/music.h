@@ -9,7 +9,7 @@
 namespace wux::audio {
 
 class Music {
-public:
+ public:
   explicit Music(const wux::file::Path& path) : path(path) {}
   virtual ~Music() = default;
 

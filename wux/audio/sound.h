@@ -17,10 +17,10 @@ struct OVN_Sound;
 namespace wux::audio {
 
 class Sound {
-public:
+ public:
   // The decoded sound of one file, as the audio layer holds it.
   class Buffer {
-  public:
+   public:
     // 16384 bytes when loaded, 0 when the file is missing or refused.
     static constexpr uint32_t LOADED_SIZE = 16384;
 

@@ -16,22 +16,24 @@ namespace {
 
 template <class Read>
 auto scan(std::string_view name, Read read) {
-  return readToken(name, [] { return std::string(); }, read);
+  return readToken(
+      name, [] { return std::string(); }, read);
 }
 
 // The least text an item of n numbers takes (a digit and a separator each);
 // counts beyond what the rest of the file could hold are refused before
 // anything is allocated for them.
-uint32_t readCount(Parser& parser, std::string_view text, std::string_view name, const std::string& what,
-                   uint64_t numbersPerItem) {
+uint32_t readCount(Parser& parser, std::string_view text, std::string_view name,
+                   const std::string& what, uint64_t numbersPerItem) {
   int count = scan(name, [&] { return parser.geti(); });
   if (count < 0) throw FormatError(name, "negative " + what + " count " + std::to_string(count));
   if (static_cast<uint64_t>(count) * 2 * numbersPerItem > text.size() - parser.position())
-    throw FormatError(name, what + " count " + std::to_string(count) + " larger than the file can hold");
+    throw FormatError(name,
+                      what + " count " + std::to_string(count) + " larger than the file can hold");
   return static_cast<uint32_t>(count);
 }
 
-constexpr uint64_t NUMBERS_PER_BONE = 1 + 16;    // parent and matrix
+constexpr uint64_t NUMBERS_PER_BONE = 1 + 16;       // parent and matrix
 constexpr uint64_t NUMBERS_PER_RECORD = 3 + 4 + 3;  // location, rotation, scale
 
 }  // namespace
@@ -54,11 +56,12 @@ std::vector<FileBone> loadBones(Parser& parser, std::string_view text, std::stri
 }
 
 std::vector<std::shared_ptr<BoneTreeComponent>> getRootBones(const std::vector<FileBone>& bones,
-                                                            std::string_view name) {
+                                                             std::string_view name) {
   std::vector<std::shared_ptr<BoneTreeComponent>> components;
   components.reserve(bones.size());
   for (size_t i = 0; i < bones.size(); ++i)
-    components.push_back(std::make_shared<BoneTreeComponent>(bones[i].matrix, static_cast<uint32_t>(i), bones[i].name));
+    components.push_back(std::make_shared<BoneTreeComponent>(
+        bones[i].matrix, static_cast<uint32_t>(i), bones[i].name));
   std::vector<std::shared_ptr<BoneTreeComponent>> roots;
   for (size_t i = 0; i < bones.size(); ++i) {
     if (bones[i].parent < 0)
@@ -90,14 +93,15 @@ std::vector<std::shared_ptr<BoneTreeComponent>> getRootBones(const std::vector<F
   return roots;
 }
 
-std::vector<std::shared_ptr<Animation>> loadAnimations(Parser& parser, std::string_view text, uint32_t numBones,
-                                                       std::string_view name) {
+std::vector<std::shared_ptr<Animation>> loadAnimations(Parser& parser, std::string_view text,
+                                                       uint32_t numBones, std::string_view name) {
   int count = scan(name, [&] { return parser.geti(); });
   if (count < 0) throw FormatError(name, "negative animation count " + std::to_string(count));
   std::vector<std::shared_ptr<Animation>> animations;
   for (int a = 0; a < count; ++a) {
     std::string action(scan(name, [&] { return parser.gets(); }));
-    uint32_t poseCount = readCount(parser, text, name, "action " + action + " pose", NUMBERS_PER_RECORD * numBones);
+    uint32_t poseCount =
+        readCount(parser, text, name, "action " + action + " pose", NUMBERS_PER_RECORD * numBones);
     if (poseCount == 0) throw FormatError(name, "action " + action + " has no poses!");
     std::vector<std::shared_ptr<const Pose>> poses;
     poses.reserve(poseCount + 1);
@@ -132,7 +136,8 @@ ArmatureFile::ArmatureFile(std::string_view text, std::string_view name) {
   Parser parser(text);
   std::vector<FileBone> bones = loadBones(parser, text, name);
   tree = std::make_shared<wux::video::BoneTree>(getRootBones(bones, name));
-  animations = std::make_shared<wux::video::AnimationList>(loadAnimations(parser, text, tree->numBones(), name));
+  animations = std::make_shared<wux::video::AnimationList>(
+      loadAnimations(parser, text, tree->numBones(), name));
 }
 
 uint32_t ArmatureFile::size() const { return animations->size(); }

@@ -51,15 +51,18 @@ class ArmatureFile : public wux::video::Armature {
 
 // The bones in file order. Throws FormatError for no bone, a parent that is
 // not a bone, or a count larger than the file can hold.
-std::vector<FileBone> loadBones(wux::text::Parser& parser, std::string_view text, std::string_view name);
+std::vector<FileBone> loadBones(wux::text::Parser& parser, std::string_view text,
+                                std::string_view name);
 // The root components, children in file order under their parents. Throws
 // FormatError when a bone does not descend from a root (a cycle of parents).
-std::vector<std::shared_ptr<wux::video::BoneTreeComponent>> getRootBones(const std::vector<FileBone>& bones,
-                                                                         std::string_view name);
+std::vector<std::shared_ptr<wux::video::BoneTreeComponent>> getRootBones(
+    const std::vector<FileBone>& bones, std::string_view name);
 // The animations, each pose holding numBones records. An animation without
 // poses raises "action <name> has no poses!"; one with a single pose holds it
 // twice.
-std::vector<std::shared_ptr<wux::video::Animation>> loadAnimations(wux::text::Parser& parser, std::string_view text,
-                                                                   uint32_t numBones, std::string_view name);
+std::vector<std::shared_ptr<wux::video::Animation>> loadAnimations(wux::text::Parser& parser,
+                                                                   std::string_view text,
+                                                                   uint32_t numBones,
+                                                                   std::string_view name);
 
 }  // namespace wux::file

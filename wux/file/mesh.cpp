@@ -31,7 +31,8 @@ struct Place {
 template <class Read>
 auto scan(const Place& place, Read read) {
   return readToken(
-      place.file, [&] { return place.part.empty() ? std::string() : "part \"" + place.part + "\""; }, read);
+      place.file,
+      [&] { return place.part.empty() ? std::string() : "part \"" + place.part + "\""; }, read);
 }
 
 // The least text one vertex or face can take: each number a digit and a
@@ -46,12 +47,14 @@ uint32_t readCount(Parser& parser, std::string_view text, const Place& place, co
   int count = scan(place, [&] { return parser.geti(); });
   if (count < 0) place.fail(std::string("negative ") + what + " count " + std::to_string(count));
   if (static_cast<uint64_t>(count) > roomFor(parser, text, numbersPerItem))
-    place.fail(std::string(what) + " count " + std::to_string(count) + " larger than the file can hold");
+    place.fail(std::string(what) + " count " + std::to_string(count) +
+               " larger than the file can hold");
   return static_cast<uint32_t>(count);
 }
 
 constexpr uint32_t numbersPerVertex(uint32_t format) {
-  return 3 + ((format & 1) ? 2 : 0) + ((format & 2) ? 3 : 0) + ((format & 4) ? 4 : 0) + ((format & 8) ? 8 : 0);
+  return 3 + ((format & 1) ? 2 : 0) + ((format & 2) ? 3 : 0) + ((format & 4) ? 4 : 0) +
+         ((format & 8) ? 8 : 0);
 }
 
 // Bones the skinning of one vertex reads: the first alone when the second
@@ -61,12 +64,14 @@ uint32_t bonesUsed(const V& v) {
   uint32_t used = 1;
   while (used < 4 && v.weights[used] != 0.0f) ++used;  // NaN counts as non-zero
   uint32_t highest = 0;
-  for (uint32_t k = 0; k < used; ++k) highest = std::max(highest, static_cast<uint32_t>(v.bones[k]) + 1);
+  for (uint32_t k = 0; k < used; ++k)
+    highest = std::max(highest, static_cast<uint32_t>(v.bones[k]) + 1);
   return highest;
 }
 
 template <uint32_t N>
-std::vector<Vertex<N>> loadVertices(Parser& parser, std::string_view text, const Place& place, uint32_t& bones) {
+std::vector<Vertex<N>> loadVertices(Parser& parser, std::string_view text, const Place& place,
+                                    uint32_t& bones) {
   uint32_t count = readCount(parser, text, place, "vertex", numbersPerVertex(N));
   std::vector<Vertex<N>> vertices(count);
   auto real = [&] { return scan(place, [&] { return parser.getf(); }); };
@@ -106,7 +111,8 @@ std::vector<Vertex<N>> loadVertices(Parser& parser, std::string_view text, const
   return vertices;
 }
 
-std::vector<Face> loadFaces(Parser& parser, std::string_view text, const Place& place, uint32_t vertexCount) {
+std::vector<Face> loadFaces(Parser& parser, std::string_view text, const Place& place,
+                            uint32_t vertexCount) {
   uint32_t count = readCount(parser, text, place, "face", 3);
   if (count == 0) place.fail("no faces");
   std::vector<Face> faces(count);
@@ -124,13 +130,15 @@ std::vector<Face> loadFaces(Parser& parser, std::string_view text, const Place& 
 using VertexLoader = AnyVertices (*)(Parser&, std::string_view, const Place&, uint32_t&);
 
 template <uint32_t... N>
-constexpr std::array<VertexLoader, sizeof...(N)> makeLoaders(std::integer_sequence<uint32_t, N...>) {
+constexpr std::array<VertexLoader, sizeof...(N)> makeLoaders(
+    std::integer_sequence<uint32_t, N...>) {
   return {+[](Parser& p, std::string_view t, const Place& place, uint32_t& bones) {
     return AnyVertices(std::in_place_index<N>, loadVertices<N>(p, t, place, bones));
   }...};
 }
 
-constexpr auto VERTEX_LOADERS = makeLoaders(std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>());
+constexpr auto VERTEX_LOADERS =
+    makeLoaders(std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>());
 
 template <uint32_t N>
 DisplayListContainer buildList(MeshPartData& part, GraphicContext& context) {
@@ -140,7 +148,8 @@ DisplayListContainer buildList(MeshPartData& part, GraphicContext& context) {
   if constexpr (wux::video::SkinnedFormat<N>) {
     // The dynamic list keeps the vertices: they are skinned at every draw.
     auto shared = std::make_shared<const std::vector<Vertex<N>>>(std::move(vertices));
-    container.displayList = std::make_shared<wux::video::DynamicDisplayList<N>>(shared, part.faces, context);
+    container.displayList =
+        std::make_shared<wux::video::DynamicDisplayList<N>>(shared, part.faces, context);
   } else {
     container.displayList = std::make_shared<wux::video::StaticDisplayList<N>>(
         std::span<const Vertex<N>>(vertices), std::span<const Face>(part.faces), context);
@@ -151,13 +160,16 @@ DisplayListContainer buildList(MeshPartData& part, GraphicContext& context) {
 using ListBuilder = DisplayListContainer (*)(MeshPartData&, GraphicContext&);
 
 template <uint32_t... N>
-constexpr std::array<ListBuilder, sizeof...(N)> makeBuilders(std::integer_sequence<uint32_t, N...>) {
+constexpr std::array<ListBuilder, sizeof...(N)> makeBuilders(
+    std::integer_sequence<uint32_t, N...>) {
   return {&buildList<N>...};
 }
 
-constexpr auto LIST_BUILDERS = makeBuilders(std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>());
+constexpr auto LIST_BUILDERS =
+    makeBuilders(std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>());
 
-MeshPartData loadPart(Parser& parser, std::string_view text, std::string_view file, MeshShape* shape) {
+MeshPartData loadPart(Parser& parser, std::string_view text, std::string_view file,
+                      MeshShape* shape) {
   Place place{file, ""};
   MeshPartData part;
   part.name = std::string(scan(place, [&] { return parser.gets(); }));
@@ -171,7 +183,8 @@ MeshPartData loadPart(Parser& parser, std::string_view text, std::string_view fi
     place.fail("vertex format " + std::to_string(flags) + " is not 0 to 15");
   part.flags = static_cast<uint32_t>(flags);
   part.vertices = VERTEX_LOADERS[part.flags](parser, text, place, part.bonesNeeded);
-  uint32_t vertexCount = std::visit([](const auto& v) { return static_cast<uint32_t>(v.size()); }, part.vertices);
+  uint32_t vertexCount =
+      std::visit([](const auto& v) { return static_cast<uint32_t>(v.size()); }, part.vertices);
   part.faces = loadFaces(parser, text, place, vertexCount);
   if (shape) {
     std::visit(
@@ -189,7 +202,8 @@ MeshPartData loadPart(Parser& parser, std::string_view text, std::string_view fi
 }  // namespace
 
 uint32_t MeshPartData::size() const {
-  uint32_t count = std::visit([](const auto& v) { return static_cast<uint32_t>(v.size()); }, vertices);
+  uint32_t count =
+      std::visit([](const auto& v) { return static_cast<uint32_t>(v.size()); }, vertices);
   return count * wux::video::VERTEX_SIZE[flags] + static_cast<uint32_t>(faces.size()) * 6u;
 }
 
@@ -202,7 +216,8 @@ MeshData parseMesh(std::string_view text, std::string_view name, bool withShape)
   if (count < 0) place.fail("negative part count " + std::to_string(count));
   if (count == 0) place.fail("no parts");
   // No reservation by the count: each part must be read before the next.
-  for (int i = 0; i < count; ++i) mesh.parts.push_back(loadPart(parser, text, name, withShape ? &mesh.shape : nullptr));
+  for (int i = 0; i < count; ++i)
+    mesh.parts.push_back(loadPart(parser, text, name, withShape ? &mesh.shape : nullptr));
   return mesh;
 }
 
@@ -210,7 +225,8 @@ DisplayListContainer createDisplayListContainer(MeshPartData& part, GraphicConte
   return LIST_BUILDERS.at(part.flags)(part, context);
 }
 
-MeshFilePart::MeshFilePart(MeshPartData data, const Path& folder, GraphicContext& context, std::string fileName)
+MeshFilePart::MeshFilePart(MeshPartData data, const Path& folder, GraphicContext& context,
+                           std::string fileName)
     : name(data.name), file(std::move(fileName)) {
   partMaterial.diffuse = data.diffuse;
   partMaterial.specular = data.specular;
@@ -236,12 +252,14 @@ void MeshFilePart::checkBones(uint32_t numBones) const {
 MeshFile::MeshFile(const Path& path, GraphicContext& context, bool withShape)
     : MeshFile(path.read(), path, context, withShape) {}
 
-MeshFile::MeshFile(std::string_view text, const Path& path, GraphicContext& context, bool withShape) {
+MeshFile::MeshFile(std::string_view text, const Path& path, GraphicContext& context,
+                   bool withShape) {
   MeshData data = parseMesh(text, path.path, withShape);
   Path folder = path.dirname();
   meshParts.reserve(data.parts.size());
   for (MeshPartData& part : data.parts)
-    meshParts.push_back(std::make_shared<MeshFilePart>(std::move(part), folder, context, path.path));
+    meshParts.push_back(
+        std::make_shared<MeshFilePart>(std::move(part), folder, context, path.path));
   meshShape = std::move(data.shape);
 }
 
@@ -257,7 +275,8 @@ uint32_t MeshFile::size() const {
   return total;
 }
 
-MeshFile::Parts MeshFile::opCall(const Path& path, GraphicContext& context, ShapeReceiver receiver) {
+MeshFile::Parts MeshFile::opCall(const Path& path, GraphicContext& context,
+                                 ShapeReceiver receiver) {
   auto& cache = wux::system::Cache::instance();
   auto file = cache.get<MeshFile>(path.path);
   if (!file) {

@@ -53,8 +53,8 @@ struct AnyVerticesOf<std::integer_sequence<uint32_t, N...>> {
 }  // namespace detail
 
 // The vertices of a part; the alternative's index is the vertex format.
-using AnyVertices =
-    detail::AnyVerticesOf<std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>>::type;
+using AnyVertices = detail::AnyVerticesOf<
+    std::make_integer_sequence<uint32_t, wux::video::NUM_VERTEX_FORMATS>>::type;
 
 // One part as read, before any OpenGL object exists.
 struct MeshPartData {
@@ -87,7 +87,8 @@ MeshData parseMesh(std::string_view text, std::string_view name, bool withShape)
 class MeshFilePart : public wux::video::MeshSource {
  public:
   // Builds the display list (and loads the texture) of a part as read.
-  MeshFilePart(MeshPartData data, const Path& folder, wux::video::GraphicContext& context, std::string file);
+  MeshFilePart(MeshPartData data, const Path& folder, wux::video::GraphicContext& context,
+               std::string file);
 
   virtual uint32_t size() const { return partSize; }
   wux::video::Material* material() override { return &partMaterial; }
@@ -109,7 +110,8 @@ class MeshFilePart : public wux::video::MeshSource {
 };
 
 // The builder of one part's list from its vertex format.
-DisplayListContainer createDisplayListContainer(MeshPartData& part, wux::video::GraphicContext& context);
+DisplayListContainer createDisplayListContainer(MeshPartData& part,
+                                                wux::video::GraphicContext& context);
 
 class MeshFile {
  public:
@@ -119,11 +121,13 @@ class MeshFile {
   // The parts of the file at path, read once and kept in the cache under the
   // path text. With a receiver it is handed the triangle positions on every
   // call (empty when the cached file was read without them).
-  static Parts opCall(const Path& path, wux::video::GraphicContext& context, ShapeReceiver receiver = {});
+  static Parts opCall(const Path& path, wux::video::GraphicContext& context,
+                      ShapeReceiver receiver = {});
 
   MeshFile(const Path& path, wux::video::GraphicContext& context, bool withShape);
   // From text already read; path names the file and its texture folder.
-  MeshFile(std::string_view text, const Path& path, wux::video::GraphicContext& context, bool withShape);
+  MeshFile(std::string_view text, const Path& path, wux::video::GraphicContext& context,
+           bool withShape);
   virtual ~MeshFile() = default;
 
   // A new map on every call; of two parts with one name the later wins.

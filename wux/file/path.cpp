@@ -83,8 +83,7 @@ Directory::Directory(std::string_view programPath) {
     } catch (const FileError&) {
       folder = ".";  // no /proc: the working directory is the best guess left
     }
-  }
-  else if (slash == 0)
+  } else if (slash == 0)
     folder = "/";
   else
     folder = std::string(programPath.substr(0, slash));

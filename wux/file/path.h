@@ -18,20 +18,20 @@ namespace wux::file {
 // A file operation failed, or a file's contents are unusable. The message
 // always starts with the file name as the caller wrote it.
 class FileError : public std::runtime_error {
-public:
+ public:
   FileError(std::string_view file, std::string_view reason);
   explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The file could be read but its contents are malformed.
 class FormatError : public FileError {
-public:
+ public:
   using FileError::FileError;
 };
 
 // A folder that Path can make the working directory.
 class Directory {
-public:
+ public:
   // The absolute folder of a program path (the text before its last "/").
   // A bare program name was found on PATH, so the running executable's own
   // folder is taken instead of the working directory.
@@ -48,7 +48,7 @@ public:
 
   std::string directory;
 
-private:
+ private:
   Directory() = default;
 };
 
@@ -101,7 +101,7 @@ struct Path {
   static const Directory& homeDir();
   static const Directory& libDir();
 
-private:
+ private:
   static void changeDirectory(const Directory& dir);
 };
 

@@ -3,13 +3,13 @@
 
 #include "wux/file/path.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wux::file::platform {
 namespace {
@@ -130,8 +130,8 @@ std::string readFile(const std::string& name, std::string_view display, unsigned
   std::string bytes;
   if (S_ISREG(info.st_mode) && info.st_size > 0) {
     if (static_cast<unsigned long long>(info.st_size) > limit)
-      throw FileError(display, "file too large (" + std::to_string(info.st_size) + " bytes, at most " +
-                                   std::to_string(limit) + ")");
+      throw FileError(display, "file too large (" + std::to_string(info.st_size) +
+                                   " bytes, at most " + std::to_string(limit) + ")");
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
   // Read to the end rather than trusting the size: files may change or be
@@ -165,7 +165,8 @@ void writeFileReplacing(const std::string& name, std::string_view bytes, std::st
   mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : newFileMode();
 
   std::string folder = parentOf(target);
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::string base =
+      target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   std::string temporary = (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
   Descriptor file(::mkstemp(temporary.data()));
   if (file.fd < 0) fail(display, errno);

@@ -14,9 +14,7 @@ Png::Png(std::span<const uint8_t> data) {
   switch (image.bytesPerPixel) {
     case 3: colorTypeValue = ColorType::RGB; break;
     case 4: colorTypeValue = ColorType::RGBA; break;
-    default:
-      PNG_release(image.pixels);
-      throw PngError("unsupported pixel format!");
+    default: PNG_release(image.pixels); throw PngError("unsupported pixel format!");
   }
   imageWidth = image.width;
   imageHeight = image.height;

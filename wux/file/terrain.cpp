@@ -31,7 +31,8 @@ std::vector<wux::math::Vector3> parseTerrainVertices(std::string_view text, std:
   if (count < 0) throw FormatError(name, "negative vertex count " + std::to_string(count));
   uint64_t room = (text.size() - parser.position()) / MIN_BYTES_PER_VERTEX;
   if (static_cast<uint64_t>(count) > room || static_cast<uint64_t>(count) > UINT32_MAX / 12)
-    throw FormatError(name, "vertex count " + std::to_string(count) + " larger than the file can hold");
+    throw FormatError(name,
+                      "vertex count " + std::to_string(count) + " larger than the file can hold");
 
   std::vector<wux::math::Vector3> vertices;
   vertices.reserve(static_cast<size_t>(count));

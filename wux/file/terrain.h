@@ -18,7 +18,7 @@
 namespace wux::file {
 
 class Loader {
-public:
+ public:
   explicit Loader(const Path& path);
 
   uint32_t size = 0;  // 12 bytes per vertex, as the cache counts it

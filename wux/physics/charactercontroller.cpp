@@ -20,7 +20,8 @@ std::shared_ptr<Shape> bodyShape(float width, float height) {
 
 }  // namespace
 
-CharacterController::CharacterController(float width, float height, CollisionObjectContainer container,
+CharacterController::CharacterController(float width, float height,
+                                         CollisionObjectContainer container,
                                          const math::Vector3& position)
     : body_(1.0f, nullptr, bodyShape(width, height), std::move(container), position),
       ray_(&body_),

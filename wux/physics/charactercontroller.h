@@ -27,7 +27,8 @@ class CharacterController {
   static constexpr float CLEARANCE = 0.5f;
   static constexpr float SWEPT_SPHERE_FACTOR = 0.9f;
 
-  CharacterController(float width, float height, CollisionObjectContainer container, const math::Vector3& position);
+  CharacterController(float width, float height, CollisionObjectContainer container,
+                      const math::Vector3& position);
   virtual ~CharacterController() = default;
   CharacterController(const CharacterController&) = delete;
   CharacterController& operator=(const CharacterController&) = delete;
@@ -46,8 +47,8 @@ class CharacterController {
   virtual uint16_t group() const { return group_; }
   // A ray in the body's world that skips the body; false (outputs untouched)
   // on a miss or while not running.
-  virtual bool rayTest(const math::Vector3& from, const math::Vector3& to, uint16_t mask, math::Vector3& hitPoint,
-                       math::Vector3& hitNormal);
+  virtual bool rayTest(const math::Vector3& from, const math::Vector3& to, uint16_t mask,
+                       math::Vector3& hitPoint, math::Vector3& hitNormal);
 
   const math::Vector3& groundNormal() const { return groundNormal_; }
   RigidBody& body() { return body_; }

@@ -20,9 +20,13 @@ CollisionObject::~CollisionObject() {
   if (leaveForGood(nullptr, handle_, shape_, nullptr)) btCollisionObject_releaseAlone(handle_);
 }
 
-void CollisionObject::setPosition(const math::Vector3& p) { btCollisionObject_setPosition(handle_, p.data()); }
+void CollisionObject::setPosition(const math::Vector3& p) {
+  btCollisionObject_setPosition(handle_, p.data());
+}
 
-void CollisionObject::getPosition(math::Vector3& out) const { btCollisionObject_getPosition(handle_, out.data()); }
+void CollisionObject::getPosition(math::Vector3& out) const {
+  btCollisionObject_getPosition(handle_, out.data());
+}
 
 void CollisionObject::enter(World& world, uint16_t group, uint16_t mask) {
   enterWorld(world, nullptr, handle_, group, mask, "wux.physics.collisionobject");

@@ -21,7 +21,8 @@ class CollisionObject : public WorldMember {
  public:
   // The object starts at the origin whatever position says: users place it
   // with setPosition before every test.
-  CollisionObject(std::shared_ptr<Shape> shape, CollisionObjectContainer container, const math::Vector3& position);
+  CollisionObject(std::shared_ptr<Shape> shape, CollisionObjectContainer container,
+                  const math::Vector3& position);
   virtual ~CollisionObject();
   CollisionObject(const CollisionObject&) = delete;
   CollisionObject& operator=(const CollisionObject&) = delete;

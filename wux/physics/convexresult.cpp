@@ -14,8 +14,8 @@ extern "C" void convexCollision(void* a, void* b, float* point) noexcept {
   if (!a || !b || !point || pendingError || !dispatchCollisionContainer) return;
   math::Vector3 p(point[0], point[1], point[2]);
   try {
-    dispatchCollisionContainer(static_cast<CollisionObjectContainer*>(a), static_cast<CollisionObjectContainer*>(b),
-                               &p);
+    dispatchCollisionContainer(static_cast<CollisionObjectContainer*>(a),
+                               static_cast<CollisionObjectContainer*>(b), &p);
   } catch (...) {
     pendingError = std::current_exception();
   }
@@ -28,14 +28,18 @@ void rethrowCollisionError() {
 }
 
 ConvexResult::ConvexResult(CollisionObjectContainer container)
-    : container_(std::move(container)), handle_(btConvexResultCallback_create(convexCollision, &container_)) {
-  if (!handle_) throw std::runtime_error("wux.physics.convexresult: couldn't create a sweep result");
+    : container_(std::move(container)),
+      handle_(btConvexResultCallback_create(convexCollision, &container_)) {
+  if (!handle_)
+    throw std::runtime_error("wux.physics.convexresult: couldn't create a sweep result");
 }
 
 ConvexResult::~ConvexResult() { btConvexResultCallback_release(handle_); }
 
-ContactTestCallback::ContactTestCallback() : handle_(btContactTestCallback_create(convexCollision)) {
-  if (!handle_) throw std::runtime_error("wux.physics.convexresult: couldn't create a contact test");
+ContactTestCallback::ContactTestCallback()
+    : handle_(btContactTestCallback_create(convexCollision)) {
+  if (!handle_)
+    throw std::runtime_error("wux.physics.convexresult: couldn't create a contact test");
 }
 
 ContactTestCallback::~ContactTestCallback() { btContactTestCallback_release(handle_); }

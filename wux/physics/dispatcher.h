@@ -30,8 +30,8 @@ struct CollisionObjectContainer {
   uint32_t type = 0;  // index of the object's class in the dispatcher's list
 };
 
-using ContainerCallback =
-    system::Delegate<void(CollisionObjectContainer* a, CollisionObjectContainer* b, math::Vector3* point)>;
+using ContainerCallback = system::Delegate<void(CollisionObjectContainer* a,
+                                                CollisionObjectContainer* b, math::Vector3* point)>;
 using CollisionHandler = system::Delegate<void(Collidable* a, Collidable* b, math::Vector3* point)>;
 
 // Set by the most recently constructed CollisionDispatcher; empty before.
@@ -53,7 +53,8 @@ constexpr std::size_t indexOf() {
 template <class... Cs>
 class CollisionDispatcher {
   static_assert(sizeof...(Cs) > 0, "a dispatcher needs at least one class");
-  static_assert((std::is_base_of_v<Collidable, Cs> && ...), "container classes derive from Collidable");
+  static_assert((std::is_base_of_v<Collidable, Cs> && ...),
+                "container classes derive from Collidable");
 
  public:
   static constexpr std::size_t COUNT = sizeof...(Cs);
@@ -62,9 +63,8 @@ class CollisionDispatcher {
     CollisionHandler ignore = system::curry(&CollisionDispatcher::nullCollide);
     for (auto& row : table)
       for (auto& entry : row) entry = ignore;
-    detail::install(this, [this](CollisionObjectContainer* a, CollisionObjectContainer* b, math::Vector3* p) {
-      collide(a, b, p);
-    });
+    detail::install(this, [this](CollisionObjectContainer* a, CollisionObjectContainer* b,
+                                 math::Vector3* p) { collide(a, b, p); });
   }
   virtual ~CollisionDispatcher() { detail::uninstall(this); }
   // dispatchCollisionContainer holds this object's address.
@@ -73,7 +73,8 @@ class CollisionDispatcher {
 
   static void nullCollide(Collidable*, Collidable*, math::Vector3*) {}
 
-  virtual void collide(CollisionObjectContainer* a, CollisionObjectContainer* b, math::Vector3* point) {
+  virtual void collide(CollisionObjectContainer* a, CollisionObjectContainer* b,
+                       math::Vector3* point) {
     if (!a || !b || a->type >= COUNT || b->type >= COUNT) return;
     table[a->type][b->type](a->object.get(), b->object.get(), point);
   }
@@ -102,7 +103,8 @@ void add(CollisionDispatcher<Cs...>& dispatcher, void (*handler)(A*, B*, math::V
   constexpr std::size_t a = detail::indexOf<A, Cs...>();
   constexpr std::size_t b = detail::indexOf<B, Cs...>();
   static_assert(a < sizeof...(Cs) && b < sizeof...(Cs), "class not in the dispatcher's list");
-  auto invoker = system::createStruct<Invoker<A, B>>([&](Invoker<A, B>* i) { i->handler = handler; });
+  auto invoker =
+      system::createStruct<Invoker<A, B>>([&](Invoker<A, B>* i) { i->handler = handler; });
   dispatcher.table[a][b] = system::curry(&Invoker<A, B>::collide, invoker);
   dispatcher.table[b][a] = system::curry(&Invoker<A, B>::collideI, invoker);
 }

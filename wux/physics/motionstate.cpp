@@ -4,7 +4,8 @@
 
 namespace wux::physics {
 
-MotionState::MotionState(const math::Vector3& position) : handle_(btDefaultMotionState_create(position.data())) {
+MotionState::MotionState(const math::Vector3& position)
+    : handle_(btDefaultMotionState_create(position.data())) {
   if (!handle_) throw std::runtime_error("wux.physics.motionstate: couldn't create a motion state");
 }
 

@@ -10,7 +10,9 @@ RayResult::RayResult(const RigidBody* ignore)
 
 RayResult::~RayResult() { btClosestRayResultCallback_release(handle_); }
 
-void RayResult::setFilter(uint16_t group, uint16_t mask) { btClosestRayResultCallback_setFilter(handle_, group, mask); }
+void RayResult::setFilter(uint16_t group, uint16_t mask) {
+  btClosestRayResultCallback_setFilter(handle_, group, mask);
+}
 
 bool RayResult::hasHit() const { return btClosestRayResultCallback_hasHit(handle_) != 0; }
 

@@ -14,8 +14,9 @@ Shape::~Shape() { btCollisionShape_release(handle_); }
 
 TerrainShape::TerrainShape(std::span<const math::Vector3> points) {
   if (points.empty() || points.size() % 3 != 0)
-    throw std::invalid_argument("wux.physics.shape: terrain needs a non-zero multiple of three points, got " +
-                                std::to_string(points.size()));
+    throw std::invalid_argument(
+        "wux.physics.shape: terrain needs a non-zero multiple of three points, got " +
+        std::to_string(points.size()));
   for (const math::Vector3& p : points)
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
       throw std::invalid_argument("wux.physics.shape: terrain point is not finite");
@@ -40,7 +41,8 @@ int TerrainShape::triangleCount() const { return btTriangleMesh_getNumTriangles(
 
 BoxShape::BoxShape(float x, float y, float z) : Shape(btBoxShape_create(x, y, z), "box") {}
 
-CapsuleZShape::CapsuleZShape(float radius, float height) : Shape(btCapsuleShapeZ_create(radius, height), "capsule") {}
+CapsuleZShape::CapsuleZShape(float radius, float height)
+    : Shape(btCapsuleShapeZ_create(radius, height), "capsule") {}
 
 SphereShape::SphereShape(float radius) : Shape(btSphereShape_create(radius), "sphere") {}
 

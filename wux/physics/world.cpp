@@ -28,8 +28,8 @@ void check(const char* what, int code) {
 
 }  // namespace
 
-void WorldMember::enterWorld(World& world, btRigidBody* body, btCollisionObject* object, uint16_t group,
-                             uint16_t mask, const char* who) {
+void WorldMember::enterWorld(World& world, btRigidBody* body, btCollisionObject* object,
+                             uint16_t group, uint16_t mask, const char* who) {
   if (world_) throw std::logic_error(std::string(who) + ": already in a world");
   if (body)
     world.addRigidBody(body, group, mask);
@@ -49,7 +49,8 @@ void WorldMember::leaveWorld(btRigidBody* body, btCollisionObject* object) {
   world_ = nullptr;
 }
 
-bool WorldMember::leaveForGood(btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
+bool WorldMember::leaveForGood(btRigidBody* body, btCollisionObject* object,
+                               std::shared_ptr<Shape> shape,
                                std::shared_ptr<MotionState> motionState) {
   if (world_ && world_->busy()) {
     // Bullet is walking its contacts: no more reports for this member, and
@@ -69,7 +70,8 @@ World::World() {
   dispatcher_ = btCollisionDispatcher_create(configuration_);
   broadphase_ = btAxisSweep3_create(WORLD_AABB_MIN.data(), WORLD_AABB_MAX.data(), MAX_OBJECTS);
   solver_ = btSequentialImpulseConstraintSolver_create();
-  world_ = btDiscreteDynamicsWorld_create(dispatcher_, broadphase_, solver_, configuration_, convexCollision);
+  world_ = btDiscreteDynamicsWorld_create(dispatcher_, broadphase_, solver_, configuration_,
+                                          convexCollision);
   if (!world_) {
     btConstraintSolver_release(solver_);
     btBroadphaseInterface_release(broadphase_);
@@ -131,7 +133,8 @@ void World::update(float dt) {
 }
 
 void World::rayTest(const math::Vector3& from, const math::Vector3& to, RayResult& result) {
-  check("rayTest", btDynamicsWorld_rayTest(world_, from.data(), to.data(), result.bulletInstance()));
+  check("rayTest",
+        btDynamicsWorld_rayTest(world_, from.data(), to.data(), result.bulletInstance()));
   finish();
 }
 
@@ -141,16 +144,18 @@ RayResult& World::rayTest(const math::Vector3& from, const math::Vector3& to, ui
   return *rayResult_;
 }
 
-void World::convexSweepTest(const Shape& shape, const math::Vector3& from, const math::Vector3& to, uint16_t group,
-                            uint16_t mask, ConvexResult& result) {
-  check("convexSweepTest", btDynamicsWorld_convexSweepTest(world_, shape.bulletInstance(), from.data(), to.data(),
-                                                           group, mask, result.bulletInstance()));
+void World::convexSweepTest(const Shape& shape, const math::Vector3& from, const math::Vector3& to,
+                            uint16_t group, uint16_t mask, ConvexResult& result) {
+  check("convexSweepTest",
+        btDynamicsWorld_convexSweepTest(world_, shape.bulletInstance(), from.data(), to.data(),
+                                        group, mask, result.bulletInstance()));
   finish();
 }
 
-void World::contactTest(CollisionObject& object, uint16_t group, uint16_t mask, ContactTestCallback& callback) {
-  check("contactTest",
-        btDynamicsWorld_contactTest(world_, object.bulletInstance(), group, mask, callback.bulletInstance()));
+void World::contactTest(CollisionObject& object, uint16_t group, uint16_t mask,
+                        ContactTestCallback& callback) {
+  check("contactTest", btDynamicsWorld_contactTest(world_, object.bulletInstance(), group, mask,
+                                                   callback.bulletInstance()));
   finish();
 }
 
@@ -171,8 +176,8 @@ void World::untrack(WorldMember* member) {
   members_.pop_back();
 }
 
-void World::discard(WorldMember* member, btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
-                    std::shared_ptr<MotionState> motionState) {
+void World::discard(WorldMember* member, btRigidBody* body, btCollisionObject* object,
+                    std::shared_ptr<Shape> shape, std::shared_ptr<MotionState> motionState) {
   untrack(member);
   discarded_.push_back(Discarded{body, object, std::move(shape), std::move(motionState)});
 }

@@ -37,8 +37,8 @@ class WorldMember {
   WorldMember() = default;
   ~WorldMember() = default;
   // Throws std::logic_error (naming who) when already in a world.
-  void enterWorld(World& world, btRigidBody* body, btCollisionObject* object, uint16_t group, uint16_t mask,
-                  const char* who);
+  void enterWorld(World& world, btRigidBody* body, btCollisionObject* object, uint16_t group,
+                  uint16_t mask, const char* who);
   // Does nothing when in no world.
   void leaveWorld(btRigidBody* body, btCollisionObject* object);
   // For destructors: leaves the world, or, inside a step, hands the handle
@@ -77,9 +77,11 @@ class World {
   // Casts into one shared result (group 0xFFFF, the given mask): read it
   // before the next call.
   virtual RayResult& rayTest(const math::Vector3& from, const math::Vector3& to, uint16_t mask);
-  virtual void convexSweepTest(const Shape& shape, const math::Vector3& from, const math::Vector3& to, uint16_t group,
-                               uint16_t mask, ConvexResult& result);
-  virtual void contactTest(CollisionObject& object, uint16_t group, uint16_t mask, ContactTestCallback& callback);
+  virtual void convexSweepTest(const Shape& shape, const math::Vector3& from,
+                               const math::Vector3& to, uint16_t group, uint16_t mask,
+                               ConvexResult& result);
+  virtual void contactTest(CollisionObject& object, uint16_t group, uint16_t mask,
+                           ContactTestCallback& callback);
 
   // True while a step or a query of this World is running.
   bool busy() const;
@@ -91,8 +93,8 @@ class World {
   void untrack(WorldMember* member);
   // A member destroyed during a step: its handle stays in Bullet, with the
   // shape and motion state it uses, until the step or query is over.
-  void discard(WorldMember* member, btRigidBody* body, btCollisionObject* object, std::shared_ptr<Shape> shape,
-               std::shared_ptr<MotionState> motionState);
+  void discard(WorldMember* member, btRigidBody* body, btCollisionObject* object,
+               std::shared_ptr<Shape> shape, std::shared_ptr<MotionState> motionState);
 
  private:
   struct Member {

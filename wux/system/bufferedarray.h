@@ -64,7 +64,8 @@ class BufferedArray {
  private:
   void reserveOne() {
     if (size_ < buffer_.size()) return;
-    if (buffer_.size() > UINT32_MAX / 2) throw std::length_error("BufferedArray: capacity overflow");
+    if (buffer_.size() > UINT32_MAX / 2)
+      throw std::length_error("BufferedArray: capacity overflow");
     buffer_.resize(buffer_.size() * 2);
   }
 

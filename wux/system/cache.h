@@ -21,7 +21,7 @@
 namespace wux::system {
 
 class Cache {
-public:
+ public:
   static constexpr uint32_t BUDGET = 0x2000000;
 
   // A cached object with the class it was stored as.
@@ -71,10 +71,10 @@ public:
   size_t count() const { return entries.size(); }
   const Container* find(const std::string& key) const;
 
-protected:
+ protected:
   Cache() = default;
 
-private:
+ private:
   // Ordered, so that eviction among equal use stamps is deterministic.
   std::map<std::string, Container, std::less<>> entries;
   uint32_t useCounter = 0;
@@ -84,7 +84,9 @@ private:
 namespace detail {
 template <class T>
 uint32_t reportedSize(const T& object) {
-  if constexpr (requires { { object.size() } -> std::convertible_to<uint32_t>; })
+  if constexpr (requires {
+                  { object.size() } -> std::convertible_to<uint32_t>;
+                })
     return static_cast<uint32_t>(object.size());
   else
     return static_cast<uint32_t>(object.size);

@@ -68,7 +68,9 @@ void ConfigFile::set(std::string_view key, std::string_view value) {
   values.insert_or_assign(std::string(key), std::string(value));
 }
 
-void ConfigFile::set(std::string_view key, int32_t value) { set(key, std::string_view(std::to_string(value))); }
+void ConfigFile::set(std::string_view key, int32_t value) {
+  set(key, std::string_view(std::to_string(value)));
+}
 
 void ConfigFile::set(std::string_view key, uint32_t value) {
   // Stored as its signed 32-bit value, which the integer get reads back.
@@ -81,7 +83,9 @@ void ConfigFile::set(std::string_view key, float value) {
   set(key, std::string_view(text));
 }
 
-void ConfigFile::set(std::string_view key, bool value) { set(key, std::string_view(value ? "true" : "false")); }
+void ConfigFile::set(std::string_view key, bool value) {
+  set(key, std::string_view(value ? "true" : "false"));
+}
 
 std::string ConfigFile::get(std::string_view key, std::string_view defaultValue) const {
   const std::string* value = find(key);
@@ -112,7 +116,9 @@ float toFloat(long double value) {
 int32_t ConfigFile::get(std::string_view key, int32_t defaultValue) const {
   const std::string* value = find(key);
   if (!value) return defaultValue;
-  return convert(path, key, *value, [](const std::string& v) { return static_cast<int32_t>(wux::text::toInteger(v)); });
+  return convert(path, key, *value, [](const std::string& v) {
+    return static_cast<int32_t>(wux::text::toInteger(v));
+  });
 }
 
 uint32_t ConfigFile::get(std::string_view key, uint32_t defaultValue) const {
@@ -124,7 +130,8 @@ uint32_t ConfigFile::get(std::string_view key, uint32_t defaultValue) const {
 float ConfigFile::get(std::string_view key, float defaultValue) const {
   const std::string* value = find(key);
   if (!value) return defaultValue;
-  return convert(path, key, *value, [](const std::string& v) { return toFloat(wux::text::toReal(v)); });
+  return convert(path, key, *value,
+                 [](const std::string& v) { return toFloat(wux::text::toReal(v)); });
 }
 
 bool ConfigFile::get(std::string_view key, bool defaultValue) const {

@@ -16,7 +16,7 @@
 namespace wux::system {
 
 class Config {
-public:
+ public:
   virtual ~Config() = default;
 
   virtual void set(std::string_view key, std::string_view value) = 0;
@@ -43,7 +43,7 @@ public:
 
 // A Config that stores nothing: every set is ignored, every get gives its default.
 class NullConfig : public Config {
-public:
+ public:
   using Config::get;
   using Config::set;
   void set(std::string_view, std::string_view) override {}
@@ -61,13 +61,14 @@ public:
 };
 
 class ConfigFile : public Config {
-public:
+ public:
   // Largest configuration file read; a real one is a few hundred bytes.
   static constexpr uint64_t MAX_SIZE = 1024 * 1024;
 
   // The file "$HOME/.<applicationName>/config.txt".
   explicit ConfigFile(std::string_view applicationName);
-  explicit ConfigFile(const char* applicationName) : ConfigFile(std::string_view(applicationName)) {}
+  explicit ConfigFile(const char* applicationName)
+      : ConfigFile(std::string_view(applicationName)) {}
   // Reads the file when it exists; a missing file is an empty configuration.
   explicit ConfigFile(const wux::file::Path& path);
 
@@ -99,7 +100,7 @@ public:
   std::map<std::string, std::string, std::less<>> loadedValues;
   wux::file::Path path;
 
-private:
+ private:
   void read(std::string_view text);
   const std::string* find(std::string_view key) const;
 };

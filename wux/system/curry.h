@@ -99,10 +99,9 @@ class Delegate<R(Args...)> {
   // Wraps any callable (function pointer, lambda, functor) in a new record;
   // a null function pointer gives an empty delegate.
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> &&
-             !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
-             std::is_invocable_r_v<R, std::decay_t<F>&, Args...>)
-  Delegate(F&& f) {
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> &&
+           !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
+           std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) Delegate(F&& f) {
     if constexpr (std::is_pointer_v<std::decay_t<F>> || std::is_member_pointer_v<std::decay_t<F>>) {
       if (!f) return;
     }
@@ -120,7 +119,9 @@ class Delegate<R(Args...)> {
   // Adopts a record that already holds one reference (used by curry).
   Delegate(detail::DelegateRecord* record, Code code) noexcept : record_(record), code_(code) {}
 
-  Delegate(const Delegate& o) noexcept : record_(o.record_), code_(o.code_) { detail::retain(record_); }
+  Delegate(const Delegate& o) noexcept : record_(o.record_), code_(o.code_) {
+    detail::retain(record_);
+  }
   Delegate(Delegate&& o) noexcept : record_(o.record_), code_(o.code_) {
     o.record_ = nullptr;
     o.code_ = &empty;
@@ -155,9 +156,13 @@ class Delegate<R(Args...)> {
   void reset() noexcept { *this = Delegate(); }
 
   // Two delegates are the same when they share one record (copies of one binding).
-  bool sameBinding(const Delegate& o) const noexcept { return record_ == o.record_ && code_ == o.code_; }
+  bool sameBinding(const Delegate& o) const noexcept {
+    return record_ == o.record_ && code_ == o.code_;
+  }
   // Number of delegates sharing this record (0 when empty); for tests and diagnostics.
-  uint32_t useCount() const noexcept { return record_ ? record_->refs.load(std::memory_order_relaxed) : 0; }
+  uint32_t useCount() const noexcept {
+    return record_ ? record_->refs.load(std::memory_order_relaxed) : 0;
+  }
 
  private:
   static R empty(detail::DelegateRecord*, Args...) { throw std::bad_function_call(); }
@@ -173,16 +178,17 @@ namespace detail {
 template <class P, class A>
 struct Bound {
   using Param = std::remove_cvref_t<P>;
-  static_assert(!std::is_rvalue_reference_v<P>, "curry: an rvalue-reference parameter cannot be bound");
-  static_assert(std::is_convertible_v<A, Param>, "curry: bound argument does not convert to the parameter type");
+  static_assert(!std::is_rvalue_reference_v<P>,
+                "curry: an rvalue-reference parameter cannot be bound");
+  static_assert(std::is_convertible_v<A, Param>,
+                "curry: bound argument does not convert to the parameter type");
   using Stored = Param;
   static Stored& pass(Stored& s) { return s; }
 };
 
 // shared_ptr<T> bound to a T* parameter: the record shares ownership.
 template <class T, class A>
-  requires IsSharedPtr<std::remove_cvref_t<A>>::value
-struct Bound<T*, A> {
+requires IsSharedPtr<std::remove_cvref_t<A>>::value struct Bound<T*, A> {
   using Stored = std::remove_cvref_t<A>;
   static_assert(std::is_convertible_v<typename Stored::element_type*, T*>,
                 "curry: shared_ptr element does not convert to the parameter's pointer type");
@@ -191,13 +197,13 @@ struct Bound<T*, A> {
 
 // A std::string bound to a view parameter keeps its own copy of the text.
 template <class A>
-  requires std::is_same_v<std::remove_cvref_t<A>, std::string>
+requires std::is_same_v<std::remove_cvref_t<A>, std::string>
 struct Bound<std::string_view, A> {
   using Stored = std::string;
   static std::string_view pass(Stored& s) { return s; }
 };
 template <class A>
-  requires std::is_same_v<std::remove_cvref_t<A>, std::string>
+requires std::is_same_v<std::remove_cvref_t<A>, std::string>
 struct Bound<const char*, A> {
   using Stored = std::string;
   static const char* pass(Stored& s) { return s.c_str(); }
@@ -238,8 +244,9 @@ struct SplitAt<0, TypeList<T, Ts...>, TypeList<H...>> {
   using Tail = TypeList<T, Ts...>;
 };
 template <std::size_t K, class T, class... Ts, class... H>
-  requires(K > 0)
-struct SplitAt<K, TypeList<T, Ts...>, TypeList<H...>> : SplitAt<K - 1, TypeList<Ts...>, TypeList<H..., T>> {};
+requires(K > 0) struct SplitAt<K, TypeList<T, Ts...>, TypeList<H...>>
+    : SplitAt<K - 1, TypeList<Ts...>, TypeList<H..., T>> {
+};
 
 // The call operator of a lambda or functor, without its object.
 template <class M>
@@ -289,10 +296,10 @@ struct Binder<R, F, TypeList<BP...>, TypeList<Rest...>, A...> {
 
   template <class G, class... X>
   static Result bind(G&& f, X&&... a) {
-    auto* box = new DelegateBox<Payload>(Payload{
-        std::forward<G>(f),
-        std::tuple<typename Bound<BP, A>::Stored...>(
-            static_cast<typename Bound<BP, A>::Stored>(std::forward<X>(a))...)});
+    auto* box = new DelegateBox<Payload>(
+        Payload{std::forward<G>(f),
+                std::tuple<typename Bound<BP, A>::Stored...>(
+                    static_cast<typename Bound<BP, A>::Stored>(std::forward<X>(a))...)});
     return Result(box, &Payload::template call<R>);
   }
 };
@@ -308,7 +315,8 @@ auto curry(F&& f, A&&... a) {
   using Fn = std::decay_t<F>;
   using Sig = detail::Signature<Fn>;
   using Split = detail::SplitAt<sizeof...(A), typename Sig::Params>;
-  using B = detail::Binder<typename Sig::Result, Fn, typename Split::Head, typename Split::Tail, A...>;
+  using B =
+      detail::Binder<typename Sig::Result, Fn, typename Split::Head, typename Split::Tail, A...>;
   return B::bind(std::forward<F>(f), std::forward<A>(a)...);
 }
 
@@ -316,8 +324,7 @@ auto curry(F&& f, A&&... a) {
 // returned. Bind the result into several delegates with curry() to share it
 // between the components of one entity; it lives as long as any of them.
 template <class T, class Init>
-  requires std::is_invocable_v<Init&, T*>
-std::shared_ptr<T> createStruct(Init&& init) {
+requires std::is_invocable_v<Init&, T*> std::shared_ptr<T> createStruct(Init&& init) {
   auto p = std::make_shared<T>();
   init(p.get());
   return p;
@@ -330,7 +337,7 @@ std::shared_ptr<T> createStruct() {
 
 // A new array whose element i is f(xs[i]), called once each in index order.
 template <class F, std::ranges::input_range Range>
-  requires std::is_invocable_v<F&, std::ranges::range_reference_t<const Range>>
+requires std::is_invocable_v<F&, std::ranges::range_reference_t<const Range>>
 auto map(F&& f, const Range& xs) {
   using B = std::decay_t<std::invoke_result_t<F&, std::ranges::range_reference_t<const Range>>>;
   std::vector<B> out;
@@ -340,8 +347,10 @@ auto map(F&& f, const Range& xs) {
 }
 // The same with the array first, as the particle builders read best.
 template <std::ranges::input_range Range, class F>
-  requires(!std::ranges::input_range<F> && std::is_invocable_v<F&, std::ranges::range_reference_t<const Range>>)
-auto map(const Range& xs, F&& f) {
+requires(
+    !std::ranges::input_range<F> &&
+    std::is_invocable_v<F&, std::ranges::range_reference_t<const Range>>) auto map(const Range& xs,
+                                                                                   F&& f) {
   return map(f, xs);
 }
 
@@ -369,7 +378,8 @@ std::vector<int32_t> range(int32_t n);
 
 namespace detail {
 template <class T>
-constexpr bool IS_C_STRING = std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
+constexpr bool IS_C_STRING =
+    std::is_same_v<std::decay_t<T>, const char*> || std::is_same_v<std::decay_t<T>, char*>;
 }
 
 // True when an element equals value; texts compare by content.

@@ -86,7 +86,7 @@ wux::video::GraphicContext& GameLoop::graphicContext() { return *context; }
 void GameLoop::setClock(Clock* c) { clock = c != nullptr ? c : &realClock; }
 
 std::unique_ptr<wux::video::Text> GameLoop::createText(std::string_view text,
-                                                      wux::video::Color color) {
+                                                       wux::video::Color color) {
   if (!font)
     font = std::make_unique<wux::video::Font>(*context, *window, wux::file::Path("$LIB/font.ttf"));
   return font->createText(text, color);

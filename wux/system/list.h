@@ -22,8 +22,10 @@ class List {
   List() = default;
   List(const List&) = delete;
   List& operator=(const List&) = delete;
-  List(List&& o) noexcept : head_(std::exchange(o.head_, nullptr)), tail_(std::exchange(o.tail_, nullptr)),
-                            count_(std::exchange(o.count_, 0)) {}
+  List(List&& o) noexcept
+      : head_(std::exchange(o.head_, nullptr)),
+        tail_(std::exchange(o.tail_, nullptr)),
+        count_(std::exchange(o.count_, 0)) {}
   List& operator=(List&& o) noexcept {
     if (this != &o) {
       clear();
@@ -52,8 +54,8 @@ class List {
 
   // Unlinks every node whose value satisfies the predicate.
   template <class P>
-    requires(std::is_invocable_r_v<bool, P&, const T&> && !std::is_convertible_v<P, const T&>)
-  List& remove(P&& predicate) {
+  requires(std::is_invocable_r_v<bool, P&, const T&> &&
+           !std::is_convertible_v<P, const T&>) List& remove(P&& predicate) {
     unlinkWhere(predicate, false);
     return *this;
   }

@@ -49,8 +49,8 @@ void AlphaMeshes::draw(const Camera& camera) {
   const uint32_t n = items.size();
   for (uint32_t i = 0; i < n; ++i) {
     const Vector3 d = items[i].position - eye;
-    sortBuffer[i] = SortItem{i, double(d.x) * front.x + double(d.y) * front.y +
-                                    double(d.z) * front.z};
+    sortBuffer[i] =
+        SortItem{i, double(d.x) * front.x + double(d.y) * front.y + double(d.z) * front.z};
   }
   std::span<SortItem> order(sortBuffer.data(), n);
   sortItems(order, [](const SortItem& a, const SortItem& b) { return a.priority < b.priority; });
@@ -99,17 +99,14 @@ void Scene::draw(const wux::video::Material* material, DrawCallable drawing, int
     case wux::video::QUEUE_SCREEN:
       (opaque ? opaqueScreenMeshes : alphaScreenMeshes).add(std::move(drawing), key);
       break;
-    case wux::video::QUEUE_FRONT:
-      opaqueFrontMeshes.add(std::move(drawing), key);
-      break;
+    case wux::video::QUEUE_FRONT: opaqueFrontMeshes.add(std::move(drawing), key); break;
     case wux::video::QUEUE_MIDDLE:
       // Translucent world drawings go through alphaMeshes.add instead.
       if (opaque)
         (material->lighting ? opaqueMiddleLitMeshes : opaqueMiddleUnlitMeshes)
             .add(std::move(drawing), key);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -145,9 +142,7 @@ int32_t Scene::drawFrame() {
   Viewport viewports[4];
   const size_t count = cameras.size();
   switch (count) {
-    case 1:
-      viewports[0] = {x, y, w, h};
-      break;
+    case 1: viewports[0] = {x, y, w, h}; break;
     case 2:
       viewports[0] = {x, y + hh, w, hh};
       viewports[1] = {x, y, w, hh};
@@ -159,8 +154,7 @@ int32_t Scene::drawFrame() {
       viewports[2] = {x + hw, y + hh, hw, hh};
       viewports[3] = {x + hw, y, hw, hh};
       break;
-    default:
-      return -1;
+    default: return -1;
   }
   for (size_t i = 0; i < count; ++i) {
     screen.viewport(viewports[i]);

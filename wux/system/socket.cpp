@@ -12,7 +12,8 @@ Socket::Socket(std::string_view host, uint16_t port) {
   std::string name(host);
   handle = YAB_createTCPClient(name.c_str(), port);
   if (handle <= 0)
-    throw SocketError("couldn't connect to " + name + ":" + std::to_string(port) + ": " + YAB_lastError());
+    throw SocketError("couldn't connect to " + name + ":" + std::to_string(port) + ": " +
+                      YAB_lastError());
 }
 
 Socket::~Socket() { YAB_close(handle); }

@@ -15,12 +15,12 @@
 namespace wux::system {
 
 class SocketError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 class Socket {
-public:
+ public:
   // Readies the socket layer before the first socket.
   static void initialize();
   // Stops it after the last socket is gone.

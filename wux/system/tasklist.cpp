@@ -65,7 +65,9 @@ void quicksort(Item* first, Item* last) {
 
 }  // namespace
 
-void sortTaskItems(std::span<TaskList::Item> items) { quicksort(items.data(), items.data() + items.size()); }
+void sortTaskItems(std::span<TaskList::Item> items) {
+  quicksort(items.data(), items.data() + items.size());
+}
 void sortTaskItems(std::span<BasicTaskList<true>::Item> items) {
   quicksort(items.data(), items.data() + items.size());
 }

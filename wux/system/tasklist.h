@@ -40,7 +40,9 @@ class BasicTaskList {
   BasicTaskList() : lists_{BufferedArray<Item>(4), BufferedArray<Item>(4)} {}
 
   // Schedules the task for the next pass; it does not run it.
-  void add(Task task, int32_t priority) { lists_[current_].add(Item{std::move(task), priority, 0}); }
+  void add(Task task, int32_t priority) {
+    lists_[current_].add(Item{std::move(task), priority, 0});
+  }
 
   // One pass; the argument is ignored so the list itself fits a task's shape.
   int32_t execute(int32_t = 0);

@@ -26,13 +26,16 @@ IntegerResult parseInteger(std::string_view s, int64_t min, int64_t max, int64_t
     if (!isDigit(s[i])) return IntegerResult::MALFORMED;
     if (tooLarge) continue;
     uint64_t digit = static_cast<uint64_t>(s[i] - '0');
-    if (magnitude > (CAP - digit) / 10) tooLarge = true;
-    else magnitude = magnitude * 10 + digit;
+    if (magnitude > (CAP - digit) / 10)
+      tooLarge = true;
+    else
+      magnitude = magnitude * 10 + digit;
   }
   if (tooLarge) return IntegerResult::OVERFLOW;
   int64_t value;
   if (negative) {
-    value = magnitude == CAP ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    value =
+        magnitude == CAP ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
   } else {
     if (magnitude == CAP) return IntegerResult::OVERFLOW;
     value = static_cast<int64_t>(magnitude);
@@ -54,13 +57,13 @@ int64_t toIntegerInRange(std::string_view s, int64_t min, int64_t max) {
 }
 
 int32_t toInteger(std::string_view s) {
-  return static_cast<int32_t>(
-      toIntegerInRange(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(toIntegerInRange(s, std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
 }
 
 uint32_t toUnsigned(std::string_view s) {
-  return static_cast<uint32_t>(
-      toIntegerInRange(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<uint32_t>::max()));
+  return static_cast<uint32_t>(toIntegerInRange(s, std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<uint32_t>::max()));
 }
 
 bool tryToInteger(std::string_view s, int64_t min, int64_t max, int64_t& out) noexcept {
@@ -97,7 +100,8 @@ bool tryToReal(std::string_view s, long double& out) noexcept {
 
 long double toReal(std::string_view s) {
   long double value = 0;
-  if (!tryToReal(s, value)) throw ConversionError("conversion " + std::string(s) + " not representable as a real");
+  if (!tryToReal(s, value))
+    throw ConversionError("conversion " + std::string(s) + " not representable as a real");
   return value;
 }
 
@@ -122,6 +126,8 @@ StringzArray::StringzArray(const std::vector<std::string_view>& texts) {
   pointers_.push_back(nullptr);
 }
 
-StringzArray toStringzArray(const std::vector<std::string_view>& texts) { return StringzArray(texts); }
+StringzArray toStringzArray(const std::vector<std::string_view>& texts) {
+  return StringzArray(texts);
+}
 
 }  // namespace wux::text

@@ -36,7 +36,8 @@ int Parser::geti() {
 
 float Parser::getf() {
   size_t start = skipToNumber("getf not found!");
-  while (position_ < source_.size() && (isDigit(source_[position_]) || source_[position_] == '.')) ++position_;
+  while (position_ < source_.size() && (isDigit(source_[position_]) || source_[position_] == '.'))
+    ++position_;
   std::string_view token = source_.substr(start, position_ - start);
   long double value = toReal(token);
   // Past the float range the narrowing is undefined; such a token is no mesh value.

@@ -29,7 +29,8 @@ void appendOneLine(std::string& out, std::string_view text) {
 }  // namespace
 
 Tree::Tree(const Tree& o) : value_(o.value_) {
-  for (const auto& [key, child] : o.children_) children_.emplace(key, std::make_unique<Tree>(*child));
+  for (const auto& [key, child] : o.children_)
+    children_.emplace(key, std::make_unique<Tree>(*child));
 }
 
 Tree& Tree::operator=(const Tree& o) {
@@ -115,7 +116,9 @@ Tree& Tree::set(std::string_view key, Tree subtree) {
   return *this;
 }
 
-Tree& Tree::set(std::string_view key, std::string_view value) { return set(key, Tree(std::string(value))); }
+Tree& Tree::set(std::string_view key, std::string_view value) {
+  return set(key, Tree(std::string(value)));
+}
 
 Tree& Tree::set(std::string_view key, float value) {
   char text[64];
@@ -160,7 +163,8 @@ std::vector<std::string> Tree::toLines(uint32_t depth, std::string_view key) con
   std::vector<std::string> lines{std::move(line)};
   for (const auto& [childKey, child] : children_) {
     auto below = child->toLines(depth + 1, childKey);
-    lines.insert(lines.end(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+    lines.insert(lines.end(), std::make_move_iterator(below.begin()),
+                 std::make_move_iterator(below.end()));
   }
   return lines;
 }

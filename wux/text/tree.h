@@ -62,12 +62,15 @@ class Tree {
   // as "true"/"false") or with the given subtree.
   Tree& set(std::string_view key, std::string_view value);
   Tree& set(std::string_view key, const char* value) { return set(key, std::string_view(value)); }
-  Tree& set(std::string_view key, const std::string& value) { return set(key, std::string_view(value)); }
+  Tree& set(std::string_view key, const std::string& value) {
+    return set(key, std::string_view(value));
+  }
   template <class T>
-    requires std::integral<T>
-  Tree& set(std::string_view key, T value) {
-    if constexpr (std::is_same_v<T, bool>) return set(key, std::string_view(value ? "true" : "false"));
-    else return set(key, std::string_view(std::to_string(value)));
+  requires std::integral<T> Tree& set(std::string_view key, T value) {
+    if constexpr (std::is_same_v<T, bool>)
+      return set(key, std::string_view(value ? "true" : "false"));
+    else
+      return set(key, std::string_view(std::to_string(value)));
   }
   // Floats as "%g" (six significant digits); doubles in the shortest form
   // that reads back exactly.
@@ -126,7 +129,8 @@ class Tree {
       out = text == "true";
       return true;
     } else if constexpr (std::is_integral_v<T>) {
-      static_assert(sizeof(T) <= 8 && !(std::is_unsigned_v<T> && sizeof(T) == 8), "unsupported integer type");
+      static_assert(sizeof(T) <= 8 && !(std::is_unsigned_v<T> && sizeof(T) == 8),
+                    "unsupported integer type");
       int64_t value = 0;
       if (!tryToInteger(text, integerMin<T>(), integerMax<T>(), value)) return false;
       out = static_cast<T>(value);
@@ -135,7 +139,8 @@ class Tree {
       long double value = 0;
       if (!tryToReal(text, value)) return false;
       // Narrowing a finite value past the type's range is undefined: refuse it.
-      if (std::isfinite(value) && (value > std::numeric_limits<T>::max() || value < std::numeric_limits<T>::lowest()))
+      if (std::isfinite(value) &&
+          (value > std::numeric_limits<T>::max() || value < std::numeric_limits<T>::lowest()))
         return false;
       out = static_cast<T>(value);
       return true;

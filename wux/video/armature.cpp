@@ -48,14 +48,16 @@ void Pose::blend(const Pose& a, const Pose& b, float w) {
   }
 }
 
-uint32_t Pose::size() const { return numOrientations() * static_cast<uint32_t>(sizeof(BoneOrientation)); }
+uint32_t Pose::size() const {
+  return numOrientations() * static_cast<uint32_t>(sizeof(BoneOrientation));
+}
 
 uint32_t Pose::numOrientations() const { return static_cast<uint32_t>(orientations.size()); }
 
 std::span<Matrix> Pose::toMatrices(std::span<Matrix> out) const {
   if (out.size() < orientations.size()) {
-    throw std::invalid_argument("Pose.toMatrices: " + std::to_string(out.size()) + " matrices for " +
-                                std::to_string(orientations.size()) + " bones");
+    throw std::invalid_argument("Pose.toMatrices: " + std::to_string(out.size()) +
+                                " matrices for " + std::to_string(orientations.size()) + " bones");
   }
   for (size_t i = 0; i < orientations.size(); ++i) {
     const BoneOrientation& o = orientations[i];
@@ -111,7 +113,8 @@ uint32_t Animation::size() const {
 
 AnimationList::AnimationList(std::vector<std::shared_ptr<Animation>> a) : animations(std::move(a)) {
   for (uint32_t i = 0; i < animations.size(); ++i) {
-    if (!animations[i]) throw std::invalid_argument("animation list: missing animation " + std::to_string(i));
+    if (!animations[i])
+      throw std::invalid_argument("animation list: missing animation " + std::to_string(i));
     indexByName.insert_or_assign(animations[i]->name, i);
   }
 }
@@ -137,7 +140,9 @@ uint32_t AnimationList::size() const {
   return total;
 }
 
-bool AnimationList::contains(std::string_view name) const { return indexByName.find(name) != indexByName.end(); }
+bool AnimationList::contains(std::string_view name) const {
+  return indexByName.find(name) != indexByName.end();
+}
 
 const Animation& AnimationList::at(uint32_t index) const {
   if (index >= animations.size()) {
@@ -190,7 +195,8 @@ void BoneTreeComponent::walk(const std::function<void(const BoneTreeComponent&)>
     const BoneTreeComponent* bone = stack.back();
     stack.pop_back();
     visit(*bone);
-    for (auto it = bone->children.rbegin(); it != bone->children.rend(); ++it) stack.push_back(it->get());
+    for (auto it = bone->children.rbegin(); it != bone->children.rend(); ++it)
+      stack.push_back(it->get());
   }
 }
 
@@ -202,7 +208,8 @@ BoneTree::BoneTree(std::vector<std::shared_ptr<BoneTreeComponent>> roots)
     uint32_t parent;
   };
   std::vector<Pending> stack;
-  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({it->get(), NO_PARENT});
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    stack.push_back({it->get(), NO_PARENT});
   std::unordered_set<const BoneTreeComponent*> seen;
   while (!stack.empty()) {
     const Pending next = stack.back();
@@ -235,7 +242,9 @@ void BoneTree::walk(const std::function<void(const BoneTreeComponent&)>& visit) 
 
 uint32_t BoneTree::numBones() const { return numChildren(); }
 
-void BoneTree::getSkinningMatrices(const Matrix*, std::span<Matrix> m) const { getSkinningMatrices(m); }
+void BoneTree::getSkinningMatrices(const Matrix*, std::span<Matrix> m) const {
+  getSkinningMatrices(m);
+}
 
 void BoneTree::getSkinningMatrices(std::span<Matrix> m) const {
   if (m.size() < order.size()) {

@@ -35,8 +35,9 @@ BasicMesh::BasicMesh(std::shared_ptr<DisplayList> list, MaterialGetter getter)
 }
 
 BasicMesh::BasicMesh(std::shared_ptr<MeshSource> source)
-    : BasicMesh(source ? source->displayList() : nullptr,
-                source ? MaterialGetter([source] { return source->material(); }) : MaterialGetter()) {}
+    : BasicMesh(
+          source ? source->displayList() : nullptr,
+          source ? MaterialGetter([source] { return source->material(); }) : MaterialGetter()) {}
 
 void BasicMesh::draw() { draw(&wux::math::IDENTITY_MATRIX); }
 
@@ -52,7 +53,8 @@ void BasicMesh::draw(const Vector3& position, const Orientation* orientation) {
   draw(&m);
 }
 
-void BasicMesh::draw(const Vector3& position, const Orientation* orientation, const Vector3& scale) {
+void BasicMesh::draw(const Vector3& position, const Orientation* orientation,
+                     const Vector3& scale) {
   Matrix m;
   orientation->toMatrix(m, position);
   m.scale(scale.x, scale.y, scale.z);

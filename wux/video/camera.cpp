@@ -6,9 +6,7 @@
 namespace wux::video {
 
 namespace {
-float halfTan(float fov) {
-  return std::tan(fov * 0.5f * std::numbers::pi_v<float> / 180.0f);
-}
+float halfTan(float fov) { return std::tan(fov * 0.5f * std::numbers::pi_v<float> / 180.0f); }
 }  // namespace
 
 bool CameraProjection::update(float f, float a, float n, float d) {

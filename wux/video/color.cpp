@@ -20,18 +20,14 @@ uint8_t lowByte(long double v) {
 
 Color Color::mix(float t, Color a, Color b) {
   long double w = t;
-  auto channel = [w](uint8_t x, uint8_t y) {
-    return lowByte(w * x + (1.0L - w) * y);
-  };
-  return Color{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b),
-               channel(a.a, b.a)};
+  auto channel = [w](uint8_t x, uint8_t y) { return lowByte(w * x + (1.0L - w) * y); };
+  return Color{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
 }
 
 uint8_t saturate(int v) { return v >= 256 ? 255 : static_cast<uint8_t>(v); }
 
 Color Color::operator+(Color o) const {
-  return Color{saturate(r + o.r), saturate(g + o.g), saturate(b + o.b),
-               saturate(a + o.a)};
+  return Color{saturate(r + o.r), saturate(g + o.g), saturate(b + o.b), saturate(a + o.a)};
 }
 
 Color Color::operator*(float f) const {

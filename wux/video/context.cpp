@@ -57,8 +57,7 @@ void GraphicContext::state(GraphicContextState s) {
       glDepthRange(1.0, 1.0);
       glDepthFunc(GL_LEQUAL);
       break;
-    default:
-      break;  // no caller passes another layer
+    default: break;  // no caller passes another layer
   }
 }
 

@@ -29,9 +29,12 @@ std::unique_ptr<Text> Font::createText(std::string_view text, Color color) {
   return result;
 }
 
-std::vector<uint8_t> Text::toRGBPixels(std::span<const uint8_t> coverage, uint8_t r, uint8_t g, uint8_t b) {
+std::vector<uint8_t> Text::toRGBPixels(std::span<const uint8_t> coverage, uint8_t r, uint8_t g,
+                                       uint8_t b) {
   std::vector<uint8_t> rgb(coverage.size() * 3);
-  auto channel = [](unsigned v, unsigned c) { return static_cast<uint8_t>((v * c + 255u * (255u - v)) / 255u); };
+  auto channel = [](unsigned v, unsigned c) {
+    return static_cast<uint8_t>((v * c + 255u * (255u - v)) / 255u);
+  };
   for (size_t i = 0; i < coverage.size(); ++i) {
     rgb[3 * i] = channel(coverage[i], r);
     rgb[3 * i + 1] = channel(coverage[i], g);
@@ -40,7 +43,8 @@ std::vector<uint8_t> Text::toRGBPixels(std::span<const uint8_t> coverage, uint8_
   return rgb;
 }
 
-void Text::initialize(KIV_Face* face, std::string_view text, Color color, GraphicContext& gc, float scale) {
+void Text::initialize(KIV_Face* face, std::string_view text, Color color, GraphicContext& gc,
+                      float scale) {
   // The wrapper reads up to a terminating zero.
   std::string zeroTerminated(text);
   KIV_Bitmap* bitmap = KIV_createBitmap(face, zeroTerminated.c_str());
@@ -59,9 +63,9 @@ void Text::initialize(KIV_Face* face, std::string_view text, Color color, Graphi
   // An empty text has no pixels to show: no texture, no quad.
   if (pixelWidth <= 0 || pixelHeight <= 0) return;
 
-  auto pixels = toRGBPixels(
-      std::span<const uint8_t>(KIV_bitmapPixels(bitmap), static_cast<size_t>(pixelWidth) * pixelHeight), color.r,
-      color.g, color.b);
+  auto pixels = toRGBPixels(std::span<const uint8_t>(KIV_bitmapPixels(bitmap),
+                                                     static_cast<size_t>(pixelWidth) * pixelHeight),
+                            color.r, color.g, color.b);
   auto texture = std::make_shared<Texture>(pixels.data(), pixelWidth, pixelHeight, 3);
   material->texture = texture;
   float w = width, h = height, r = texture->coord_r(), t = texture->coord_t();
@@ -69,9 +73,11 @@ void Text::initialize(KIV_Face* face, std::string_view text, Color color, Graphi
                        {{w / 2, -h / 2, 0}, {r, 0}},
                        {{-w / 2, h / 2, 0}, {0, t}},
                        {{w / 2, h / 2, 0}, {r, t}}};
-  std::shared_ptr<DisplayList> list = createStaticDisplayList<1>(std::span<const Vertex<1>>(quad), gc);
+  std::shared_ptr<DisplayList> list =
+      createStaticDisplayList<1>(std::span<const Vertex<1>>(quad), gc);
   std::shared_ptr<Material> own = material;
-  mesh = std::make_shared<BasicMesh>(std::move(list), BasicMesh::MaterialGetter([own] { return own.get(); }));
+  mesh = std::make_shared<BasicMesh>(std::move(list),
+                                     BasicMesh::MaterialGetter([own] { return own.get(); }));
 }
 
 void Text::draw(float x, float y) {

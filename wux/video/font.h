@@ -32,18 +32,20 @@ class Text {
  public:
   // Rasterises text into the quad; a bitmap the wrapper cannot make leaves
   // the text empty (no mesh, zero size).
-  void initialize(KIV_Face* face, std::string_view text, Color color, GraphicContext& gc, float scale);
+  void initialize(KIV_Face* face, std::string_view text, Color color, GraphicContext& gc,
+                  float scale);
   // Draws the quad centred at the screen position (x, y); nothing for an
   // empty text.
   void draw(float x, float y);
 
   // One RGB pixel per coverage value: white where there is no glyph, the
   // colour where it is full, (v·c + 255·(255 − v)) / 255 per channel.
-  static std::vector<uint8_t> toRGBPixels(std::span<const uint8_t> coverage, uint8_t r, uint8_t g, uint8_t b);
+  static std::vector<uint8_t> toRGBPixels(std::span<const uint8_t> coverage, uint8_t r, uint8_t g,
+                                          uint8_t b);
 
   std::shared_ptr<BasicMesh> mesh;
   std::shared_ptr<Material> material;
-  float width = 0.0f;   // screen units
+  float width = 0.0f;  // screen units
   float height = 0.0f;
 };
 

@@ -35,8 +35,9 @@ void checkFaces(std::span<const Face> faces, size_t vertexCount, const char* wha
   for (size_t i = 0; i < faces.size(); ++i) {
     for (uint16_t index : faces[i].indices) {
       if (index >= vertexCount) {
-        throw std::out_of_range(std::string(what) + ": face " + std::to_string(i) + " names vertex " +
-                                std::to_string(index) + " of " + std::to_string(vertexCount));
+        throw std::out_of_range(std::string(what) + ": face " + std::to_string(i) +
+                                " names vertex " + std::to_string(index) + " of " +
+                                std::to_string(vertexCount));
       }
     }
   }
@@ -73,19 +74,23 @@ TrianglesRenderer::TrianglesRenderer(std::span<const Face> f) : faces(f.begin(),
 }
 
 void TrianglesRenderer::draw() {
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * faces.size()), GL_UNSIGNED_SHORT, faces.data());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(3 * faces.size()), GL_UNSIGNED_SHORT,
+                 faces.data());
 }
 
 TriangleStripRenderer::TriangleStripRenderer(wux::system::Delegate<uint32_t()> count)
     : vertexCount(std::move(count)) {}
 
-void TriangleStripRenderer::draw() { glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertexCount())); }
+void TriangleStripRenderer::draw() {
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(vertexCount()));
+}
 
 // ---------------------------------------------------------------- static lists
 
 CompiledDisplayList::CompiledDisplayList(GraphicContext& context) : graphicContext(&context) {}
 
-CompiledDisplayList::CompiledDisplayList(const wux::system::Delegate<void()>& body, GraphicContext& context)
+CompiledDisplayList::CompiledDisplayList(const wux::system::Delegate<void()>& body,
+                                         GraphicContext& context)
     : graphicContext(&context) {
   compile(body);
 }
@@ -114,8 +119,8 @@ void CompiledDisplayList::draw() { glCallList(listId); }
 GraphicContext& CompiledDisplayList::context() const { return *graphicContext; }
 
 template <uint32_t N>
-StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices, std::span<const Face> faces,
-                                        GraphicContext& context)
+StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices,
+                                        std::span<const Face> faces, GraphicContext& context)
     : CompiledDisplayList(context) {
   checkFaces(faces, vertices.size(), "static display list");
   compile([vertices, faces] {
@@ -128,11 +133,12 @@ StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices, std
 }
 
 template <uint32_t N>
-StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices, GraphicContext& context)
+StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices,
+                                        GraphicContext& context)
     : CompiledDisplayList(context) {
   if (vertices.size() < 3) {
-    throw std::invalid_argument("static display list: a strip of " + std::to_string(vertices.size()) +
-                                " vertices");
+    throw std::invalid_argument("static display list: a strip of " +
+                                std::to_string(vertices.size()) + " vertices");
   }
   compile([vertices] {
     glBegin(GL_TRIANGLE_STRIP);
@@ -142,15 +148,14 @@ StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices, Gra
 }
 
 template <uint32_t N>
-std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(std::span<const Vertex<N>> vertices,
-                                                                 GraphicContext& context) {
-  return std::make_unique<StaticDisplayList<N>>(
-      wux::system::Delegate<void()>([vertices] {
-        glBegin(GL_TRIANGLE_FAN);
-        for (const Vertex<N>& v : vertices) v.put();
-        glEnd();
-      }),
-      context);
+std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(
+    std::span<const Vertex<N>> vertices, GraphicContext& context) {
+  return std::make_unique<StaticDisplayList<N>>(wux::system::Delegate<void()>([vertices] {
+                                                  glBegin(GL_TRIANGLE_FAN);
+                                                  for (const Vertex<N>& v : vertices) v.put();
+                                                  glEnd();
+                                                }),
+                                                context);
 }
 
 // ---------------------------------------------------------------- skinning
@@ -178,8 +183,8 @@ SkinningScratch& skinningScratch() {
 namespace {
 
 [[noreturn]] void badBone(size_t vertex, int32_t bone, size_t count) {
-  throw std::out_of_range("skinning: vertex " + std::to_string(vertex) + " names bone " + std::to_string(bone) +
-                          " of " + std::to_string(count) + " matrices");
+  throw std::out_of_range("skinning: vertex " + std::to_string(vertex) + " names bone " +
+                          std::to_string(bone) + " of " + std::to_string(count) + " matrices");
 }
 
 // The top three rows (translation included) of a weighted sum; the bottom
@@ -194,13 +199,13 @@ inline void addWeighted(Matrix& m, float w, const Matrix& a) {
 }  // namespace
 
 template <uint32_t N>
-  requires SkinnedFormat<N>
+requires SkinnedFormat<N>
 void skinVertices(std::span<const Vertex<N>> vertices, std::span<const Matrix> matrices,
                   std::span<Vector3> positions, std::span<Vector3> normals) {
   constexpr bool withNormals = (N & FORMAT_NORMAL) != 0;
   if (positions.size() < vertices.size() || (withNormals && normals.size() < vertices.size())) {
-    throw std::out_of_range("skinning: " + std::to_string(vertices.size()) + " vertices for outputs of " +
-                            std::to_string(positions.size()));
+    throw std::out_of_range("skinning: " + std::to_string(vertices.size()) +
+                            " vertices for outputs of " + std::to_string(positions.size()));
   }
   const size_t count = matrices.size();
   auto bone = [&](size_t i, int32_t b) -> const Matrix& {
@@ -233,15 +238,16 @@ void skinVertices(std::span<const Vertex<N>> vertices, std::span<const Matrix> m
 
 template <uint32_t N>
 DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v,
-                                          std::unique_ptr<PrimitiveRenderer> r, GraphicContext& context)
+                                          std::unique_ptr<PrimitiveRenderer> r,
+                                          GraphicContext& context)
     : vertices(std::move(v)), renderer(std::move(r)), graphicContext(&context) {
   if (!renderer) throw std::invalid_argument("dynamic display list: no renderer");
   prepare();
 }
 
 template <uint32_t N>
-DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v, std::span<const Face> faces,
-                                          GraphicContext& context)
+DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v,
+                                          std::span<const Face> faces, GraphicContext& context)
     : vertices(std::move(v)), graphicContext(&context) {
   prepare();
   checkFaces(faces, vertices->size(), "dynamic display list");
@@ -249,7 +255,8 @@ DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v, 
 }
 
 template <uint32_t N>
-DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v, GraphicContext& context)
+DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v,
+                                          GraphicContext& context)
     : vertices(std::move(v)),
       renderer(std::make_unique<TriangleStripRenderer>(
           wux::system::Delegate<uint32_t()>([this] { return numVertices(); }))),
@@ -267,7 +274,8 @@ template <uint32_t N>
 void DynamicDisplayList<N>::draw() {
   const VertexArray& array = *vertices;
   if (renderer->verticesNeeded() > array.size()) {
-    throw std::out_of_range("dynamic display list: faces need " + std::to_string(renderer->verticesNeeded()) +
+    throw std::out_of_range("dynamic display list: faces need " +
+                            std::to_string(renderer->verticesNeeded()) +
                             " vertices, the array holds " + std::to_string(array.size()));
   }
   constexpr GLsizei stride = static_cast<GLsizei>(sizeof(Vertex<N>));
@@ -316,9 +324,7 @@ uint32_t DynamicDisplayList<N>::numVertices() const {
 }
 
 template <uint32_t N>
-void DynamicDisplayList<N>::skinning(std::span<const Matrix> matrices)
-  requires SkinnedFormat<N>
-{
+void DynamicDisplayList<N>::skinning(std::span<const Matrix> matrices) requires SkinnedFormat<N> {
   // Some compilers instantiate this member for every format when the class is
   // explicitly instantiated, so the call is guarded as well as constrained.
   if constexpr (SkinnedFormat<N>) {
@@ -330,10 +336,10 @@ void DynamicDisplayList<N>::skinning(std::span<const Matrix> matrices)
   }
 }
 
-#define WUX_VIDEO_DISPLAYLIST_INSTANCE(N)                                                   \
-  template class StaticDisplayList<N>;                                                      \
-  template class DynamicDisplayList<N>;                                                     \
-  template std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList<N>(            \
+#define WUX_VIDEO_DISPLAYLIST_INSTANCE(N)                                       \
+  template class StaticDisplayList<N>;                                          \
+  template class DynamicDisplayList<N>;                                         \
+  template std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList<N>( \
       std::span<const Vertex<N>>, GraphicContext&);
 WUX_VIDEO_DISPLAYLIST_INSTANCE(0)
 WUX_VIDEO_DISPLAYLIST_INSTANCE(1)
@@ -353,7 +359,7 @@ WUX_VIDEO_DISPLAYLIST_INSTANCE(14)
 WUX_VIDEO_DISPLAYLIST_INSTANCE(15)
 #undef WUX_VIDEO_DISPLAYLIST_INSTANCE
 
-#define WUX_VIDEO_SKINNING_INSTANCE(N)                                                    \
+#define WUX_VIDEO_SKINNING_INSTANCE(N)                                               \
   template void skinVertices<N>(std::span<const Vertex<N>>, std::span<const Matrix>, \
                                 std::span<Vector3>, std::span<Vector3>);
 WUX_VIDEO_SKINNING_INSTANCE(8)

@@ -54,7 +54,8 @@ struct TexCoord {
 using BoneIndices = std::array<int32_t, 4>;
 using BoneWeights = std::array<float, 4>;
 inline constexpr float WEIGHT_NOT_SET = std::numeric_limits<float>::quiet_NaN();
-inline constexpr BoneWeights NO_WEIGHTS = {WEIGHT_NOT_SET, WEIGHT_NOT_SET, WEIGHT_NOT_SET, WEIGHT_NOT_SET};
+inline constexpr BoneWeights NO_WEIGHTS = {WEIGHT_NOT_SET, WEIGHT_NOT_SET, WEIGHT_NOT_SET,
+                                           WEIGHT_NOT_SET};
 
 // Packed vertex records, fields in this order and only those present:
 // position, texCoord, normal, color, bones, weights. Floats start NaN, bones 0,
@@ -167,7 +168,8 @@ class StaticDisplayList : public CompiledDisplayList {
  public:
   using CompiledDisplayList::CompiledDisplayList;
   // Indexed triangles: at least one face.
-  StaticDisplayList(std::span<const Vertex<N>> vertices, std::span<const Face> faces, GraphicContext& context);
+  StaticDisplayList(std::span<const Vertex<N>> vertices, std::span<const Face> faces,
+                    GraphicContext& context);
   // A triangle strip: at least three vertices.
   StaticDisplayList(std::span<const Vertex<N>> vertices, GraphicContext& context);
 };
@@ -194,7 +196,7 @@ SkinningScratch& skinningScratch();
 // counts as non-zero). Throws std::out_of_range naming the vertex when a bone
 // it uses is not below matrices.size(), or when the outputs are too short.
 template <uint32_t N>
-  requires SkinnedFormat<N>
+requires SkinnedFormat<N>
 void skinVertices(std::span<const Vertex<N>> vertices, std::span<const Matrix> matrices,
                   std::span<Vector3> positions, std::span<Vector3> normals);
 
@@ -206,8 +208,8 @@ class DynamicDisplayList : public DisplayList {
  public:
   using VertexArray = std::vector<Vertex<N>>;
 
-  DynamicDisplayList(std::shared_ptr<const VertexArray> vertices, std::unique_ptr<PrimitiveRenderer> renderer,
-                     GraphicContext& context);
+  DynamicDisplayList(std::shared_ptr<const VertexArray> vertices,
+                     std::unique_ptr<PrimitiveRenderer> renderer, GraphicContext& context);
   // Indexed triangles: at least one face, every index below the vertex count.
   DynamicDisplayList(std::shared_ptr<const VertexArray> vertices, std::span<const Face> faces,
                      GraphicContext& context);
@@ -222,8 +224,7 @@ class DynamicDisplayList : public DisplayList {
   GraphicContext& context() const override;
   uint32_t numVertices() const;
   // Skins the current vertices into the shared scratch arrays.
-  void skinning(std::span<const Matrix> matrices)
-    requires SkinnedFormat<N>;
+  void skinning(std::span<const Matrix> matrices) requires SkinnedFormat<N>;
 
   std::shared_ptr<const VertexArray> vertices;
   std::unique_ptr<PrimitiveRenderer> renderer;
@@ -240,8 +241,8 @@ std::unique_ptr<StaticDisplayList<N>> createStaticDisplayList(std::span<const Ve
 }
 
 template <uint32_t N>
-std::unique_ptr<StaticDisplayList<N>> createStaticDisplayList(const std::vector<Vertex<N>>& vertices,
-                                                              GraphicContext& context) {
+std::unique_ptr<StaticDisplayList<N>> createStaticDisplayList(
+    const std::vector<Vertex<N>>& vertices, GraphicContext& context) {
   return createStaticDisplayList<N>(std::span<const Vertex<N>>(vertices), context);
 }
 
@@ -253,26 +254,26 @@ std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(
 
 // The owner keeps a writable handle on the same array and refills it.
 template <uint32_t N>
-std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(std::shared_ptr<std::vector<Vertex<N>>> vertices,
-                                                                GraphicContext& context) {
+std::unique_ptr<DynamicDisplayList<N>> createDynamicDisplayList(
+    std::shared_ptr<std::vector<Vertex<N>>> vertices, GraphicContext& context) {
   return std::make_unique<DynamicDisplayList<N>>(std::move(vertices), context);
 }
 
 // A static triangle fan over the vertices (any count).
 template <uint32_t N>
-std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(std::span<const Vertex<N>> vertices,
-                                                                 GraphicContext& context);
+std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(
+    std::span<const Vertex<N>> vertices, GraphicContext& context);
 
 template <uint32_t N>
-std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(const std::vector<Vertex<N>>& vertices,
-                                                                 GraphicContext& context) {
+std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(
+    const std::vector<Vertex<N>>& vertices, GraphicContext& context) {
   return createFanStaticDisplayList<N>(std::span<const Vertex<N>>(vertices), context);
 }
 
-#define WUX_VIDEO_DISPLAYLIST_EXTERN(N)                                                      \
-  extern template class StaticDisplayList<N>;                                                \
-  extern template class DynamicDisplayList<N>;                                               \
-  extern template std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList<N>(      \
+#define WUX_VIDEO_DISPLAYLIST_EXTERN(N)                                                \
+  extern template class StaticDisplayList<N>;                                          \
+  extern template class DynamicDisplayList<N>;                                         \
+  extern template std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList<N>( \
       std::span<const Vertex<N>>, GraphicContext&);
 WUX_VIDEO_DISPLAYLIST_EXTERN(0)
 WUX_VIDEO_DISPLAYLIST_EXTERN(1)
@@ -292,7 +293,7 @@ WUX_VIDEO_DISPLAYLIST_EXTERN(14)
 WUX_VIDEO_DISPLAYLIST_EXTERN(15)
 #undef WUX_VIDEO_DISPLAYLIST_EXTERN
 
-#define WUX_VIDEO_SKINNING_EXTERN(N)                                                          \
+#define WUX_VIDEO_SKINNING_EXTERN(N)                                                        \
   extern template void skinVertices<N>(std::span<const Vertex<N>>, std::span<const Matrix>, \
                                        std::span<Vector3>, std::span<Vector3>);
 WUX_VIDEO_SKINNING_EXTERN(8)

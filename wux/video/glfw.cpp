@@ -4,8 +4,8 @@
 #include <GLFW/glfw3.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace wux::video::glfw {
@@ -63,9 +63,7 @@ void bind(F& slot, void* library, const char* libraryName, const char* symbol) {
 int toAction(int glfw3Action) { return glfw3Action == GLFW_RELEASE ? RELEASE : PRESS; }
 
 void onKey(GLFWwindow*, int key, int, int action, int) { deliverKey(key, action); }
-void onMouseButton(GLFWwindow*, int button, int action, int) {
-  deliverMouseButton(button, action);
-}
+void onMouseButton(GLFWwindow*, int button, int action, int) { deliverMouseButton(button, action); }
 void onSize(GLFWwindow*, int width, int height) {
   if (sizeCallback != nullptr) sizeCallback(width, height);
 }
@@ -182,7 +180,8 @@ bool isLoaded() { return loaded; }
 // GLFW 3 says why a call failed only through this callback; the reason goes
 // to the error output beside the engine's own message.
 static void reportError(int code, const char* description) {
-  std::fprintf(stderr, "GLFW error 0x%08X: %s\n", unsigned(code), description != nullptr ? description : "");
+  std::fprintf(stderr, "GLFW error 0x%08X: %s\n", unsigned(code),
+               description != nullptr ? description : "");
 }
 
 bool init() {

@@ -124,8 +124,8 @@ void setTime(double time);
 void sleep(double seconds);  // a plain sleep; nothing for 0, negatives or NaN
 
 // GLU: mipmapped upload of the bound 2-D texture.
-int build2DMipmaps(unsigned target, int internalFormat, int width, int height,
-                   unsigned format, unsigned type, const void* data);
+int build2DMipmaps(unsigned target, int internalFormat, int width, int height, unsigned format,
+                   unsigned type, const void* data);
 
 // GLFW 3 key code to the GLFW 2 numbering; KEY_UNKNOWN for keys GLFW 2 lacked.
 int translateKey(int glfw3Key);

@@ -15,9 +15,9 @@ class Texture;
 
 // Blend function of a material: only passes with blending on apply it.
 enum BlendModes : int32_t {
-  BLEND_OPAQUE = 0,         // no blend function
-  BLEND_ALPHA = 1,          // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
-  BLEND_ADDITIVE = 2,       // SRC_ALPHA, ONE
+  BLEND_OPAQUE = 0,           // no blend function
+  BLEND_ALPHA = 1,            // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
+  BLEND_ADDITIVE = 2,         // SRC_ALPHA, ONE
   BLEND_INVERSE_ADDITIVE = 3  // ONE_MINUS_DST_COLOR, ONE
 };
 

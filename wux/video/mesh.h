@@ -15,7 +15,8 @@ class Mesh {
   virtual ~Mesh() = default;
   virtual void draw() = 0;
   virtual void draw(const wux::math::Vector3& position) = 0;
-  virtual void draw(const wux::math::Vector3& position, const wux::math::Orientation* orientation) = 0;
+  virtual void draw(const wux::math::Vector3& position,
+                    const wux::math::Orientation* orientation) = 0;
   virtual void draw(const wux::math::Vector3& position, const wux::math::Orientation* orientation,
                     const wux::math::Vector3& scale) = 0;
   // The material the mesh draws with; changes show at the next draw.

@@ -65,11 +65,13 @@ template class Plane<PLANE_XZ>;
 template class Plane<PLANE_XY>;
 
 std::shared_ptr<Mesh> createZPlane(std::shared_ptr<Texture> texture, GraphicContext& context) {
-  return std::make_shared<BasicMesh>(std::make_shared<Plane<PLANE_XY>>(std::move(texture), context));
+  return std::make_shared<BasicMesh>(
+      std::make_shared<Plane<PLANE_XY>>(std::move(texture), context));
 }
 
 std::shared_ptr<Mesh> createYPlane(std::shared_ptr<Texture> texture, GraphicContext& context) {
-  return std::make_shared<BasicMesh>(std::make_shared<Plane<PLANE_XZ>>(std::move(texture), context));
+  return std::make_shared<BasicMesh>(
+      std::make_shared<Plane<PLANE_XZ>>(std::move(texture), context));
 }
 
 }  // namespace wux::video

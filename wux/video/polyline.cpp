@@ -10,17 +10,21 @@ std::unique_ptr<Polyline> Polyline::opCall(wux::system::Scene& scene) {
 }
 
 Polyline::Polyline(wux::system::Scene& scene, GraphicContext& context)
-    : vertices(std::make_shared<std::vector<Vertex<1>>>()), scene(&scene), material(std::make_shared<Material>()) {
+    : vertices(std::make_shared<std::vector<Vertex<1>>>()),
+      scene(&scene),
+      material(std::make_shared<Material>()) {
   // The strip draws the ribbon only; the storage behind it may be longer.
   auto count = wux::system::Delegate<uint32_t()>([this] { return ribbonVertices; });
-  displayList = std::make_shared<DynamicDisplayList<1>>(vertices, std::make_unique<TriangleStripRenderer>(count),
-                                                        context);
+  displayList = std::make_shared<DynamicDisplayList<1>>(
+      vertices, std::make_unique<TriangleStripRenderer>(count), context);
   material->blendMode = BLEND_INVERSE_ADDITIVE;
   std::shared_ptr<Material> own = material;
-  mesh = std::make_shared<BasicMesh>(displayList, BasicMesh::MaterialGetter([own] { return own.get(); }));
+  mesh = std::make_shared<BasicMesh>(displayList,
+                                     BasicMesh::MaterialGetter([own] { return own.get(); }));
 }
 
-void Polyline::draw(std::span<const Vector3> points, float width, std::shared_ptr<Texture> texture) {
+void Polyline::draw(std::span<const Vector3> points, float width,
+                    std::shared_ptr<Texture> texture) {
   mesh->material()->texture = std::move(texture);
   draw(points, width);
 }

@@ -29,7 +29,8 @@ class Texture;
 // out[0] = a − side, out[1] = a + side, out[2] = b − side, out[3] = b + side
 // with side = normalised(front × (b − a)) × width. Only positions are set.
 template <class V>
-void createPlane(const Camera& camera, const Vector3& a, const Vector3& b, float width, std::span<V> out) {
+void createPlane(const Camera& camera, const Vector3& a, const Vector3& b, float width,
+                 std::span<V> out) {
   Vector3 side;
   side.cross(const_cast<Camera&>(camera).orientation()->front, b - a);
   side.normalize();

@@ -19,8 +19,9 @@ SkinningMatrixArray::SkinningMatrixArray(std::shared_ptr<const BoneTree> t)
 
 std::span<const Matrix> SkinningMatrixArray::getMatrices(const Pose& pose) {
   if (pose.numOrientations() != matrices.size()) {
-    throw std::invalid_argument("skinning matrices: pose of " + std::to_string(pose.numOrientations()) +
-                                " bones for a tree of " + std::to_string(matrices.size()));
+    throw std::invalid_argument("skinning matrices: pose of " +
+                                std::to_string(pose.numOrientations()) + " bones for a tree of " +
+                                std::to_string(matrices.size()));
   }
   pose.toMatrices(matrices);
   tree->getSkinningMatrices(matrices);

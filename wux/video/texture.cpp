@@ -51,9 +51,7 @@ void Texture::repeat() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
 
-uint32_t Texture::size() const {
-  return uint32_t(textureWidth) * uint32_t(textureHeight) * 4u;
-}
+uint32_t Texture::size() const { return uint32_t(textureWidth) * uint32_t(textureHeight) * 4u; }
 
 float Texture::coord_r() const {
   return float(textureWidth) / float(nextPowerOf2(uint32_t(textureWidth)));
@@ -94,8 +92,8 @@ void Texture::create(int width, int height, const void* pixels, int bytesPerPixe
   const GLenum format = bytesPerPixel == 4 ? GL_RGBA : GL_RGB;
 
   if (w == size_t(width) && h == size_t(height)) {
-    glfw::build2DMipmaps(GL_TEXTURE_2D, internalFormat, int(w), int(h), format,
-                         GL_UNSIGNED_BYTE, pixels);
+    glfw::build2DMipmaps(GL_TEXTURE_2D, internalFormat, int(w), int(h), format, GL_UNSIGNED_BYTE,
+                         pixels);
     return;
   }
 

@@ -8,12 +8,15 @@
 
 namespace wux::video {
 
-TrajectoryVertices::TrajectoryVertices(const TrajectoryPosition& position, const TrajectoryTime& time, int n) {
-  if (n < 2) throw std::invalid_argument("trajectory needs at least 2 samples, not " + std::to_string(n));
+TrajectoryVertices::TrajectoryVertices(const TrajectoryPosition& position,
+                                       const TrajectoryTime& time, int n) {
+  if (n < 2)
+    throw std::invalid_argument("trajectory needs at least 2 samples, not " + std::to_string(n));
   if (!(time.end > time.start))
-    throw std::invalid_argument("trajectory window ends at " + std::to_string(time.end) + ", not after its start " +
-                                std::to_string(time.start));
-  if (!position.tree || !time.animation) throw std::invalid_argument("trajectory without an armature or animation");
+    throw std::invalid_argument("trajectory window ends at " + std::to_string(time.end) +
+                                ", not after its start " + std::to_string(time.start));
+  if (!position.tree || !time.animation)
+    throw std::invalid_argument("trajectory without an armature or animation");
   start = time.start;
   end = time.end;
   SkinningMatrixArray matrices(position.tree);

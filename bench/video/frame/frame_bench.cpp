@@ -48,8 +48,8 @@ void BM_BareSwapAndPoll(benchmark::State& state) {
   for (int i = 0; i < 16; ++i) glfw::swapBuffers();  // warm-up
   const size_t before = bench::allocationCount();
   for (auto _ : state) glfw::swapBuffers();
-  state.counters["allocs/frame"] = benchmark::Counter(
-      double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/frame"] = benchmark::Counter(double(bench::allocationCount() - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BareSwapAndPoll)->Unit(benchmark::kMicrosecond);
 
@@ -80,8 +80,8 @@ void BM_EmptySceneFrame(benchmark::State& state) {
     if (!state.KeepRunning()) return -1;
     return scene.execute(0) < 0 ? -1 : 0;
   });
-  state.counters["allocs/frame"] = benchmark::Counter(
-      double(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocs/frame"] = benchmark::Counter(double(bench::allocationCount() - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_EmptySceneFrame)->Unit(benchmark::kMicrosecond);
 

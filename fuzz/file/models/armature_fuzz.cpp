@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         matrices.getMatrices(pose);
       }
     }
-  } catch (const wux::file::FormatError&) {
-  }
+  } catch (const wux::file::FormatError&) {}
   return 0;
 }

@@ -23,7 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       faces += part.faces.size();
     }
     if (mesh.parts.empty() || mesh.shape.positions->size() != 3 * faces) std::abort();
-  } catch (const wux::file::FormatError&) {
-  }
+  } catch (const wux::file::FormatError&) {}
   return 0;
 }

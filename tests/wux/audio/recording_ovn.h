@@ -12,8 +12,8 @@ namespace recording {
 
 struct Call {
   std::string name;
-  std::vector<float> floats;     // positions, orientations, volumes, distances
-  std::string text;              // file names
+  std::vector<float> floats;  // positions, orientations, volumes, distances
+  std::string text;           // file names
   const OVN_Sound* sound = nullptr;
   const int32_t* state = nullptr;
   int32_t channel = -1;

@@ -1,10 +1,10 @@
 // Sound over the real audio layer on OpenAL Soft's null backend: a cached
 // buffer let go while its sounds play.
+#include "ovn/ovn.h"
+#include "tests/ovn/testsignal.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
 #include "wux/system/cache.h"
-#include "ovn/ovn.h"
-#include "tests/ovn/testsignal.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ using wux::system::Cache;
 const bool NULL_BACKEND = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 
 class RealSound : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(NULL_BACKEND);
     Music::initialize();

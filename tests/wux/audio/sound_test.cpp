@@ -1,8 +1,8 @@
 // Call-level tests of Sound and Music against the recording stand-in.
-#include "wux/audio/music.h"
 #include "wux/audio/sound.h"
-#include "wux/system/cache.h"
 #include "tests/wux/audio/recording_ovn.h"
+#include "wux/audio/music.h"
+#include "wux/system/cache.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ using wux::system::Cache;
 using Names = std::vector<std::string>;
 
 class SoundCalls : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     folder = std::filesystem::path(QEL_TEST_BINARY_DIR) / "sound_calls";
     std::filesystem::create_directories(folder);
@@ -61,8 +61,8 @@ TEST_F(SoundCalls, UnusableFilesAreCachedEmptyAndSilent) {
     const char* name;
     Names loadCalls;
   } cases[] = {
-      {"missing.wav", {}},                   // never reaches the library
-      {"refused.wav", {"loadSound"}},        // the library said no
+      {"missing.wav", {}},             // never reaches the library
+      {"refused.wav", {"loadSound"}},  // the library said no
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,10 +106,16 @@ TEST_F(SoundCalls, StaticOperationsPassTheirArguments) {
       {"effect volume", [] { Sound::setVolume(0.5f); }, "setVolume", 1, {0.5f}},
       {"music volume", [] { Music::setVolume(0.5f); }, "setVolume", 0, {0.5f}},
       {"min distance", [] { Sound::setMinDistance(10.0f); }, "setMinDistance", -1, {10.0f}},
-      {"listener position", [] { Sound::setListenerPosition(Vector3(1, 2, 3)); }, "setListenerPosition", -1, {1, 2, 3}},
+      {"listener position",
+       [] { Sound::setListenerPosition(Vector3(1, 2, 3)); },
+       "setListenerPosition",
+       -1,
+       {1, 2, 3}},
       {"listener orientation, front then up",
        [] { Sound::setListenerOrientation(Vector3(0, 1, 0), Vector3(0, 0, 1)); },
-       "setListenerOrientation", -1, {0, 1, 0, 0, 0, 1}},
+       "setListenerOrientation",
+       -1,
+       {0, 1, 0, 0, 0, 1}},
       {"start", [] { Music::initialize(); }, "initialize", -1, {}},
       {"end", [] { Music::quit(); }, "quit", -1, {}},
       {"frame update", [] { Music::update(); }, "updateMusic", -1, {}},

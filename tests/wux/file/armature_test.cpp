@@ -33,7 +33,8 @@ std::string animation(const std::string& name, int poses, int bones) {
 
 std::vector<std::string> preorder(const wux::video::BoneTree& tree) {
   std::vector<std::string> names;
-  for (const auto& root : tree.children) root->walk([&](const auto& c) { names.push_back(c.name); });
+  for (const auto& root : tree.children)
+    root->walk([&](const auto& c) { names.push_back(c.name); });
   return names;
 }
 
@@ -48,13 +49,21 @@ TEST(ArmatureText, ParentLinksBuildTheTree) {
       {"parent 0 on bone 0 is a root", bone("a", 0), 1, {"a"}, {"a"}},
       {"parent -1 is a root", bone("a", -1), 1, {"a"}, {"a"}},
       {"parent -5 is a root", bone("a", -5), 1, {"a"}, {"a"}},
-      {"all under the middle bone", bone("a", 1) + bone("b", 1) + bone("c", 1), 3, {"b"}, {"b", "a", "c"}},
-      {"two roots in file order", bone("r1", -1) + bone("x", 2) + bone("r2", -1), 3, {"r1", "r2"},
+      {"all under the middle bone",
+       bone("a", 1) + bone("b", 1) + bone("c", 1),
+       3,
+       {"b"},
+       {"b", "a", "c"}},
+      {"two roots in file order",
+       bone("r1", -1) + bone("x", 2) + bone("r2", -1),
+       3,
+       {"r1", "r2"},
        {"r1", "r2", "x"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ArmatureFile file(std::to_string(c.count) + "\n" + c.bones + "1 " + animation("stand", 1, c.count), NAME);
+    ArmatureFile file(
+        std::to_string(c.count) + "\n" + c.bones + "1 " + animation("stand", 1, c.count), NAME);
     auto tree = file.boneTree();
     std::vector<std::string> roots;
     for (const auto& r : tree->children) roots.push_back(r->name);
@@ -65,7 +74,8 @@ TEST(ArmatureText, ParentLinksBuildTheTree) {
 }
 
 TEST(ArmatureText, ReadsMatrixRowByRowAndRotationWLast) {
-  std::string text = "1 \"b\" -1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n1 \"stand\" 1  1 2 3  0 0 0 1  2 2 2\n";
+  std::string text =
+      "1 \"b\" -1 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n1 \"stand\" 1  1 2 3  0 0 0 1  2 2 2\n";
   ArmatureFile file(text, NAME);
   const auto& b = *file.boneTree()->children[0];
   EXPECT_FLOAT_EQ(b.boneMatrix.at(0, 3), 4);
@@ -93,13 +103,14 @@ TEST(ArmatureText, LongChainsLoadAndLongCyclesAreFound) {
     ArmatureFile cyclic(std::to_string(BONES) + "\n" + ring + "0", NAME);
     ADD_FAILURE() << "a ring of parents loaded";
   } catch (const FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("its parents form a cycle"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("its parents form a cycle"), std::string::npos)
+        << e.what();
   }
 }
 
 TEST(ArmatureText, OnePoseIsHeldTwiceAndCountedTwice) {
-  ArmatureFile file("3\n" + bone("a", -1) + bone("b", 0) + bone("c", 1) + "2\n" + animation("run", 2, 3) +
-                        animation("still", 1, 3),
+  ArmatureFile file("3\n" + bone("a", -1) + bone("b", 0) + bone("c", 1) + "2\n" +
+                        animation("run", 2, 3) + animation("still", 1, 3),
                     NAME);
   const auto& still = file.animationList()->at(1);
   ASSERT_EQ(still.poses.size(), 2u);
@@ -115,17 +126,21 @@ TEST(ArmatureText, MalformedFilesNameTheFile) {
     std::string text;
     std::string message;
   } cases[] = {
-      {"animation without poses", "1\n" + bone("a", -1) + "1 \"walk\" 0\n", "action walk has no poses!"},
-      {"parent at the bone count", "2\n" + bone("a", -1) + bone("b", 2) + "0", "bone \"b\": parent 2 is not one of the 2 bones"},
+      {"animation without poses", "1\n" + bone("a", -1) + "1 \"walk\" 0\n",
+       "action walk has no poses!"},
+      {"parent at the bone count", "2\n" + bone("a", -1) + bone("b", 2) + "0",
+       "bone \"b\": parent 2 is not one of the 2 bones"},
       {"two bones parent each other", "3\n" + bone("r", -1) + bone("a", 2) + bone("b", 1) + "0",
        "its parents form a cycle"},
       {"no bones", "0 0", "no bones"},
       {"negative bone count", "-1", "negative bone count -1"},
-      {"bone count past the file", "1000000 \"a\" 1", "bone count 1000000 larger than the file can hold"},
+      {"bone count past the file", "1000000 \"a\" 1",
+       "bone count 1000000 larger than the file can hold"},
       {"pose count past the file", "1\n" + bone("a", -1) + "1 \"run\" 99999999 1 2 3",
        "action run pose count 99999999 larger than the file can hold"},
       {"negative animation count", "1\n" + bone("a", -1) + "-2", "negative animation count -2"},
-      {"missing record value", "1\n" + bone("a", -1) + "1 \"run\" 1 1 2 3 0 0 0 1 1 1" + std::string(20, ' '),
+      {"missing record value",
+       "1\n" + bone("a", -1) + "1 \"run\" 1 1 2 3 0 0 0 1 1 1" + std::string(20, ' '),
        "getf not found!"},
       {"missing matrix value", "1 \"a\" -1 1 2 3" + std::string(40, ' '), "getf not found!"},
       {"unclosed name", "1 \"a" + std::string(40, ' '), "gets \" not closed!"},
@@ -151,9 +166,9 @@ class ArmatureCache : public ::testing::Test {
 };
 
 TEST_F(ArmatureCache, LoadsOnceAndCountsAnimationSizes) {
-  layout.put(layout.program / "a.wuxa",
-             "3\n" + bone("a", -1) + bone("b", 0) + bone("c", 0) + "2\n" + animation("run", 2, 3) +
-                 animation("still", 1, 3));
+  layout.put(layout.program / "a.wuxa", "3\n" + bone("a", -1) + bone("b", 0) + bone("c", 0) +
+                                            "2\n" + animation("run", 2, 3) +
+                                            animation("still", 1, 3));
   auto first = ArmatureFile::opCall("$LIB/a.wuxa");
   std::filesystem::remove(layout.program / "a.wuxa");
   auto second = ArmatureFile::opCall("$LIB/a.wuxa");

@@ -26,11 +26,13 @@ using wux::video::StaticDisplayList;
 
 const std::string TRIANGLE = "3  -1 -1 0  1 -1 0  0 1 0  1  0 1 2";
 // Format 3: position, texture coordinate, normal.
-const std::string LIT_TRIANGLE = "3  -1 -1 0 0 0 0 0 1  1 -1 0 1 0 0 0 1  0 1 0 0 1 0 0 1  1  0 1 2";
+const std::string LIT_TRIANGLE =
+    "3  -1 -1 0 0 0 0 0 1  1 -1 0 1 0 0 0 1  0 1 0 0 1 0 0 1  1  0 1 2";
 
-std::string part(const std::string& name, int flags, const std::string& body, const std::string& texture = "",
-                 const std::string& diffuse = "1") {
-  return "\"" + name + "\" \"" + texture + "\" " + diffuse + " 0.5 12 " + std::to_string(flags) + "\n" + body + "\n";
+std::string part(const std::string& name, int flags, const std::string& body,
+                 const std::string& texture = "", const std::string& diffuse = "1") {
+  return "\"" + name + "\" \"" + texture + "\" " + diffuse + " 0.5 12 " + std::to_string(flags) +
+         "\n" + body + "\n";
 }
 
 class MeshFileTest : public wux::video::testing::DrawingTest {
@@ -39,14 +41,16 @@ class MeshFileTest : public wux::video::testing::DrawingTest {
     DrawingTest::SetUp();
     wux::system::Cache::instance().clear();
     std::filesystem::create_directory(layout.program / "enemy");
-    qeltest::writeRgbaPng((layout.program / "enemy" / "x.png").string(), 2, 2, std::vector<uint8_t>(16, 200));
+    qeltest::writeRgbaPng((layout.program / "enemy" / "x.png").string(), 2, 2,
+                          std::vector<uint8_t>(16, 200));
   }
   void TearDown() override { wux::system::Cache::instance().clear(); }
 
   void put(const std::string& name, const std::string& parts, int count) {
     layout.put(layout.program / name, "\"mesh\" " + std::to_string(count) + "\n" + parts);
   }
-  static std::shared_ptr<MeshFilePart> partOf(const MeshFile::Parts& parts, const std::string& name) {
+  static std::shared_ptr<MeshFilePart> partOf(const MeshFile::Parts& parts,
+                                              const std::string& name) {
     auto it = parts.find(name);
     return it == parts.end() ? nullptr : std::dynamic_pointer_cast<MeshFilePart>(it->second);
   }
@@ -90,7 +94,8 @@ TEST_F(MeshFileTest, FormatsChooseMaterialAndListKind) {
 }
 
 TEST_F(MeshFileTest, LaterPartOfOneNameWins) {
-  put("twice.wuxm", part("body", 0, TRIANGLE, "", "0.25") + part("body", 0, TRIANGLE, "", "0.5"), 2);
+  put("twice.wuxm", part("body", 0, TRIANGLE, "", "0.25") + part("body", 0, TRIANGLE, "", "0.5"),
+      2);
   auto parts = MeshFile::opCall("$LIB/twice.wuxm", *context);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_FLOAT_EQ(partOf(parts, "body")->material()->diffuse, 0.5f);
@@ -130,14 +135,16 @@ TEST_F(MeshFileTest, AChangedMaterialShowsOnEveryMeshOfThePart) {
 
 TEST_F(MeshFileTest, FailuresNameTheFileAndCacheNothing) {
   layout.put(layout.program / "enemy" / "broken.png", "not a png");
-  put("enemy/badtexture.wuxm", part("p", 1, "3 0 0 0 0 0  1 0 0 1 0  0 1 0 0 1  1 0 1 2", "broken.png"), 1);
+  put("enemy/badtexture.wuxm",
+      part("p", 1, "3 0 0 0 0 0  1 0 0 1 0  0 1 0 0 1  1 0 1 2", "broken.png"), 1);
   put("enemy/badindex.wuxm", part("p", 0, "3 0 0 0 1 0 0 0 1 0 1 0 1 7"), 1);
   struct Case {
     const char* path;
     std::string message;
   } cases[] = {
       {"$LIB/enemy/badtexture.wuxm", "$LIB/enemy/broken.png: couldn't read texture: "},
-      {"$LIB/enemy/badindex.wuxm", "$LIB/enemy/badindex.wuxm: part \"p\": face 0: index 7 past the 3 vertices"},
+      {"$LIB/enemy/badindex.wuxm",
+       "$LIB/enemy/badindex.wuxm: part \"p\": face 0: index 7 past the 3 vertices"},
       {"$LIB/enemy/missing.wuxm", "$LIB/enemy/missing.wuxm"},
   };
   for (const auto& c : cases) {

@@ -16,22 +16,29 @@ namespace {
 
 constexpr const char* FILE_NAME = "$LIB/enemy/x.wuxm";
 
-MeshData parse(const std::string& text, bool withShape = false) { return parseMesh(text, FILE_NAME, withShape); }
-
-// One part: header fields then the given body (vertex count onwards).
-std::string part(const std::string& name, long long flags, const std::string& body, const std::string& texture = "") {
-  return "\"" + name + "\" \"" + texture + "\" 0.5 0.25 7 " + std::to_string(flags) + "\n" + body + "\n";
+MeshData parse(const std::string& text, bool withShape = false) {
+  return parseMesh(text, FILE_NAME, withShape);
 }
 
-std::string file(const std::string& parts, int count) { return "\"mesh\" " + std::to_string(count) + "\n" + parts; }
+// One part: header fields then the given body (vertex count onwards).
+std::string part(const std::string& name, long long flags, const std::string& body,
+                 const std::string& texture = "") {
+  return "\"" + name + "\" \"" + texture + "\" 0.5 0.25 7 " + std::to_string(flags) + "\n" + body +
+         "\n";
+}
+
+std::string file(const std::string& parts, int count) {
+  return "\"mesh\" " + std::to_string(count) + "\n" + parts;
+}
 
 const std::string TRIANGLE0 = "3  0 0 0  1 0 0  0 1 0  1  0 1 2";
 
 TEST(MeshText, ReadsFieldsInFormatOrder) {
   // Format 3: position, texture coordinate, normal per vertex.
-  MeshData m = parse(file(part("body", 3, "3  1 2 3 0.5 0.25 0 0 1  4 5 6 1 0 0 1 0  7 8 9 0 1 1 0 0  1  0 1 2",
-                                   "x.png"),
-                              1));
+  MeshData m = parse(
+      file(part("body", 3, "3  1 2 3 0.5 0.25 0 0 1  4 5 6 1 0 0 1 0  7 8 9 0 1 1 0 0  1  0 1 2",
+                "x.png"),
+           1));
   ASSERT_EQ(m.parts.size(), 1u);
   const auto& p = m.parts[0];
   EXPECT_EQ(p.name, "body");
@@ -82,7 +89,8 @@ TEST(MeshText, BonesNeededFollowsTheWeightsSkinningReads) {
 }
 
 TEST(MeshText, KeepsLowBitsOfColoursAndFaceIndices) {
-  MeshData m = parse(file(part("c", 4, "3  0 0 0 300 256 -1 255  1 0 0 1 2 3 4  0 1 0 5 6 7 8  1  65536 65537 2"), 1));
+  MeshData m = parse(file(
+      part("c", 4, "3  0 0 0 300 256 -1 255  1 0 0 1 2 3 4  0 1 0 5 6 7 8  1  65536 65537 2"), 1));
   const auto& v = std::get<4>(m.parts[0].vertices);
   EXPECT_EQ(v[0].color.r, 44);
   EXPECT_EQ(v[0].color.g, 0);
@@ -102,7 +110,8 @@ TEST(MeshText, FlagsZeroStillReadsTheTextureName) {
 TEST(MeshText, CommentWordsBetweenTokensChangeNothing) {
   std::string plain = file(part("a", 0, TRIANGLE0), 1);
   std::string commented =
-      "header \"mesh\" parts: 1\npart name \"a\" texture \"\" diffuse 0.5 specular 0.25 shininess 7 flags 0\n"
+      "header \"mesh\" parts: 1\npart name \"a\" texture \"\" diffuse 0.5 specular 0.25 shininess "
+      "7 flags 0\n"
       "vertices 3 at 0 0 0 then 1 0 0 and 0 1 0\nfaces 1 are 0 1 2 end\n";
   auto a = parse(plain), b = parse(commented);
   EXPECT_EQ(b.parts[0].name, "a");
@@ -135,8 +144,10 @@ TEST(MeshText, MalformedFilesNameTheFileAndPart) {
       {"part count past the parts", file(part("a", 0, TRIANGLE0), 2), "gets not found!"},
       {"header missing", "", "gets not found!"},
       {"string not closed", "\"mesh\" 1 \"a", "gets \" not closed!"},
-      {"format 16", file(part("a", 16, TRIANGLE0), 1), "part \"a\": vertex format 16 is not 0 to 15"},
-      {"negative format", file(part("a", -1, TRIANGLE0), 1), "part \"a\": vertex format -1 is not 0 to 15"},
+      {"format 16", file(part("a", 16, TRIANGLE0), 1),
+       "part \"a\": vertex format 16 is not 0 to 15"},
+      {"negative format", file(part("a", -1, TRIANGLE0), 1),
+       "part \"a\": vertex format -1 is not 0 to 15"},
       {"negative vertex count", file(part("a", 0, "-3 0 0 0 1 0 0 0 1 0 1 0 1 2"), 1),
        "part \"a\": negative vertex count -3"},
       {"vertex count past the file", file(part("a", 0, "100000000 1 2 3"), 1),
@@ -148,15 +159,18 @@ TEST(MeshText, MalformedFilesNameTheFileAndPart) {
       {"no faces", file(part("a", 0, "3 0 0 0 1 0 0 0 1 0 0"), 1), "part \"a\": no faces"},
       {"face index at the vertex count", file(part("a", 0, "3 0 0 0 1 0 0 0 1 0 1 0 1 3"), 1),
        "part \"a\": face 0: index 3 past the 3 vertices"},
-      {"face index past after its low bits", file(part("a", 0, "3 0 0 0 1 0 0 0 1 0 1 0 1 65539"), 1),
+      {"face index past after its low bits",
+       file(part("a", 0, "3 0 0 0 1 0 0 0 1 0 1 0 1 65539"), 1),
        "part \"a\": face 0: index 3 past the 3 vertices"},
       {"negative face index", file(part("a", 0, "3 0 0 0 1 0 0 0 1 0 1 0 1 -1"), 1),
        "part \"a\": face 0: index 65535 past the 3 vertices"},
-      {"negative bone index", file(part("b", 8, "3 0 0 0 -2 1 0 0 0 0 0 0" + std::string(80, ' ') + "1 0 1 2"), 1),
+      {"negative bone index",
+       file(part("b", 8, "3 0 0 0 -2 1 0 0 0 0 0 0" + std::string(80, ' ') + "1 0 1 2"), 1),
        "part \"b\": vertex 0: negative bone index -2"},
       {"missing vertex value", file(part("a", 0, "3 0 0 0 1 0 0 0 1" + std::string(20, ' ')), 1),
        "part \"a\": getf not found!"},
-      {"integer beyond int", file(part("a", 99999999999, TRIANGLE0), 1), "part \"a\": Error: overflow 99999999999"},
+      {"integer beyond int", file(part("a", 99999999999, TRIANGLE0), 1),
+       "part \"a\": Error: overflow 99999999999"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

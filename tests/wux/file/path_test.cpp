@@ -4,21 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
-#include <filesystem>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
+using qeltest::TempLayout;
 using wux::file::FileError;
 using wux::file::Path;
-using qeltest::TempLayout;
 
 namespace {
 
 class PathTest : public ::testing::Test {
-protected:
+ protected:
   TempLayout layout;
 };
 
@@ -96,7 +96,8 @@ TEST_F(PathTest, DataFolderIsTheProgramFolder) {
     Path("$HOME/x").realPath();  // relative program names still start at the start folder
     Path::initialize(c.program);
     EXPECT_EQ(Path::libDir().directory, c.folder.string());
-    EXPECT_EQ(TempLayout::cwd(), layout.home.string()) << "initialize must restore the working directory";
+    EXPECT_EQ(TempLayout::cwd(), layout.home.string())
+        << "initialize must restore the working directory";
     Path("$LIB/x").realPath();
     EXPECT_EQ(TempLayout::cwd(), c.folder.string());
   }
@@ -158,12 +159,16 @@ TEST_F(PathTest, FailedOperationsNameTheFileAndTheReason) {
     std::function<void()> operation;
     const char* message;
   } cases[] = {
-      {"read missing", [] { Path("$HOME/missing.txt").read(); }, "$HOME/missing.txt: No such file or directory"},
+      {"read missing", [] { Path("$HOME/missing.txt").read(); },
+       "$HOME/missing.txt: No such file or directory"},
       {"read folder", [] { Path("$HOME/folder").read(); }, "$HOME/folder: Is a directory"},
-      {"write into missing folder", [] { Path("$HOME/none/x").write("x"); }, "$HOME/none/x: No such file or directory"},
+      {"write into missing folder", [] { Path("$HOME/none/x").write("x"); },
+       "$HOME/none/x: No such file or directory"},
       {"mkdir existing", [] { Path("$HOME/folder").mkdir(); }, "$HOME/folder: File exists"},
-      {"mkdir without parent", [] { Path("$HOME/a/b").mkdir(); }, "$HOME/a/b: No such file or directory"},
-      {"remove missing", [] { Path("$LIB/gone").remove(); }, "$LIB/gone: No such file or directory"},
+      {"mkdir without parent", [] { Path("$HOME/a/b").mkdir(); },
+       "$HOME/a/b: No such file or directory"},
+      {"remove missing", [] { Path("$LIB/gone").remove(); },
+       "$LIB/gone: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,13 +197,15 @@ TEST_F(PathTest, ReadIsBounded) {
     Path("/dev/zero").read(1 << 20);
     FAIL() << "no exception";
   } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("/dev/zero: file too large"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("/dev/zero: file too large"), std::string::npos)
+        << e.what();
   }
 }
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
   std::vector<std::string> names;
-  for (auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -211,7 +218,8 @@ TEST_F(PathTest, WriteReplacesWholeFilesAndKeepsLinks) {
   fs::permissions(layout.home / "save1.txt", fs::perms(0640));
   save.write("third");
   EXPECT_EQ(fs::status(layout.home / "save1.txt").permissions(), fs::perms(0640)) << "mode kept";
-  EXPECT_EQ(folderEntries(layout.home), std::vector<std::string>{"save1.txt"}) << "no temporary left";
+  EXPECT_EQ(folderEntries(layout.home), std::vector<std::string>{"save1.txt"})
+      << "no temporary left";
 
   // A linked configuration (kept elsewhere) is updated through the link.
   fs::create_directory(layout.root / "dotfiles");

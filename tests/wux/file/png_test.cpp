@@ -38,8 +38,9 @@ qeltest::PngSpec spec(int colorType, int bitDepth, std::vector<uint8_t> data) {
 std::vector<DecodeCase> decodeCases() {
   std::vector<DecodeCase> cases;
   cases.push_back({"rgb8",
-                   spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6,  //
-                                                7, 8, 9, 10, 11, 12}),
+                   spec(PNG_COLOR_TYPE_RGB, 8,
+                        {1, 2, 3, 4, 5, 6,  //
+                         7, 8, 9, 10, 11, 12}),
                    Png::ColorType::RGB,
                    {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}});
   cases.push_back({"rgba8",
@@ -59,27 +60,33 @@ std::vector<DecodeCase> decodeCases() {
     qeltest::PngSpec s = spec(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 0});
     s.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     s.trnsAlpha = {255, 128};  // entry 2 has no alpha: opaque
-    cases.push_back({"palette with transparency", s, Png::ColorType::RGBA,
+    cases.push_back({"palette with transparency",
+                     s,
+                     Png::ColorType::RGBA,
                      {0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 128}});
   }
   {
     qeltest::PngSpec s = spec(PNG_COLOR_TYPE_PALETTE, 2, {0x10, 0x20});  // indices 0,1 / 0,2
     s.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
-    cases.push_back({"palette 2-bit without transparency", s, Png::ColorType::RGB,
+    cases.push_back({"palette 2-bit without transparency",
+                     s,
+                     Png::ColorType::RGB,
                      {1, 1, 1, 3, 3, 3, 1, 1, 1, 2, 2, 2}});
   }
   {
     qeltest::PngSpec s = spec(PNG_COLOR_TYPE_RGB, 8, {1, 1, 1, 9, 9, 9, 9, 9, 9, 1, 1, 1});
     s.trnsColor = true;
     s.trnsValue.red = s.trnsValue.green = s.trnsValue.blue = 9;
-    cases.push_back({"rgb with transparency colour", s, Png::ColorType::RGBA,
+    cases.push_back({"rgb with transparency colour",
+                     s,
+                     Png::ColorType::RGBA,
                      {9, 9, 9, 0, 1, 1, 1, 255, 1, 1, 1, 255, 9, 9, 9, 0}});
   }
   {
     qeltest::PngSpec s = spec(PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
     s.interlace = true;
-    cases.push_back({"interlaced rgb", s, Png::ColorType::RGB,
-                     {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}});
+    cases.push_back(
+        {"interlaced rgb", s, Png::ColorType::RGB, {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6}});
   }
   return cases;
 }
@@ -163,7 +170,8 @@ TEST(Png, BrokenFilesAreInvalid) {
       // An ancillary chunk claiming nearly 2 GiB in a file of a few bytes:
       // refused at the end of the data, not after checksumming the claim.
       {"chunk longer than the file",
-       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0x79, 0x79, 0x79, 0x79, 'y', 'y', 'y', 'y', 0}},
+       {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0x79, 0x79, 0x79, 0x79, 'y', 'y', 'y', 'y',
+        0}},
       {"wider than the limit", withSize(PNG_MAX_SIDE + 1, 2)},
       {"huge on both sides", withSize(0x7FFFFFFF, 0x7FFFFFFF)},
       {"zero width", withSize(0, 2)},

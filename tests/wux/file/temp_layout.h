@@ -6,6 +6,10 @@
 
 #include "wux/file/path.h"
 
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,10 +17,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <linux/capability.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace qeltest {
 
@@ -50,8 +50,7 @@ struct TempLayout {
       ::unsetenv("HOME");
     try {
       wux::file::Path::resetRoots();
-    } catch (...) {
-    }
+    } catch (...) {}
     for (auto& entry : std::filesystem::recursive_directory_iterator(root, ignored))
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ignored);
@@ -102,7 +101,8 @@ struct WithoutFileOverride {
   WithoutFileOverride() {
     if (::syscall(SYS_capget, &header, saved) != 0) return;
     __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    reduced[0].effective &=
+        ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
     active = ::syscall(SYS_capset, &header, reduced) == 0;
   }
   WithoutFileOverride(const WithoutFileOverride&) = delete;
@@ -123,7 +123,8 @@ struct BrokenWrites {
   std::filesystem::path folder;
   const char* reason;
 
-  BrokenWrites(WriteFailure how, std::filesystem::path where) : failure(how), folder(std::move(where)) {
+  BrokenWrites(WriteFailure how, std::filesystem::path where)
+      : failure(how), folder(std::move(where)) {
     if (failure == WriteFailure::FullDisk) {
       fullDisk.emplace(8);
       reason = "File too large";

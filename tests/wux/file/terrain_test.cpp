@@ -31,12 +31,16 @@ TEST(TerrainText, ReadsCountAndVertices) {
   } cases[] = {
       {"one triangle", "3 1 2 3 4 5 6 7 8 9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
       {"empty", "0", {}},
-      {"commas, lines, minus and points", "3\r\n1,2,3\n-4,5.5,-0.25\n7 8 9\n",
+      {"commas, lines, minus and points",
+       "3\r\n1,2,3\n-4,5.5,-0.25\n7 8 9\n",
        {{1, 2, 3}, {-4, 5.5f, -0.25f}, {7, 8, 9}}},
       {"letters separate", "count3:x1y2z3 x4y5z6 x7y8z9", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
-      {"values after the last vertex are not read", "3 1 2 3 4 5 6 7 8 9 garbage 1.2.3",
+      {"values after the last vertex are not read",
+       "3 1 2 3 4 5 6 7 8 9 garbage 1.2.3",
        {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
-      {"trailing partial triangle dropped", "4 1 2 3 4 5 6 7 8 9 10 11 12", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
+      {"trailing partial triangle dropped",
+       "4 1 2 3 4 5 6 7 8 9 10 11 12",
+       {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
       {"a partial triangle alone", "2 1 2 3 4 5 6", {}},
   };
   for (const auto& c : cases) {
@@ -52,15 +56,19 @@ TEST(TerrainText, MalformedFilesNameTheFile) {
     std::string message;
   } cases[] = {
       {"negative count", "-3 1 2 3 4 5 6 7 8 9", "negative vertex count -3"},
-      {"count of a billion", "1000000000 1 2 3", "vertex count 1000000000 larger than the file can hold"},
+      {"count of a billion", "1000000000 1 2 3",
+       "vertex count 1000000000 larger than the file can hold"},
       {"count just over the room", "2 1 2 3 4 5", "vertex count 2 larger than the file can hold"},
       {"count beyond int", "99999999999 1", "vertex count: Error: overflow 99999999999"},
       {"no count", "", "vertex count: geti not found!"},
       {"letters only", "abc def", "vertex count: geti not found!"},
-      {"letters instead of numbers", "3 a b c d e f g h i j k l m n o p q", "vertex 1 of 3: getf not found!"},
+      {"letters instead of numbers", "3 a b c d e f g h i j k l m n o p q",
+       "vertex 1 of 3: getf not found!"},
       {"truncated list", "3 1 2 3 4 5 6 7 8       ", "vertex 3 of 3: getf not found!"},
-      {"two points", "3 1.2.3 4 5 6 7 8 9 1 2 3", "vertex 1 of 3: conversion 1.2.3 not representable as a real"},
-      {"beyond float", "3 1 2 " + std::string(60, '9') + " 4 5 6 7 8 9", "vertex 1 of 3: conversion " + std::string(60, '9') + " not representable as a real"},
+      {"two points", "3 1.2.3 4 5 6 7 8 9 1 2 3",
+       "vertex 1 of 3: conversion 1.2.3 not representable as a real"},
+      {"beyond float", "3 1 2 " + std::string(60, '9') + " 4 5 6 7 8 9",
+       "vertex 1 of 3: conversion " + std::string(60, '9') + " not representable as a real"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -74,7 +82,7 @@ TEST(TerrainText, MalformedFilesNameTheFile) {
 }
 
 class TerrainFileTest : public ::testing::Test {
-protected:
+ protected:
   qeltest::TempLayout layout;
   wux::system::Cache& cache = wux::system::Cache::instance();
   void SetUp() override { cache.clear(); }

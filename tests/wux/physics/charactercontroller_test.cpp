@@ -26,13 +26,17 @@ class CharacterControllerTest : public ::testing::Test {
  protected:
   // A static ground body in group 1.
   void ground(std::shared_ptr<Shape> shape, Vector3 at = Vector3(0, 0, 0)) {
-    grounds.push_back(std::make_unique<RigidBody>(0.0f, nullptr, std::move(shape), testing::container(0), at));
+    grounds.push_back(
+        std::make_unique<RigidBody>(0.0f, nullptr, std::move(shape), testing::container(0), at));
     grounds.back()->enter(world, 1, 0xFFFF);
   }
   // A plane through the origin tilted by angle about the y axis.
-  void slope(float angle) { ground(std::make_shared<StaticPlaneShape>(std::sin(angle), 0, std::cos(angle), 0)); }
+  void slope(float angle) {
+    ground(std::make_shared<StaticPlaneShape>(std::sin(angle), 0, std::cos(angle), 0));
+  }
 
-  std::unique_ptr<CharacterController> character(Vector3 at, float width = 0.4f, float height = 1.4f) {
+  std::unique_ptr<CharacterController> character(Vector3 at, float width = 0.4f,
+                                                 float height = 1.4f) {
     auto c = std::make_unique<CharacterController>(width, height, testing::container(1), at);
     c->run(world, 2, static_cast<uint16_t>(~2));
     return c;

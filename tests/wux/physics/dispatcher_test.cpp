@@ -23,7 +23,9 @@ struct Pair {
 };
 std::vector<Pair> pairs;
 
-void onThingOther(Thing* t, Other* o, math::Vector3*) { pairs.push_back({t ? t->id : -1, o ? o->id : -1}); }
+void onThingOther(Thing* t, Other* o, math::Vector3*) {
+  pairs.push_back({t ? t->id : -1, o ? o->id : -1});
+}
 
 class DispatcherTest : public ::testing::Test {
  protected:

@@ -31,7 +31,9 @@ inline void recordThings(Thing* a, Thing* b, math::Vector3* p) {
   if (recorded) recorded->push_back(Hit{a ? a->id : -1, b ? b->id : -1, *p});
 }
 
-inline CollisionObjectContainer container(int id) { return CollisionObjectContainer{std::make_shared<Thing>(id), 0}; }
+inline CollisionObjectContainer container(int id) {
+  return CollisionObjectContainer{std::make_shared<Thing>(id), 0};
+}
 
 // Installs a dispatcher over Thing with recordThings registered.
 struct Recorder {

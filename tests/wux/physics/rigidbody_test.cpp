@@ -21,10 +21,11 @@ namespace {
 
 using math::Vector3;
 
-std::unique_ptr<RigidBody> makeBody(std::shared_ptr<Shape> shape, std::shared_ptr<MotionState> state = nullptr,
+std::unique_ptr<RigidBody> makeBody(std::shared_ptr<Shape> shape,
+                                    std::shared_ptr<MotionState> state = nullptr,
                                     float mass = 1.0f) {
-  return std::make_unique<RigidBody>(mass, std::move(state), std::move(shape), testing::container(1),
-                                     Vector3(0, 0, 1));
+  return std::make_unique<RigidBody>(mass, std::move(state), std::move(shape),
+                                     testing::container(1), Vector3(0, 0, 1));
 }
 
 TEST(RigidBodyOwnership, EveryDestructionOrderIsClean) {
@@ -49,7 +50,8 @@ TEST(RigidBodyOwnership, EveryDestructionOrderIsClean) {
          auto shape = std::make_shared<SphereShape>(1);
          auto state = std::make_shared<MotionState>(Vector3(0, 0, 3));
          auto body = makeBody(shape, state);
-         auto ghost = std::make_unique<CollisionObject>(shape, testing::container(2), Vector3(0, 0, 0));
+         auto ghost =
+             std::make_unique<CollisionObject>(shape, testing::container(2), Vector3(0, 0, 0));
          {
            World world;
            body->enter(world, 1, 0xFFFF);
@@ -97,7 +99,8 @@ TEST(RigidBodyOwnership, EveryDestructionOrderIsClean) {
            World world;
            auto points = std::vector<Vector3>{{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}};
            auto terrain = std::make_shared<TerrainShape>(points);
-           ghost = std::make_unique<CollisionObject>(terrain, testing::container(1), Vector3(0, 0, 0));
+           ghost =
+               std::make_unique<CollisionObject>(terrain, testing::container(1), Vector3(0, 0, 0));
            ghost->enter(world, 1, 0xFFFF);
          }
          EXPECT_EQ(ghost->shape().use_count(), 1);
@@ -125,17 +128,19 @@ TEST(RigidBodyOwnership, EnteringTwiceIsAnError) {
 TEST(RigidBodyBehaviour, WithoutMotionStateNeverRotatesNorSleeps) {
   testing::Recorder recorder;
   World world;
-  RigidBody floor(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0), testing::container(1),
-                  Vector3(0, 0, 0));
+  RigidBody floor(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0),
+                  testing::container(1), Vector3(0, 0, 0));
   floor.enter(world, 1, 0xFFFF);
-  RigidBody resting(1.0f, nullptr, std::make_shared<BoxShape>(0.5f, 0.5f, 0.5f), testing::container(2),
-                    Vector3(0, 0, 0.5f));
+  RigidBody resting(1.0f, nullptr, std::make_shared<BoxShape>(0.5f, 0.5f, 0.5f),
+                    testing::container(2), Vector3(0, 0, 0.5f));
   resting.enter(world, 1, 0xFFFF);
   RigidBody sleeper(1.0f, std::make_shared<MotionState>(Vector3(5, 0, 0.5f)),
-                    std::make_shared<BoxShape>(0.5f, 0.5f, 0.5f), testing::container(3), Vector3(0, 0, 0));
+                    std::make_shared<BoxShape>(0.5f, 0.5f, 0.5f), testing::container(3),
+                    Vector3(0, 0, 0));
   sleeper.enter(world, 1, 0xFFFF);
   // A ball thrown at the top edge would spin a free box.
-  RigidBody ball(1.0f, nullptr, std::make_shared<SphereShape>(0.2f), testing::container(4), Vector3(-2, 0, 0.9f));
+  RigidBody ball(1.0f, nullptr, std::make_shared<SphereShape>(0.2f), testing::container(4),
+                 Vector3(-2, 0, 0.9f));
   ball.enter(world, 1, 0xFFFF);
   ball.setVelocity(Vector3(10, 0, 0));
   for (int i = 0; i < 300; ++i) world.update(1.0f / 60);  // five seconds of rest
@@ -150,7 +155,8 @@ TEST(RigidBodyBehaviour, WithoutMotionStateNeverRotatesNorSleeps) {
 
 TEST(RigidBodyBehaviour, SetPositionMovesMotionStateAndBody) {
   auto state = std::make_shared<MotionState>(Vector3(1, 2, 3));
-  RigidBody body(1.0f, state, std::make_shared<SphereShape>(1), testing::container(1), Vector3(9, 9, 9));
+  RigidBody body(1.0f, state, std::make_shared<SphereShape>(1), testing::container(1),
+                 Vector3(9, 9, 9));
   Vector3 p;
   body.getPosition(p);
   EXPECT_EQ(p.x, 1.0f);  // the motion state places the body, not the start position
@@ -166,8 +172,10 @@ TEST(RigidBodyBehaviour, SetPositionMovesMotionStateAndBody) {
 
 TEST(RayResultTest, IgnoredBodyIsNeverReportedEvenFromInside) {
   World world;
-  RigidBody inner(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1), testing::container(1), Vector3(0, 0, 0));
-  RigidBody behind(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1), testing::container(2), Vector3(0, 0, -4));
+  RigidBody inner(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1), testing::container(1),
+                  Vector3(0, 0, 0));
+  RigidBody behind(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1), testing::container(2),
+                   Vector3(0, 0, -4));
   inner.enter(world, 1, 0xFFFF);
   behind.enter(world, 1, 0xFFFF);
   RayResult skipping(&inner);

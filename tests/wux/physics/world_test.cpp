@@ -23,14 +23,17 @@ using math::Vector3;
 
 class WorldTest : public ::testing::Test {
  protected:
-  std::unique_ptr<CollisionObject> ghost(float radius, Vector3 p, int id, uint16_t group = 1, uint16_t mask = 0xFFFF) {
-    auto object = std::make_unique<CollisionObject>(std::make_shared<SphereShape>(radius), testing::container(id), p);
+  std::unique_ptr<CollisionObject> ghost(float radius, Vector3 p, int id, uint16_t group = 1,
+                                         uint16_t mask = 0xFFFF) {
+    auto object = std::make_unique<CollisionObject>(std::make_shared<SphereShape>(radius),
+                                                    testing::container(id), p);
     object->setPosition(p);
     object->enter(world, group, mask);
     return object;
   }
   std::unique_ptr<RigidBody> box(Vector3 p, int id, uint16_t group = 1, uint16_t mask = 0xFFFF) {
-    auto body = std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1), testing::container(id), p);
+    auto body = std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<BoxShape>(1, 1, 1),
+                                            testing::container(id), p);
     body->enter(world, group, mask);
     return body;
   }
@@ -40,7 +43,8 @@ class WorldTest : public ::testing::Test {
 };
 
 TEST_F(WorldTest, ReleasedBodyFallsAtGravity) {
-  RigidBody body(1.0f, nullptr, std::make_shared<SphereShape>(0.5f), testing::container(1), Vector3(0, 0, 10));
+  RigidBody body(1.0f, nullptr, std::make_shared<SphereShape>(0.5f), testing::container(1),
+                 Vector3(0, 0, 10));
   body.enter(world, 1, 0xFFFF);
   for (int i = 0; i < 30; ++i) world.update(1.0f / 60);
   Vector3 v, p;
@@ -138,7 +142,8 @@ TEST_F(WorldTest, SweepReportsHitsWithTheSweepersContainer) {
   auto excluded = box(Vector3(0, 10, 0), 3, 8);
   SphereShape ball(0.5f);
   ConvexResult result(testing::container(9));
-  world.convexSweepTest(ball, Vector3(0, -5, 0), Vector3(0, 15, 0), 2, static_cast<uint16_t>(~(2 | 8)), result);
+  world.convexSweepTest(ball, Vector3(0, -5, 0), Vector3(0, 15, 0), 2,
+                        static_cast<uint16_t>(~(2 | 8)), result);
   ASSERT_EQ(recorder.hits.size(), 2u);
   for (const testing::Hit& h : recorder.hits) {
     EXPECT_EQ(h.b, 9);
@@ -152,7 +157,8 @@ TEST_F(WorldTest, SweepWithAShapeThatIsNotConvexIsAnError) {
   Vector3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   TerrainShape terrain(points);
   ConvexResult result(testing::container(9));
-  for (const Shape* shape : {static_cast<const Shape*>(&plane), static_cast<const Shape*>(&terrain)}) {
+  for (const Shape* shape :
+       {static_cast<const Shape*>(&plane), static_cast<const Shape*>(&terrain)}) {
     try {
       world.convexSweepTest(*shape, Vector3(0, 0, 5), Vector3(0, 0, -5), 1, 0xFFFF, result);
       ADD_FAILURE() << "no error";
@@ -179,11 +185,12 @@ struct Meddler {
 TEST_F(WorldTest, RemovingInsideAStepIsRefusedAndReportedAfterIt) {
   CollisionDispatcher<testing::Thing> dispatcher;
   add(dispatcher, &Meddler::onContact);
-  auto floor = std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0),
-                                           testing::container(1), Vector3(0, 0, 0));
+  auto floor =
+      std::make_unique<RigidBody>(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0),
+                                  testing::container(1), Vector3(0, 0, 0));
   floor->enter(world, 1, 0xFFFF);
-  auto ball = std::make_unique<RigidBody>(1.0f, nullptr, std::make_shared<SphereShape>(0.5f), testing::container(2),
-                                          Vector3(0, 0, 0.49f));
+  auto ball = std::make_unique<RigidBody>(1.0f, nullptr, std::make_shared<SphereShape>(0.5f),
+                                          testing::container(2), Vector3(0, 0, 0.49f));
   ball->enter(world, 1, 0xFFFF);
   Meddler::victim = &ball;
   Meddler::destroy = false;
@@ -191,7 +198,8 @@ TEST_F(WorldTest, RemovingInsideAStepIsRefusedAndReportedAfterIt) {
     world.update(0.1f);
     ADD_FAILURE() << "no error";
   } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "wux.physics.world: removeRigidBody: the world is inside a step or a query");
+    EXPECT_STREQ(e.what(),
+                 "wux.physics.world: removeRigidBody: the world is inside a step or a query");
   }
   EXPECT_EQ(ball->world(), &world);
   EXPECT_EQ(world.objectCount(), 2);
@@ -206,11 +214,11 @@ TEST_F(WorldTest, RemovingInsideAStepIsRefusedAndReportedAfterIt) {
 TEST_F(WorldTest, BodyDestroyedInsideAStepIsFreedAfterIt) {
   CollisionDispatcher<testing::Thing> dispatcher;
   add(dispatcher, &Meddler::onContact);
-  RigidBody floor(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0), testing::container(1),
-                  Vector3(0, 0, 0));
+  RigidBody floor(0.0f, nullptr, std::make_shared<StaticPlaneShape>(0, 0, 1, 0),
+                  testing::container(1), Vector3(0, 0, 0));
   floor.enter(world, 1, 0xFFFF);
-  auto ball = std::make_unique<RigidBody>(1.0f, nullptr, std::make_shared<SphereShape>(0.5f), testing::container(2),
-                                          Vector3(0, 0, 0.49f));
+  auto ball = std::make_unique<RigidBody>(1.0f, nullptr, std::make_shared<SphereShape>(0.5f),
+                                          testing::container(2), Vector3(0, 0, 0.49f));
   ball->enter(world, 1, 0xFFFF);
   Meddler::victim = &ball;
   Meddler::destroy = true;
@@ -225,7 +233,8 @@ TEST_F(WorldTest, PastTheHandleLimitEnterFailsCleanly) {
   auto shape = std::make_shared<SphereShape>(0.01f);
   std::vector<std::unique_ptr<CollisionObject>> objects;
   for (int i = 0; i < World::MAX_OBJECTS; ++i) {
-    objects.push_back(std::make_unique<CollisionObject>(shape, testing::container(i), Vector3(0, 0, 0)));
+    objects.push_back(
+        std::make_unique<CollisionObject>(shape, testing::container(i), Vector3(0, 0, 0)));
     objects.back()->setPosition(Vector3(float(i % 40) - 20, float(i / 40) - 20, 0));
     objects.back()->enter(world, 1, 0xFFFF);
   }
@@ -234,7 +243,8 @@ TEST_F(WorldTest, PastTheHandleLimitEnterFailsCleanly) {
     extra.enter(world, 1, 0xFFFF);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "wux.physics.world: addRigidBody: the broadphase is full (1024 objects)");
+    EXPECT_STREQ(e.what(),
+                 "wux.physics.world: addRigidBody: the broadphase is full (1024 objects)");
   }
   EXPECT_EQ(extra.world(), nullptr);
   world.update(1.0f / 60);
@@ -247,10 +257,11 @@ TEST_F(WorldTest, HandlerErrorsLeaveTheStepAndTheWorldGoesOn) {
   CollisionDispatcher<testing::Thing> dispatcher;
   static int calls;
   calls = 0;
-  add(dispatcher, +[](testing::Thing*, testing::Thing*, math::Vector3*) {
-    ++calls;
-    throw std::runtime_error("rule failed");
-  });
+  add(
+      dispatcher, +[](testing::Thing*, testing::Thing*, math::Vector3*) {
+        ++calls;
+        throw std::runtime_error("rule failed");
+      });
   auto a = ghost(1, Vector3(0, 0, 0), 1);
   auto b = ghost(1, Vector3(1, 0, 0), 2);
   EXPECT_THROW(world.update(0.1f), std::runtime_error);

@@ -22,7 +22,7 @@ struct Blob {
 std::shared_ptr<Blob> blob(int tag) { return std::make_shared<Blob>(Blob{tag}); }
 
 class CacheTest : public ::testing::Test {
-protected:
+ protected:
   Cache& cache = Cache::instance();
   void SetUp() override { cache.clear(); }
   void TearDown() override { cache.clear(); }
@@ -94,12 +94,8 @@ TEST_F(CacheTest, TotalAlwaysMatchesTheLiveEntries) {
   for (int step = 0; step < 100000; ++step) {
     std::string k = "k" + std::to_string(key(random));
     switch (op(random)) {
-      case 0:
-        cache.add<Blob>(k, blob(step), static_cast<uint32_t>(size(random)));
-        break;
-      case 1:
-        cache.get(k);
-        break;
+      case 0: cache.add<Blob>(k, blob(step), static_cast<uint32_t>(size(random))); break;
+      case 1: cache.get(k); break;
       default:  // replace an entry under another class, as a mismatched loader would
         cache.add<int>(k, std::make_shared<int>(step), static_cast<uint32_t>(size(random)));
         break;

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using wux::file::FileError;
@@ -22,7 +22,7 @@ using Values = std::map<std::string, std::string, std::less<>>;
 namespace {
 
 class ConfigTest : public ::testing::Test {
-protected:
+ protected:
   qeltest::TempLayout layout;
   fs::path file = layout.home / ".qel/config.txt";
 
@@ -44,10 +44,14 @@ TEST_F(ConfigTest, ReadsLinesOfKeyAndValue) {
       {"blanks around key and value", "  window.size.x   800  \n", {{"window.size.x", "800"}}},
       {"inner blanks kept", "greeting hello world\n", {{"greeting", "hello world"}}},
       {"tabs, form feed and vertical tab are blanks", "\tk\t\v v \t w\f\r\n", {{"k", "v \t w"}}},
-      {"key alone, empty and blank lines ignored", "lonely\n\n   \nx y\nlonely2   \n", {{"x", "y"}}},
+      {"key alone, empty and blank lines ignored",
+       "lonely\n\n   \nx y\nlonely2   \n",
+       {{"x", "y"}}},
       {"later duplicate wins", "fsaa 0\nvsync 1\nfsaa 2\n", {{"fsaa", "2"}, {"vsync", "1"}}},
       {"no line end at the end", "k v", {{"k", "v"}}},
-      {"bytes are taken as they are", std::string("k\xff \x01value\0x\n", 13), {{"k\xff", std::string("\x01value\0x", 8)}}},
+      {"bytes are taken as they are",
+       std::string("k\xff \x01value\0x\n", 13),
+       {{"k\xff", std::string("\x01value\0x", 8)}}},
       {"empty file", "", {}},
   };
   for (const auto& c : cases) {
@@ -69,7 +73,8 @@ TEST_F(ConfigTest, MissingOrOversizedFiles) {
     ConfigFile config("qel");
     FAIL() << "no exception";
   } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("$HOME/.qel/config.txt: file too large", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("$HOME/.qel/config.txt: file too large", 0), 0u)
+        << e.what();
   }
 }
 
@@ -123,7 +128,8 @@ TEST_F(ConfigTest, ValuesReadFromTheFileConvertOrNameTheirPlace) {
       {"uint", [&] { config.get("bad", 0u); }, "$HOME/.qel/config.txt: bad: conversion 12x"},
       {"float", [&] { config.get("badreal", 0.0f); },
        "$HOME/.qel/config.txt: badreal: conversion 1.2.3 not representable as a real"},
-      {"int of a real", [&] { config.get("real", 0); }, "$HOME/.qel/config.txt: real: conversion 2.5e1"},
+      {"int of a real", [&] { config.get("real", 0); },
+       "$HOME/.qel/config.txt: real: conversion 2.5e1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -186,7 +192,8 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFile) {
     }
     EXPECT_EQ(message, "$HOME/.qel/config.txt: " + reason);
     EXPECT_EQ(qeltest::TempLayout::slurp(file), "fsaa 0\nvsync 1\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
   }
 }
 

@@ -54,7 +54,8 @@ TEST(Curry, NothingBoundPassesTheCallersArguments) {
   EXPECT_EQ(f(&walk, 3, 10, &a, &c), 10 + 3);
   EXPECT_EQ(walk.steps, 1);
   EXPECT_EQ(a.hits, 3);
-  static_assert(std::is_same_v<decltype(f), Delegate<int32_t(Walk*, int32_t, int32_t, Animator*, Context*)>>);
+  static_assert(
+      std::is_same_v<decltype(f), Delegate<int32_t(Walk*, int32_t, int32_t, Animator*, Context*)>>);
 }
 
 TEST(Curry, BoundValuesAreConvertedToTheParameterTypeAtBinding) {
@@ -257,8 +258,8 @@ TEST(CurryHelpers, RemoveRangeMapCase3AndHas) {
     size_t index;
     std::vector<std::string> expected;
   };
-  for (const auto& tc : {RemoveCase{0, {"b", "c"}}, RemoveCase{1, {"a", "c"}}, RemoveCase{2, {"a", "b"}},
-                         RemoveCase{3, {}}, RemoveCase{99, {}}}) {
+  for (const auto& tc : {RemoveCase{0, {"b", "c"}}, RemoveCase{1, {"a", "c"}},
+                         RemoveCase{2, {"a", "b"}}, RemoveCase{3, {}}, RemoveCase{99, {}}}) {
     EXPECT_EQ(remove(abc, tc.index), tc.expected) << tc.index;
   }
 

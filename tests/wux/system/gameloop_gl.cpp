@@ -141,7 +141,7 @@ TEST(GameLoopInput, KeysReachHandlersInGlfw2TermsAndEscQuits) {
     glfw::deliverKey(c.glfw3Key, c.glfw3Action);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], std::make_pair(c.key, c.pressed));
-    EXPECT_EQ(seen[1].first, -c.key);  // registration order
+    EXPECT_EQ(seen[1].first, -c.key);       // registration order
     EXPECT_FALSE(quitWhenFirstHandlerRan);  // handlers run before the escape check
     EXPECT_EQ(loop.quitRequested, c.quits);
   }
@@ -390,8 +390,7 @@ struct XInput {
     if (x11 == nullptr || xtst == nullptr) return;
     openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
     closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
-    keysymToKeycode =
-        reinterpret_cast<decltype(keysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
+    keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
     flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
     fakeKey = reinterpret_cast<decltype(fakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
     fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));

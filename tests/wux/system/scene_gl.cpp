@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/png_writer.h"
 #include "tests/support/mesa_pin.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/test_config.h"
 #include "wux/system/gameloop.h"
 #include "wux/video/texture.h"
@@ -123,8 +123,7 @@ TEST_F(SceneTest, SplitScreenViewports) {
       {2, false, {{0, 240, 640, 240}, {0, 0, 640, 240}}},
       // Three cameras leave the bottom-right quarter empty.
       {3, false, {{0, 240, 320, 240}, {0, 0, 320, 240}, {320, 240, 320, 240}}},
-      {4, false,
-       {{0, 240, 320, 240}, {0, 0, 320, 240}, {320, 240, 320, 240}, {320, 0, 320, 240}}},
+      {4, false, {{0, 240, 320, 240}, {0, 0, 320, 240}, {320, 240, 320, 240}, {320, 0, 320, 240}}},
       {1, true, {{64, -16, 512, 512}}},
   };
   for (const SplitCase& c : cases) {
@@ -139,17 +138,19 @@ TEST_F(SceneTest, SplitScreenViewports) {
     screenMaterial.queue = wux::video::QUEUE_SCREEN;
     scene.tasks.add(
         [&](int32_t) {
-          scene.draw(&screenMaterial, [&] {
-            seen.push_back(loop.screen().viewport());
-            drawnWith.push_back(scene.camera());
-          }, 0);
+          scene.draw(
+              &screenMaterial,
+              [&] {
+                seen.push_back(loop.screen().viewport());
+                drawnWith.push_back(scene.camera());
+              },
+              0);
           return 0;
         },
         0);
     runFrames(scene, 1);
     EXPECT_EQ(seen, c.viewports);
-    for (size_t i = 0; i < drawnWith.size(); ++i)
-      EXPECT_EQ(drawnWith[i], scene.cameras[i].get());
+    for (size_t i = 0; i < drawnWith.size(); ++i) EXPECT_EQ(drawnWith[i], scene.cameras[i].get());
     // Between frames the current camera is the one drawn last.
     EXPECT_EQ(scene.camera(), scene.cameras.back().get());
     // The camera takes the aspect of its viewport.
@@ -228,9 +229,9 @@ TEST_F(SceneTest, RoutingAndPassOrder) {
   runFrames(scene, 1);
   std::vector<std::string> order;
   for (const Drawn& d : drawn) order.push_back(d.name);
-  EXPECT_EQ(order, (std::vector<std::string>{"screen a", "screen b", "front", "unlit", "lit 1",
-                                             "lit 2", "alpha behind", "alpha near", "alpha far",
-                                             "alpha screen"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"screen a", "screen b", "front", "unlit", "lit 1", "lit 2",
+                                      "alpha behind", "alpha near", "alpha far", "alpha screen"}));
   auto find = [&](const std::string& name) {
     for (const Drawn& d : drawn)
       if (d.name == name) return d;
@@ -242,8 +243,8 @@ TEST_F(SceneTest, RoutingAndPassOrder) {
     bool depthMask, blend, cull;
     float near, far;
   } states[] = {
-      {"screen a", true, false, true, 0, 0},   {"front", true, false, true, 0, 0},
-      {"unlit", true, false, true, 0, 1},      {"lit 1", true, false, true, 0, 1},
+      {"screen a", true, false, true, 0, 0},    {"front", true, false, true, 0, 0},
+      {"unlit", true, false, true, 0, 1},       {"lit 1", true, false, true, 0, 1},
       {"alpha near", false, true, false, 0, 1}, {"alpha screen", false, true, true, 0, 0},
   };
   for (const auto& s : states) {
@@ -266,14 +267,17 @@ TEST_F(SceneTest, PausedScenesRedrawTheLastQueuedFrameAndRunOnlyTheSecondList) {
   scene.tasks.add(
       [&](int32_t) {
         ++updates;
-        scene.draw(&m, [&] { ++oldDrawings; }, 0);
+        scene.draw(
+            &m, [&] { ++oldDrawings; }, 0);
         return 0;
       },
       0);
   scene.secondTasks.add(
       [&](int32_t) {
         ++seconds;
-        if (scene.paused != 0) scene.draw(&m, [&] { ++pausedDrawings; }, 0);
+        if (scene.paused != 0)
+          scene.draw(
+              &m, [&] { ++pausedDrawings; }, 0);
         return 0;
       },
       0);
@@ -347,28 +351,40 @@ TEST_F(SceneTest, DrawsALitTexturedQuadAndScreenItemsInFront) {
   wux::video::GraphicContext& gc = loop.graphicContext();
   scene.tasks.add(
       [&](int32_t) {
-        scene.draw(&quad, [&] {
-          gc.pushMatrix();
-          gc.set(&quad, &wux::math::IDENTITY_MATRIX);
-          glBegin(GL_QUADS);
-          glNormal3f(0, -1, 0);
-          glTexCoord2f(0, 0); glVertex3f(-1, 5, -1);
-          glTexCoord2f(1, 0); glVertex3f(1, 5, -1);
-          glTexCoord2f(1, 1); glVertex3f(1, 5, 1);
-          glTexCoord2f(0, 1); glVertex3f(-1, 5, 1);
-          glEnd();
-          gc.popMatrix();
-        }, 0);
+        scene.draw(
+            &quad,
+            [&] {
+              gc.pushMatrix();
+              gc.set(&quad, &wux::math::IDENTITY_MATRIX);
+              glBegin(GL_QUADS);
+              glNormal3f(0, -1, 0);
+              glTexCoord2f(0, 0);
+              glVertex3f(-1, 5, -1);
+              glTexCoord2f(1, 0);
+              glVertex3f(1, 5, -1);
+              glTexCoord2f(1, 1);
+              glVertex3f(1, 5, 1);
+              glTexCoord2f(0, 1);
+              glVertex3f(-1, 5, 1);
+              glEnd();
+              gc.popMatrix();
+            },
+            0);
         // A small red square at the screen's upper-right, over the quad.
-        scene.draw(&overlay, [&] {
-          gc.pushMatrix();
-          gc.set(&overlay, &wux::math::IDENTITY_MATRIX);
-          glBegin(GL_QUADS);
-          glVertex2f(0.1f, 0.1f); glVertex2f(0.4f, 0.1f);
-          glVertex2f(0.4f, 0.4f); glVertex2f(0.1f, 0.4f);
-          glEnd();
-          gc.popMatrix();
-        }, 0);
+        scene.draw(
+            &overlay,
+            [&] {
+              gc.pushMatrix();
+              gc.set(&overlay, &wux::math::IDENTITY_MATRIX);
+              glBegin(GL_QUADS);
+              glVertex2f(0.1f, 0.1f);
+              glVertex2f(0.4f, 0.1f);
+              glVertex2f(0.4f, 0.4f);
+              glVertex2f(0.1f, 0.4f);
+              glEnd();
+              gc.popMatrix();
+            },
+            0);
         return 0;
       },
       0);
@@ -376,8 +392,7 @@ TEST_F(SceneTest, DrawsALitTexturedQuadAndScreenItemsInFront) {
   runFrames(scene, 1, [&](int, int32_t) {
     glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
   });
-  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/scene_lit_quad.png", 640, 480,
-                        frame);
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/scene_lit_quad.png", 640, 480, frame);
   auto pixel = [&](int x, int y) {
     const uint8_t* p = &frame[(size_t(y) * 640 + x) * 4];
     return std::vector<int>{p[0], p[1], p[2]};

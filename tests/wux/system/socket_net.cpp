@@ -1,6 +1,6 @@
 // Socket over loopback, against a plain POSIX listener.
-#include "wux/system/socket.h"
 #include "tests/yab/loopback.h"
+#include "wux/system/socket.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using wux::system::Socket;
 using wux::system::SocketError;
 
 class SocketTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { Socket::initialize(); }
   void TearDown() override { Socket::quit(); }
 };

@@ -28,7 +28,9 @@ int32_t logged(Trace* trace, std::string name, int32_t result, int32_t state) {
   return result;
 }
 
-Task named(Trace& trace, const std::string& name, int32_t result = 0) { return curry(logged, &trace, name, result); }
+Task named(Trace& trace, const std::string& name, int32_t result = 0) {
+  return curry(logged, &trace, name, result);
+}
 
 TEST(TaskList, EmptyPassesReturnZeroOrEndWhenAsked) {
   TaskList list;
@@ -108,7 +110,8 @@ TEST(TaskList, EqualPrioritiesKeepArrivalOrderUpToSevenTasks) {
   for (const auto& priorities : cases) {
     TaskList list;
     Trace trace;
-    for (size_t i = 0; i < priorities.size(); ++i) list.add(named(trace, std::to_string(i)), priorities[i]);
+    for (size_t i = 0; i < priorities.size(); ++i)
+      list.add(named(trace, std::to_string(i)), priorities[i]);
 
     std::vector<size_t> expected(priorities.size());
     for (size_t i = 0; i < expected.size(); ++i) expected[i] = i;
@@ -174,8 +177,10 @@ TEST(TaskList, ManyTasksAllRunEachPassInPriorityOrder) {
   std::mt19937 random(3);
   for (int i = 0; i < 300; ++i) {
     int32_t priority = static_cast<int32_t>(random() % 50) - 25;
-    list.add(curry([](std::vector<int32_t>* out, int32_t p, int32_t) { return out->push_back(p), 0; }, &seen, priority),
-             priority);
+    list.add(
+        curry([](std::vector<int32_t>* out, int32_t p, int32_t) { return out->push_back(p), 0; },
+              &seen, priority),
+        priority);
   }
   for (int pass = 0; pass < 2; ++pass) {
     seen.clear();
@@ -191,7 +196,8 @@ TEST(BufferedArray, GrowsByDoublingAndKeepsStorageWhenCleared) {
     int adds;
     uint32_t expectedCapacity;
   };
-  for (const auto& tc : {Case{4, 4, 4}, Case{4, 5, 8}, Case{4, 17, 32}, Case{1, 3, 4}, Case{0, 1, 1}, Case{0, 2, 2}}) {
+  for (const auto& tc : {Case{4, 4, 4}, Case{4, 5, 8}, Case{4, 17, 32}, Case{1, 3, 4},
+                         Case{0, 1, 1}, Case{0, 2, 2}}) {
     BufferedArray<int> array(tc.capacity);
     for (int i = 0; i < tc.adds; ++i) array.add(i * 10);
     EXPECT_EQ(array.capacity(), tc.expectedCapacity) << tc.capacity << "+" << tc.adds;

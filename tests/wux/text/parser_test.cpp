@@ -28,8 +28,9 @@ TEST(Convert, ToIntegerAcceptsASignAndDigitsOnly) {
     const char* text;
     int32_t value;
   };
-  for (const auto& tc : {Case{"0", 0}, Case{"+7", 7}, Case{"-12", -12}, Case{"007", 7}, Case{"2147483647", 2147483647},
-                         Case{"-2147483648", INT32_MIN}, Case{"-0", 0}}) {
+  for (const auto& tc :
+       {Case{"0", 0}, Case{"+7", 7}, Case{"-12", -12}, Case{"007", 7},
+        Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}, Case{"-0", 0}}) {
     EXPECT_EQ(toInteger(tc.text), tc.value) << tc.text;
   }
 }
@@ -93,7 +94,8 @@ TEST(Convert, ToRealTakesTheWholeTokenOrFails) {
     const char* text;
     long double value;
   };
-  for (const auto& tc : {Ok{"1.5", 1.5L}, Ok{"-0.25", -0.25L}, Ok{"1e3", 1000.0L}, Ok{"+2", 2.0L}, Ok{".5", 0.5L}}) {
+  for (const auto& tc :
+       {Ok{"1.5", 1.5L}, Ok{"-0.25", -0.25L}, Ok{"1e3", 1000.0L}, Ok{"+2", 2.0L}, Ok{".5", 0.5L}}) {
     EXPECT_EQ(toReal(tc.text), tc.value) << tc.text;
   }
   for (const char* bad : {"", " 1", "1.2.3", "1,5", "abc", "1e99999", "0x", "nan("}) {
@@ -107,7 +109,10 @@ TEST(Convert, ToRealTakesTheWholeTokenOrFails) {
   }
   // An inner NUL must not end the token early.
   long double out = 7;
-  EXPECT_FALSE(tryToReal(std::string_view("1\0" "5", 3), out));
+  EXPECT_FALSE(tryToReal(std::string_view("1\0"
+                                          "5",
+                                          3),
+                         out));
   EXPECT_EQ(out, 7);
 }
 
@@ -139,7 +144,8 @@ TEST(Convert, SplitLinesDropsSeparatorsButKeepsInnerEmptyLines) {
 
 TEST(Convert, StringzArrayCopiesEachTextWithATerminator) {
   std::string source = "qelhost";
-  std::vector<std::string_view> texts{std::string_view(source).substr(0, 3), "", std::string_view(source).substr(3)};
+  std::vector<std::string_view> texts{std::string_view(source).substr(0, 3), "",
+                                      std::string_view(source).substr(3)};
   StringzArray array = toStringzArray(texts);
   source.assign("xxxxxxx");
   ASSERT_EQ(array.size(), 3u);
@@ -151,7 +157,7 @@ TEST(Convert, StringzArrayCopiesEachTextWithATerminator) {
 
 // One scripted read: the calls to make and what each returns or throws.
 struct Read {
-  char kind;  // 'i', 'f', 's'
+  char kind;             // 'i', 'f', 's'
   std::string expected;  // the value as text, or the error message
   bool throws = false;
 };
@@ -193,9 +199,11 @@ TEST(Parser, TokensAndMessages) {
       {"no quote", {{'s', "gets not found!", true}}},
       {"\"\"", {{'s', ""}}},
       {"x \"a b\nc\" 4 \"d\"", {{'s', "a b\nc"}, {'i', "4"}, {'s', "d"}}},
-      // The scanner does not know quotes when it reads numbers: the closing quote then opens a string.
+      // The scanner does not know quotes when it reads numbers: the closing quote then opens a
+      // string.
       {"\"9\" 8", {{'i', "9"}, {'s', "gets \" not closed!", true}}},
-      {std::string(60, '9') + ".5", {{'f', "conversion " + std::string(60, '9') + ".5 not representable as a real", true}}},
+      {std::string(60, '9') + ".5",
+       {{'f', "conversion " + std::string(60, '9') + ".5 not representable as a real", true}}},
       {"-" + std::string(60, '9') + ".5",
        {{'f', "conversion -" + std::string(60, '9') + ".5 not representable as a real", true}}},
   };

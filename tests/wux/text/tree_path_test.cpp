@@ -14,7 +14,7 @@ using wux::text::Tree;
 namespace {
 
 class TreeFileTest : public ::testing::Test {
-protected:
+ protected:
   qeltest::TempLayout layout;
 };
 
@@ -31,12 +31,14 @@ TEST_F(TreeFileTest, SaveSlotsRoundTripThroughFiles) {
   slot.set("money", 5);
   saveTree(slot, "$HOME/.qel/save1.txt");
   EXPECT_EQ(loadTree("$HOME/.qel/save1.txt").get("money", 0), 5);
-  EXPECT_EQ(std::distance(fs::directory_iterator(layout.home / ".qel"), fs::directory_iterator()), 1)
+  EXPECT_EQ(std::distance(fs::directory_iterator(layout.home / ".qel"), fs::directory_iterator()),
+            1)
       << "no temporary file left";
 }
 
 TEST_F(TreeFileTest, ReadsFilesWithAnyLineEnds) {
-  qeltest::TempLayout::put(layout.program / "a.txt", "money 1200\r\npotal\n\tname camp\r\tx 3.5\r\n");
+  qeltest::TempLayout::put(layout.program / "a.txt",
+                           "money 1200\r\npotal\n\tname camp\r\tx 3.5\r\n");
   Tree tree = loadTree("$LIB/a.txt");
   EXPECT_EQ(tree.get("money", 0), 1200);
   EXPECT_EQ(tree.at("potal").get("name", ""), "camp");
@@ -50,7 +52,8 @@ TEST_F(TreeFileTest, FailuresNameTheFile) {
   } catch (const wux::file::FileError& e) {
     EXPECT_STREQ(e.what(), "$HOME/.qel/save9.txt: No such file or directory");
   }
-  EXPECT_THROW(saveTree(Tree(), "$HOME/a/b/save.txt"), wux::file::FileError) << "only one folder level is made";
+  EXPECT_THROW(saveTree(Tree(), "$HOME/a/b/save.txt"), wux::file::FileError)
+      << "only one folder level is made";
 }
 
 }  // namespace

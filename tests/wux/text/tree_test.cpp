@@ -35,13 +35,15 @@ Tree randomTree(std::mt19937& random, int depth) {
   int children = static_cast<int>(random() % 5);
   for (int i = 0; i < children; ++i) {
     std::string key;
-    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) key += KEY_CHARS[random() % KEY_CHARS.size()];
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n)
+      key += KEY_CHARS[random() % KEY_CHARS.size()];
     bool group = depth < 14 && random() % 3 == 0;
     if (group) {
       node.set(key, randomTree(random, depth + 1));
     } else {
       std::string value;
-      for (int n = static_cast<int>(random() % 8); n > 0; --n) value += VALUE_CHARS[random() % VALUE_CHARS.size()];
+      for (int n = static_cast<int>(random() % 8); n > 0; --n)
+        value += VALUE_CHARS[random() % VALUE_CHARS.size()];
       while (!value.empty() && (value[0] == ' ' || value[0] == '\t')) value.erase(0, 1);
       node.set(key, value);
     }
@@ -94,13 +96,18 @@ TEST(Tree, ReaderAttachesLinesByTheirSlots) {
     std::string expected;  // the tree written back, children sorted by key
   };
   const Case cases[] = {
-      {"slots are never cleared", lines({"a", "\tb", "\t\tc 1", "d", "\t\te 2"}), lines({"a", "\tb", "\t\tc 1", "\t\te 2", "d"})},
+      {"slots are never cleared", lines({"a", "\tb", "\t\tc 1", "d", "\t\te 2"}),
+       lines({"a", "\tb", "\t\tc 1", "\t\te 2", "d"})},
       {"a leaf never becomes a parent", lines({"a", "\tv 1", "\t\tw 2"}), lines({"a", "\tv 1"})},
-      {"below a leaf, lines go to their slot's group", lines({"g", "\tx", "h 5", "\t\ty 2"}), lines({"g", "\tx", "\t\ty 2", "h 5"})},
-      {"repeated key keeps the last", lines({"a 1", "b", "\tc 2", "a 3", "b", "\td 4"}), lines({"a 3", "b", "\td 4"})},
-      {"blank and white-space lines are ignored", lines({"", "a 1", "  \t ", "b 2", ""}), lines({"a 1", "b 2"})},
+      {"below a leaf, lines go to their slot's group", lines({"g", "\tx", "h 5", "\t\ty 2"}),
+       lines({"g", "\tx", "\t\ty 2", "h 5"})},
+      {"repeated key keeps the last", lines({"a 1", "b", "\tc 2", "a 3", "b", "\td 4"}),
+       lines({"a 3", "b", "\td 4"})},
+      {"blank and white-space lines are ignored", lines({"", "a 1", "  \t ", "b 2", ""}),
+       lines({"a 1", "b 2"})},
       {"blanks count as depth", lines({"g", "  k 1", " m 2"}), lines({"g", "\tm 2"})},
-      {"value with children reads as a leaf", lines({"p", "\tq 1", "\t\tr 2"}), lines({"p", "\tq 1"})},
+      {"value with children reads as a leaf", lines({"p", "\tq 1", "\t\tr 2"}),
+       lines({"p", "\tq 1"})},
       // Input the writer never makes: skipped instead of indexing past the table.
       {"first line indented has no parent", lines({"\tx 1", "y 2"}), lines({"y 2"})},
       {"group slot not yet filled", lines({"a", "\t\t\tdeep 1", "\tb 2"}), lines({"a", "\tb 2"})},
@@ -125,7 +132,7 @@ TEST(Tree, ReaderSkipsLinesPastTheParentTable) {
     node = &node->at("g" + std::to_string(depth));
     ++depth;
   }
-  EXPECT_EQ(depth, 16);  // leaves at depths 0 to 15
+  EXPECT_EQ(depth, 16);                   // leaves at depths 0 to 15
   EXPECT_TRUE(node->children().empty());  // the group at depth 15 holds nothing
 }
 
@@ -189,7 +196,8 @@ TEST(Tree, TypedSetAndGetRoundTrip) {
 }
 
 TEST(Tree, ThrowingAndReportingGets) {
-  Tree tree = Tree::fromText(lines({"big 3000000000", "neg -1", "word abc", "real 1.5", "huge 1e300", "group", "\tx 1"}));
+  Tree tree = Tree::fromText(
+      lines({"big 3000000000", "neg -1", "word abc", "real 1.5", "huge 1e300", "group", "\tx 1"}));
   struct Case {
     const char* key;
     const char* message;
@@ -254,8 +262,9 @@ TEST(Tree, ParseCutsDepthKeyAndValue) {
     const char* key;
     const char* value;
   };
-  for (const auto& tc : {Case{"\t\tkey value  with blanks ", 2, "key", "value  with blanks "}, Case{"", 0, "", ""},
-                         Case{" \t\v\f", 4, "", ""}, Case{"k", 0, "k", ""}, Case{"k \t v", 0, "k", "v"}}) {
+  for (const auto& tc :
+       {Case{"\t\tkey value  with blanks ", 2, "key", "value  with blanks "}, Case{"", 0, "", ""},
+        Case{" \t\v\f", 4, "", ""}, Case{"k", 0, "k", ""}, Case{"k \t v", 0, "k", "v"}}) {
     Tree::ParseResult r = Tree::parse(tc.line);
     EXPECT_EQ(r.depth, tc.depth) << tc.line;
     EXPECT_EQ(r.key, tc.key) << tc.line;

@@ -70,18 +70,18 @@ TEST(AnimationGetPose, BlendsNeighbouringKeysAndNeverLeavesThePoses) {
     float x;
   } const cases[] = {
       {0.0f, 0.0f},
-      {0.5f, 15.0f},                 // poses 15 and 16, weight 0
-      {0.51f, 15.3f},                // weight 0.3
-      {1.0f / 60.0f, 0.5f},          // half way between the first two
-      {29.5f / 30.0f, 29.5f},        // the last interval
-      {1.0f, 30.0f},                 // the last pose exactly
-      {2.0f, 30.0f},                 // past the end
+      {0.5f, 15.0f},           // poses 15 and 16, weight 0
+      {0.51f, 15.3f},          // weight 0.3
+      {1.0f / 60.0f, 0.5f},    // half way between the first two
+      {29.5f / 30.0f, 29.5f},  // the last interval
+      {1.0f, 30.0f},           // the last pose exactly
+      {2.0f, 30.0f},           // past the end
       {FMAX, 30.0f},
       {INF, 30.0f},
-      {NaN, 30.0f},                  // not a number: the last pose
-      {-1.0f / 60.0f, 0.0f},         // within the frame before the start: the first pose
+      {NaN, 30.0f},           // not a number: the last pose
+      {-1.0f / 60.0f, 0.0f},  // within the frame before the start: the first pose
       {-0.99f / 30.0f, 0.0f},
-      {-1.01f / 30.0f, 30.0f},       // earlier: the last pose, never the one before the first
+      {-1.01f / 30.0f, 30.0f},  // earlier: the last pose, never the one before the first
       {-1.5f / 30.0f, 30.0f},
       {-std::nextafter(2.0f / 30.0f, 0.0f), 30.0f},
       {-1.0f, 30.0f},
@@ -148,7 +148,8 @@ TEST(PoseBlend, MovesFromTheFirstToTheSecondPose) {
     float w;
     float x;
     float angleDegrees;
-  } const cases[] = {{0.0f, 0.0f, 0.0f}, {1.0f, 10.0f, 90.0f}, {0.5f, 5.0f, 45.0f}, {0.25f, 2.5f, 22.5f}};
+  } const cases[] = {
+      {0.0f, 0.0f, 0.0f}, {1.0f, 10.0f, 90.0f}, {0.5f, 5.0f, 45.0f}, {0.25f, 2.5f, 22.5f}};
   Pose a({{Vector3(0, 0, 0), aboutZ(0), Vector3(1, 1, 1)}});
   Pose b({{Vector3(10, 0, 0), aboutZ(std::numbers::pi_v<float> / 2), Vector3(3, 1, 1)}});
   Pose out(1);

@@ -42,8 +42,9 @@ class MeshDrawing : public DrawingTest {
   void expectProbes(const std::vector<Probe>& probes, const std::string& what) {
     for (const Probe& p : probes) {
       const Color c = pixelAt(p.x, p.y);
-      EXPECT_TRUE(near(c, p.expected, 24)) << what << " at (" << p.x << ", " << p.y << "): " << describe(c)
-                                           << ", expected " << describe(p.expected);
+      EXPECT_TRUE(near(c, p.expected, 24))
+          << what << " at (" << p.x << ", " << p.y << "): " << describe(c) << ", expected "
+          << describe(p.expected);
     }
   }
 
@@ -64,9 +65,13 @@ TEST_F(MeshDrawing, PlaceTheMeshByPositionOrientationAndScale) {
     std::function<void()> draw;
     std::vector<Probe> probes;
   } const cases[] = {
-      {"identity", [&] { mesh->draw(); }, {{0.5f, 0.5f, WHITE}, {-0.9f, -0.9f, WHITE}, {1.2f, 0, BLACK}}},
+      {"identity",
+       [&] { mesh->draw(); },
+       {{0.5f, 0.5f, WHITE}, {-0.9f, -0.9f, WHITE}, {1.2f, 0, BLACK}}},
       {"moved", [&] { mesh->draw(Vector3(1, 0, 0)); }, {{1.5f, 0, WHITE}, {-0.5f, 0, BLACK}}},
-      {"oriented", [&] { mesh->draw(Vector3(0, 1, 0), &standard); }, {{0, 1.5f, WHITE}, {0, -0.5f, BLACK}}},
+      {"oriented",
+       [&] { mesh->draw(Vector3(0, 1, 0), &standard); },
+       {{0, 1.5f, WHITE}, {0, -0.5f, BLACK}}},
       {"doubled along x only",
        [&] { mesh->draw(Vector3(0, 0, 0), &standard, Vector3(2, 1, 1)); },
        {{1.8f, 0, WHITE}, {-1.8f, 0, WHITE}, {0, 1.2f, BLACK}, {0, -1.2f, BLACK}}},
@@ -117,15 +122,16 @@ TEST_F(MeshDrawing, XYPlaneLandsWhereTheCameraProjectsIt) {
   };
   for (const Case& c : cases) {
     const Color got = screen(c.point);
-    EXPECT_TRUE(near(got, c.expected)) << "(" << c.point.x << ", " << c.point.y << ", " << c.point.z
-                                       << "): " << describe(got);
+    EXPECT_TRUE(near(got, c.expected))
+        << "(" << c.point.x << ", " << c.point.y << ", " << c.point.z << "): " << describe(got);
   }
 }
 
 // A plane kind seen face on: the default projection shows world x to the
 // right and, for the XZ kind, world z upward.
 TEST_F(MeshDrawing, PlanesMapTheirTextureAxes) {
-  const Matrix xzFaceOn(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);  // (x, y, z) -> (x, z, −y)
+  const Matrix xzFaceOn(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0,
+                        1);  // (x, y, z) -> (x, z, −y)
   struct Case {
     std::string name;
     std::function<std::shared_ptr<Mesh>()> make;
@@ -133,10 +139,11 @@ TEST_F(MeshDrawing, PlanesMapTheirTextureAxes) {
     Color lowerLeft, lowerRight, upperLeft, upperRight;
   } const cases[] = {
       // u along x, v along y.
-      {"XY plane", [&] { return createZPlane(quadrants(), *context); }, &wux::math::IDENTITY_MATRIX, RED, GREEN,
-       BLUE, WHITE},
+      {"XY plane", [&] { return createZPlane(quadrants(), *context); }, &wux::math::IDENTITY_MATRIX,
+       RED, GREEN, BLUE, WHITE},
       // u along z (up the screen), v along x (right).
-      {"XZ plane", [&] { return createYPlane(quadrants(), *context); }, &xzFaceOn, RED, BLUE, GREEN, WHITE},
+      {"XZ plane", [&] { return createYPlane(quadrants(), *context); }, &xzFaceOn, RED, BLUE, GREEN,
+       WHITE},
   };
   for (const Case& c : cases) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -191,8 +198,7 @@ TEST_F(MeshDrawing, PlanesRetryTheSharedListAfterAFailedFirstAttempt) {
     EXPECT_EQ(std::string(e.what()), "couldn't create display list!");
   }
   glEnd();
-  while (glGetError() != GL_NO_ERROR) {
-  }
+  while (glGetError() != GL_NO_ERROR) {}
   if (first) {
     EXPECT_FALSE(Plane<PLANE_XZ>::sharedDisplayList());
   }
@@ -222,8 +228,9 @@ TEST_F(MeshDrawing, ThePushedMatrixIsPoppedWhenDrawingFails) {
   } const cases[] = {
       {"material getter fails",
        [&] {
-         return BasicMesh(plane->displayList(),
-                          BasicMesh::MaterialGetter([]() -> Material* { throw std::runtime_error("getter failed"); }));
+         return BasicMesh(plane->displayList(), BasicMesh::MaterialGetter([]() -> Material* {
+                            throw std::runtime_error("getter failed");
+                          }));
        },
        "getter failed"},
       {"display list fails",

@@ -7,9 +7,9 @@
 
 namespace {
 
-using wux::video::Camera;
 using wux::math::Vector2;
 using wux::math::Vector3;
+using wux::video::Camera;
 
 void expectNear(const Vector3& got, const Vector3& want, float eps = 1e-5f) {
   EXPECT_NEAR(got.x, want.x, eps);

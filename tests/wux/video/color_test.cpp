@@ -21,11 +21,14 @@ TEST(Color, Arithmetic) {
     Color got;
     Color expected;
   } cases[] = {
-      {"mix quarter white on black", Color::mix(0.25f, wux::video::WHITE, wux::video::BLACK),
+      {"mix quarter white on black",
+       Color::mix(0.25f, wux::video::WHITE, wux::video::BLACK),
        {63, 63, 63, 255}},
-      {"mix weight 1 gives a", Color::mix(1.0f, {10, 20, 30, 40}, {200, 201, 202, 203}),
+      {"mix weight 1 gives a",
+       Color::mix(1.0f, {10, 20, 30, 40}, {200, 201, 202, 203}),
        {10, 20, 30, 40}},
-      {"mix weight 0 gives b", Color::mix(0.0f, {10, 20, 30, 40}, {200, 201, 202, 203}),
+      {"mix weight 0 gives b",
+       Color::mix(0.0f, {10, 20, 30, 40}, {200, 201, 202, 203}),
        {200, 201, 202, 203}},
       {"add saturates", Color{200, 100, 0, 255} + Color{100, 100, 100, 0}, {255, 200, 100, 255}},
       {"add exactly 255", Color{155, 0, 0, 0} + Color{100, 0, 0, 0}, {255, 0, 0, 0}},

@@ -57,8 +57,8 @@ class DrawingTest : public ::testing::Test {
   static int toPixel(float world) { return static_cast<int>((world + 2.0f) / 4.0f * SIZE); }
 
   static std::string describe(Color c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ", " + std::to_string(c.a) + ")";
   }
 
   static bool near(Color a, Color b, int tolerance = 8) {

@@ -60,7 +60,8 @@ TEST_F(FontDrawing, RedTextIsTheColourOnWhite) {
   auto text = font.createText("AB", wux::video::RED);
   pixelProjection(font.scale);
   text->draw(0, 0);
-  int w = static_cast<int>(text->width * font.scale), h = static_cast<int>(text->height * font.scale);
+  int w = static_cast<int>(text->width * font.scale),
+      h = static_cast<int>(text->height * font.scale);
   int full = 0, white = 0;
   for (int y = SIZE / 2 - h / 2 + 1; y < SIZE / 2 + h / 2 - 1; ++y)
     for (int x = SIZE / 2 - w / 2 + 1; x < SIZE / 2 + w / 2 - 1; ++x) {

@@ -38,8 +38,9 @@ class DisplayListDrawing : public DrawingTest {
   void expectProbes(const std::vector<Probe>& probes, const std::string& what) {
     for (const Probe& p : probes) {
       const Color c = pixelAt(p.x, p.y);
-      EXPECT_TRUE(near(c, p.expected)) << what << " at (" << p.x << ", " << p.y << "): " << describe(c)
-                                       << ", expected " << describe(p.expected);
+      EXPECT_TRUE(near(c, p.expected))
+          << what << " at (" << p.x << ", " << p.y << "): " << describe(c) << ", expected "
+          << describe(p.expected);
     }
   }
 
@@ -49,13 +50,13 @@ class DisplayListDrawing : public DrawingTest {
 Vertex<4> coloured(float x, float y, Color c) { return {Vector3(x, y, 0), c}; }
 
 TEST_F(DisplayListDrawing, StaticListsDrawWhatTheyCompiled) {
-  const std::vector<Vertex<4>> square = {coloured(-1, -1, RED), coloured(1, -1, RED), coloured(-1, 1, RED),
-                                         coloured(1, 1, RED)};
+  const std::vector<Vertex<4>> square = {coloured(-1, -1, RED), coloured(1, -1, RED),
+                                         coloured(-1, 1, RED), coloured(1, 1, RED)};
   const std::vector<Face> faces = {{{0, 1, 2}}, {{2, 1, 3}}};
   // Flat shading takes each strip triangle's colour from its last vertex,
   // so a vertex whose colour came after its position would shift colours.
-  const std::vector<Vertex<4>> strip = {coloured(-1, -1, RED), coloured(1, -1, GREEN), coloured(-1, 1, BLUE),
-                                        coloured(1, 1, WHITE)};
+  const std::vector<Vertex<4>> strip = {coloured(-1, -1, RED), coloured(1, -1, GREEN),
+                                        coloured(-1, 1, BLUE), coloured(1, 1, WHITE)};
   std::vector<Vertex<15>> full(4);
   for (size_t i = 0; i < 4; ++i) {
     full[i].position = strip[i].position;
@@ -63,15 +64,18 @@ TEST_F(DisplayListDrawing, StaticListsDrawWhatTheyCompiled) {
     full[i].normal = Vector3(0, 0, 1);
     full[i].color = strip[i].color;
   }
-  const std::vector<Vertex<0>> fan = {{Vector3(-1, -1, 0)}, {Vector3(0, -1, 0)}, {Vector3(0, 0, 0)},
-                                      {Vector3(-1, 0, 0)}};
+  const std::vector<Vertex<0>> fan = {
+      {Vector3(-1, -1, 0)}, {Vector3(0, -1, 0)}, {Vector3(0, 0, 0)}, {Vector3(-1, 0, 0)}};
   struct Case {
     std::string name;
     std::function<std::unique_ptr<DisplayList>()> make;
     std::vector<Probe> probes;
   } const cases[] = {
       {"indexed triangles",
-       [&] { return std::make_unique<StaticDisplayList<4>>(std::span(square), std::span(faces), *context); },
+       [&] {
+         return std::make_unique<StaticDisplayList<4>>(std::span(square), std::span(faces),
+                                                       *context);
+       },
        {{0, 0, RED}, {-0.9f, 0.9f, RED}, {1.5f, 1.5f, NONE}, {-1.5f, 0, NONE}}},
       {"strip, colour before position",
        [&] { return createStaticDisplayList(strip, *context); },
@@ -103,7 +107,9 @@ TEST_F(DisplayListDrawing, MalformedGeometryIsRefusedBeforeAnythingIsDrawn) {
     std::string mentions;
   } const cases[] = {
       {"strip of two", [&] { StaticDisplayList<0>(std::span(two), *context); }, "2 vertices"},
-      {"no faces", [&] { StaticDisplayList<0>(std::span(three), std::span<const Face>(), *context); }, "no faces"},
+      {"no faces",
+       [&] { StaticDisplayList<0>(std::span(three), std::span<const Face>(), *context); },
+       "no faces"},
       {"face past the vertices",
        [&] {
          const std::vector<Face> faces = {{{0, 1, 2}}, {{1, 2, 3}}};
@@ -116,14 +122,16 @@ TEST_F(DisplayListDrawing, MalformedGeometryIsRefusedBeforeAnythingIsDrawn) {
          DynamicDisplayList<8>(shared, std::span(faces), *context);
        },
        "vertex 65535"},
-      {"dynamic list without an array", [&] { DynamicDisplayList<1>(nullptr, *context); }, "no vertex array"},
+      {"dynamic list without an array", [&] { DynamicDisplayList<1>(nullptr, *context); },
+       "no vertex array"},
   };
   for (const Case& c : cases) {
     try {
       c.make();
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const std::logic_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -135,26 +143,31 @@ class SkinnedDrawing : public DisplayListDrawing {
  protected:
   static std::shared_ptr<const Pose> at(float x0, float x1) {
     const Quaternion identity{0, 0, 0, 1};
-    return std::make_shared<const Pose>(std::vector<Pose::BoneOrientation>{
-        {Vector3(x0, 0, 0), identity, Vector3(1, 1, 1)}, {Vector3(x1, 0, 0), identity, Vector3(1, 1, 1)}});
+    return std::make_shared<const Pose>(
+        std::vector<Pose::BoneOrientation>{{Vector3(x0, 0, 0), identity, Vector3(1, 1, 1)},
+                                           {Vector3(x1, 0, 0), identity, Vector3(1, 1, 1)}});
   }
 
   void SetUp() override {
     DisplayListDrawing::SetUp();
     auto root = std::make_shared<BoneTreeComponent>(wux::math::IDENTITY_MATRIX, 0, "fixed");
     auto moving = std::make_shared<BoneTreeComponent>(wux::math::IDENTITY_MATRIX, 1, "moving");
-    tree = std::make_shared<BoneTree>(std::vector<std::shared_ptr<BoneTreeComponent>>{root, moving});
-    move = std::make_shared<Animation>(std::vector<std::shared_ptr<const Pose>>{at(0, 0), at(0, 2)}, "move");
+    tree =
+        std::make_shared<BoneTree>(std::vector<std::shared_ptr<BoneTreeComponent>>{root, moving});
+    move = std::make_shared<Animation>(std::vector<std::shared_ptr<const Pose>>{at(0, 0), at(0, 2)},
+                                       "move");
   }
 
   static std::shared_ptr<std::vector<Vertex<12>>> quad(BoneIndices left, BoneWeights leftWeights,
-                                                      BoneIndices right, BoneWeights rightWeights) {
+                                                       BoneIndices right,
+                                                       BoneWeights rightWeights) {
     auto v = std::make_shared<std::vector<Vertex<12>>>(4);
     const float xs[] = {-1.5f, -0.5f, -1.5f, -0.5f};
     const float ys[] = {-0.5f, -0.5f, 0.5f, 0.5f};
     for (size_t i = 0; i < 4; ++i) {
       const bool isLeft = (i % 2) == 0;
-      (*v)[i] = {Vector3(xs[i], ys[i], 0), RED, isLeft ? left : right, isLeft ? leftWeights : rightWeights};
+      (*v)[i] = {Vector3(xs[i], ys[i], 0), RED, isLeft ? left : right,
+                 isLeft ? leftWeights : rightWeights};
     }
     return v;
   }
@@ -184,7 +197,10 @@ TEST_F(SkinnedDrawing, FollowsThePoseAtAnyTime) {
       {"just below zero", rigid, -1.0f / 60.0f, {{-1, 0, RED}, {0.1f, 0, NONE}}},
       {"within the frame before the start", rigid, -0.99f / 30.0f, {{-1, 0, RED}, {0.1f, 0, NONE}}},
       {"earlier than one frame before", rigid, -1.5f / 30.0f, {{1, 0, RED}, {-0.1f, 0, NONE}}},
-      {"two bones blended", stretched, 1.0f / 30.0f, {{-1.4f, 0, RED}, {0.4f, 0, RED}, {0.6f, 0, NONE}}},
+      {"two bones blended",
+       stretched,
+       1.0f / 30.0f,
+       {{-1.4f, 0, RED}, {0.4f, 0, RED}, {0.6f, 0, NONE}}},
   };
   SkinningMatrixArray matrices(tree);
   Pose pose(tree->numBones());
@@ -224,7 +240,8 @@ TEST_F(DisplayListDrawing, EveryDynamicDrawSetsAllFourArrayStates) {
   auto v8 = std::make_shared<std::vector<Vertex<8>>>(3);
   auto v1 = std::make_shared<std::vector<Vertex<1>>>(3);
   auto v0 = std::make_shared<std::vector<Vertex<0>>>(3);
-  for (auto& x : *v15) x = {Vector3(0, 0, 0), {0, 0}, Vector3(0, 0, 1), WHITE, {0, 0, 0, 0}, {1, 0, 0, 0}};
+  for (auto& x : *v15)
+    x = {Vector3(0, 0, 0), {0, 0}, Vector3(0, 0, 1), WHITE, {0, 0, 0, 0}, {1, 0, 0, 0}};
   for (auto& x : *v8) x = {Vector3(0, 0, 0), {0, 0, 0, 0}, {1, 0, 0, 0}};
   for (auto& x : *v1) x = {Vector3(0, 0, 0), {0, 0}};
   for (auto& x : *v0) x = {Vector3(0, 0, 0)};
@@ -237,8 +254,8 @@ TEST_F(DisplayListDrawing, EveryDynamicDrawSetsAllFourArrayStates) {
     bool texCoords, normals, colours;
     std::string name;
   } const cases[] = {
-      {&list15, true, true, true, "format 15"},   {&list8, false, false, false, "format 8 after 15"},
-      {&list1, true, false, false, "format 1"},   {&list15, true, true, true, "format 15 after 1"},
+      {&list15, true, true, true, "format 15"},  {&list8, false, false, false, "format 8 after 15"},
+      {&list1, true, false, false, "format 1"},  {&list15, true, true, true, "format 15 after 1"},
       {&list0, false, false, false, "format 0"},
   };
   glDisable(GL_NORMALIZE);
@@ -261,7 +278,8 @@ TEST_F(DisplayListDrawing, DynamicStripsFollowTheirOwnersArray) {
   auto fill = [&](size_t n) {
     vertices->clear();
     for (size_t i = 0; i < n; ++i) {
-      vertices->push_back({Vector3(-2.0f + static_cast<float>(i / 2) * 0.5f, (i % 2) == 0 ? -0.5f : 0.5f, 0)});
+      vertices->push_back(
+          {Vector3(-2.0f + static_cast<float>(i / 2) * 0.5f, (i % 2) == 0 ? -0.5f : 0.5f, 0)});
     }
   };
   fill(4);

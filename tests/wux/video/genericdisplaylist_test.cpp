@@ -17,16 +17,16 @@ constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 // C turns a quarter about z, D translates elsewhere.
 std::vector<Matrix> fourBones() {
   return {
-      Matrix(1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1),   // A
-      Matrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1),      // B
-      Matrix(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),     // C
-      Matrix(1, 0, 0, -4, 0, 1, 0, 0, 0, 0, 1, 8, 0, 0, 0, 1),     // D
+      Matrix(1, 0, 0, 10, 0, 1, 0, 20, 0, 0, 1, 30, 0, 0, 0, 1),  // A
+      Matrix(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1),     // B
+      Matrix(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1),    // C
+      Matrix(1, 0, 0, -4, 0, 1, 0, 0, 0, 0, 1, 8, 0, 0, 0, 1),    // D
   };
 }
 
 // The top three rows of Σ wk·Mk applied to p, bottom row (0, 0, 0, 1).
-Vector3 blended(const std::vector<Matrix>& m, std::initializer_list<std::pair<int, float>> terms, Vector3 p,
-                bool direction = false) {
+Vector3 blended(const std::vector<Matrix>& m, std::initializer_list<std::pair<int, float>> terms,
+                Vector3 p, bool direction = false) {
   Matrix sum = wux::math::IDENTITY_MATRIX;
   for (int k = 0; k < 12; ++k) sum.m[k] = 0;
   for (auto [bone, w] : terms) {
@@ -58,19 +58,28 @@ TEST(SkinVertices, WeighsBonesUpToTheFirstZeroWeight) {
   } const cases[] = {
       // Second weight 0: the first bone alone, its weight not applied.
       {"single bone", {0.3f, 0, 0.5f, 0.5f}, Vector3(11, 22, 33), Vector3(0, 1, 0)},
-      {"two bones, fourth ignored", {0.5f, 0.5f, 0, 0.7f}, blended(m, {{0, 0.5f}, {1, 0.5f}}, p),
+      {"two bones, fourth ignored",
+       {0.5f, 0.5f, 0, 0.7f},
+       blended(m, {{0, 0.5f}, {1, 0.5f}}, p),
        blended(m, {{0, 0.5f}, {1, 0.5f}}, n, true)},
       // Not normalised: the vertex is pulled toward the origin.
-      {"two bones summing below one", {0.5f, 0.25f, 0, 0}, blended(m, {{0, 0.5f}, {1, 0.25f}}, p),
+      {"two bones summing below one",
+       {0.5f, 0.25f, 0, 0},
+       blended(m, {{0, 0.5f}, {1, 0.25f}}, p),
        blended(m, {{0, 0.5f}, {1, 0.25f}}, n, true)},
-      {"three bones", {0.25f, 0.25f, 0.5f, 0}, blended(m, {{0, 0.25f}, {1, 0.25f}, {2, 0.5f}}, p),
+      {"three bones",
+       {0.25f, 0.25f, 0.5f, 0},
+       blended(m, {{0, 0.25f}, {1, 0.25f}, {2, 0.5f}}, p),
        blended(m, {{0, 0.25f}, {1, 0.25f}, {2, 0.5f}}, n, true)},
-      {"four bones", {0.1f, 0.2f, 0.3f, 0.4f}, blended(m, {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}}, p),
+      {"four bones",
+       {0.1f, 0.2f, 0.3f, 0.4f},
+       blended(m, {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}}, p),
        blended(m, {{0, 0.1f}, {1, 0.2f}, {2, 0.3f}, {3, 0.4f}}, n, true)},
   };
   for (const Case& c : cases) {
     // Bones 2 and 3 name no matrix when they are not to be looked at.
-    BoneIndices bones = {0, 1, c.weights[2] == 0 ? 99 : 2, c.weights[2] == 0 || c.weights[3] == 0 ? -1 : 3};
+    BoneIndices bones = {0, 1, c.weights[2] == 0 ? 99 : 2,
+                         c.weights[2] == 0 || c.weights[3] == 0 ? -1 : 3};
     if (c.weights[1] == 0) bones = {0, 77, 88, 99};
     std::vector<Vertex<10>> v = {{p, n, bones, c.weights}};
     std::vector<Vector3> positions(1), normals(1);
@@ -82,7 +91,8 @@ TEST(SkinVertices, WeighsBonesUpToTheFirstZeroWeight) {
 
 TEST(SkinVertices, RotatesNormalsWithoutTranslatingOrRenormalising) {
   const auto m = fourBones();
-  std::vector<Vertex<14>> v = {{Vector3(0, 0, 0), Vector3(1, 0, 0), Color{}, {1, 0, 0, 0}, {1, 0, 0, 0}}};
+  std::vector<Vertex<14>> v = {
+      {Vector3(0, 0, 0), Vector3(1, 0, 0), Color{}, {1, 0, 0, 0}, {1, 0, 0, 0}}};
   std::vector<Vector3> positions(1), normals(1);
   skinVertices<14>(v, m, positions, normals);
   expectNear(normals[0], Vector3(2, 0, 0), "scaled normal");
@@ -168,7 +178,8 @@ TEST(SkinningScratch, KeepsItsContentsWhenGrowing) {
 }
 
 TEST(VertexFormat, SizesAndDefaults) {
-  for (uint32_t format = 0; format < NUM_VERTEX_FORMATS; ++format) EXPECT_EQ(vertexSize(format), VERTEX_SIZE[format]);
+  for (uint32_t format = 0; format < NUM_VERTEX_FORMATS; ++format)
+    EXPECT_EQ(vertexSize(format), VERTEX_SIZE[format]);
   EXPECT_EQ(vertexSize(11), 64u);
   for (uint32_t bad : {16u, 255u, 0xffffffffu}) {
     try {

@@ -93,7 +93,8 @@ TEST_F(PolylineTest, DegenerateSegmentsOffsetAlongX) {
   struct Case {
     const char* name;
     std::vector<Vector3> points;
-  } cases[] = {{"along the view", {{0, 0, 0}, {0, 0, 5}}}, {"equal points", {{2, 3, 4}, {2, 3, 4}}}};
+  } cases[] = {{"along the view", {{0, 0, 0}, {0, 0, 5}}},
+               {"equal points", {{2, 3, 4}, {2, 3, 4}}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     polyline->draw(c.points, 0.5f);

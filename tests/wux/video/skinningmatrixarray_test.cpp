@@ -22,18 +22,21 @@ Matrix translation(float x, float y, float z) {
   return m;
 }
 
-BonePtr bone(std::string name, uint32_t index, const Matrix& boneMatrix, std::vector<BonePtr> children = {}) {
+BonePtr bone(std::string name, uint32_t index, const Matrix& boneMatrix,
+             std::vector<BonePtr> children = {}) {
   auto b = std::make_shared<BoneTreeComponent>(boneMatrix, index, std::move(name));
   b->children = std::move(children);
   return b;
 }
 
-Pose::BoneOrientation orientation(Vector3 location, Quaternion rotation, Vector3 scale = Vector3(1, 1, 1)) {
+Pose::BoneOrientation orientation(Vector3 location, Quaternion rotation,
+                                  Vector3 scale = Vector3(1, 1, 1)) {
   return {location, rotation, scale};
 }
 
 const Quaternion IDENTITY{0, 0, 0, 1};
-const Quaternion QUARTER_Z{0, 0, std::numbers::sqrt2_v<float> / 2, std::numbers::sqrt2_v<float> / 2};
+const Quaternion QUARTER_Z{0, 0, std::numbers::sqrt2_v<float> / 2,
+                           std::numbers::sqrt2_v<float> / 2};
 
 void expectMatrix(const Matrix& actual, const Matrix& expected, const std::string& what) {
   for (int i = 0; i < 16; ++i) {
@@ -75,7 +78,8 @@ TEST(SkinningMatrixArray, ChainsMatchHandComputedMatrices) {
     Pose pose(bones);
     pose.orientations[rig.root] = orientation(Vector3(1, 0, 0), IDENTITY);
     pose.orientations[rig.arm] = orientation(Vector3(0, 0, 1), QUARTER_Z);
-    if (rig.withHand) pose.orientations[rig.hand] = orientation(Vector3(0, 1, 0), IDENTITY, Vector3(2, 2, 2));
+    if (rig.withHand)
+      pose.orientations[rig.hand] = orientation(Vector3(0, 1, 0), IDENTITY, Vector3(2, 2, 2));
 
     SkinningMatrixArray array(tree);
     ASSERT_EQ(array.numMatrices(), bones) << rig.name;
@@ -90,14 +94,16 @@ TEST(SkinningMatrixArray, ChainsMatchHandComputedMatrices) {
     std::vector<Matrix> byComponent(bones);
     pose.toMatrices(byComponent);
     root->getSkinningMatrices(nullptr, byComponent);
-    for (uint32_t i = 0; i < bones; ++i) expectMatrix(byComponent[i], m[i], rig.name + ": component walk");
+    for (uint32_t i = 0; i < bones; ++i)
+      expectMatrix(byComponent[i], m[i], rig.name + ": component walk");
 
     // Called on the tree as a component, the root adds no slot of its own.
     std::vector<Matrix> byTree(bones);
     pose.toMatrices(byTree);
     const BoneTreeComponent& asComponent = *tree;
     asComponent.getSkinningMatrices(nullptr, byTree);
-    for (uint32_t i = 0; i < bones; ++i) expectMatrix(byTree[i], m[i], rig.name + ": tree as component");
+    for (uint32_t i = 0; i < bones; ++i)
+      expectMatrix(byTree[i], m[i], rig.name + ": tree as component");
 
     // The same storage is handed out and overwritten every time.
     EXPECT_EQ(array.getMatrices(pose).data(), m.data()) << rig.name;
@@ -105,7 +111,8 @@ TEST(SkinningMatrixArray, ChainsMatchHandComputedMatrices) {
 }
 
 TEST(SkinningMatrixArray, UnknownBonesAndForeignPosesAreErrors) {
-  auto tree = std::make_shared<BoneTree>(std::vector<BonePtr>{bone("root", 0, translation(0, 0, 0))});
+  auto tree =
+      std::make_shared<BoneTree>(std::vector<BonePtr>{bone("root", 0, translation(0, 0, 0))});
   SkinningMatrixArray array(tree);
   try {
     array.indexOf("tail");
@@ -149,7 +156,9 @@ TEST(BoneTree, RefusesShapesThatWouldWriteOutsideItsMatrices) {
     std::string named;
   } const cases[] = {
       {"index past the bone count", {bone("root", 0, I, {bone("tail", 7, I)})}, "tail"},
-      {"one bone under two parents", {bone("x", 0, I, {shared}), bone("y", 2, I, {shared})}, "shared"},
+      {"one bone under two parents",
+       {bone("x", 0, I, {shared}), bone("y", 2, I, {shared})},
+       "shared"},
       {"a bone its own child", {looped}, "looped"},
       {"a missing bone", {bone("root", 0, I, {nullptr})}, "missing"},
   };
@@ -158,7 +167,8 @@ TEST(BoneTree, RefusesShapesThatWouldWriteOutsideItsMatrices) {
       BoneTree tree(c.roots);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+          << c.name << ": " << e.what();
     }
   }
   looped->children.clear();  // break the cycle so the test frees it
@@ -172,7 +182,8 @@ TEST(BoneTree, RefusesShapesThatWouldWriteOutsideItsMatrices) {
 TEST(BoneTree, HandlesVeryDeepChains) {
   constexpr uint32_t DEPTH = 200000;
   BonePtr top = bone("b" + std::to_string(DEPTH - 1), DEPTH - 1, wux::math::IDENTITY_MATRIX);
-  for (uint32_t i = DEPTH - 1; i-- > 0;) top = bone("b" + std::to_string(i), i, wux::math::IDENTITY_MATRIX, {top});
+  for (uint32_t i = DEPTH - 1; i-- > 0;)
+    top = bone("b" + std::to_string(i), i, wux::math::IDENTITY_MATRIX, {top});
   auto tree = std::make_shared<BoneTree>(std::vector<BonePtr>{top});
   EXPECT_EQ(tree->numBones(), DEPTH);
   EXPECT_EQ(top->numChildren(), DEPTH - 1);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
-#include "tests/support/shared_window.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/shared_window.h"
 #include "wux/file/path.h"
 #include "wux/system/cache.h"
 #include "wux/video/context.h"
@@ -47,10 +47,8 @@ TEST_F(TextureTest, PadsToPowersOfTwoByRepeatingTheLastColumnAndRow) {
   const struct {
     int width, height, bytesPerPixel, paddedWidth, paddedHeight;
   } cases[] = {
-      {3, 5, 4, 4, 8},
-      {3, 5, 3, 4, 8},  // 9-byte rows: read right only with byte alignment
-      {5, 1, 3, 8, 1},
-      {1, 3, 4, 1, 4},
+      {3, 5, 4, 4, 8}, {3, 5, 3, 4, 8},  // 9-byte rows: read right only with byte alignment
+      {5, 1, 3, 8, 1}, {1, 3, 4, 1, 4},
       {4, 4, 3, 4, 4},  // already a power of two: uploaded as it is
       {2, 2, 3, 2, 2},  // 6-byte rows uploaded as they are
       {2, 3, 3, 2, 4},  // 6-byte rows after padding
@@ -94,8 +92,8 @@ TEST_F(TextureTest, ColorArraysAndEmptyImages) {
   Texture colors{std::span<const wux::video::Color>(row), 3, 1};
   int w = 0, h = 0;
   std::vector<uint8_t> got = level0(colors, 4, &w, &h);
-  EXPECT_EQ(got, (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255,
-                                       255}));
+  EXPECT_EQ(got,
+            (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255}));
   EXPECT_THROW(Texture(std::span<const wux::video::Color>(row), 2, 2), std::invalid_argument);
 
   // No pixel to repeat: a single transparent texel, nothing read.
@@ -124,9 +122,10 @@ TEST_F(TextureTest, RepeatSwitchesBothWrapModes) {
 }
 
 TEST(TextureSize, NextPowerOfTwo) {
-  const std::pair<uint32_t, uint32_t> cases[] = {{0, 1},   {1, 1},     {2, 2},       {5, 8},
-                                                 {8, 8},   {9, 16},    {4097, 8192}, {65535, 65536},
-                                                 {1u << 31, 1u << 31}};
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0, 1},       {1, 1},         {2, 2},
+      {5, 8},       {8, 8},         {9, 16},
+      {4097, 8192}, {65535, 65536}, {1u << 31, 1u << 31}};
   for (auto [n, want] : cases) EXPECT_EQ(Texture::nextPowerOf2(n), want) << n;
 }
 
@@ -143,8 +142,8 @@ class TextureFileTest : public TextureTest {
   }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string file = (dir / name).string();
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return file;
   }
   std::filesystem::path dir;
@@ -155,7 +154,7 @@ TEST_F(TextureFileTest, LoadsPngFilesAndSharesThemThroughTheCache) {
   spec.width = 3;
   spec.height = 2;
   spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  spec.data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,  // top row
+  spec.data = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,  // top row
                13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   const std::string file = write("rgba.png", qeltest::encodePng(spec));
   wux::file::Path path(file);
@@ -168,7 +167,8 @@ TEST_F(TextureFileTest, LoadsPngFilesAndSharesThemThroughTheCache) {
   ASSERT_EQ(w, 4);
   ASSERT_EQ(h, 2);
   // Bottom row first: the file's last row.
-  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), (std::vector<uint8_t>{13, 14, 15, 16}));
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4),
+            (std::vector<uint8_t>{13, 14, 15, 16}));
   EXPECT_EQ(std::vector<uint8_t>(got.begin() + 12, got.begin() + 16),
             (std::vector<uint8_t>{21, 22, 23, 24}));  // padding repeats the last column
   EXPECT_EQ(std::vector<uint8_t>(got.begin() + 16, got.begin() + 20),

@@ -20,8 +20,8 @@ struct MovingBone {
   MovingBone() {
     Matrix identity;
     identity.identity();
-    tree = std::make_shared<BoneTree>(
-        std::vector<std::shared_ptr<BoneTreeComponent>>{std::make_shared<BoneTreeComponent>(identity, 0, "blade")});
+    tree = std::make_shared<BoneTree>(std::vector<std::shared_ptr<BoneTreeComponent>>{
+        std::make_shared<BoneTreeComponent>(identity, 0, "blade")});
     std::vector<std::shared_ptr<const Pose>> poses;
     for (int f = 0; f < 91; ++f) {  // three seconds
       Pose::BoneOrientation o;
@@ -66,8 +66,14 @@ TEST(Trajectory, GetReturnsThePartSweptByThen) {
   struct Case {
     float t;
     size_t vertices;
-  } cases[] = {{1.5f, 6}, {0.5f, 10}, {2.0f, 10}, {1.0f, 2}, {1.99f, 8}, {1.26f, 4},
-               {std::numeric_limits<float>::quiet_NaN(), 10}, {100.0f, 10}};
+  } cases[] = {{1.5f, 6},
+               {0.5f, 10},
+               {2.0f, 10},
+               {1.0f, 2},
+               {1.99f, 8},
+               {1.26f, 4},
+               {std::numeric_limits<float>::quiet_NaN(), 10},
+               {100.0f, 10}};
   for (const auto& c : cases) {
     auto part = ribbon.get(c.t);
     EXPECT_EQ(part.size(), c.vertices) << "t = " << c.t;
