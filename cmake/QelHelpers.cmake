@@ -1,13 +1,5 @@
 # Small helpers that keep the per-folder CMakeLists.txt files to a few lines.
 
-function(qel_add_subdirectories)
-  foreach(dir IN LISTS ARGN)
-    if(EXISTS "${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt")
-      add_subdirectory("${dir}")
-    endif()
-  endforeach()
-endfunction()
-
 # Adds every folder below ROOT that has a CMakeLists.txt (ROOT's own file too).
 function(qel_add_subdirectories_below root)
   if(EXISTS "${CMAKE_SOURCE_DIR}/${root}/CMakeLists.txt")
@@ -24,24 +16,22 @@ function(qel_add_subdirectories_below root)
 endfunction()
 
 # qel_library(NAME <target> [DEPS <project targets>...] [SYSTEM_DEPS <imported targets or libs>...])
-# A static library of every .c/.cpp file in the current folder. DEPS name
-# project libraries and may name one that does not exist yet (a folder still
-# empty), so layers can be built in any order. A folder with no sources yet
-# makes no library.
+# A static library of every .c/.cpp file in the current folder. Every DEPS
+# entry must name a project library that exists once the whole tree is read
+# (checked at the end of the configure step); a folder without sources is an
+# error.
 function(qel_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${ARG_NAME}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_library(${ARG_NAME} STATIC ${sources} ${headers})
   target_include_directories(${ARG_NAME} PUBLIC "${CMAKE_SOURCE_DIR}")
-  foreach(dep IN LISTS ARG_DEPS)
-    target_link_libraries(${ARG_NAME} PUBLIC "$<TARGET_NAME_IF_EXISTS:${dep}>")
-  endforeach()
-  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_SYSTEM_DEPS})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} ${ARG_SYSTEM_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QEL_PROJECT_DEPS ${ARG_DEPS})
 endfunction()
 
 # qel_program(NAME <target> SOURCES <files>... [LIBS ...])
@@ -129,4 +119,16 @@ function(qel_bench)
   add_executable(bench_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(bench_${ARG_NAME} PRIVATE QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}")
+endfunction()
+
+# Fails the configure step on a DEPS entry that names no target (a misspelled
+# library would otherwise reach the linker as "-l<name>").
+function(qel_check_project_deps)
+  get_property(deps GLOBAL PROPERTY QEL_PROJECT_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  foreach(dep IN LISTS deps)
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR "qel_library: DEPS names \"${dep}\", which is no target of the project")
+    endif()
+  endforeach()
 endfunction()

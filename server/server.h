@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qel/mailheader.h"
+#include "qel/online/mailheader.h"
 #include "server/platform.h"
 
 namespace server {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "wux/file/mesh.h"
+#include "wux/video/meshfile.h"
 #include "wux/text/parser.h"
 
 namespace {
@@ -68,7 +68,7 @@ BENCHMARK(BM_ScanTokens)->Unit(benchmark::kMillisecond);
 void BM_ReadMesh(benchmark::State& state) {
   const std::string& text = meshText();
   for (auto _ : state) {
-    auto mesh = wux::file::parseMesh(text, "bench.wuxm", false);
+    auto mesh = wux::video::parseMesh(text, "bench.wuxm", false);
     benchmark::DoNotOptimize(mesh.parts.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -80,7 +80,7 @@ BENCHMARK(BM_ReadMesh)->Unit(benchmark::kMillisecond);
 void BM_ReadMeshWithShape(benchmark::State& state) {
   const std::string& text = meshText();
   for (auto _ : state) {
-    auto mesh = wux::file::parseMesh(text, "bench.wuxm", true);
+    auto mesh = wux::video::parseMesh(text, "bench.wuxm", true);
     benchmark::DoNotOptimize(mesh.shape.positions->data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

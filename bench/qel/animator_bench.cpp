@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "qel/animator.h"
+#include "qel/core/animator.h"
+#include "qel/core/combinators.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/material.h"
@@ -67,7 +68,7 @@ UpdaterFactory meshRenderer() {
     auto r = std::make_shared<MeshRenderer>();
     MeshRenderer* raw = r.get();
     r->draw = [raw]() { ++raw->drawn; };
-    return wux::system::curry(&render, r);
+    return wux::base::curry(&render, r);
   };
 }
 
@@ -105,12 +106,12 @@ void runAnimators(benchmark::State& state) {
     Animator* a = Animator::create(
         scene, nullptr, "stand", meshRenderer(),
         qel::updaters(
-            {qel::updaterSource({"walk", "attack"}, qel::pass(wux::system::curry(&move, 2.0f))),
-             qel::updaterSource({"walk"}, qel::pass(wux::system::curry(&turn)))}),
+            {qel::updaterSource({"walk", "attack"}, qel::pass(wux::base::curry(&move, 2.0f))),
+             qel::updaterSource({"walk"}, qel::pass(wux::base::curry(&turn)))}),
         qel::transitions(
-            {qel::TransitionSource{{"stand"}, {0, "walk"}, wux::system::curry(&after, 0.5)},
-             qel::TransitionSource{{"walk"}, {0, "attack"}, wux::system::curry(&after, 0.6)},
-             qel::TransitionSource{{"attack"}, {0, "stand"}, wux::system::curry(&after, 0.4)}}),
+            {qel::TransitionSource{{"stand"}, {0, "walk"}, wux::base::curry(&after, 0.5)},
+             qel::TransitionSource{{"walk"}, {0, "attack"}, wux::base::curry(&after, 0.6)},
+             qel::TransitionSource{{"attack"}, {0, "stand"}, wux::base::curry(&after, 0.4)}}),
         qel::events(
             {qel::EventSource{"attack", 5.0, {0.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, countSpawn}}));
     a->enter(Vector3(float(i % 40) - 20.0f, float(i / 40) - 12.0f, 0.0f));

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "qel/animator.h"
-#include "qel/collisiondispatcher.h"
+#include "qel/core/animator.h"
+#include "qel/core/collisiondispatcher.h"
 #include "wux/physics/dispatcher.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -50,7 +50,7 @@ void countHit(int64_t* hits, Animator*, Animator::CollisionContext c) { *hits +=
 
 struct Arena {
   explicit Arena(uint32_t victimLife) : scene(loop()), life(victimLife) {
-    handler = wux::system::curry(&countHit, &hits);
+    handler = wux::base::curry(&countHit, &hits);
     for (int i = 0; i < SIDE; ++i) {
       Animator* owner = Animator::create(scene, nullptr, "stand", standTable());
       Animator* attack = Animator::create(scene, nullptr, owner, "stand", standTable());

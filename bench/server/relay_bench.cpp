@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "qel/mailheader.h"
+#include "qel/online/mailheader.h"
 
 extern char** environ;
 

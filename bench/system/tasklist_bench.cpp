@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
-#include "wux/system/curry.h"
-#include "wux/system/tasklist.h"
+#include "wux/base/curry.h"
+#include "wux/base/tasklist.h"
 
-using namespace wux::system;
+using namespace wux::base;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qel/mailheader.h"
+#include "qel/online/mailheader.h"
 
 namespace {
 

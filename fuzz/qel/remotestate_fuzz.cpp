@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "qel/input.h"
-#include "qel/remotestate.h"
+#include "qel/core/input.h"
+#include "qel/core/remotestate.h"
 
 namespace {
 
@@ -64,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mirror.timer.add("extra" + std::to_string(i), 0.5 * i);
   mirror.timer.position = {(shape & 8) ? mirror.timer.indexOf("ko") : 0, 0.0};
   if (mirror.timer.position.index < 0) mirror.timer.position.index = 0;
-  mirror.updater = wux::system::curry(&idle);
-  mirror.renderer = wux::system::curry(&idle);
-  mirror.motionSetter = wux::system::curry(&qel::nosetMotion);
+  mirror.updater = wux::base::curry(&idle);
+  mirror.renderer = wux::base::curry(&idle);
+  mirror.motionSetter = wux::base::curry(&qel::nosetMotion);
   mirror.remote = std::make_shared<Animator::RemoteController>();
-  mirror.remote->receive = wux::system::curry(&next, &queue);
+  mirror.remote->receive = wux::base::curry(&next, &queue);
   mirror.useCount = 1;
 
   const size_t table = mirror.timer.lengths.size();

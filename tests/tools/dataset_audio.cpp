@@ -6,7 +6,7 @@
 #include "tests/tools/dataset.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ class DataSetAudio : public ::testing::Test {
   static void TearDownTestSuite() { wux::audio::Music::quit(); }
   void SetUp() override {
     qeltest::useBuiltData();
-    wux::system::Cache::instance().clear();
+    wux::file::Cache::instance().clear();
   }
-  void TearDown() override { wux::system::Cache::instance().clear(); }
+  void TearDown() override { wux::file::Cache::instance().clear(); }
 };
 
 TEST_F(DataSetAudio, EveryEffectDecodesIntoACachedBuffer) {
@@ -29,7 +29,7 @@ TEST_F(DataSetAudio, EveryEffectDecodesIntoACachedBuffer) {
     wux::audio::Sound sound(qeltest::lib(e.path));
     ASSERT_NE(sound.buffer, nullptr);
     EXPECT_TRUE(sound.buffer->isValid());
-    EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e.path)), nullptr);
+    EXPECT_NE(wux::file::Cache::instance().find(qeltest::lib(e.path)), nullptr);
     sound.play(wux::math::Vector3(0, 0, 0));
     ++effects;
   }

@@ -15,9 +15,9 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_config.h"
 #include "tests/tools/dataset.h"
-#include "wux/file/armature.h"
-#include "wux/file/mesh.h"
-#include "wux/system/cache.h"
+#include "wux/video/armaturefile.h"
+#include "wux/video/meshfile.h"
+#include "wux/file/cache.h"
 #include "wux/system/gameloop.h"
 #include "wux/video/basicmesh.h"
 #include "wux/video/context.h"
@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using tools::datagen::Entry;
-using wux::file::ArmatureFile;
-using wux::file::MeshFile;
-using wux::file::MeshFilePart;
+using wux::video::ArmatureFile;
+using wux::video::MeshFile;
+using wux::video::MeshFilePart;
 using wux::math::Matrix;
 using wux::math::Vector3;
 
@@ -49,10 +49,10 @@ class DataSetDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
     qeltest::useBuiltData();
-    wux::system::Cache::instance().clear();
+    wux::file::Cache::instance().clear();
     context = &sharedLoop().graphicContext();
   }
-  void TearDown() override { wux::system::Cache::instance().clear(); }
+  void TearDown() override { wux::file::Cache::instance().clear(); }
 
   // The armature entry in the same folder as a mesh, if any.
   static const Entry* armatureBeside(const Entry& mesh) {
@@ -127,7 +127,7 @@ TEST_F(DataSetDrawing, EveryMeshLoadsThroughTheCacheWithItsParts) {
             ArmatureFile::opCall(qeltest::lib(armature->path))->boneTree()->numBones());
       }
     }
-    EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e.path)), nullptr);
+    EXPECT_NE(wux::file::Cache::instance().find(qeltest::lib(e.path)), nullptr);
   }
 }
 

@@ -15,10 +15,10 @@
 #include <set>
 
 #include "tests/tools/dataset.h"
-#include "wux/file/armature.h"
-#include "wux/file/mesh.h"
+#include "wux/video/armaturefile.h"
+#include "wux/video/meshfile.h"
 #include "wux/file/terrain.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 #include "wuxfont/wuxfont.h"
 #include "wuxpng/wuxpng.h"
 
@@ -148,7 +148,7 @@ TEST(DataSet, RectanglesListTheirCornersFromTheLowerLeftWhateverTheCompiler) {
   const Entry* digits = qeltest::manifest().find("digit/digit.wuxm");
   ASSERT_NE(digits, nullptr);
   auto mesh =
-      wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / digits->path), digits->path, false);
+      wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / digits->path), digits->path, false);
   for (const auto& part : mesh.parts) {
     if (part.name == "slash") continue;
     SCOPED_TRACE(part.name);
@@ -189,15 +189,15 @@ class DataSetFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     qeltest::useBuiltData();
-    wux::system::Cache::instance().clear();
+    wux::file::Cache::instance().clear();
   }
-  void TearDown() override { wux::system::Cache::instance().clear(); }
+  void TearDown() override { wux::file::Cache::instance().clear(); }
 };
 
 TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
   for (const Entry* e : entriesOf("armature")) {
     SCOPED_TRACE(e->path);
-    auto armature = wux::file::ArmatureFile::opCall(qeltest::lib(e->path));
+    auto armature = wux::video::ArmatureFile::opCall(qeltest::lib(e->path));
     auto bones = armature->boneTree()->getIndexTable();
     auto promised = e->linesOf("bone");
     EXPECT_EQ(bones.size(), promised.size());
@@ -220,7 +220,7 @@ TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
         }
       EXPECT_TRUE(moved);
     }
-    EXPECT_NE(wux::system::Cache::instance().find(qeltest::lib(e->path)), nullptr);
+    EXPECT_NE(wux::file::Cache::instance().find(qeltest::lib(e->path)), nullptr);
   }
 }
 
@@ -231,14 +231,14 @@ TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
     SCOPED_TRACE(e->path);
     auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e->path));
     std::string meshPath = e->header.option("from");
-    auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
+    auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
     const auto& positions = *mesh.shape.positions;
     ASSERT_EQ(vertices->size(), positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
       ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
       ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
     }
-    EXPECT_EQ(wux::system::Cache::instance().find(qeltest::lib(e->path))->size,
+    EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e->path))->size,
               12u * vertices->size());
   }
 }
@@ -287,7 +287,7 @@ TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
 TEST_F(DataSetFiles, EveryManifestMeshParsesWithItsParts) {
   for (const Entry* e : entriesOf("mesh")) {
     SCOPED_TRACE(e->path);
-    auto mesh = wux::file::parseMesh(slurp(fs::path(qeltest::DATA) / e->path), e->path, false);
+    auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / e->path), e->path, false);
     std::vector<std::string> names, promised;
     for (const auto& p : mesh.parts) names.push_back(p.name);
     for (const auto* line : e->linesOf("part")) promised.push_back(line->words[0]);

@@ -1,7 +1,7 @@
 #include "wux/audio/sound.h"
 
 #include "ovn/ovn.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 
 namespace wux::audio {
 
@@ -13,7 +13,7 @@ Sound::Buffer::Buffer(const wux::file::Path& path) {
 
 Sound::Buffer::~Buffer() { OVN_freeSound(handle); }
 
-Sound::Sound(const wux::file::Path& path) : buffer(wux::system::Cached<Buffer>::get(path)) {}
+Sound::Sound(const wux::file::Path& path) : buffer(wux::file::Cached<Buffer>::get(path)) {}
 
 void Sound::play(const wux::math::Vector3& position) {
   if (buffer && buffer->isValid()) OVN_playSound(buffer->handle, position.data(), &playState);

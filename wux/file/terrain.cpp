@@ -1,6 +1,6 @@
 #include "wux/file/terrain.h"
 
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 #include "wux/text/convert.h"
 #include "wux/text/parser.h"
 
@@ -51,7 +51,7 @@ Loader::Loader(const Path& path) : vertices(parseTerrainVertices(path.read(), pa
 }
 
 std::shared_ptr<const std::vector<wux::math::Vector3>> loadTerrainVertices(const Path& path) {
-  auto loader = wux::system::Cached<Loader>::get(path);
+  auto loader = wux::file::Cached<Loader>::get(path);
   return std::shared_ptr<const std::vector<wux::math::Vector3>>(loader, &loader->vertices);
 }
 

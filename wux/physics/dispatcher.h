@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "wux/math/vector.h"
-#include "wux/system/curry.h"
+#include "wux/base/curry.h"
 
 namespace wux::physics {
 
@@ -30,9 +30,9 @@ struct CollisionObjectContainer {
   uint32_t type = 0;  // index of the object's class in the dispatcher's list
 };
 
-using ContainerCallback = system::Delegate<void(CollisionObjectContainer* a,
+using ContainerCallback = base::Delegate<void(CollisionObjectContainer* a,
                                                 CollisionObjectContainer* b, math::Vector3* point)>;
-using CollisionHandler = system::Delegate<void(Collidable* a, Collidable* b, math::Vector3* point)>;
+using CollisionHandler = base::Delegate<void(Collidable* a, Collidable* b, math::Vector3* point)>;
 
 // Set by the most recently constructed CollisionDispatcher; empty before.
 extern ContainerCallback dispatchCollisionContainer;
@@ -60,7 +60,7 @@ class CollisionDispatcher {
   static constexpr std::size_t COUNT = sizeof...(Cs);
 
   CollisionDispatcher() {
-    CollisionHandler ignore = system::curry(&CollisionDispatcher::nullCollide);
+    CollisionHandler ignore = base::curry(&CollisionDispatcher::nullCollide);
     for (auto& row : table)
       for (auto& entry : row) entry = ignore;
     detail::install(this, [this](CollisionObjectContainer* a, CollisionObjectContainer* b,
@@ -104,9 +104,9 @@ void add(CollisionDispatcher<Cs...>& dispatcher, void (*handler)(A*, B*, math::V
   constexpr std::size_t b = detail::indexOf<B, Cs...>();
   static_assert(a < sizeof...(Cs) && b < sizeof...(Cs), "class not in the dispatcher's list");
   auto invoker =
-      system::createStruct<Invoker<A, B>>([&](Invoker<A, B>* i) { i->handler = handler; });
-  dispatcher.table[a][b] = system::curry(&Invoker<A, B>::collide, invoker);
-  dispatcher.table[b][a] = system::curry(&Invoker<A, B>::collideI, invoker);
+      base::createStruct<Invoker<A, B>>([&](Invoker<A, B>* i) { i->handler = handler; });
+  dispatcher.table[a][b] = base::curry(&Invoker<A, B>::collide, invoker);
+  dispatcher.table[b][a] = base::curry(&Invoker<A, B>::collideI, invoker);
 }
 
 }  // namespace wux::physics

@@ -15,6 +15,7 @@
 
 namespace wux::system {
 
+
 class Config {
  public:
   virtual ~Config() = default;

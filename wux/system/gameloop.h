@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "wux/system/config.h"
-#include "wux/system/curry.h"
+#include "wux/base/curry.h"
+#include "wux/base/tasklist.h"
 #include "wux/video/context.h"
 #include "wux/video/font.h"
 #include "wux/video/screen.h"
 
 namespace wux::system {
+
+using wux::base::Delegate;
+using wux::base::Task;
+using wux::base::TaskList;
 
 class GameLoop {
  public:

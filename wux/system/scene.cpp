@@ -209,4 +209,10 @@ void Scene::drawPasses(Camera& camera) {
   }
 }
 
+std::unique_ptr<wux::video::Polyline> createPolyline(Scene& scene) {
+  return std::make_unique<wux::video::Polyline>(
+      wux::video::Polyline::CameraSource([&scene] { return scene.camera(); }),
+      scene.gameLoop->graphicContext());
+}
+
 }  // namespace wux::system

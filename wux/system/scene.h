@@ -18,13 +18,19 @@
 #include <vector>
 
 #include "wux/math/vector.h"
-#include "wux/system/bufferedarray.h"
-#include "wux/system/curry.h"
-#include "wux/system/tasklist.h"
+#include "wux/base/bufferedarray.h"
+#include "wux/base/curry.h"
+#include "wux/base/tasklist.h"
 #include "wux/video/camera.h"
+#include "wux/video/polyline.h"
 #include "wux/video/material.h"
 
 namespace wux::system {
+
+using wux::base::Delegate;
+using wux::base::Task;
+using wux::base::TaskList;
+using wux::base::BufferedArray;
 
 class GameLoop;
 
@@ -179,5 +185,9 @@ struct SceneUnique {
     return value.get();
   }
 };
+
+// A ribbon that faces the scene's camera being drawn, drawing with the
+// graphic context of the scene's game loop.
+std::unique_ptr<wux::video::Polyline> createPolyline(Scene& scene);
 
 }  // namespace wux::system

@@ -14,6 +14,7 @@
 
 namespace wux::system {
 
+
 class SocketError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

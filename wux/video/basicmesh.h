@@ -11,7 +11,7 @@
 #include "wux/math/matrix.h"
 #include "wux/math/orientation.h"
 #include "wux/math/vector.h"
-#include "wux/system/curry.h"
+#include "wux/base/curry.h"
 #include "wux/video/displaylist.h"
 #include "wux/video/material.h"
 #include "wux/video/mesh.h"
@@ -21,7 +21,7 @@ namespace wux::video {
 
 class BasicMesh : public Mesh {
  public:
-  using MaterialGetter = wux::system::Delegate<Material*()>;
+  using MaterialGetter = wux::base::Delegate<Material*()>;
 
   // Throws std::invalid_argument for a missing list or getter.
   BasicMesh(std::shared_ptr<DisplayList> displayList, MaterialGetter materialGetter);

@@ -78,7 +78,7 @@ void TrianglesRenderer::draw() {
                  faces.data());
 }
 
-TriangleStripRenderer::TriangleStripRenderer(wux::system::Delegate<uint32_t()> count)
+TriangleStripRenderer::TriangleStripRenderer(wux::base::Delegate<uint32_t()> count)
     : vertexCount(std::move(count)) {}
 
 void TriangleStripRenderer::draw() {
@@ -89,7 +89,7 @@ void TriangleStripRenderer::draw() {
 
 CompiledDisplayList::CompiledDisplayList(GraphicContext& context) : graphicContext(&context) {}
 
-CompiledDisplayList::CompiledDisplayList(const wux::system::Delegate<void()>& body,
+CompiledDisplayList::CompiledDisplayList(const wux::base::Delegate<void()>& body,
                                          GraphicContext& context)
     : graphicContext(&context) {
   compile(body);
@@ -99,7 +99,7 @@ CompiledDisplayList::~CompiledDisplayList() {
   if (listId != 0) glDeleteLists(listId, 1);
 }
 
-void CompiledDisplayList::compile(const wux::system::Delegate<void()>& body) {
+void CompiledDisplayList::compile(const wux::base::Delegate<void()>& body) {
   listId = glGenLists(1);
   if (listId == 0) throw std::runtime_error("couldn't create display list!");
   glNewList(listId, GL_COMPILE);
@@ -150,7 +150,7 @@ StaticDisplayList<N>::StaticDisplayList(std::span<const Vertex<N>> vertices,
 template <uint32_t N>
 std::unique_ptr<StaticDisplayList<N>> createFanStaticDisplayList(
     std::span<const Vertex<N>> vertices, GraphicContext& context) {
-  return std::make_unique<StaticDisplayList<N>>(wux::system::Delegate<void()>([vertices] {
+  return std::make_unique<StaticDisplayList<N>>(wux::base::Delegate<void()>([vertices] {
                                                   glBegin(GL_TRIANGLE_FAN);
                                                   for (const Vertex<N>& v : vertices) v.put();
                                                   glEnd();
@@ -259,7 +259,7 @@ DynamicDisplayList<N>::DynamicDisplayList(std::shared_ptr<const VertexArray> v,
                                           GraphicContext& context)
     : vertices(std::move(v)),
       renderer(std::make_unique<TriangleStripRenderer>(
-          wux::system::Delegate<uint32_t()>([this] { return numVertices(); }))),
+          wux::base::Delegate<uint32_t()>([this] { return numVertices(); }))),
       graphicContext(&context) {
   prepare();
 }

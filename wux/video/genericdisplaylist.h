@@ -19,7 +19,7 @@
 
 #include "wux/math/matrix.h"
 #include "wux/math/vector.h"
-#include "wux/system/curry.h"
+#include "wux/base/curry.h"
 #include "wux/video/color.h"
 #include "wux/video/displaylist.h"
 
@@ -134,10 +134,10 @@ class TrianglesRenderer : public PrimitiveRenderer {
 
 class TriangleStripRenderer : public PrimitiveRenderer {
  public:
-  explicit TriangleStripRenderer(wux::system::Delegate<uint32_t()> vertexCount);
+  explicit TriangleStripRenderer(wux::base::Delegate<uint32_t()> vertexCount);
   void draw() override;
 
-  wux::system::Delegate<uint32_t()> vertexCount;
+  wux::base::Delegate<uint32_t()> vertexCount;
 };
 
 // Geometry compiled once into an OpenGL display list and replayed with one
@@ -147,7 +147,7 @@ class TriangleStripRenderer : public PrimitiveRenderer {
 // std::out_of_range for a face index past the vertices.
 class CompiledDisplayList : public DisplayList {
  public:
-  CompiledDisplayList(const wux::system::Delegate<void()>& body, GraphicContext& context);
+  CompiledDisplayList(const wux::base::Delegate<void()>& body, GraphicContext& context);
   ~CompiledDisplayList() override;
   CompiledDisplayList(const CompiledDisplayList&) = delete;
   CompiledDisplayList& operator=(const CompiledDisplayList&) = delete;
@@ -160,7 +160,7 @@ class CompiledDisplayList : public DisplayList {
 
  protected:
   explicit CompiledDisplayList(GraphicContext& context);
-  void compile(const wux::system::Delegate<void()>& body);
+  void compile(const wux::base::Delegate<void()>& body);
 };
 
 template <uint32_t N>

@@ -1,20 +1,13 @@
 #include "wux/video/polyline.h"
 
-#include "wux/system/gameloop.h"
-#include "wux/system/scene.h"
-
 namespace wux::video {
 
-std::unique_ptr<Polyline> Polyline::opCall(wux::system::Scene& scene) {
-  return std::make_unique<Polyline>(scene, scene.gameLoop->graphicContext());
-}
-
-Polyline::Polyline(wux::system::Scene& scene, GraphicContext& context)
+Polyline::Polyline(CameraSource camera, GraphicContext& context)
     : vertices(std::make_shared<std::vector<Vertex<1>>>()),
-      scene(&scene),
+      camera(std::move(camera)),
       material(std::make_shared<Material>()) {
   // The strip draws the ribbon only; the storage behind it may be longer.
-  auto count = wux::system::Delegate<uint32_t()>([this] { return ribbonVertices; });
+  auto count = wux::base::Delegate<uint32_t()>([this] { return ribbonVertices; });
   displayList = std::make_shared<DynamicDisplayList<1>>(
       vertices, std::make_unique<TriangleStripRenderer>(count), context);
   material->blendMode = BLEND_INVERSE_ADDITIVE;
@@ -40,12 +33,12 @@ void Polyline::draw(std::span<const Vector3> points, float width) {
     ribbon[j].texCoord.u = static_cast<float>(static_cast<double>(j / 2) * step);
     ribbon[j].texCoord.v = static_cast<float>(j % 2);
   }
-  const Camera& camera = *scene->camera();
-  createPlane(camera, points[0], points[1], width, ribbon.subspan(0, 4));
+  const Camera& view = *camera();
+  createPlane(view, points[0], points[1], width, ribbon.subspan(0, 4));
   for (size_t i = 1; i + 1 < n; ++i) {
     // An inner point's pair is the mean of the corners of its two segments.
     Vector3 left = ribbon[2 * i].position, right = ribbon[2 * i + 1].position;
-    createPlane(camera, points[i], points[i + 1], width, ribbon.subspan(2 * i, 4));
+    createPlane(view, points[i], points[i + 1], width, ribbon.subspan(2 * i, 4));
     ribbon[2 * i].position = (left + ribbon[2 * i].position) * 0.5f;
     ribbon[2 * i + 1].position = (right + ribbon[2 * i + 1].position) * 0.5f;
   }

@@ -1,5 +1,5 @@
 // wux.video.polyline: a textured ribbon that follows a list of points and
-// faces the camera of its scene, rebuilt at every draw (beams, particle
+// faces a camera, rebuilt at every draw (beams, particle
 // trails). Each user makes one Polyline and owns it; its vertex storage only
 // grows, so drawing allocates nothing once the longest list has been drawn.
 // The ribbon is drawn at once with the polyline's own material (blend mode
@@ -11,15 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "wux/base/curry.h"
 #include "wux/math/vector.h"
 #include "wux/video/basicmesh.h"
 #include "wux/video/camera.h"
 #include "wux/video/genericdisplaylist.h"
 #include "wux/video/material.h"
-
-namespace wux::system {
-class Scene;
-}
 
 namespace wux::video {
 
@@ -42,9 +39,10 @@ void createPlane(const Camera& camera, const Vector3& a, const Vector3& b, float
 }
 
 struct Polyline {
-  // A ribbon for the scene, drawing with the graphic context of its game loop.
-  static std::unique_ptr<Polyline> opCall(wux::system::Scene& scene);
-  Polyline(wux::system::Scene& scene, GraphicContext& context);
+  // The camera the ribbon faces, asked at every draw (split screens draw
+  // the same ribbon once per camera).
+  using CameraSource = wux::base::Delegate<const Camera*()>;
+  Polyline(CameraSource camera, GraphicContext& context);
   Polyline(const Polyline&) = delete;
   Polyline& operator=(const Polyline&) = delete;
 
@@ -55,7 +53,7 @@ struct Polyline {
   std::shared_ptr<DynamicDisplayList<1>> displayList;
   // The storage; the ribbon is its first ribbonVertices entries.
   std::shared_ptr<std::vector<Vertex<1>>> vertices;
-  wux::system::Scene* scene;
+  CameraSource camera;
   std::shared_ptr<BasicMesh> mesh;
   std::shared_ptr<Material> material;
   uint32_t ribbonVertices = 0;

@@ -8,7 +8,7 @@
 
 #include "wux/file/path.h"
 #include "wux/file/png.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 #include "wux/video/glfw.h"
 
 namespace wux::video {
@@ -42,7 +42,7 @@ Texture::~Texture() {
 }
 
 std::shared_ptr<Texture> Texture::Cached(const wux::file::Path& path) {
-  return wux::system::Cached<Texture>::get(path);
+  return wux::file::Cached<Texture>::get(path);
 }
 
 void Texture::repeat() {

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "wux/file/armature.h"
+#include "wux/video/armaturefile.h"
 #include "wux/video/skinningmatrixarray.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    wux::file::ArmatureFile file(text, "fuzz.wuxa");
+    wux::video::ArmatureFile file(text, "fuzz.wuxa");
     auto tree = file.boneTree();
     wux::video::SkinningMatrixArray matrices(tree);
     wux::video::Pose pose(tree->numBones());

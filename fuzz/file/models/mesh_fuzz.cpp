@@ -7,12 +7,12 @@
 #include <string_view>
 #include <variant>
 
-#include "wux/file/mesh.h"
+#include "wux/video/meshfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    auto mesh = wux::file::parseMesh(text, "fuzz.wuxm", true);
+    auto mesh = wux::video::parseMesh(text, "fuzz.wuxm", true);
     size_t faces = 0;
     for (const auto& part : mesh.parts) {
       size_t vertices = std::visit([](const auto& v) { return v.size(); }, part.vertices);

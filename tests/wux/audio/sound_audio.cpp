@@ -4,7 +4,7 @@
 #include "tests/ovn/testsignal.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 using wux::audio::Music;
 using wux::audio::Sound;
 using wux::math::Vector3;
-using wux::system::Cache;
+using wux::file::Cache;
 
 const bool NULL_BACKEND = [] { return setenv("ALSOFT_DRIVERS", "null", 0) == 0; }();
 

@@ -2,7 +2,7 @@
 #include "wux/audio/sound.h"
 #include "tests/wux/audio/recording_ovn.h"
 #include "wux/audio/music.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ using recording::calls;
 using wux::audio::Music;
 using wux::audio::Sound;
 using wux::math::Vector3;
-using wux::system::Cache;
+using wux::file::Cache;
 using Names = std::vector<std::string>;
 
 class SoundCalls : public ::testing::Test {

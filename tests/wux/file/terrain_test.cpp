@@ -1,7 +1,7 @@
 #include "wux/file/terrain.h"
 
 #include "tests/wux/file/temp_layout.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST(TerrainText, MalformedFilesNameTheFile) {
 class TerrainFileTest : public ::testing::Test {
  protected:
   qeltest::TempLayout layout;
-  wux::system::Cache& cache = wux::system::Cache::instance();
+  wux::file::Cache& cache = wux::file::Cache::instance();
   void SetUp() override { cache.clear(); }
   void TearDown() override { cache.clear(); }
 };

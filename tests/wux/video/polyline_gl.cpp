@@ -44,7 +44,7 @@ class PolylineTest : public testing::Test {
     o->front = Vector3(0, 0, -1);
     o->up = Vector3(0, 1, 0);
     o->right = Vector3(1, 0, 0);
-    polyline = Polyline::opCall(scene);
+    polyline = wux::system::createPolyline(scene);
   }
 
   static void expectNear(const Vector3& a, const Vector3& b) {

@@ -15,7 +15,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/shared_window.h"
 #include "wux/file/path.h"
-#include "wux/system/cache.h"
+#include "wux/file/cache.h"
 #include "wux/video/context.h"
 
 namespace {
@@ -134,10 +134,10 @@ class TextureFileTest : public TextureTest {
   TextureFileTest() {
     dir = std::filesystem::path(QEL_TEST_BINARY_DIR) / ("textures-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    wux::system::Cache::instance().clear();
+    wux::file::Cache::instance().clear();
   }
   ~TextureFileTest() override {
-    wux::system::Cache::instance().clear();
+    wux::file::Cache::instance().clear();
     std::filesystem::remove_all(dir);
   }
   std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -160,7 +160,7 @@ TEST_F(TextureFileTest, LoadsPngFilesAndSharesThemThroughTheCache) {
   wux::file::Path path(file);
   auto first = Texture::Cached(path);
   EXPECT_EQ(Texture::Cached(path), first);
-  EXPECT_EQ(wux::system::Cache::instance().total(), 24u);
+  EXPECT_EQ(wux::file::Cache::instance().total(), 24u);
   EXPECT_EQ(first->width(), 3);
   int w = 0, h = 0;
   std::vector<uint8_t> got = level0(*first, 4, &w, &h);
@@ -198,7 +198,7 @@ TEST_F(TextureFileTest, BrokenFilesNameThePathAndTheReason) {
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()), file + ": couldn't read texture: " + c.reason);
     }
-    EXPECT_EQ(wux::system::Cache::instance().count(), 0u);
+    EXPECT_EQ(wux::file::Cache::instance().count(), 0u);
   }
   // A missing file keeps the path layer's own error, not wrapped.
   try {

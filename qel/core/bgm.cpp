@@ -1,0 +1,35 @@
+#include "qel/core/bgm.h"
+
+#include "wux/audio/music.h"
+#include "wux/file/path.h"
+
+namespace qel {
+
+Bgm currentBGM = Bgm::none;
+
+namespace {
+
+BgmPlayer defaultPlayer;
+BgmPlayer* player = &defaultPlayer;
+
+}  // namespace
+
+void BgmPlayer::play(std::string_view path) { wux::audio::Music(wux::file::Path(path)).play(); }
+
+void BgmPlayer::stop() { wux::audio::Music::stop(); }
+
+void setBgmPlayer(BgmPlayer* p) { player = p ? p : &defaultPlayer; }
+
+Bgm playBGM(Bgm track) {
+  auto index = static_cast<uint32_t>(track);
+  if (index >= BGM_PATH.size()) return currentBGM;
+  if (track == currentBGM) return track;
+  if (BGM_PATH[index].empty())
+    player->stop();
+  else
+    player->play(BGM_PATH[index]);
+  currentBGM = track;
+  return track;
+}
+
+}  // namespace qel

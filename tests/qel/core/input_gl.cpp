@@ -1,0 +1,297 @@
+// Input devices in a real window under Xvfb: the mouse and keyboard reach
+// the mouse task through X events (XTest) and GLFW's own callbacks and
+// polling; the joystick task runs over injected arrays; the cursor lands
+// on the plane z = 0.7 along the camera's ray.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "qel/core/input.h"
+#include "tests/qel/core/animator_fixture.h"
+#include "wux/system/scene.h"
+#include "wux/video/camera.h"
+#include "wux/video/glfw.h"
+
+namespace {
+
+using namespace qeltest;
+using qel::Input;
+using qel::VirtualJoystick;
+namespace glfw = wux::video::glfw;
+
+// The few Xlib and XTest calls the test needs, bound at run time (only the
+// run-time libraries are installed, not their headers).
+class XTest {
+ public:
+  XTest() {
+    x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11 || !xtst) return;
+    openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    flush = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
+    keysymToKeycode =
+        reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+    fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        dlsym(xtst, "XTestFakeKeyEvent"));
+    fakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        dlsym(xtst, "XTestFakeButtonEvent"));
+    if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeKey && fakeButton)
+      display = openDisplay(nullptr);
+  }
+  ~XTest() {
+    if (display) closeDisplay(display);
+    if (xtst) dlclose(xtst);
+    if (x11) dlclose(x11);
+  }
+  bool ready() const { return display != nullptr; }
+  void key(unsigned long keysym, bool down) {
+    fakeKey(display, keysymToKeycode(display, keysym), down ? 1 : 0, 0);
+    flush(display, 0);
+  }
+  void button(unsigned b, bool down) {
+    fakeButton(display, b, down ? 1 : 0, 0);
+    flush(display, 0);
+  }
+
+ private:
+  void* x11 = nullptr;
+  void* xtst = nullptr;
+  void* display = nullptr;
+  void* (*openDisplay)(const char*) = nullptr;
+  int (*closeDisplay)(void*) = nullptr;
+  int (*flush)(void*, int) = nullptr;
+  unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
+  int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+};
+
+constexpr unsigned long XK_SPACE = 0x20;
+constexpr unsigned long XK_C = 0x63;
+
+class MouseTest : public AnimatorTest {
+ protected:
+  void SetUp() override {
+    AnimatorTest::SetUp();
+    ASSERT_TRUE(x.ready()) << "no X display with the XTest extension";
+    // Looking down at 45 degrees from (0, -10, 10).
+    wux::video::Camera* camera = scene->camera();
+    camera->position = Vector3(0.0f, -10.0f, 10.0f);
+    Vector3 d(0.0f, 1.0f, -1.0f);
+    d.normalize();
+    camera->orientation()->lookat(d);
+    camera->aspect = 320.0f / 240.0f;
+    qel::assignMouse(*scene, &input);
+  }
+  void TearDown() override {
+    // Leave nothing held for the next test.
+    x.button(1, false);
+    x.button(3, false);
+    x.key(XK_SPACE, false);
+    x.key(XK_C, false);
+    settle([] { return true; });
+  }
+
+  // Polls window events until the condition holds (bounded), then runs a frame.
+  bool settle(const std::function<bool()>& done) {
+    bool ok = false;
+    for (int i = 0; i < 100 && !ok; ++i) {
+      glfw::pollEvents();
+      ok = done();
+      if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    frame();
+    return ok;
+  }
+  static bool held(int button) { return glfw::getMouseButton(button) == glfw::PRESS; }
+
+  XTest x;
+  Input input;
+};
+
+void expectNear(const Vector3& a, const Vector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(MouseTest, PointerStartsCentredAndAimsWhereTheViewCrossesTheCursorPlane) {
+  int mx = -1, my = -1;
+  glfw::getMousePos(&mx, &my);
+  EXPECT_EQ(mx, 160);
+  EXPECT_EQ(my, 120);
+  EXPECT_FALSE(input.joystickDriven);
+  frame();
+  // The centre ray from (0, -10, 10) down at 45 degrees meets z = 0.7 at y = -0.7.
+  expectNear(input.cursor, Vector3(0.0f, -0.7f, 0.7f));
+
+  glfw::setMousePos(0, 0);  // top left corner: the ray through (-1, 1)
+  settle([] { return true; });
+  expectNear(input.cursor, qel::getWorldCursorPosition(*scene->camera(), -1.0f, 1.0f));
+  glfw::setMousePos(-200, 500);  // outside the window: clamped to (-1, -1)
+  settle([] { return true; });
+  expectNear(input.cursor, qel::getWorldCursorPosition(*scene->camera(), -1.0f, -1.0f));
+}
+
+TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
+  x.button(1, true);
+  ASSERT_TRUE(settle([] { return held(glfw::MOUSE_BUTTON_LEFT); }));
+  EXPECT_TRUE(input.buttons[0]);
+  EXPECT_FALSE(input.buttons[1]);
+  EXPECT_FALSE(input.gui.buttons[0]);
+
+  x.button(3, true);
+  x.key(XK_SPACE, true);
+  ASSERT_TRUE(settle([] {
+    return held(glfw::MOUSE_BUTTON_RIGHT) && glfw::getKey(glfw::KEY_SPACE) == glfw::PRESS;
+  }));
+  EXPECT_TRUE(input.buttons[1]);
+  EXPECT_TRUE(input.buttons[3]);
+
+  input.state = 1;  // GUI buttons, cursor still moving
+  glfw::setMousePos(160, 0);
+  settle([] { return true; });
+  EXPECT_TRUE(input.gui.buttons[0]);
+  EXPECT_TRUE(input.gui.buttons[1]);
+  EXPECT_TRUE(input.gui.buttons[3]);
+  for (bool b : input.buttons) EXPECT_FALSE(b);
+  expectNear(input.cursor, qel::getWorldCursorPosition(*scene->camera(), 0.0f, 1.0f));
+
+  input.state = 2;  // the pointer becomes the GUI stick, in half heights
+  Vector3 kept = input.cursor;
+  glfw::setMousePos(320, 240);
+  settle([] { return true; });
+  EXPECT_NEAR(input.gui.stick.x, 4.0f / 3.0f, 1e-5f);
+  EXPECT_NEAR(input.gui.stick.y, -1.0f, 1e-5f);
+  EXPECT_EQ(input.gui.stick.z, 0.0f);
+  EXPECT_EQ(input.cursor, kept);
+  EXPECT_TRUE(input.gui.buttons[0]);
+
+  x.button(1, false);
+  x.button(3, false);
+  x.key(XK_SPACE, false);
+  ASSERT_TRUE(
+      settle([] { return !held(glfw::MOUSE_BUTTON_LEFT) && !held(glfw::MOUSE_BUTTON_RIGHT); }));
+  for (bool b : input.gui.buttons) EXPECT_FALSE(b);
+}
+
+TEST_F(MouseTest, WheelMovementIsButtonTwoForOneFrame) {
+  frame();
+  EXPECT_FALSE(input.buttons[2]);
+  int before = glfw::getMouseWheel();
+  for (int i = 0; i < 2; ++i) {  // two steps up within one frame
+    x.button(4, true);
+    x.button(4, false);
+  }
+  ASSERT_TRUE(settle([&] { return glfw::getMouseWheel() == before + 2; }));
+  EXPECT_TRUE(input.buttons[2]);
+  frame();
+  EXPECT_FALSE(input.buttons[2]) << "a wheel held still clears it";
+  x.button(5, true);
+  x.button(5, false);
+  ASSERT_TRUE(settle([&] { return glfw::getMouseWheel() == before + 1; }));
+  EXPECT_TRUE(input.buttons[2]) << "either direction";
+}
+
+TEST_F(MouseTest, HoldingCRecentresThePointer) {
+  glfw::setMousePos(10, 20);
+  x.key(XK_C, true);
+  ASSERT_TRUE(settle([] { return glfw::getKey('C') == glfw::PRESS; }));
+  int mx = -1, my = -1;
+  glfw::getMousePos(&mx, &my);
+  EXPECT_EQ(mx, 160);
+  EXPECT_EQ(my, 120);
+}
+
+TEST(CursorPlaneTest, RayMeetsHeightPointSevenOrFallsBackWhenLevel) {
+  wux::video::Camera camera;
+  camera.position = Vector3(1.0f, 2.0f, 5.0f);
+  camera.orientation()->lookat(Vector3(0.0f, 0.0f, -1.0f));  // straight down
+  expectNear(qel::getWorldCursorPosition(camera, 0.0f, 0.0f), Vector3(1.0f, 2.0f, 0.7f));
+
+  camera.position = Vector3(0.0f, 0.0f, 3.0f);  // looking level: the ray never changes height
+  *camera.orientation() = wux::math::Orientation();
+  EXPECT_EQ(qel::getWorldCursorPosition(camera, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.7f));
+}
+
+// Joysticks injected in GLFW 2 terms, where pushing the stick up gives +1
+// on axis 1 (wux.video.glfw turns GLFW 3's opposite sign around).
+struct FakePad : qel::JoystickDevice {
+  bool present(uint32_t j) override { return j == 0; }
+  int32_t axisCount(uint32_t j) override { return j == 0 ? 2 : 0; }
+  int32_t buttonCount(uint32_t j) override { return j == 0 ? 9 : 0; }
+  int32_t axes(uint32_t j, float* out, int32_t count) override {
+    if (j != 0 || count < 2) return 0;
+    out[0] = stick[0];
+    out[1] = stick[1];
+    return 2;
+  }
+  int32_t buttons(uint32_t j, uint8_t* out, int32_t count) override {
+    if (j != 0) return 0;
+    for (int32_t i = 0; i < count && i < 9; ++i) out[i] = held[i];
+    return std::min(count, 9);
+  }
+  float stick[2] = {0.0f, 0.0f};
+  uint8_t held[9] = {};
+};
+
+class JoystickTaskTest : public AnimatorTest {
+ protected:
+  void SetUp() override {
+    AnimatorTest::SetUp();
+    qel::setJoystickDevice(&pad);
+    qel::assignJoystick(
+        0, [this]() { return origin; }, *scene, &input);
+  }
+  void TearDown() override { qel::setJoystickDevice(nullptr); }
+  FakePad pad;
+  Input input;
+  Vector3 origin{3.0f, 4.0f, 0.0f};
+};
+
+TEST_F(JoystickTaskTest, StickUpAimsForwardAroundTheOrigin) {
+  EXPECT_TRUE(input.joystickDriven);
+  pad.stick[1] = 1.0f;  // pushed up
+  frame();
+  expectNear(input.cursor, Vector3(3.0f, 6.5f, 0.7f));
+  origin = Vector3(-1.0f, 0.0f, 0.0f);  // asked again every frame
+  pad.stick[0] = 1.0f;
+  pad.stick[1] = 0.0f;
+  frame();
+  expectNear(input.cursor, Vector3(1.5f, 0.0f, 0.7f));
+}
+
+TEST_F(JoystickTaskTest, AimModeMovesTheCursorAndButtonsRouteByState) {
+  frame();
+  Vector3 start = input.cursor;
+  pad.held[VirtualJoystick::aimMode] = 1;
+  pad.held[VirtualJoystick::attack] = 1;
+  pad.stick[1] = 1.0f;
+  loop->step = 0.5;
+  frame();
+  expectNear(input.cursor, Vector3(start.x, start.y + 5.0f, 0.7f));
+  EXPECT_TRUE(input.buttons[0]);
+  EXPECT_FALSE(input.gui.buttons[0]);
+
+  input.state = 1;
+  frame();
+  EXPECT_TRUE(input.gui.buttons[0]);
+  EXPECT_FALSE(input.buttons[0]);
+
+  input.buttons[2] = true;  // state 2 leaves the game buttons as they are
+  input.state = 2;
+  pad.held[VirtualJoystick::aimMode] = 0;
+  pad.held[VirtualJoystick::menu] = 1;
+  Vector3 kept = input.cursor;
+  frame();
+  EXPECT_EQ(input.gui.stick, Vector3(0.0f, 1.0f, 0.0f));
+  EXPECT_TRUE(input.gui.buttons[3]);
+  EXPECT_TRUE(input.buttons[2]);
+  EXPECT_EQ(input.cursor, kept);
+}
+
+}  // namespace
