@@ -1,0 +1,342 @@
+#include "qel/state/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+#include "qel/core/animator.h"
+#include "qel/core/input.h"
+#include "qel/state/characters.h"
+#include "qel/state/locations.h"
+#include "wux/file/tree_path.h"
+#include "wux/system/scene.h"
+
+using wux::file::Path;
+using wux::text::Tree;
+
+namespace qel {
+
+namespace {
+
+constexpr std::string_view DEFAULT_MAIN = "dalvek";
+constexpr std::string_view DEFAULT_PARTNER = "pembrik";
+
+void diagnostic(const std::string& text) {
+  std::fputs(("qel.player: " + text + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string itemKey(size_t i) { return "item" + std::to_string(i); }
+
+// A value the file holds but that does not convert is reported and replaced.
+template <class T>
+T readNumber(const Tree& tree, std::string_view key, T fallback) {
+  T value = fallback;
+  if (tree.has(key) && !tree.tryGet(key, value)) {
+    diagnostic("bad value \"" + std::string(tree.at(key).value()) + "\" of " + std::string(key) +
+               " read as " + std::to_string(fallback));
+    return fallback;
+  }
+  return value;
+}
+
+template <class Item, class Make>
+std::vector<Item> loadList(const Tree& list, Make make) {
+  std::vector<Item> items;
+  for (size_t i = 0;; ++i) {
+    const Tree& child = list.at(itemKey(i));
+    if (child.children().empty()) break;
+    std::string_view key = child.get("name", "woodsword");
+    const Equipment::Base* base = findEquipment(key);
+    if (!base) {
+      diagnostic("unknown item \"" + std::string(key) + "\" skipped");
+      continue;
+    }
+    Equipment e(base);
+    e.attackSkillCode = std::string(child.get("attackskill", ""));
+    e.freeSkillCode = std::string(child.get("freeskill", ""));
+    items.push_back(make(std::move(e)));
+  }
+  return items;
+}
+
+Tree itemTree(const Equipment& e) {
+  Tree t;
+  t.set("name", e.mesh());
+  t.set("attackskill", e.attackSkillCode);
+  t.set("freeskill", e.freeSkillCode);
+  return t;
+}
+
+std::string_view knownCharacter(std::string_view name, std::string_view fallback) {
+  if (findCharacter(name)) return name;
+  diagnostic("unknown character \"" + std::string(name) + "\" replaced by " +
+             std::string(fallback));
+  return fallback;
+}
+
+// Moves a weapon out of the ring slot and a ring out of the weapon slot, to
+// the carried items, so the member can fight and nothing is lost. Two
+// members of one name read one entry: its items are kept once.
+void placeEquipment(Player& p, std::vector<Equipment>* freeItems) {
+  for (uint32_t slot = 0; slot < 2; ++slot) {
+    if (p.equipment[slot].slotindex() == slot) continue;
+    if (freeItems) {
+      diagnostic("item \"" + std::string(p.equipment[slot].mesh()) + "\" of " + p.name +
+                 " moved to the carried items");
+      freeItems->push_back(p.equipment[slot]);
+    }
+    p.equipment[slot] = Equipment(DEFAULT_EQUIPMENT[slot]);
+  }
+}
+
+}  // namespace
+
+void assignMouseToAnimator(FighterGetter getter) {
+  Animator* fighter = getter();
+  if (fighter && fighter->scene) assignMouse(*fighter->scene, fighter->input);
+}
+
+std::shared_ptr<Player> Player::make(std::string_view name, std::span<const Equipment> items,
+                                     InputBinder binder) {
+  auto p = std::make_shared<Player>();
+  p->name = std::string(name);
+  for (size_t i = 0; i < p->equipment.size(); ++i)
+    p->equipment[i] = i < items.size() ? items[i] : Equipment(DEFAULT_EQUIPMENT[i]);
+  p->inputBinder = std::move(binder);
+  return p;
+}
+
+std::shared_ptr<Player> Player::fromTree(const Tree& characters, std::string_view name,
+                                         InputBinder binder) {
+  std::vector<Equipment> items = loadItems(characters.at(name).at("items"));
+  return make(name, items, std::move(binder));
+}
+
+Tree Player::createTree() const {
+  Tree t;
+  t.set("items", createItemTree(equipment));
+  return t;
+}
+
+Tree createItemTree(std::span<const Equipment> items) {
+  Tree list;
+  for (size_t i = 0; i < items.size(); ++i) list.set(itemKey(i), itemTree(items[i]));
+  return list;
+}
+
+std::vector<Equipment> loadItems(const Tree& list) {
+  return loadList<Equipment>(list, [](Equipment e) { return e; });
+}
+
+Tree createUndefinedItemTree(std::span<const UndefinedEquipment> items) {
+  Tree list;
+  for (size_t i = 0; i < items.size(); ++i) list.set(itemKey(i), itemTree(items[i].item));
+  return list;
+}
+
+std::vector<UndefinedEquipment> loadUndefinedItems(const Tree& list) {
+  return loadList<UndefinedEquipment>(list, [](Equipment e) { return UndefinedEquipment{e}; });
+}
+
+Tree createPotionTree(std::span<const uint32_t> counts) {
+  Tree t;
+  for (size_t i = 0; i < counts.size(); ++i) t.set("potion" + std::to_string(i), counts[i]);
+  return t;
+}
+
+std::span<uint32_t> loadPotionCounts(const Tree& tree, std::span<uint32_t> counts) {
+  for (size_t i = 0; i < counts.size(); ++i)
+    counts[i] = readNumber<uint32_t>(tree, "potion" + std::to_string(i), 0);
+  return counts;
+}
+
+int32_t wallClockSecond() { return int32_t(uint32_t(uint64_t(std::time(nullptr)))); }
+
+Tree SaveData::Potal::createTree() const {
+  Tree t;
+  t.set("x", x);
+  t.set("y", y);
+  t.set("name", name);
+  return t;
+}
+
+void SaveData::Potal::load(const Tree& tree) {
+  x = readNumber<float>(tree, "x", 0.0f);
+  y = readNumber<float>(tree, "y", 0.0f);
+  if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
+  name = std::string(tree.get("name", ""));
+  // Empty means no return point; a place this game does not know is the camp.
+  if (!name.empty() && !findLocation(name)) {
+    Whereabouts w = resolveLocation(name, {x, y});
+    name = std::string(w.location->name);
+    x = w.position.x;
+    y = w.position.y;
+  }
+}
+
+std::shared_ptr<SaveData> SaveData::open(uint32_t index) {
+  Path path = pathOf(index);
+  if (!path.exists()) return nullptr;
+  return create(index, wux::file::loadTree(path));
+}
+
+std::shared_ptr<SaveData> SaveData::create(uint32_t index, const Tree& tree) {
+  auto s = std::make_shared<SaveData>();
+  s->load(tree);
+  s->index = index;
+  s->timeReference = wallClockSecond();
+  return s;
+}
+
+Path SaveData::pathOf(uint32_t index) {
+  return Path("$HOME/.qel/save" + std::to_string(index) + ".txt");
+}
+
+void SaveData::load(const Tree& tree) {
+  playtime = std::max(readNumber<int32_t>(tree, "playtime", 0), 0);
+  money = readNumber<uint32_t>(tree, "money", 0);
+  if (tree.get("allitems", "") == "true") {
+    freeItems.clear();
+    for (const auto& b : EQUIPMENTS) freeItems.emplace_back(&b);
+  } else {
+    freeItems = loadItems(tree.at("freeItems"));
+  }
+  undefinedItems = loadUndefinedItems(tree.at("undefinedItems"));
+  potions = {};
+  loadPotionCounts(tree.at("potions"), potions);
+  potal = Potal{};
+  potal.load(tree.at("potal"));
+  const Tree& characters = tree.at("characters");
+  std::string_view main = knownCharacter(tree.get("player", DEFAULT_MAIN.data()), DEFAULT_MAIN);
+  std::string_view partner =
+      knownCharacter(tree.get("cp0", DEFAULT_PARTNER.data()), DEFAULT_PARTNER);
+  players[0] = Player::fromTree(characters, main, InputBinder(&assignMouseToAnimator));
+  players[1] = Player::fromTree(characters, partner, InputBinder());
+  placeEquipment(*players[0], &freeItems);
+  placeEquipment(*players[1], players[1]->name == players[0]->name ? nullptr : &freeItems);
+  subquest = std::string(tree.get("subquest", ""));
+  flags.list.clear();
+  std::string_view words = tree.get("flags", "");
+  size_t i = 0;
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
+  while (i < words.size()) {
+    while (i < words.size() && blank(words[i])) ++i;
+    size_t start = i;
+    while (i < words.size() && !blank(words[i])) ++i;
+    if (i > start) flags.add(words.substr(start, i - start));
+  }
+}
+
+Tree SaveData::createTree() const {
+  Tree t;
+  t.set("playtime", playtime);
+  t.set("money", money);
+  t.set("potal", potal.createTree());
+  t.set("freeItems", createItemTree(freeItems));
+  t.set("undefinedItems", createUndefinedItemTree(undefinedItems));
+  t.set("potions", createPotionTree(potions));
+  t.set("subquest", subquest);
+  t.set("player", players[0]->name);
+  t.set("cp0", players[1]->name);
+  Tree characters;
+  for (const auto& p : players) characters.set(p->name, p->createTree());
+  t.set("characters", std::move(characters));
+  std::string joined;
+  for (const auto& f : flags.list) {
+    if (!joined.empty()) joined += ' ';
+    joined += f;
+  }
+  t.set("flags", joined);
+  return t;
+}
+
+bool SaveData::save() {
+  int32_t e = elapsedtime();
+  playtime = int32_t(std::min<int64_t>(int64_t(playtime) + e, std::numeric_limits<int32_t>::max()));
+  timeReference = int32_t(uint32_t(timeReference) + uint32_t(e));
+
+  const Tree tree = createTree();
+  const std::string text = tree.toString();
+  const Path path = pathOf(index);
+  std::string reason;
+  for (uint32_t attempt = 0; attempt < SAVE_ATTEMPTS; ++attempt) {
+    try {
+      wux::file::saveTree(tree, path);
+      if (path.read() == text) return true;
+      reason = "the file read back differs";
+    } catch (const std::exception& error) {
+      reason = error.what();
+    }
+  }
+  diagnostic("couldn't save " + path.path);
+  diagnostic(reason);
+  return false;
+}
+
+void SaveData::remove() {
+  Path path = pathOf(index);
+  if (path.exists()) path.remove();
+}
+
+std::string SaveData::name() const {
+  const Character* c = findCharacter(players[0] ? std::string_view(players[0]->name) : "");
+  std::string_view display = c ? c->display : std::string_view(players[0] ? players[0]->name : "");
+  uint32_t t = uint32_t(playtime);
+  char head[16], tail[48];
+  std::snprintf(head, sizeof head, "DATA%02u ", index + 1);
+  std::snprintf(tail, sizeof tail, " プレイ時間=%02u:%02u", t / 3600, (t / 60) % 60);
+  return head + std::string(display) + tail;
+}
+
+int32_t SaveData::elapsedtime() const {
+  int32_t e = int32_t(uint32_t(wallClockSecond()) - uint32_t(timeReference));
+  return e < 0 ? 0 : e;
+}
+
+void SaveData::removeItem(uint32_t k) {
+  if (k < freeItems.size()) freeItems.erase(freeItems.begin() + k);
+}
+
+void SaveData::removeUndefinedItem(uint32_t k) {
+  if (k < undefinedItems.size()) undefinedItems.erase(undefinedItems.begin() + k);
+}
+
+SaveDatas* SaveDatas::of(wux::system::Scene& scene) {
+  return wux::system::SceneUnique<SaveDatas, "savedatas">::get(scene);
+}
+
+void SaveDatas::initialize(wux::system::Scene&) { initialize(); }
+
+void SaveDatas::initialize() {
+  list.clear();
+  damaged = 0;
+  for (uint32_t i = 0; i < MAX_COUNT; ++i) {
+    try {
+      if (auto s = SaveData::open(i)) list.push_back(std::move(s));
+    } catch (const std::exception& error) {
+      damaged |= 1u << i;
+      diagnostic("slot " + std::to_string(i) + " not listed: " + error.what());
+    }
+  }
+}
+
+uint32_t SaveDatas::freeIndex() const {
+  uint32_t used = damaged;
+  for (const auto& s : list)
+    if (s->index < MAX_COUNT) used |= 1u << s->index;
+  for (uint32_t i = 0; i < MAX_COUNT; ++i)
+    if (!(used & (1u << i))) return i;
+  return NO_INDEX;
+}
+
+void SaveDatas::remove(const std::shared_ptr<SaveData>& s) {
+  s->remove();
+  list.erase(std::remove(list.begin(), list.end(), s), list.end());
+}
+
+}  // namespace qel

@@ -1,0 +1,364 @@
+// Save slots under a temporary HOME: round trips, the file's exact form, a
+// hand-written file, damaged and hostile files, labels, free slots, and a
+// save that cannot be written.
+#include "qel/state/player.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "qel/state/characters.h"
+#include "tests/wux/file/temp_layout.h"
+#include "wux/file/tree_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qel::Equipment;
+using qel::SaveData;
+using qel::SaveDatas;
+using qel::UndefinedEquipment;
+using wux::text::Tree;
+
+// A fresh HOME for each test; the old one comes back afterwards.
+class SaveFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layout.emplace();
+    home = layout->home.string();
+  }
+  void TearDown() override { layout.reset(); }
+  std::string file(uint32_t index) const {
+    return home + "/.qel/save" + std::to_string(index) + ".txt";
+  }
+  void write(uint32_t index, const std::string& text) const {
+    fs::create_directories(home + "/.qel");
+    std::ofstream(file(index), std::ios::binary) << text;
+  }
+  std::string read(uint32_t index) const {
+    std::ifstream in(file(index), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::optional<qeltest::TempLayout> layout;
+  std::string home;
+};
+
+Equipment item(const char* key, const char* freeSkill = "", const char* attackSkill = "") {
+  Equipment e(key);
+  e.freeSkillCode = freeSkill;
+  e.attackSkillCode = attackSkill;
+  return e;
+}
+
+std::shared_ptr<SaveData> fullSlot(uint32_t index) {
+  auto s = SaveData::create(index, Tree());
+  s->playtime = 3725;
+  s->money = 3000000000u;
+  s->freeItems = {item("ironsword", "life", "drain"), item("krando"), item("goldring", "attack2")};
+  s->undefinedItems = {UndefinedEquipment{item("steeldagger", "life1_2", "alife")}};
+  s->potions = {7, 4000000000u};
+  s->flags.set({"pembrik_z", "kovrel", "gersk"});
+  s->potal = {"b6", -34.7312345f, 56.67f};
+  s->subquest = "iron_ore";
+  s->players[0] =
+      qel::Player::make("forvi", std::vector{item("gembrol"), item("mithrilring", "attack")}, {});
+  s->players[1] = qel::Player::make("udrel", std::vector{item("udrel")}, {});
+  return s;
+}
+
+// Reals are written with six significant digits.
+float sixDigits(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", double(v));
+  return float(std::strtold(text, nullptr));
+}
+
+TEST_F(SaveFixture, SlotRoundTripsThroughItsFile) {
+  auto s = fullSlot(4);
+  ASSERT_TRUE(s->save());
+  auto back = SaveData::open(4);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->index, 4u);
+  EXPECT_GE(back->playtime, 3725);
+  EXPECT_EQ(back->money, 3000000000u);
+  EXPECT_EQ(back->freeItems, s->freeItems);
+  EXPECT_EQ(back->undefinedItems, s->undefinedItems);
+  EXPECT_EQ(back->potions, s->potions);
+  EXPECT_EQ(back->flags.list, (std::vector<std::string>{"gersk", "kovrel", "pembrik_z"}));
+  EXPECT_EQ(back->subquest, "iron_ore");
+  EXPECT_EQ(back->potal.name, "b6");
+  EXPECT_EQ(back->potal.x, sixDigits(-34.7312345f));
+  EXPECT_EQ(back->potal.y, sixDigits(56.67f));
+  EXPECT_EQ(back->players[0]->name, "forvi");
+  EXPECT_EQ(back->players[0]->equipment, s->players[0]->equipment);
+  EXPECT_TRUE(bool(back->players[0]->inputBinder));
+  EXPECT_EQ(back->players[1]->name, "udrel");
+  EXPECT_EQ(back->players[1]->equipment[0].mesh(), "udrel");
+  EXPECT_EQ(back->players[1]->equipment[1].mesh(), "woodring");
+  EXPECT_FALSE(bool(back->players[1]->inputBinder));
+  EXPECT_EQ(back->players[1]->life.fraction(), 1.0f);
+}
+
+TEST_F(SaveFixture, FileIsTabIndentedCrLfText) {
+  auto s = SaveData::create(0, Tree());
+  s->playtime = 5;
+  s->timeReference = qel::wallClockSecond() + 1000;  // a clock that went back adds nothing
+  s->money = 12;
+  s->freeItems = {item("woodbow", "", "hissatsu")};
+  s->potions = {1, 2};
+  s->flags.set({"b", "a"});
+  ASSERT_TRUE(s->save());
+  EXPECT_EQ(s->playtime, 5);
+  EXPECT_EQ(read(0),
+            "characters\r\n"
+            "\tdalvek\r\n"
+            "\t\titems\r\n"
+            "\t\t\titem0\r\n"
+            "\t\t\t\tattackskill\r\n"
+            "\t\t\t\tfreeskill\r\n"
+            "\t\t\t\tname woodsword\r\n"
+            "\t\t\titem1\r\n"
+            "\t\t\t\tattackskill\r\n"
+            "\t\t\t\tfreeskill\r\n"
+            "\t\t\t\tname woodring\r\n"
+            "\tpembrik\r\n"
+            "\t\titems\r\n"
+            "\t\t\titem0\r\n"
+            "\t\t\t\tattackskill\r\n"
+            "\t\t\t\tfreeskill\r\n"
+            "\t\t\t\tname woodsword\r\n"
+            "\t\t\titem1\r\n"
+            "\t\t\t\tattackskill\r\n"
+            "\t\t\t\tfreeskill\r\n"
+            "\t\t\t\tname woodring\r\n"
+            "cp0 pembrik\r\n"
+            "flags a b\r\n"
+            "freeItems\r\n"
+            "\titem0\r\n"
+            "\t\tattackskill hissatsu\r\n"
+            "\t\tfreeskill\r\n"
+            "\t\tname woodbow\r\n"
+            "money 12\r\n"
+            "player dalvek\r\n"
+            "playtime 5\r\n"
+            "potal\r\n"
+            "\tname\r\n"
+            "\tx 0\r\n"
+            "\ty 0\r\n"
+            "potions\r\n"
+            "\tpotion0 1\r\n"
+            "\tpotion1 2\r\n"
+            "subquest\r\n"
+            "undefinedItems");
+}
+
+TEST_F(SaveFixture, HandWrittenFileLoads) {
+  write(2,
+        "playtime 100\n"
+        "money 4294967295\n"
+        "player pembrik\n"
+        "cp0 dalvek\n"
+        "potal\n"
+        "\tx -12.5\n"
+        "\ty 3\n"
+        "\tname f2\n"
+        "freeItems\n"
+        "\titem0\n"
+        "\t\tname steelsword\n"
+        "\titem1\n"
+        "\t\tname nosuchthing\n"  // skipped
+        "\titem2\n"
+        "\t\tname ironring\n"
+        "\t\tfreeskill attack\n"
+        "\titem4\n"  // after the gap at 3: not read
+        "\t\tname goldring\n"
+        "characters\n"
+        "\tpembrik\n"
+        "\t\titems\n"
+        "\t\t\titem0\n"
+        "\t\t\t\tname woodring\n"  // a ring in the weapon slot
+        "\t\t\titem1\n"
+        "\t\t\t\tname goldbow\n"  // a weapon in the ring slot
+        "flags   zeta \t alpha  zeta\n"
+        "potions\n"
+        "\tpotion1 9\n");
+  auto s = SaveData::open(2);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->playtime, 100);
+  EXPECT_EQ(s->money, 4294967295u);
+  EXPECT_EQ(s->potal.name, "f2");
+  EXPECT_EQ(s->potal.x, -12.5f);
+  EXPECT_EQ(s->potions, (std::array<uint32_t, 2>{0, 9}));
+  EXPECT_EQ(s->flags.list, (std::vector<std::string>{"alpha", "zeta"}));
+  EXPECT_EQ(s->players[0]->name, "pembrik");
+  EXPECT_EQ(s->players[0]->equipment[0].mesh(), "woodsword");
+  EXPECT_EQ(s->players[0]->equipment[1].mesh(), "woodring");
+  // Nothing lost: the misplaced items joined the carried ones.
+  std::vector<std::string> carried;
+  for (const auto& e : s->freeItems) carried.emplace_back(e.mesh());
+  EXPECT_EQ(carried, (std::vector<std::string>{"steelsword", "ironring", "woodring", "goldbow"}));
+  EXPECT_EQ(s->freeItems[1].freeSkillCode, "attack");
+  EXPECT_EQ(s->players[1]->name, "dalvek");
+}
+
+TEST_F(SaveFixture, EmptyTreeIsANewGameAndAllItemsNeedsExactTrue) {
+  auto s = SaveData::create(3, Tree());
+  EXPECT_EQ(s->playtime, 0);
+  EXPECT_EQ(s->money, 0u);
+  EXPECT_TRUE(s->freeItems.empty());
+  EXPECT_EQ(s->players[0]->name, "dalvek");
+  EXPECT_EQ(s->players[1]->name, "pembrik");
+  EXPECT_EQ(s->players[0]->equipment[0].mesh(), "woodsword");
+  EXPECT_EQ(s->players[1]->equipment[1].mesh(), "woodring");
+  EXPECT_TRUE(s->flags.list.empty());
+  for (auto [text, all] : {std::pair{"true", true}, {"True", false}, {"1", false}}) {
+    Tree t;
+    t.set("allitems", text);
+    auto a = SaveData::create(0, t);
+    EXPECT_EQ(a->freeItems.size(), all ? qel::EQUIPMENTS.size() : 0u) << text;
+  }
+}
+
+TEST_F(SaveFixture, HostileValuesFallBack) {
+  Tree t = Tree::fromText(
+      "playtime -5\r\nmoney banana\r\nplayer nobody\r\ncp0 \r\npotal\r\n\tx nan\r\n\tname "
+      "nowhere\r\npotions\r\n\tpotion0 99999999999999");
+  auto s = SaveData::create(0, t);
+  EXPECT_EQ(s->playtime, 0);
+  EXPECT_EQ(s->money, 0u);
+  EXPECT_EQ(s->players[0]->name, "dalvek");
+  EXPECT_EQ(s->players[1]->name, "pembrik");
+  EXPECT_EQ(s->potal.x, 0.0f);
+  EXPECT_EQ(s->potions[0], 0u);
+}
+
+TEST_F(SaveFixture, SameCharacterTwiceSharesOneEntry) {
+  auto s = SaveData::create(0, Tree());
+  s->players[0] = qel::Player::make("dalvek", std::vector{item("ironsword")}, {});
+  s->players[1] = qel::Player::make("dalvek", std::vector{item("goldbow")}, {});
+  auto back = SaveData::create(0, s->createTree());
+  EXPECT_EQ(back->players[0]->equipment[0].mesh(), "goldbow");
+  EXPECT_EQ(back->players[1]->equipment[0].mesh(), "goldbow");
+}
+
+TEST_F(SaveFixture, Labels) {
+  struct Case {
+    uint32_t index;
+    int32_t playtime;
+    const char* label;
+  } cases[] = {
+      {0, 3725, "DATA01 ダルヴェク プレイ時間=01:02"},
+      {31, 99 * 3600 + 59 * 60 + 59, "DATA32 ダルヴェク プレイ時間=99:59"},
+      {9, 100 * 3600, "DATA10 ダルヴェク プレイ時間=100:00"},
+  };
+  for (const auto& c : cases) {
+    auto s = SaveData::create(c.index, Tree());
+    s->playtime = c.playtime;
+    EXPECT_EQ(s->name(), c.label);
+  }
+}
+
+TEST_F(SaveFixture, RemoveItemsKeepsOrder) {
+  auto s = SaveData::create(0, Tree());
+  s->freeItems = {item("woodsword"), item("ironsword"), item("goldsword")};
+  s->removeItem(3);
+  EXPECT_EQ(s->freeItems.size(), 3u);
+  s->removeItem(0);
+  ASSERT_EQ(s->freeItems.size(), 2u);
+  EXPECT_EQ(s->freeItems[0].mesh(), "ironsword");
+  EXPECT_EQ(s->freeItems[1].mesh(), "goldsword");
+  s->undefinedItems = {UndefinedEquipment{item("woodring")}};
+  s->removeUndefinedItem(1);
+  s->removeUndefinedItem(0);
+  EXPECT_TRUE(s->undefinedItems.empty());
+}
+
+TEST_F(SaveFixture, ListKeepsDamagedSlotsFromReuse) {
+  SaveDatas none;
+  none.initialize();
+  EXPECT_EQ(none.freeIndex(), 0u);
+  for (uint32_t i : {0u, 1u, 3u}) ASSERT_TRUE(SaveData::create(i, Tree())->save());
+  // A folder in the place of slot 2's file cannot be read, but it is no free slot.
+  fs::create_directories(file(2));
+  write(5, "playtime 7\r\nfreeItems\r\n\titem0\r\n\t\tname ???\r\n");
+  SaveDatas list;
+  list.initialize();
+  ASSERT_EQ(list.list.size(), 3u + 1u);
+  EXPECT_EQ(list.list[3]->index, 5u);
+  EXPECT_EQ(list.freeIndex(), 4u);
+  list.remove(list.list[1]);
+  EXPECT_FALSE(fs::exists(file(1)));
+  EXPECT_EQ(list.freeIndex(), 1u);
+
+  for (uint32_t i = 0; i < SaveDatas::MAX_COUNT; ++i)
+    if (i != 2) {
+      ASSERT_TRUE(SaveData::create(i, Tree())->save());
+    }
+  SaveDatas full;
+  full.initialize();
+  EXPECT_EQ(full.list.size(), 31u);
+  EXPECT_EQ(full.freeIndex(), SaveDatas::NO_INDEX);
+}
+
+TEST_F(SaveFixture, NewSlotSavedAtOnceIsWrittenAndKeepsPlaytimeZero) {
+  auto s = SaveData::create(6, Tree());
+  s->timeReference = qel::wallClockSecond() + 60;  // no second has passed
+  EXPECT_TRUE(s->save());
+  EXPECT_EQ(SaveData::open(6)->playtime, 0);
+}
+
+TEST_F(SaveFixture, UnwritableSlotFailsWithAMessage) {
+  struct Case {
+    const char* what;
+    bool needsNonRoot;
+    void (*arrange)(const std::string& home);
+  } cases[] = {
+      {"read-only folder", true,
+       [](const std::string& h) {
+         fs::create_directories(h + "/.qel");
+         fs::permissions(h + "/.qel", fs::perms::owner_read | fs::perms::owner_exec);
+       }},
+      {"folder in the file's place", false,
+       [](const std::string& h) { fs::create_directories(h + "/.qel/save0.txt/x"); }},
+  };
+  for (const auto& c : cases) {
+    if (c.needsNonRoot && geteuid() == 0) continue;  // root writes anywhere
+    c.arrange(home);
+    auto s = SaveData::create(0, Tree());
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(s->save()) << c.what;
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("qel.player: couldn't save $HOME/.qel/save0.txt\n"), std::string::npos)
+        << out;
+    fs::permissions(home + "/.qel", fs::perms::owner_all);
+    fs::remove_all(home + "/.qel");
+  }
+}
+
+TEST_F(SaveFixture, SaveReplacesAnOldSlotWhole) {
+  auto s = fullSlot(1);
+  ASSERT_TRUE(s->save());
+  s->money = 5;
+  s->freeItems.clear();
+  ASSERT_TRUE(s->save());
+  auto back = SaveData::open(1);
+  EXPECT_EQ(back->money, 5u);
+  EXPECT_TRUE(back->freeItems.empty());
+  // No temporary files stay behind.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(home + "/.qel")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+}  // namespace
