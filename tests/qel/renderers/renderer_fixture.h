@@ -11,7 +11,9 @@
 
 #include "qel/renderers/meshcomponent.h"
 #include "tests/qel/core/animator_fixture.h"
+#include "wux/file/path.h"
 #include "wux/system/scene.h"
+#include "wux/video/mesh.h"
 
 namespace qeltest {
 
@@ -46,10 +48,49 @@ class RecordingScene : public wux::system::Scene {
   std::vector<Entry> entries;
 };
 
+// A mesh that records each draw: where, how turned and scaled, and the state
+// of its material at that moment.
+class RecordingMesh : public wux::video::Mesh {
+ public:
+  struct Draw {
+    wux::math::Vector3 position;
+    wux::math::Orientation orientation;
+    wux::math::Vector3 scale;
+    bool textured;
+    bool lit;
+  };
+  void draw() override { record({0, 0, 0}, nullptr, {1, 1, 1}); }
+  void draw(const wux::math::Vector3& p) override { record(p, nullptr, {1, 1, 1}); }
+  void draw(const wux::math::Vector3& p, const wux::math::Orientation* o) override {
+    record(p, o, {1, 1, 1});
+  }
+  void draw(const wux::math::Vector3& p, const wux::math::Orientation* o,
+            const wux::math::Vector3& s) override {
+    record(p, o, s);
+  }
+  wux::video::Material* material() override { return &ownMaterial; }
+
+  wux::video::Material ownMaterial;
+  std::vector<Draw> draws;
+
+ private:
+  void record(const wux::math::Vector3& p, const wux::math::Orientation* o,
+              const wux::math::Vector3& s) {
+    draws.push_back({p, o ? *o : wux::math::Orientation{}, s, ownMaterial.texture != nullptr,
+                     ownMaterial.lighting});
+  }
+};
+
+// Makes "$LIB/" the data folder the build generated.
+inline void useGeneratedData() {
+  wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
+}
+
 class RendererTest : public AnimatorTest {
  protected:
   void SetUp() override {
     AnimatorTest::SetUp();
+    useGeneratedData();
     auto s = std::make_unique<RecordingScene>(*loop);
     recording = s.get();
     scene = std::move(s);
