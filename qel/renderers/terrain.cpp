@@ -1,0 +1,103 @@
+#include "qel/renderers/terrain.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "qel/renderers/meshes.h"
+#include "wux/file/path.h"
+#include "wux/file/terrain.h"
+#include "wux/physics/shape.h"
+#include "wux/physics/world.h"
+#include "wux/system/scene.h"
+#include "wux/video/basicmesh.h"
+#include "wux/video/texture.h"
+
+namespace qel {
+
+std::vector<Vector3> keptTerrainTriangles(std::span<const Vector3> positions) {
+  std::vector<Vector3> kept;
+  kept.reserve(positions.size() - positions.size() % 3);
+  for (size_t k = 0; k + 2 < positions.size(); k += 3) {
+    const float top = std::max({positions[k].z, positions[k + 1].z, positions[k + 2].z});
+    if (top >= 0.1f)
+      kept.insert(kept.end(), positions.begin() + long(k), positions.begin() + long(k) + 3);
+  }
+  return kept;
+}
+
+std::string terrainVertexPath(std::string_view meshPath) {
+  constexpr std::string_view MESH = ".wuxm";
+  std::string out(meshPath);
+  if (out.ends_with(MESH)) out.resize(out.size() - MESH.size());
+  return out + ".wuxt";
+}
+
+namespace {
+
+using wux::physics::RigidBody;
+
+struct TerrainBodies {
+  std::shared_ptr<RigidBody> body;
+  std::shared_ptr<RigidBody> ground;  // only the scene's first terrain with a body has one
+};
+
+struct GroundMarker {};
+
+void enterBodies(const std::shared_ptr<TerrainBodies>& bodies, Animator* a) {
+  const uint16_t mask = uint16_t(~a->group);
+  if (bodies->ground) bodies->ground->enter(*a->world(), a->group, mask);
+  bodies->body->enter(*a->world(), a->group, mask);
+}
+
+void leaveBodies(const std::shared_ptr<TerrainBodies>& bodies, Animator*) {
+  if (bodies->ground) bodies->ground->leave();
+  bodies->body->leave();
+}
+
+void buildBodies(Animator* a, std::span<const Vector3> positions) {
+  std::vector<Vector3> kept = keptTerrainTriangles(positions);
+  if (kept.empty()) return;
+  auto bodies = std::make_shared<TerrainBodies>();
+  const Vector3 origin(0.0f, 0.0f, 0.0f);
+  bodies->body =
+      std::make_shared<RigidBody>(0.0f, nullptr, std::make_shared<wux::physics::TerrainShape>(kept),
+                                  a->collisionContainer(), origin);
+  wux::system::Scene& scene = *a->scene;
+  if (!scene.hasUnique("hasGround")) {
+    scene.setUnique("hasGround", std::make_shared<GroundMarker>());
+    bodies->ground = std::make_shared<RigidBody>(
+        0.0f, nullptr, std::make_shared<wux::physics::StaticPlaneShape>(0.0f, 0.0f, 1.0f, 0.0f),
+        a->collisionContainer(), origin);
+  }
+  a->addEvent(wux::base::curry(&enterBodies, bodies), wux::base::curry(&leaveBodies, bodies));
+}
+
+std::shared_ptr<StaticMesh> createTerrain(const std::string& path, Animator* a) {
+  a->life.set(9999);
+  const std::string vertexPath = terrainVertexPath(path);
+  const bool present = wux::file::Path(vertexPath).exists();
+  wux::video::GraphicContext& context = graphicContextOf(a);
+  std::vector<Vector3> meshTriangles;
+  wux::video::MeshFile::ShapeReceiver receiver;
+  if (!present) receiver = [&meshTriangles](const std::vector<Vector3>& p) { meshTriangles = p; };
+  auto parts = meshFileParts(path, context, receiver);
+  if (present)
+    buildBodies(a, *wux::file::loadTerrainVertices(wux::file::Path(vertexPath)));
+  else
+    buildBodies(a, meshTriangles);
+  MeshList meshes;
+  for (auto& part : parts) {
+    // A part without a texture is drawn untextured.
+    if (auto& texture = part->material()->texture) texture->repeat();
+    meshes.push_back(std::make_shared<wux::video::BasicMesh>(part));
+  }
+  return std::make_shared<StaticMesh>(std::move(meshes));
+}
+
+}  // namespace
+
+RendererFactory loadTerrain(std::string path) {
+  return meshComponent(std::vector{animation("stand", 100.0)}, &createTerrain, std::move(path));
+}
+
+}  // namespace qel

@@ -1,0 +1,34 @@
+// qel.renderers terrain: a location's ground and walls, drawn as a static
+// mesh and turned into the physics ground. The collision triangles come from
+// the ".wuxt" vertex file beside the mesh file when there is one, else from
+// the mesh's own triangles; triangles wholly below z = 0.1 are dropped, as
+// the scene's one infinite ground plane at z = 0 (made by the first terrain
+// with a body, marked "hasGround") takes over there. The bodies belong to the
+// terrain animator and enter and leave the physics world with it.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "qel/renderers/meshcomponent.h"
+#include "wux/physics/rigidbody.h"
+
+namespace qel {
+
+// The triangles (three positions each, a trailing partial one ignored) whose
+// highest corner is at least 0.1.
+std::vector<Vector3> keptTerrainTriangles(std::span<const Vector3> positions);
+
+// The vertex file's name for a mesh path: a trailing ".wuxm" replaced by
+// ".wuxt", any other name with ".wuxt" appended.
+std::string terrainVertexPath(std::string_view meshPath);
+
+// A renderer factory of the terrain mesh at path (animation "stand" of 100 s)
+// that also builds the terrain body and, once per scene, the ground plane,
+// and sets the terrain's life to 9999. Parts without a texture are drawn
+// untextured; textured parts repeat their texture.
+RendererFactory loadTerrain(std::string path);
+
+}  // namespace qel
