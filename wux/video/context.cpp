@@ -89,7 +89,9 @@ void GraphicContext::blendMode(BlendModes b) {
     case BLEND_ALPHA: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
     case BLEND_ADDITIVE: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
     case BLEND_INVERSE_ADDITIVE: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE); break;
-    default: break;  // opaque materials are never drawn with blending on
+    // An opaque material in a blended pass (a later part of a file, whose
+    // format has no blend field) replaces what lies below it.
+    default: glBlendFunc(GL_ONE, GL_ZERO); break;
   }
 }
 

@@ -112,6 +112,24 @@ TEST_F(DrawingTest, StaticMeshAtScaleTwoCoversFourTimesThePixels) {
   EXPECT_NEAR(double(two) / double(one), 4.0, 0.4);
 }
 
+TEST_F(DrawingTest, OpaquePartOfABlendedScreenMeshDrawsOpaque) {
+  loop->screen().setClearColor(0.5f, 0.5f, 0.5f);
+  // The first part is drawn additively; the second keeps the file's mode 0.
+  Animator* a =
+      make(qel::loadScreenMesh("$LIB/test/renderers/twoparts.wuxm", wux::video::BLEND_ADDITIVE,
+                               {qel::animation("stand", 1.0)}));
+  a->enter(Vector3(0.0f, 0.0f, 0.0f));
+  drawFrame();
+  const Pixel centre = at(WIDTH / 2, HEIGHT / 2);
+  EXPECT_NEAR(centre.r, 40, 4);
+  EXPECT_NEAR(centre.g, 200, 4);
+  EXPECT_NEAR(centre.b, 250, 4);
+  // Where only the first part lies, its colour is added to the grey.
+  const Pixel edge = at(WIDTH / 2 + 50, HEIGHT / 2);
+  EXPECT_EQ(edge.r, 255);
+  EXPECT_GT(edge.b, 150);
+}
+
 TEST_F(DrawingTest, ShadowLiesUnderAJumpingFighter) {
   loop->screen().setClearColor(0.5f, 0.5f, 0.5f);
   look(Vector3(0.0f, -10.0f, 10.0f), Vector3(0.0f, 0.0f, 0.0f));

@@ -70,6 +70,34 @@ TEST_F(StructTest, BlinkDrawsASilhouetteAndRestoresTheSharedMaterial) {
   EXPECT_TRUE(mesh->draws[2].lit);
 }
 
+TEST_F(StructTest, BitMeshesDrawOnlyTheVisibleOnesButAlwaysQueue) {
+  auto armature = wux::video::ArmatureFile::opCall("$LIB/test/renderers/crossfade/twobone.wuxa");
+  auto bits = std::make_shared<qel::BitMeshes>();
+  std::vector<std::shared_ptr<RecordingMesh>> meshes;
+  for (int i = 0; i < 3; ++i) {
+    meshes.push_back(std::make_shared<RecordingMesh>());
+    bits->meshes.push_back(meshes.back());
+  }
+  uint32_t visible = 0b101;
+  bits->isVisible = [&visible](uint32_t i) { return (visible >> i & 1u) != 0; };
+  bits->setArmature(*armature);
+  Animator* a =
+      make(qel::pack(qeltest::standTable(),
+                     qel::RendererFactory(wux::base::curry(&qel::BitMeshes::create, bits))));
+  a->enter(Vector3(1.0f, 0.0f, 0.0f));
+  for (uint32_t mask : {0b101u, 0u}) {
+    visible = mask;
+    recording->clearQueues();
+    frame();
+    EXPECT_EQ(recording->entries.size(), 1u);
+    recording->callQueued();
+  }
+  EXPECT_EQ(meshes[0]->draws.size(), 1u);
+  EXPECT_EQ(meshes[1]->draws.size(), 0u);
+  EXPECT_EQ(meshes[2]->draws.size(), 1u);
+  EXPECT_EQ(meshes[2]->draws[0].position.x, 1.0f);
+}
+
 TEST_F(StructTest, StaticMeshAppliesTheScaleAndScreenMeshesTakeTheScreenLayer) {
   auto mesh = std::make_shared<RecordingMesh>();
   auto list = std::make_shared<qel::MeshList>(qel::MeshList{mesh});
