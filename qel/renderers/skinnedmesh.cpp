@@ -116,10 +116,15 @@ void SkinnedMesh::draw(Animator* a) {
 
 namespace {
 
-MeshList meshesOfFiles(const std::vector<std::string>& paths, bool billboard, Animator* a) {
+MeshList meshesOfFiles(const std::vector<std::string>& paths, uint32_t bones, bool billboard,
+                       Animator* a) {
   MeshList out;
   for (const auto& path : paths)
     for (auto& part : meshFileParts(path, graphicContextOf(a))) {
+      // A part skinned to a bone the armature lacks fails here, naming the
+      // file and the part, instead of when it is first drawn.
+      if (auto* filePart = dynamic_cast<wux::video::MeshFilePart*>(part.get()))
+        filePart->checkBones(bones);
       if (billboard) part->material()->billboard = true;
       out.push_back(std::make_shared<wux::video::BasicMesh>(part));
     }
@@ -138,7 +143,8 @@ std::shared_ptr<SkinnedMesh> createSkinnedMesh(
 std::shared_ptr<SkinnedMesh> createFromFiles(const std::shared_ptr<wux::video::Armature>& armature,
                                              const std::vector<std::string>& paths, bool billboard,
                                              Animator* a) {
-  return createSkinnedMesh(armature, meshesOfFiles(paths, billboard, a));
+  return createSkinnedMesh(armature,
+                           meshesOfFiles(paths, armature->boneTree()->numBones(), billboard, a));
 }
 
 std::shared_ptr<SkinnedMesh> createFromMeshes(const std::shared_ptr<wux::video::Armature>& armature,

@@ -70,6 +70,18 @@ TEST_F(StructTest, BlinkDrawsASilhouetteAndRestoresTheSharedMaterial) {
   EXPECT_TRUE(mesh->draws[2].lit);
 }
 
+TEST_F(StructTest, MeshSkinnedToBonesTheArmatureLacksFailsWhenBuilt) {
+  auto armature = wux::video::ArmatureFile::opCall("$LIB/test/renderers/crossfade/twobone.wuxa");
+  try {
+    make(qel::loadMesh(armature, {"$LIB/test/renderers/fighter/body.wuxm"}), {}, nullptr, "first");
+    ADD_FAILURE();
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("$LIB/test/renderers/fighter/body.wuxm"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(StructTest, BitMeshesDrawOnlyTheVisibleOnesButAlwaysQueue) {
   auto armature = wux::video::ArmatureFile::opCall("$LIB/test/renderers/crossfade/twobone.wuxa");
   auto bits = std::make_shared<qel::BitMeshes>();
@@ -121,6 +133,18 @@ TEST_F(StructTest, StaticMeshAppliesTheScaleAndScreenMeshesTakeTheScreenLayer) {
   recording->callQueued();
   ASSERT_FALSE(plain->draws.empty());
   EXPECT_EQ(plain->draws.back().scale.x, 1.0f);
+}
+
+TEST_F(StructTest, SimpleAnimationMeshQueueingIsDecidedWhenTheFactoryIsMade) {
+  auto mesh = std::make_shared<RecordingMesh>();
+  mesh->ownMaterial.blendMode = wux::video::BLEND_ALPHA;
+  auto factory = qel::loadMesh(mesh, {qel::animation("stand", 1.0)});
+  mesh->ownMaterial.blendMode = wux::video::BLEND_OPAQUE;
+  entered(factory, Vector3(1.0f, 2.0f, 3.0f));
+  frame();
+  EXPECT_TRUE(recording->entries.empty());
+  ASSERT_EQ(recording->alphaMeshes.size(), 1u);
+  EXPECT_EQ(recording->alphaMeshes.items[0].position.z, 3.0f);
 }
 
 TEST_F(StructTest, ScreenMeshFromAFileMarksOnlyTheFirstPart) {
