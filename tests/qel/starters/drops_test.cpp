@@ -83,7 +83,7 @@ TEST(DropPlan, BonusPoints) {
   EXPECT_EQ(qel::dropBonus(7, 0, 64), (81u * 49 + 19) / 20);
   // High levels reach the budget's ceiling.
   EXPECT_EQ(qel::dropBonus(40, 0, 512), qel::MAX_BONUS_POINTS);
-  EXPECT_EQ(qel::dropBonus(40, 511, 64), qel::MAX_BONUS_POINTS);
+  EXPECT_EQ(qel::dropBonus(40, 63, 64), qel::MAX_BONUS_POINTS);
 }
 
 TEST(DropPlan, SmallEquipmentRankAndSkillAddUpToL) {
