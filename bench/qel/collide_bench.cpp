@@ -15,6 +15,7 @@
 #include "bench/alloc_count.h"
 #include "qel/core/animator.h"
 #include "qel/core/collisiondispatcher.h"
+#include "qel/core/wiring.h"
 #include "wux/physics/dispatcher.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -54,12 +55,12 @@ struct Arena {
     for (int i = 0; i < SIDE; ++i) {
       Animator* owner = Animator::create(scene, nullptr, "stand", standTable());
       Animator* attack = Animator::create(scene, nullptr, owner, "stand", standTable());
-      attack->collision.type = 1;
+      attack->collision.type = qel::CollisionType::attack;
       attack->collision.handler = handler;
       attack->position = Vector3(float(i % 32), float(i / 32), 0.0f);
       owner->skills = {"drain"};
       Animator* victim = Animator::create(scene, nullptr, "stand", standTable());
-      victim->group = 4;
+      victim->group = qel::CollisionGroup::enemies;
       victim->collision.handler = handler;
       attacks.push_back(attack);
       victims.push_back(victim);
@@ -123,7 +124,7 @@ void run(benchmark::State& state, Arena& arena) {
 }
 
 void landedHits(benchmark::State& state) {
-  qel::initializeCollisionDispatcher(nullptr);
+  qel::wire({});
   Arena arena(1000);
   run(state, arena);
   state.counters["hits"] = double(arena.hits);
@@ -131,7 +132,7 @@ void landedHits(benchmark::State& state) {
 BENCHMARK(landedHits)->Name("collide/landed_hits_10000")->Unit(benchmark::kMicrosecond);
 
 void turnedAway(benchmark::State& state) {
-  qel::initializeCollisionDispatcher(nullptr);
+  qel::wire({});
   Arena arena(0);  // victims at life 0: the rule returns before writing anything
   run(state, arena);
 }

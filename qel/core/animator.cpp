@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "qel/core/scenekeys.h"
 #include "wux/physics/collisionobject.h"
 #include "wux/physics/convexresult.h"
 #include "wux/physics/shape.h"
@@ -15,8 +16,8 @@
 namespace qel {
 
 using wux::base::curry;
-using wux::system::Scene;
 using wux::base::Task;
+using wux::system::Scene;
 using Context = Animator::Context;
 using Updater = Animator::Updater;
 using UpdaterFactory = Animator::UpdaterFactory;
@@ -45,7 +46,7 @@ float countDownFreeze(float freeze, double dt) {
 }
 
 AnimatorRegistry& animatorRegistry(Scene& scene) {
-  return *wux::system::SceneUnique<AnimatorRegistry, "animators">::get(scene);
+  return *wux::system::SceneUnique<AnimatorRegistry, scenekey::ANIMATORS>::get(scene);
 }
 
 // ---- Timer ----
@@ -248,14 +249,7 @@ void Animator::sync(Animator* p) {
 }
 
 wux::physics::World* Animator::world() {
-  if (scene->hasUnique("world")) {
-    auto w = scene->findUnique<wux::physics::World>("world");
-    if (!w) throw std::logic_error("scene unique \"world\" holds another type");
-    return w.get();
-  }
-  auto w = std::make_shared<wux::physics::World>();
-  scene->setUnique<wux::physics::World>("world", w);
-  return w.get();
+  return wux::system::SceneUnique<wux::physics::World, scenekey::WORLD>::get(*scene);
 }
 
 wux::physics::CollisionObjectContainer Animator::collisionContainer() {

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "qel/core/capacity.h"
+#include "wux/base/curry.h"
+#include "wux/base/tasklist.h"
 #include "wux/math/orientation.h"
 #include "wux/math/vector.h"
 #include "wux/physics/dispatcher.h"
-#include "wux/base/curry.h"
-#include "wux/base/tasklist.h"
 
 namespace wux::system {
 class Scene;
@@ -40,11 +40,35 @@ class World;
 
 namespace qel {
 
+using wux::base::Delegate;
 using wux::math::Orientation;
 using wux::math::Vector3;
-using wux::base::Delegate;
 
 struct Input;
+
+// What an animator's collision shape does to the animators it touches: a
+// body is what attacks, picks and talks reach; two bodies never interact.
+enum class CollisionType : int32_t { body = 0, attack = 1, pick = 2, talk = 3 };
+
+// The bits of a collision result: the collision rule sets them on both sides
+// of a contact, the transition predicates consume them.
+struct CollisionResult {
+  enum Bit : int32_t { none = 0, hit = 1, guarded = 2, knockedOut = 4, picked = 8, talk = 16 };
+};
+
+// Collision groups, one bit each: the physics filters of testers and bodies
+// use them, the collision rule reads players (online ownership) and
+// neutral (no drain).
+struct CollisionGroup {
+  enum Bit : uint16_t {
+    neutral = 1,  // terrain and neutral objects, the default
+    players = 2,  // the local players
+    enemies = 4,
+    triggers = 8,  // pick zones and talk triggers
+    items = 16,    // dropped items
+    signboards = 32,
+  };
+};
 
 // A name the animation table lacks: the message is the name, ": no such
 // animation!" and the names the table holds, each followed by a blank.
@@ -104,9 +128,9 @@ struct Animator {
   };
 
   struct Collision {
-    using Type = int32_t;    // 0 body, 1 attack, 2 pick contact, 3 talk contact
-    using Result = int32_t;  // 1 hit, 2 guarded, 4 knocked out, 8 picked, 16 talk contact
-    using Group = uint16_t;  // one bit; 1 terrain and neutral objects, 2 local players
+    using Type = CollisionType;
+    using Result = int32_t;  // a set of CollisionResult bits
+    using Group = uint16_t;  // one CollisionGroup bit
 
     // The victims one attack has hit; a full list spares every further one.
     struct BlackList {
@@ -117,8 +141,8 @@ struct Animator {
       void clear() { count = 0; }
     };
 
-    Type type = 0;
-    Result result = 0;
+    Type type = CollisionType::body;
+    Result result = CollisionResult::none;
     float freeze = 0.0f;  // hit-stop: positive attacking, negative hit; counts toward 0
     Vector3 contact;      // NaN until the first contact
     BlackList blackList;
@@ -129,7 +153,7 @@ struct Animator {
   struct Starter {
     Vector3 position{0.0f, 0.0f, 0.0f};
     Orientation orientation;
-    Collision::Group group = 1;
+    Collision::Group group = CollisionGroup::neutral;
   };
 
   // What the factories of GUI animators are given.
@@ -158,7 +182,7 @@ struct Animator {
     double freeze = 0.0;
     Vector3 contact;
     Vector3 direction;
-    Collision::Result result = 0;
+    Collision::Result result = CollisionResult::none;
     Animator* other = nullptr;
   };
 
@@ -200,7 +224,7 @@ struct Animator {
 
   // Enters at the starter's pose when free; returns this in every case.
   Animator* enter(Starter* s);
-  // Default orientation, group 1.
+  // Default orientation, the neutral group.
   Animator* enter(const Vector3& p);
   Animator* enterWithStarter(Starter* s) { return enter(s); }
   Animator* enterWithAnimator(Animator* a);
@@ -241,7 +265,7 @@ struct Animator {
   Animator* execute(const Vector3& offset, const Vector3& direction, const Spawner& s);
   // Physics queries that report every touch to the collision dispatcher
   // with this animator's container. They skip the animator's own group and,
-  // unless touchNeutral is set, group 1.
+  // unless touchNeutral is set, the neutral group.
   Delegate<void(Vector3 from, Vector3 to)> tester(std::shared_ptr<wux::physics::Shape> shape,
                                                   bool touchNeutral);
   Delegate<void()> contactTester(std::shared_ptr<wux::physics::Shape> shape, bool touchNeutral);
@@ -263,7 +287,7 @@ struct Animator {
   int32_t useCount = 0;
   bool secondList = false;
   int32_t priority = 0;
-  Collision::Group group = 1;
+  Collision::Group group = CollisionGroup::neutral;
   std::string startAnimation;
   Event motionSetter;
   std::vector<Event> leaveEvents;

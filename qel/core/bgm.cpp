@@ -1,5 +1,6 @@
 #include "qel/core/bgm.h"
 
+#include "qel/core/wiring.h"
 #include "wux/audio/music.h"
 #include "wux/file/path.h"
 
@@ -10,7 +11,10 @@ Bgm currentBGM = Bgm::none;
 namespace {
 
 BgmPlayer defaultPlayer;
-BgmPlayer* player = &defaultPlayer;
+BgmPlayer& player() {
+  BgmPlayer* p = wiring().bgmPlayer;
+  return p ? *p : defaultPlayer;
+}
 
 }  // namespace
 
@@ -18,16 +22,14 @@ void BgmPlayer::play(std::string_view path) { wux::audio::Music(wux::file::Path(
 
 void BgmPlayer::stop() { wux::audio::Music::stop(); }
 
-void setBgmPlayer(BgmPlayer* p) { player = p ? p : &defaultPlayer; }
-
 Bgm playBGM(Bgm track) {
   auto index = static_cast<uint32_t>(track);
   if (index >= BGM_PATH.size()) return currentBGM;
   if (track == currentBGM) return track;
   if (BGM_PATH[index].empty())
-    player->stop();
+    player().stop();
   else
-    player->play(BGM_PATH[index]);
+    player().play(BGM_PATH[index]);
   currentBGM = track;
   return track;
 }

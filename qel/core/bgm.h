@@ -56,7 +56,6 @@ class BgmPlayer {
   virtual void stop();
 };
 
-// Installs a player (null restores the default); the caller keeps it.
-void setBgmPlayer(BgmPlayer* player);
+// The program's player is the wiring's bgmPlayer (qel/core/wiring.h).
 
 }  // namespace qel

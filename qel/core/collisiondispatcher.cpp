@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "qel/core/scenekeys.h"
+#include "qel/core/wiring.h"
 #include "wux/physics/dispatcher.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -16,15 +18,13 @@ using wux::system::Scene;
 
 namespace {
 
-constexpr uint16_t LOCAL_PLAYERS = 2;
+using Result = CollisionResult;
 constexpr float DIGIT_SIZE = 0.0625f;
 
 using Dispatcher = wux::physics::CollisionDispatcher<AnimatorCollisionContainer>;
 // Never destroyed at exit: its destructor would reach the dispatch entry
 // point, which may already be gone by then.
 Dispatcher* installed = nullptr;
-std::optional<CollisionSession> session;
-wux::base::Delegate<DigitRenderer(Scene&)> digitLookup;
 
 bool isRemoteDriven(const Animator* a) { return a->remote && a->remote->receive; }
 
@@ -46,19 +46,16 @@ void addLife(Animator* a, int64_t amount) {
 // attacks hit mirrored animators.
 bool countsOnline(const Animator* attack, const Animator* victim) {
   const Animator* owner = attack->parent;
-  if (!session || owner == nullptr) return true;
-  if (isRemoteDriven(owner)) return !isRemoteDriven(victim) && victim->group == LOCAL_PLAYERS;
-  if (isRemoteDriven(victim)) return owner->group == LOCAL_PLAYERS;
+  if (!wiring().session || owner == nullptr) return true;
+  if (isRemoteDriven(owner))
+    return !isRemoteDriven(victim) && victim->group == CollisionGroup::players;
+  if (isRemoteDriven(victim)) return owner->group == CollisionGroup::players;
   return true;
 }
 
 }  // namespace
 
-void installCollisionRule(const CollisionSession* s) {
-  if (s)
-    session = *s;
-  else
-    session.reset();
+void installCollisionRule() {
   // The new dispatcher installs itself before the old one goes.
   auto dispatcher = std::make_unique<Dispatcher>();
   wux::physics::add(*dispatcher, &collide);
@@ -71,18 +68,18 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
   Animator* a = ca->animator;
   Animator* b = cb->animator;
   if (a == nullptr || b == nullptr) return;
-  if (a->collision.type == 0) std::swap(a, b);
-  if (b->collision.type != 0) return;
+  if (a->collision.type == CollisionType::body) std::swap(a, b);
+  if (b->collision.type != CollisionType::body) return;
 
   Vector3 direction{Vector3::NOT_SET, Vector3::NOT_SET, Vector3::NOT_SET};
   int32_t damage = 0;
   double freeze = 0.0;
-  int32_t result = RESULT_HIT;
+  int32_t result = Result::hit;
 
   switch (a->collision.type) {
-    case 2: result = RESULT_PICKED; break;
-    case 3: result = RESULT_TALK; break;
-    case 1: {
+    case CollisionType::pick: result = Result::picked; break;
+    case CollisionType::talk: result = Result::talk; break;
+    case CollisionType::attack: {
       if (!countsOnline(a, b)) return;
       if (b->life.value == 0) return;
       if (b->regist.invincibility > 0.0f) return;
@@ -100,12 +97,12 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
 
       const Fraction rate = b->regist.rate;
       if (lifeBefore != 0 && b->life.value == 0) {
-        result = RESULT_KNOCKED_OUT;
+        result = Result::knockedOut;
         b->regist.knockbackRate = 1.0f;
       } else if (4 * int64_t(rate.numerator) > int64_t(rate.denominator)) {
-        result = RESULT_HIT;
+        result = Result::hit;
       } else {
-        result = RESULT_GUARDED;
+        result = Result::guarded;
         if (hasSkill(b, "krando")) addLife(b, (int64_t(a->attack.damage) + 2) / 3);
       }
 
@@ -115,11 +112,11 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
         b->velocity = Vector3(k * direction.x * push, k * direction.y * push, k * 0.0f * push);
       }
 
-      freeze = result == RESULT_KNOCKED_OUT ? 0.5 : double(a->attack.freeze);
+      freeze = result == Result::knockedOut ? 0.5 : double(a->attack.freeze);
       a->collision.freeze = float(freeze);
       if (Animator* owner = a->parent) {
         owner->collision.freeze = float(freeze);
-        if (b->group != 1) {
+        if (b->group != CollisionGroup::neutral) {
           if (hasSkill(owner, "drain2"))
             addLife(owner, (int64_t(damage) + 1) >> 1);
           else if (hasSkill(owner, "drain") || hasSkill(owner, "drainkill"))
@@ -129,6 +126,7 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
       b->collision.freeze = float(-freeze);
 
       // The local copy has taken the hit already; the host applies it to its own.
+      const auto& session = wiring().session;
       if (session && !(session->isHost && *session->isHost) && isRemoteDriven(b) && session->attack)
         session->attack(damage, b->velocity, b->collision.freeze, int32_t(b->remote->id));
       break;
@@ -143,7 +141,7 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
   b->collision.other = a;
   a->collision.other = b;
 
-  if (a->collision.type != 1) return;
+  if (a->collision.type != CollisionType::attack) return;
   Animator::CollisionContext context;
   context.damage = damage;
   context.impulse = b->velocity;
@@ -163,14 +161,10 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
 
 // ---- damage numbers ----
 
-void setDigitRenderer(wux::base::Delegate<DigitRenderer(Scene&)> lookup) {
-  digitLookup = std::move(lookup);
-}
-
 void DamageViewer::initialize(Scene& s) {
   scene = &s;
   material_.queue = wux::video::QUEUE_SCREEN;
-  if (digitLookup) digit = digitLookup(s);
+  if (const auto& lookup = wiring().digitRenderer) digit = lookup(s);
   task_ = curry(&DamageViewer::execute, this);
   drawing_ = curry(&DamageViewer::draw, this);
 }
@@ -213,7 +207,7 @@ void DamageViewerPool::enter(const Vector3* position, int32_t value) {
 }
 
 DamageViewerPool& damageViewerPool(Scene& scene) {
-  return *wux::system::SceneUnique<DamageViewerPool, "damageviewer">::get(scene);
+  return *wux::system::SceneUnique<DamageViewerPool, scenekey::DAMAGE_VIEWER>::get(scene);
 }
 
 void runDamageViewer(Scene& scene, const Vector3* position, int32_t value) {

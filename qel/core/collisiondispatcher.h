@@ -4,8 +4,8 @@
 // guest the forwarding of hits on host-driven animators to the session),
 // and the floating damage numbers (DamageViewer, eight per scene in the
 // scene's DamageViewerPool, "damageviewer").
-// The module keeps the installed dispatcher and the session it was given;
-// it owns neither the session nor any animator. collide runs inside the
+// The module keeps the installed dispatcher; the session comes from the
+// program's wiring (qel/core/wiring.h). It owns no animator. collide runs inside the
 // physics step or query, never fails and never allocates once the scene's
 // pool exists; a filtered contact leaves both animators untouched.
 #pragma once
@@ -27,16 +27,6 @@ namespace qel {
 
 using wux::math::Vector2;
 
-// The bits of Animator::Collision::result: the rule sets them on both sides
-// of a contact, the transition predicates consume them.
-enum CollisionResultBits : int32_t {
-  RESULT_HIT = 1,
-  RESULT_GUARDED = 2,
-  RESULT_KNOCKED_OUT = 4,
-  RESULT_PICKED = 8,
-  RESULT_TALK = 16,
-};
-
 // What the rule needs of the online session: whether this client is the
 // host (read at every hit), and the sending of a damage mail.
 struct CollisionSession {
@@ -45,22 +35,9 @@ struct CollisionSession {
 };
 
 // Installs a new dispatcher over AnimatorCollisionContainer with collide
-// registered, and keeps the session (none offline). Called once at start-up,
-// before the first world steps; a later call replaces both.
-void installCollisionRule(const CollisionSession* session);
-inline void initializeCollisionDispatcher(std::nullptr_t) { installCollisionRule(nullptr); }
-// Any session type with a bool isHost field and attack(damage, impulse,
-// freeze, id); the session must outlive its use by the rule.
-template <class Remote>
-void initializeCollisionDispatcher(Remote* remote) {
-  if (remote == nullptr) return installCollisionRule(nullptr);
-  CollisionSession session;
-  session.isHost = &remote->isHost;
-  session.attack = [remote](int32_t damage, Vector3 impulse, float freeze, int32_t id) {
-    remote->attack(damage, impulse, freeze, id);
-  };
-  installCollisionRule(&session);
-}
+// registered (the old one goes); wire() calls it. The rule reads the session
+// from the wiring at every hit.
+void installCollisionRule();
 
 // The rule; the order of the two containers does not matter.
 void collide(AnimatorCollisionContainer* a, AnimatorCollisionContainer* b, Vector3* contact);
@@ -69,13 +46,11 @@ void collide(AnimatorCollisionContainer* a, AnimatorCollisionContainer* b, Vecto
 // meshes are queued with and the drawing of a number at a screen position.
 struct DigitRenderer {
   const wux::video::Material* material = nullptr;
-  wux::base::Delegate<void(uint32_t value, Vector2 position, float size,
-                             wux::video::Color colour)>
+  wux::base::Delegate<void(uint32_t value, Vector2 position, float size, wux::video::Color colour)>
       draw;
 };
-// Installed by the module that draws digits: gives a scene's digit renderer
-// (its scene-unique "digit"). Without one, numbers run their course unseen.
-void setDigitRenderer(wux::base::Delegate<DigitRenderer(wux::system::Scene&)> lookup);
+// The wiring's digitRenderer gives a scene's digit renderer (its
+// scene-unique "digit"); without one, numbers run their course unseen.
 
 // One floating number: rises one unit over one second, drawn in the screen
 // pass at the scene camera's projection of its point.

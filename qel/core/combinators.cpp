@@ -1,5 +1,6 @@
 #include "qel/core/combinators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -14,8 +15,8 @@
 namespace qel {
 
 using wux::base::curry;
-using wux::system::Scene;
 using wux::base::Task;
+using wux::system::Scene;
 using Context = Animator::Context;
 using Updater = Animator::Updater;
 using UpdaterFactory = Animator::UpdaterFactory;
@@ -35,15 +36,26 @@ struct Members {
   std::vector<C> list;
 };
 
-struct PackedUpdaters {
-  std::vector<Updater> list;
+// Updaters with a state each; every state starts over when the owner's own
+// state is 0 (the animator entered again). pack runs them all, updaters
+// only the one of the current animation.
+struct StatefulUpdaters {
+  std::vector<Updater> updaters;
   std::vector<int32_t> states;
+
+  void assign(std::span<const Updater> list) {
+    updaters.assign(list.begin(), list.end());
+    states.assign(list.size(), 0);
+  }
+  void resetOn(int32_t ownerState) {
+    if (ownerState == 0) std::fill(states.begin(), states.end(), 0);
+  }
+  void run(size_t i, Animator* a, Context* c) { states[i] = updaters[i](states[i], a, c); }
 };
 
-int32_t runPacked(PackedUpdaters* p, int32_t s, Animator* a, Context* c) {
-  if (s == 0)
-    for (auto& state : p->states) state = 0;
-  for (size_t i = 0; i < p->list.size(); ++i) p->states[i] = p->list[i](p->states[i], a, c);
+int32_t runPacked(StatefulUpdaters* p, int32_t s, Animator* a, Context* c) {
+  p->resetOn(s);
+  for (size_t i = 0; i < p->updaters.size(); ++i) p->run(i, a, c);
   return 1;
 }
 
@@ -84,10 +96,8 @@ Delegate<C(Animator*)> packFactories(std::span<const Delegate<C(Animator*)>> fac
 Updater pack(std::span<const Updater> updaters) {
   if (updaters.size() == 1) return updaters[0];
   if (updaters.empty()) return curry(&idle);
-  auto p = wux::base::createStruct<PackedUpdaters>([&](PackedUpdaters* r) {
-    r->list.assign(updaters.begin(), updaters.end());
-    r->states.assign(updaters.size(), 0);
-  });
+  auto p =
+      wux::base::createStruct<StatefulUpdaters>([&](StatefulUpdaters* r) { r->assign(updaters); });
   return curry(&runPacked, p);
 }
 
@@ -119,17 +129,10 @@ EventFactory pack(std::span<const EventFactory> factories) {
 
 namespace {
 
-struct PerAnimation {
-  std::vector<Updater> updaters;
-  std::vector<int32_t> states;
-};
-
-int32_t runCurrent(PerAnimation* r, int32_t s, Animator* a, Context* c) {
-  if (s == 0)
-    for (auto& state : r->states) state = 0;
+int32_t runCurrent(StatefulUpdaters* r, int32_t s, Animator* a, Context* c) {
+  r->resetOn(s);
   int32_t i = a->timer.position.index;
-  if (i >= 0 && size_t(i) < r->updaters.size())
-    r->states[size_t(i)] = r->updaters[size_t(i)](r->states[size_t(i)], a, c);
+  if (i >= 0 && size_t(i) < r->updaters.size()) r->run(size_t(i), a, c);
   return 1;
 }
 
@@ -142,10 +145,11 @@ Updater bindUpdaters(Members<UpdaterSource>* m, Animator* a) {
       lists[size_t(index)].push_back(source.factory(a));
     }
   }
-  auto r = wux::base::createStruct<PerAnimation>([&](PerAnimation* p) {
-    for (const auto& list : lists) p->updaters.push_back(pack(std::span<const Updater>(list)));
-    p->states.assign(lists.size(), 0);
-  });
+  std::vector<Updater> perAnimation;
+  perAnimation.reserve(lists.size());
+  for (const auto& list : lists) perAnimation.push_back(pack(std::span<const Updater>(list)));
+  auto r = wux::base::createStruct<StatefulUpdaters>(
+      [&](StatefulUpdaters* p) { p->assign(perAnimation); });
   return curry(&runCurrent, r);
 }
 

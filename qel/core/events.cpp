@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "qel/core/scenekeys.h"
+#include "qel/core/wiring.h"
 #include "wux/system/scene.h"
 
 namespace qel {
@@ -16,23 +18,23 @@ using wux::system::Scene;
 
 namespace {
 
-TalkFrameMaker talkFrameMaker;
-
 void openGUI(GUIFactory& factory, Animator* a) {
   Animator::Source source{a->scene, a->input, a};
   factory(&source)->enter(a->position);
 }
 
 void headTalk(TalkText& text, Animator::EventFactory& after, Animator* a) {
+  const TalkFrameMaker& talkFrameMaker = wiring().talkFrameMaker;
   if (a == nullptr || !talkFrameMaker) return;
   Animator* player = a->collision.other;
-  if (player == nullptr || player->input == nullptr || player->input->state != 0) return;
+  if (player == nullptr || player->input == nullptr || player->input->state != Input::State::game)
+    return;
   if (countGUI(*a->scene) != 0) return;
   a->input = player->input;
   Animator* frame = talkFrameMaker(a, a->input, text(a), after);
   if (frame == nullptr) return;
   frame->enter(Vector3(0.0f, -1.0f, 0.0f));
-  listenGUI(frame, 1);
+  listenGUI(frame, Input::State::guiButtons);
 }
 
 template <class U>
@@ -72,19 +74,20 @@ int32_t GUIListener::execute(int32_t) {
     // The button that closed the last window must be let go first.
     for (bool held : input->gui.buttons)
       if (held) return 0;
-    input->state = 0;
+    input->state = Input::State::game;
   }
   active = false;
   return -1;
 }
 
 GUIListener& guiListener(Scene& scene) {
-  return *wux::system::SceneUnique<GUIListener, "guilistener">::get(scene);
+  return *wux::system::SceneUnique<GUIListener, scenekey::GUI_LISTENER>::get(scene);
 }
 
 void listenGUI(Animator* a, Input::State s) {
   if (a->input == nullptr) throw std::invalid_argument("listenGUI: the GUI animator has no input");
-  if (a->input->state == 0 || a->input->state == 1) a->input->state = s;
+  if (a->input->state == Input::State::game || a->input->state == Input::State::guiButtons)
+    a->input->state = s;
   guiListener(*a->scene).add(a);
 }
 
@@ -93,8 +96,6 @@ int32_t countGUI(Scene& scene) { return int32_t(guiListener(scene).animators.siz
 Animator::EventFactory nextGUI(GUIFactory factory) {
   return pass<Animator::Event>(curry(&openGUI, std::move(factory)));
 }
-
-void setTalkFrameMaker(TalkFrameMaker maker) { talkFrameMaker = std::move(maker); }
 
 Animator::EventFactory startHeadTalk(TalkText text, Animator::EventFactory after) {
   return pass<Animator::Event>(curry(&headTalk, std::move(text), std::move(after)));

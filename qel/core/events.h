@@ -46,7 +46,8 @@ struct GUIListener {
 // The scene's listener, made on first use.
 GUIListener& guiListener(wux::system::Scene& scene);
 
-// An input in state 0 or 1 takes state s (one in state 2 keeps it); then a
+// An input in state game or guiButtons takes state s (one in guiPointer
+// keeps it); then a
 // joins its scene's listener. a must have an input (std::invalid_argument).
 void listenGUI(Animator* a, Input::State s);
 // The GUI animators registered in the scene; 0 when none is open.
@@ -64,15 +65,14 @@ Animator::EventFactory nextGUI(GUIFactory factory);
 // made, and runs the event that after makes when the player closes it.
 using TalkFrameMaker = wux::base::Delegate<Animator*(
     Animator* owner, Input* input, std::string text, Animator::EventFactory after)>;
-// Installed once at start-up by the module that builds talk windows.
-void setTalkFrameMaker(TalkFrameMaker maker);
+// The program's maker is the wiring's talkFrameMaker (qel/core/wiring.h).
 
 using TalkText = wux::base::Delegate<std::string(Animator*)>;
 // An event factory whose event, run with a character that a player touched
 // (collision.other), lets the character read that player's input and opens
-// a talk window with text(character) at (0, -1, 0) in GUI state 1. It does
+// a talk window with text(character) at (0, -1, 0) in state guiButtons. It does
 // nothing while another GUI animator is open, while the player's input is
-// missing or not in game state, or while no talk window maker is installed.
+// missing or not in state game, or while no talk window maker is installed.
 Animator::EventFactory startHeadTalk(TalkText text, Animator::EventFactory after);
 
 // One argument of format: a number or a text.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "qel/core/wiring.h"
 #include "wux/system/config.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -24,7 +25,10 @@ constexpr int KEY_C = 67;
 constexpr float CURSOR_HEIGHT = 0.7f;
 
 JoystickDevice defaultDevice;
-JoystickDevice* device = &defaultDevice;
+JoystickDevice& joystickDevice() {
+  JoystickDevice* d = wiring().joystickDevice;
+  return d ? *d : defaultDevice;
+}
 
 // The one buffer of pushedButtonIndex: grows to the largest count seen.
 std::vector<uint8_t> pushedBuffer;
@@ -78,7 +82,7 @@ int32_t mouseTask(MouseRecord* r, int32_t) {
   };
   r->wheel = wheel;
 
-  if (input->state == 2) {
+  if (input->state == Input::State::guiPointer) {
     for (bool& x : input->buttons) x = false;
     input->gui.stick = Vector3((float(mx) - hw) / hh, (hh - float(my)) / hh, 0.0f);
     route(input->gui.buttons, nullptr, b);
@@ -88,7 +92,7 @@ int32_t mouseTask(MouseRecord* r, int32_t) {
   const float y = std::clamp((hh - float(my)) / hh, -1.0f, 1.0f);
   if (const wux::video::Camera* camera = r->scene->camera())
     input->cursor = getWorldCursorPosition(*camera, x, y);
-  if (input->state == 0)
+  if (input->state == Input::State::game)
     route(input->buttons, input->gui.buttons, b);
   else
     route(input->gui.buttons, input->buttons, b);
@@ -108,7 +112,7 @@ int32_t joystickTask(JoystickRecord* r, int32_t) {
   j.update();
   const double dt = r->loop->deltaTime();
   const bool b[4] = {j.pressed[0], j.pressed[1], j.pressed[2], j.pressed[3]};
-  if (input->state == 2) {
+  if (input->state == Input::State::guiPointer) {
     input->gui.stick = Vector3(j.x, j.y, 0.0f);
     route(input->gui.buttons, nullptr, b);
     return 0;
@@ -122,7 +126,7 @@ int32_t joystickTask(JoystickRecord* r, int32_t) {
     input->cursor.y = o.y + j.y * 2.5f;
   }
   input->cursor.z = CURSOR_HEIGHT;
-  if (input->state == 0)
+  if (input->state == Input::State::game)
     route(input->buttons, input->gui.buttons, b);
   else
     route(input->gui.buttons, input->buttons, b);
@@ -149,8 +153,6 @@ int32_t JoystickDevice::buttons(uint32_t j, uint8_t* out, int32_t count) {
   return glfwIndex(j) < 0 ? 0 : glfw::getJoystickButtons(glfwIndex(j), out, count);
 }
 
-void setJoystickDevice(JoystickDevice* d) { device = d ? d : &defaultDevice; }
-
 // ---- VirtualJoystick ----
 
 void VirtualJoystick::initialize(uint32_t stick, std::span<const Buttons> configured) {
@@ -159,8 +161,9 @@ void VirtualJoystick::initialize(uint32_t stick, std::span<const Buttons> config
   // there is nothing to read. Counts are capped so a broken driver cannot
   // make us allocate wildly.
   const bool known = stick < MAX_STICKS;
-  const auto buttonCount = known ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
-  const auto axisCount = known ? size_t(std::clamp(device->axisCount(stick), 0, 1024)) : 0;
+  const auto buttonCount =
+      known ? size_t(std::clamp(joystickDevice().buttonCount(stick), 0, 1024)) : 0;
+  const auto axisCount = known ? size_t(std::clamp(joystickDevice().axisCount(stick), 0, 1024)) : 0;
   rawButtons.assign(buttonCount, 0);
   axes.assign(axisCount, 0.0f);
   const size_t n = std::max(buttonCount, configured.size());
@@ -176,11 +179,12 @@ void VirtualJoystick::update() {
   y = 0.0f;
   for (bool& p : pressed) p = false;
 
-  const int32_t nb = device->buttons(joystick, rawButtons.data(), int32_t(rawButtons.size()));
+  const int32_t nb =
+      joystickDevice().buttons(joystick, rawButtons.data(), int32_t(rawButtons.size()));
   for (int32_t i = 0; i < nb && size_t(i) < rawButtons.size() && size_t(i) < map.size(); ++i)
     if (rawButtons[size_t(i)] != 0) pressed[map[size_t(i)] % BUTTON_COUNT] = true;
 
-  if (axes.size() >= 2 && device->axes(joystick, axes.data(), int32_t(axes.size())) >= 2) {
+  if (axes.size() >= 2 && joystickDevice().axes(joystick, axes.data(), int32_t(axes.size())) >= 2) {
     x = axes[0];
     y = axes[1];
     const float r2 = x * x + y * y;
@@ -247,7 +251,7 @@ Vector3 getWorldCursorPosition(const wux::video::Camera& camera, float x, float 
 
 // ---- Queries and configuration ----
 
-bool isStickPresent(uint32_t i) { return i < MAX_STICKS && device->present(i); }
+bool isStickPresent(uint32_t i) { return i < MAX_STICKS && joystickDevice().present(i); }
 
 uint32_t numSticks() {
   uint32_t n = 0;
@@ -269,7 +273,7 @@ std::string buttonConfigKey(uint32_t stick, uint32_t button) {
 
 std::vector<Buttons> getStickConfig(uint32_t stick, const wux::system::Config& config) {
   const auto count =
-      stick < MAX_STICKS ? size_t(std::clamp(device->buttonCount(stick), 0, 1024)) : 0;
+      stick < MAX_STICKS ? size_t(std::clamp(joystickDevice().buttonCount(stick), 0, 1024)) : 0;
   std::vector<Buttons> map(count);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t value =
@@ -285,9 +289,9 @@ void setStickConfig(uint32_t stick, uint32_t button, Buttons value, wux::system:
 
 int32_t pushedButtonIndex(uint32_t stick) {
   if (stick >= MAX_STICKS) return -1;
-  const auto count = size_t(std::clamp(device->buttonCount(stick), 0, 1024));
+  const auto count = size_t(std::clamp(joystickDevice().buttonCount(stick), 0, 1024));
   if (pushedBuffer.size() < count) pushedBuffer.resize(count);
-  const int32_t n = device->buttons(stick, pushedBuffer.data(), int32_t(count));
+  const int32_t n = joystickDevice().buttons(stick, pushedBuffer.data(), int32_t(count));
   for (int32_t i = 0; i < n; ++i)
     if (pushedBuffer[size_t(i)] != 0) return i;
   return -1;

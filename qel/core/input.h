@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "wux/math/vector.h"
 #include "wux/base/curry.h"
+#include "wux/math/vector.h"
 
 namespace wux::system {
 class Config;
@@ -33,18 +33,24 @@ namespace qel {
 using wux::math::Vector3;
 
 struct Input {
-  // 0 game input; 1 buttons to the GUI, cursor still moves; 2 buttons and
-  // pointer to the GUI, cursor stays.
-  using State = int32_t;
+  // Where a device routes the buttons and the pointer.
+  enum class State : int32_t {
+    game = 0,        // buttons to the game, the cursor moves
+    guiButtons = 1,  // buttons to the GUI, the cursor still moves
+    guiPointer = 2,  // buttons and pointer to the GUI, the cursor stays
+  };
+  // The indices of buttons and gui.buttons (in the GUI: confirm, cancel, -, -).
+  enum Button : uint32_t { attack = 0, special = 1, evade = 2, menu = 3 };
+  static constexpr uint32_t BUTTON_COUNT = 4;
 
   struct GUI {
     Vector3 stick{0.0f, 0.0f, 0.0f};  // z always 0
-    bool buttons[4] = {};
+    bool buttons[BUTTON_COUNT] = {};
   };
 
-  bool buttons[4] = {};  // 0 attack, 1 special, 2 evade, 3 menu
+  bool buttons[BUTTON_COUNT] = {};
   Vector3 cursor{0.0f, 0.0f, 0.7f};
-  State state = 0;
+  State state = State::game;
   GUI gui;
   bool joystickDriven = false;
 };
@@ -61,8 +67,7 @@ class JoystickDevice {
   virtual int32_t axes(uint32_t joystick, float* out, int32_t count);
   virtual int32_t buttons(uint32_t joystick, uint8_t* out, int32_t count);
 };
-// Installs a device (null restores the default); the caller keeps it.
-void setJoystickDevice(JoystickDevice* device);
+// The program's device is the wiring's joystickDevice (qel/core/wiring.h).
 
 constexpr uint32_t MAX_STICKS = 16;
 

@@ -52,8 +52,8 @@ RemoteState remoteStateOf(const Animator& a) {
   s.front = a.orientation.front;
   if (a.input) {
     s.cursor = a.input->cursor;
-    s.button0 = a.input->buttons[0] ? 1 : 0;
-    s.button1 = a.input->buttons[1] ? 1 : 0;
+    s.button0 = a.input->buttons[Input::attack] ? 1 : 0;
+    s.button1 = a.input->buttons[Input::special] ? 1 : 0;
   }
   s.freeze = a.collision.freeze;
   s.life = int32_t(a.life.value);
@@ -146,8 +146,8 @@ int32_t remoteStep(Animator& m, int32_t state, double dt) {
       if (!isApplicable(*s, m)) continue;
       if (m.input) {
         m.input->cursor = s->cursor;
-        m.input->buttons[0] = s->button0 != 0;
-        m.input->buttons[1] = s->button1 != 0;
+        m.input->buttons[Input::attack] = s->button0 != 0;
+        m.input->buttons[Input::special] = s->button1 != 0;
       }
       m.life.value = uint32_t(s->life);
       timer.update(Timer::Position{s->index, s->time});

@@ -15,8 +15,8 @@
 namespace qel {
 
 using wux::base::curry;
-using wux::system::Scene;
 using wux::base::Task;
+using wux::system::Scene;
 using Context = Animator::Context;
 using Updater = Animator::Updater;
 using UpdaterFactory = Animator::UpdaterFactory;
@@ -26,7 +26,6 @@ using Event = Animator::Event;
 using EventFactory = Animator::EventFactory;
 using CollisionHandler = Animator::CollisionHandler;
 using HandlerFactory = Animator::HandlerFactory;
-
 
 Animator* Animator::execute(const Vector3& offset, const Vector3& direction, const Spawner& s) {
   Starter starter;
@@ -42,7 +41,7 @@ Animator* Animator::execute(const Vector3& offset, const Vector3& direction, con
 namespace {
 
 uint16_t testMask(uint16_t group, bool touchNeutral) {
-  return uint16_t(~(group | (touchNeutral ? 0u : 1u)));
+  return uint16_t(~(group | (touchNeutral ? 0u : unsigned(CollisionGroup::neutral))));
 }
 
 struct SweepTester {

@@ -13,6 +13,7 @@ namespace qel {
 using wux::base::createStruct;
 using wux::base::curry;
 using Context = Animator::Context;
+using Result = CollisionResult;
 
 namespace {
 
@@ -36,7 +37,7 @@ bool held(int32_t i, int32_t*, Animator* a, Context*) {
 bool released(int32_t i, int32_t* s, Animator* a, Context* c) { return !held(i, s, a, c); }
 
 int32_t checkedButton(int32_t i) {
-  if (i < 0 || i > 3)
+  if (i < 0 || i >= int32_t(Input::BUTTON_COUNT))
     throw std::invalid_argument("qel.transitions: no input button " + std::to_string(i));
   return i;
 }
@@ -65,15 +66,16 @@ bool firstTime(bool* armed, Predicate& p, int32_t* s, Animator* a, Context* c) {
 }
 
 bool anyResult(int32_t*, Animator* a, Context*) {
-  if (a->collision.result == 0) return false;
-  a->collision.result = 0;
+  if (a->collision.result == Result::none) return false;
+  a->collision.result = Result::none;
   return true;
 }
 
 bool terrainResult(int32_t*, Animator* a, Context*) {
-  if (a->collision.result == 0 || a->collision.other == nullptr || a->collision.other->group != 1)
+  if (a->collision.result == Result::none || a->collision.other == nullptr ||
+      a->collision.other->group != CollisionGroup::neutral)
     return false;
-  a->collision.result = 0;
+  a->collision.result = Result::none;
   return true;
 }
 
@@ -91,15 +93,15 @@ Predicate resultPredicate(int32_t bit, int32_t blocking, int32_t clears) {
 
 bool comes(int32_t*, Animator* a, Context*) {
   Animator* other = a->collision.other;
-  if ((a->collision.result & RESULT_TALK) == 0 || other == nullptr) return false;
-  a->collision.result &= ~RESULT_TALK;
+  if ((a->collision.result & Result::talk) == 0 || other == nullptr) return false;
+  a->collision.result &= ~Result::talk;
   const Vector3 d = other->position - a->position;
   return d.square() <= 2.25f;
 }
 
 bool away(int32_t*, Animator* a, Context*) {
-  if ((a->collision.result & RESULT_TALK) == 0) return true;
-  a->collision.result &= ~RESULT_TALK;
+  if ((a->collision.result & Result::talk) == 0) return true;
+  a->collision.result &= ~Result::talk;
   return false;
 }
 
@@ -114,8 +116,8 @@ struct Armor {
 
 bool armored(Armor* r, int32_t*, Animator* a, Context*) {
   const int32_t result = a->collision.result;
-  if ((result & RESULT_HIT) == 0 || (result & RESULT_KNOCKED_OUT) != 0) return false;
-  a->collision.result = result & ~RESULT_HIT;
+  if ((result & Result::hit) == 0 || (result & Result::knockedOut) != 0) return false;
+  a->collision.result = result & ~Result::hit;
   // Unsigned on purpose: once counter * armor passes max, every hit reacts.
   if (a->life.max - uint32_t(r->counter) * uint32_t(r->armor) >= a->life.value) {
     r->counter += 1;
@@ -156,12 +158,13 @@ Predicate elapses(double t, Predicate p) { return curry(&after, t, std::move(p))
 Predicate once(bool* armed, Predicate p) { return curry(&firstTime, armed, std::move(p)); }
 Predicate collides() { return curry(&anyResult); }
 Predicate collidesWithTerrain() { return curry(&terrainResult); }
-Predicate guards() { return resultPredicate(RESULT_GUARDED, RESULT_KNOCKED_OUT, RESULT_GUARDED); }
-Predicate isHit() { return resultPredicate(RESULT_HIT, RESULT_KNOCKED_OUT, RESULT_HIT); }
+Predicate guards() { return resultPredicate(Result::guarded, Result::knockedOut, Result::guarded); }
+Predicate isHit() { return resultPredicate(Result::hit, Result::knockedOut, Result::hit); }
 Predicate isKO() {
-  return resultPredicate(RESULT_KNOCKED_OUT, 0, RESULT_HIT | RESULT_GUARDED | RESULT_KNOCKED_OUT);
+  return resultPredicate(Result::knockedOut, Result::none,
+                         Result::hit | Result::guarded | Result::knockedOut);
 }
-Predicate isPicked() { return resultPredicate(RESULT_PICKED, 0, RESULT_PICKED); }
+Predicate isPicked() { return resultPredicate(Result::picked, Result::none, Result::picked); }
 Predicate playerComes() { return curry(&comes); }
 Predicate playerAways() { return curry(&away); }
 

@@ -4,9 +4,8 @@
 // Each function returns a new predicate; one that needs memory keeps it in a
 // heap record bound into the predicate, so every transition sharing that
 // predicate shares its memory. Predicates that test collision result bits
-// (1 hit, 2 guarded, 4 knocked out, 8 picked, 16 talk contact) clear what
-// they consume, so one hit causes one reaction. Predicates never allocate
-// when called; none of them uses the transition's own int32 state.
+// (CollisionResult) clear what they consume, so one hit causes one reaction. Predicates never
+// allocate when called; none of them uses the transition's own int32 state.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +26,7 @@ Predicate animationEnds();
 Predicate moves();
 // Horizontal speed at most 0.1 units per second.
 Predicate stops();
-// Button i (0 to 3) of the animator's input is held; i outside 0..3 throws
+// Button i (an Input::Button) of the animator's input is held; i outside 0..3 throws
 // std::invalid_argument when the predicate is made.
 Predicate isButtonPushed(int32_t i);
 Predicate isButtonReleased(int32_t i);
@@ -40,7 +39,7 @@ Predicate elapses(double t, Predicate p);
 Predicate once(bool* armed, Predicate p);
 // Any result bit; clears them all.
 Predicate collides();
-// Any result bit while the other animator is of group 1; clears them all.
+// Any result bit while the other animator is in the neutral group; clears them all.
 Predicate collidesWithTerrain();
 // Guarded and not knocked out; clears the guard bit.
 Predicate guards();

@@ -31,7 +31,6 @@ void sortItems(std::span<T> items, Less less) {
 
 constexpr GraphicContextState OPAQUE_SCREEN{true, true, false, wux::video::LAYER_SCREEN};
 constexpr GraphicContextState OPAQUE_MIDDLE{true, true, false, wux::video::LAYER_MIDDLE};
-constexpr GraphicContextState OPAQUE_BACK{false, true, false, wux::video::LAYER_BACK};
 constexpr GraphicContextState ALPHA_MIDDLE{false, false, true, wux::video::LAYER_MIDDLE};
 constexpr GraphicContextState ALPHA_SCREEN{false, true, true, wux::video::LAYER_SCREEN};
 
@@ -85,7 +84,6 @@ int32_t Scene::execute(int32_t) {
     opaqueFrontMeshes.clear();
     opaqueMiddleLitMeshes.clear();
     opaqueMiddleUnlitMeshes.clear();
-    opaqueBackMeshes.clear();
     alphaMeshes.clear();
     tasks.execute();
   }
@@ -191,11 +189,6 @@ void Scene::drawPasses(Camera& camera) {
   gc.state(OPAQUE_MIDDLE);
   opaqueMiddleUnlitMeshes.draw();
   opaqueMiddleLitMeshes.draw();
-
-  if (!opaqueBackMeshes.empty()) {
-    gc.state(OPAQUE_BACK);
-    opaqueBackMeshes.draw();
-  }
 
   gc.projectionMatrix(&camera.projection()->matrix);
   gc.viewMatrix(&camera.view()->matrix);

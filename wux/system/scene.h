@@ -17,20 +17,20 @@
 #include <typeindex>
 #include <vector>
 
-#include "wux/math/vector.h"
 #include "wux/base/bufferedarray.h"
 #include "wux/base/curry.h"
 #include "wux/base/tasklist.h"
+#include "wux/math/vector.h"
 #include "wux/video/camera.h"
-#include "wux/video/polyline.h"
 #include "wux/video/material.h"
+#include "wux/video/polyline.h"
 
 namespace wux::system {
 
+using wux::base::BufferedArray;
 using wux::base::Delegate;
 using wux::base::Task;
 using wux::base::TaskList;
-using wux::base::BufferedArray;
 
 class GameLoop;
 
@@ -125,7 +125,6 @@ class Scene {
   OpaqueMeshes opaqueFrontMeshes;
   OpaqueMeshes opaqueMiddleLitMeshes;
   OpaqueMeshes opaqueMiddleUnlitMeshes;
-  OpaqueMeshes opaqueBackMeshes;  // filled directly; nothing routes here
   AlphaMeshes alphaMeshes;
   std::vector<std::unique_ptr<wux::video::Camera>> cameras;
   wux::video::Camera* currentCamera;
@@ -160,28 +159,45 @@ struct UniqueName {
 };
 
 // The scene's instance of T under a fixed name, made on first use: a
-// default-valued T, then T::initialize(scene) (or (scene, argument)).
+// default-valued T, then T::initialize(scene) (or (scene, argument)) when T
+// has one. The one way game code reaches a per-scene singleton; a name
+// already holding another type throws std::logic_error.
 template <class T, UniqueName NAME>
 struct SceneUnique {
+  static constexpr std::string_view name() {
+    return std::string_view(NAME.value, sizeof NAME.value - 1);
+  }
+
   static T* get(Scene& scene) {
-    return make(scene, [](T& t, Scene& s) { t.initialize(s); });
+    return make(scene, [](T& t, Scene& s) {
+      if constexpr (requires { t.initialize(s); }) t.initialize(s);
+    });
   }
   static T* get(Scene& scene, uint32_t argument) {
     return make(scene, [argument](T& t, Scene& s) { t.initialize(s, argument); });
   }
+  // The instance, or null while the scene has none; makes nothing.
+  static T* find(const Scene& scene) {
+    auto it = scene.uniques.find(name());
+    if (it == scene.uniques.end()) return nullptr;
+    checkType(it->second);
+    return static_cast<T*>(it->second.pointer.get());
+  }
 
  private:
+  static void checkType(const Scene::Unique& u) {
+    if (u.type != std::type_index(typeid(T)))
+      throw std::logic_error("scene unique \"" + std::string(name()) + "\" holds another type");
+  }
   template <class Init>
   static T* make(Scene& scene, Init init) {
-    const std::string_view name(NAME.value);
-    if (auto it = scene.uniques.find(name); it != scene.uniques.end()) {
-      if (it->second.type != std::type_index(typeid(T)))
-        throw std::logic_error("scene unique \"" + std::string(name) + "\" holds another type");
+    if (auto it = scene.uniques.find(name()); it != scene.uniques.end()) {
+      checkType(it->second);
       return static_cast<T*>(it->second.pointer.get());
     }
     auto value = std::make_shared<T>();
     init(*value, scene);  // a failing initialize stores nothing
-    scene.setUnique<T>(name, value);
+    scene.setUnique<T>(name(), value);
     return value.get();
   }
 };

@@ -187,27 +187,27 @@ TEST_F(AnimatorTest, StartResetsPerEntryStateAndKeepsTheRest) {
   a->life.add(-4);
   a->velocity = Vector3(1.0f, 2.0f, 3.0f);
   a->scale = Vector3(2.0f, 2.0f, 2.0f);
-  a->collision.result = 5;
+  a->collision.result = qel::CollisionResult::hit | qel::CollisionResult::knockedOut;
   a->collision.blackList.has(a);
-  a->collision.type = 1;
+  a->collision.type = qel::CollisionType::attack;
   a->rendererState = 9;
   a->updaterState = 9;
   Animator::Starter s;
   s.position = Vector3(1.0f, 2.0f, 3.0f);
   s.orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
-  s.group = 4;
+  s.group = qel::CollisionGroup::enemies;
   EXPECT_EQ(a->enter(&s), a);
   EXPECT_EQ(a->velocity, Vector3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(a->scale, Vector3(1.0f, 1.0f, 1.0f));
   EXPECT_EQ(a->previousPosition, s.position);
-  EXPECT_EQ(a->collision.result, 0);
+  EXPECT_EQ(a->collision.result, qel::CollisionResult::none);
   EXPECT_EQ(a->collision.blackList.count, 0u);
   EXPECT_EQ(a->rendererState, 0);
   EXPECT_EQ(a->updaterState, 0);
-  EXPECT_EQ(a->group, 4);
+  EXPECT_EQ(a->group, qel::CollisionGroup::enemies);
   EXPECT_EQ(a->orientation.front, Vector3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(a->life.value, 6u);
-  EXPECT_EQ(a->collision.type, 1);
+  EXPECT_EQ(a->collision.type, qel::CollisionType::attack);
 
   // Entering an animator in use changes nothing.
   Animator::Starter other;
@@ -378,14 +378,14 @@ TEST_F(AnimatorTest, EnterWithAnimatorTakesItsPoseAndGroup) {
   Animator* b = make(standTable());
   a->position = Vector3(1.0f, 2.0f, 3.0f);
   a->orientation.lookat(Vector3(-1.0f, 0.0f, 0.0f));
-  a->group = 8;
+  a->group = qel::CollisionGroup::triggers;
   b->enterWithAnimator(a);
   EXPECT_EQ(b->position, a->position);
   EXPECT_EQ(b->orientation.front, a->orientation.front);
-  EXPECT_EQ(b->group, 8);
+  EXPECT_EQ(b->group, qel::CollisionGroup::triggers);
   Animator* c = make(standTable());
   c->enter(Vector3(1.0f, 1.0f, 1.0f));
-  EXPECT_EQ(c->group, 1);
+  EXPECT_EQ(c->group, qel::CollisionGroup::neutral);
   EXPECT_EQ(c->orientation.front, Vector3(0.0f, 1.0f, 0.0f));
 }
 

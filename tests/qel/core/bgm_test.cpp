@@ -1,6 +1,7 @@
 // Music selection: a track already current is never restarted, track 0
 // stops the music, and a track number off the table is ignored.
 #include "qel/core/bgm.h"
+#include "qel/core/wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,10 @@ class BgmTest : public testing::Test {
  protected:
   BgmTest() {
     qel::currentBGM = Bgm::none;
-    qel::setBgmPlayer(&player);
+    qel::wire({.bgmPlayer = &player});
   }
   ~BgmTest() override {
-    qel::setBgmPlayer(nullptr);
+    qel::wire({});
     qel::currentBGM = Bgm::none;
   }
   RecordingPlayer player;

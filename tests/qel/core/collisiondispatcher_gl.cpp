@@ -2,6 +2,8 @@
 // a real Bullet world: each case steps the world once and the rule runs from
 // the step's contact report. Also the damage numbers' ring and task.
 #include "qel/core/collisiondispatcher.h"
+#include "qel/core/scenekeys.h"
+#include "qel/core/wiring.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -27,6 +29,14 @@ namespace {
 
 using namespace qeltest;
 using qel::Animator;
+using qel::CollisionType;
+using Group = qel::CollisionGroup;
+using Result = qel::CollisionResult;
+
+bool hasDamageViewers(const wux::system::Scene& scene) {
+  return wux::system::SceneUnique<qel::DamageViewerPool, qel::scenekey::DAMAGE_VIEWER>::find(
+             scene) != nullptr;
+}
 using wux::physics::CollisionObject;
 using wux::physics::SphereShape;
 using wux::system::Scene;
@@ -57,7 +67,7 @@ class CollideTest : public AnimatorTest {
  protected:
   void TearDown() override {
     objects.clear();
-    qel::initializeCollisionDispatcher(nullptr);
+    qel::wire({});
   }
 
   void freshScene() {
@@ -66,7 +76,7 @@ class CollideTest : public AnimatorTest {
   }
 
   // An animator with a ghost sphere at p, in group and of collision type.
-  Animator* placed(Vector3 p, uint16_t group, int32_t type, Animator* parent = nullptr,
+  Animator* placed(Vector3 p, uint16_t group, CollisionType type, Animator* parent = nullptr,
                    float radius = 0.5f) {
     Animator* a = make(standTable(), {}, parent);
     a->group = group;
@@ -81,7 +91,10 @@ class CollideTest : public AnimatorTest {
   }
 
   // One step of the scene's world: one substep, one report per touching pair.
-  void step() { scene->findUnique<wux::physics::World>("world")->update(0.02f); }
+  void step() {
+    wux::system::SceneUnique<wux::physics::World, qel::scenekey::WORLD>::find(*scene)->update(
+        0.02f);
+  }
 
   static void makeRemote(Animator* a, uint16_t id) {
     a->remote = std::make_shared<Animator::RemoteController>();
@@ -102,25 +115,25 @@ struct Case {
   Online online = OFFLINE;
   // The owner of the attack (far from everything).
   bool owner = true;
-  uint16_t ownerGroup = 2;
+  uint16_t ownerGroup = Group::players;
   bool ownerRemote = false;
   std::vector<std::string> ownerSkills;
   // The attack.
-  int32_t attackType = 1;
+  CollisionType attackType = CollisionType::attack;
   int32_t damage = 5;
   float angle = 0.0f;
   // The victim.
-  int32_t victimType = 0;
+  CollisionType victimType = CollisionType::body;
   uint32_t victimLife = 32;
-  uint16_t victimGroup = 4;
+  uint16_t victimGroup = Group::enemies;
   bool victimRemote = false;
   int32_t rateNumerator = 1;
   int32_t rateDenominator = 1;
   float knockbackRate = 1.5f;
   float invincibility = 0.0f;
   std::vector<std::string> victimSkills;
-  // Expected; result 0 means nothing at all happened.
-  int32_t result = 1;
+  // Expected; no result means nothing at all happened.
+  int32_t result = Result::hit;
   uint32_t lifeAfter = 27;
   uint32_t ownerLifeAfter = 10;
   Vector3 velocity{3.0f, 0.0f, 0.0f};
@@ -134,20 +147,24 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
   const Case cases[] = {
       {.name = "ordinary hit"},
       {.name = "rate 1/3 is still a hit", .damage = 10, .rateDenominator = 3, .lifeAfter = 29},
-      {.name = "rate 1/4 guards", .damage = 10, .rateDenominator = 4, .result = 2, .lifeAfter = 30},
+      {.name = "rate 1/4 guards",
+       .damage = 10,
+       .rateDenominator = 4,
+       .result = Result::guarded,
+       .lifeAfter = 30},
       {.name = "a guard with krando heals a third of the raw damage",
        .damage = 10,
        .victimLife = 20,
        .rateDenominator = 4,
        .victimSkills = {"krando"},
-       .result = 2,
+       .result = Result::guarded,
        .lifeAfter = 22},
       {.name = "krando does nothing on a plain hit", .victimSkills = {"krando"}},
       {.name = "knock-out forces the push and a half-second stop",
        .damage = 12,
        .victimLife = 10,
        .knockbackRate = 0.0f,
-       .result = 4,
+       .result = Result::knockedOut,
        .lifeAfter = 0,
        .velocity = {2.0f, 0.0f, 0.0f},
        .hitStop = 0.5f},
@@ -159,38 +176,38 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
        .lifeAfter = 31,
        .ownerLifeAfter = 11},
       {.name = "drain2 wins over drain", .ownerSkills = {"drain", "drain2"}, .ownerLifeAfter = 13},
-      {.name = "no drain from group 1", .ownerSkills = {"drain2"}, .victimGroup = 1},
+      {.name = "no drain from group 1", .ownerSkills = {"drain2"}, .victimGroup = Group::neutral},
       {.name = "no push at rate 0", .knockbackRate = 0.0f, .velocity = unpushed},
       {.name = "no push at a NaN rate", .knockbackRate = NaN, .velocity = unpushed},
       {.name = "the attack angle turns the push", .angle = halfPi, .velocity = {0.0f, 3.0f, 0.0f}},
-      {.name = "a victim at life 0 is spared", .victimLife = 0, .result = 0},
-      {.name = "an invincible victim is spared", .invincibility = 0.2f, .result = 0},
+      {.name = "a victim at life 0 is spared", .victimLife = 0, .result = Result::none},
+      {.name = "an invincible victim is spared", .invincibility = 0.2f, .result = Result::none},
       {.name = "NaN invincibility protects nothing", .invincibility = NaN},
-      {.name = "two bodies", .attackType = 0, .result = 0},
-      {.name = "two attacks", .victimType = 1, .result = 0},
+      {.name = "two bodies", .attackType = CollisionType::body, .result = Result::none},
+      {.name = "two attacks", .victimType = CollisionType::attack, .result = Result::none},
       {.name = "peer's attack hits a local player",
        .online = GUEST,
        .ownerRemote = true,
-       .victimGroup = 2},
+       .victimGroup = Group::players},
       {.name = "peer's attack spares other groups",
        .online = GUEST,
        .ownerRemote = true,
-       .result = 0},
+       .result = Result::none},
       {.name = "peer's attack spares mirrors",
        .online = GUEST,
        .ownerRemote = true,
-       .victimGroup = 2,
+       .victimGroup = Group::players,
        .victimRemote = true,
-       .result = 0},
+       .result = Result::none},
       {.name = "guest's player hits a mirror and forwards it",
        .online = GUEST,
        .victimRemote = true,
        .forwarded = true},
       {.name = "only players' attacks hit mirrors",
        .online = GUEST,
-       .ownerGroup = 4,
+       .ownerGroup = Group::enemies,
        .victimRemote = true,
-       .result = 0},
+       .result = Result::none},
       {.name = "an attack without owner is not filtered",
        .online = GUEST,
        .owner = false,
@@ -198,18 +215,18 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
        .forwarded = true},
       {.name = "the host forwards nothing", .online = HOST, .victimRemote = true},
       {.name = "offline nothing is filtered",
-       .ownerGroup = 4,
+       .ownerGroup = Group::enemies,
        .ownerRemote = true,
        .victimRemote = true},
       {.name = "pick contact",
-       .attackType = 2,
-       .result = 8,
+       .attackType = CollisionType::pick,
+       .result = Result::picked,
        .lifeAfter = 32,
        .velocity = unpushed,
        .hitStop = 0.0f},
       {.name = "talk contact",
-       .attackType = 3,
-       .result = 16,
+       .attackType = CollisionType::talk,
+       .result = Result::talk,
        .lifeAfter = 32,
        .velocity = unpushed,
        .hitStop = 0.0f},
@@ -220,18 +237,18 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
     SessionDouble session;
     session.isHost = k.online == HOST;
     if (k.online == OFFLINE)
-      qel::initializeCollisionDispatcher(nullptr);
+      qel::wire({});
     else
-      qel::initializeCollisionDispatcher(&session);
+      qel::wire({.session = qel::collisionSession(&session)});
 
     Animator* owner = nullptr;
     if (k.owner) {
-      owner = placed(Vector3(10.0f, 10.0f, 0.0f), k.ownerGroup, 0);
+      owner = placed(Vector3(10.0f, 10.0f, 0.0f), k.ownerGroup, CollisionType::body);
       owner->life.value = 10;
       owner->skills = k.ownerSkills;
       if (k.ownerRemote) makeRemote(owner, 3);
     }
-    Animator* attack = placed(Vector3(0.0f, 0.0f, 0.0f), 8, k.attackType, owner);
+    Animator* attack = placed(Vector3(0.0f, 0.0f, 0.0f), Group::triggers, k.attackType, owner);
     attack->attack.damage = k.damage;
     attack->attack.freeze = 0.2f;
     attack->attack.knockback = 2.0f;
@@ -253,10 +270,10 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
 
     step();
 
-    const bool landed = k.result != 0 && k.attackType == 1;
+    const bool landed = k.result != Result::none && k.attackType == CollisionType::attack;
     EXPECT_EQ(attack->collision.result, k.result);
     EXPECT_EQ(victim->collision.result, k.result);
-    if (k.result == 0) {
+    if (k.result == Result::none) {
       EXPECT_EQ(victim->life.value, k.victimLife);
       EXPECT_EQ(victim->velocity, unpushed);
       EXPECT_EQ(attack->collision.freeze, 0.0f);
@@ -265,7 +282,7 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
       EXPECT_EQ(victim->collision.other, nullptr);
       EXPECT_TRUE(std::isnan(victim->collision.contact.x));
       EXPECT_EQ(attack->collision.blackList.count, 0u) << "a spared victim is not listed";
-      EXPECT_FALSE(scene->hasUnique("damageviewer")) << "no number shown";
+      EXPECT_FALSE(hasDamageViewers(*scene)) << "no number shown";
       EXPECT_TRUE(calls.empty());
       EXPECT_TRUE(session.sent.empty());
       continue;
@@ -283,14 +300,14 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
     if (owner) {
       EXPECT_EQ(owner->collision.freeze, k.hitStop);
     }
-    if (k.result == 4) {
+    if (k.result == Result::knockedOut) {
       EXPECT_EQ(victim->regist.knockbackRate, 1.0f);
     }
     EXPECT_EQ(attack->collision.other, victim);
     EXPECT_EQ(victim->collision.other, attack);
     EXPECT_NEAR(victim->collision.contact.x, 0.4f, 0.05f) << "between the two spheres";
     EXPECT_EQ(attack->collision.contact, victim->collision.contact);
-    EXPECT_EQ(scene->hasUnique("damageviewer"), landed);
+    EXPECT_EQ(hasDamageViewers(*scene), landed);
 
     if (k.forwarded) {
       ASSERT_EQ(session.sent.size(), 1u);
@@ -324,10 +341,10 @@ TEST_F(CollideTest, RuleResolvesContactsFromThePhysicsStep) {
 
 TEST_F(CollideTest, DamageIsTheVictimsRateOfTheRawDamage) {
   // The context carries the reduced damage; the number shown is the same.
-  qel::initializeCollisionDispatcher(nullptr);
-  Animator* attack = placed(Vector3(0.0f, 0.0f, 0.0f), 8, 1);
+  qel::wire({});
+  Animator* attack = placed(Vector3(0.0f, 0.0f, 0.0f), Group::triggers, CollisionType::attack);
   attack->attack.damage = 10;
-  Animator* victim = placed(Vector3(0.8f, 0.0f, 0.0f), 4, 0);
+  Animator* victim = placed(Vector3(0.8f, 0.0f, 0.0f), Group::enemies, CollisionType::body);
   victim->regist.rate.set(2, 3);
   int32_t seen = -1;
   victim->collision.handler = [&seen](Animator*, Animator::CollisionContext c) { seen = c.damage; };
@@ -338,13 +355,15 @@ TEST_F(CollideTest, DamageIsTheVictimsRateOfTheRawDamage) {
 }
 
 TEST_F(CollideTest, BlackListLandsOneContactPerVictimAndAtMostFour) {
-  qel::initializeCollisionDispatcher(nullptr);
-  Animator* attack = placed(Vector3(0.0f, 0.0f, 0.0f), 8, 1, nullptr, 1.0f);
+  qel::wire({});
+  Animator* attack =
+      placed(Vector3(0.0f, 0.0f, 0.0f), Group::triggers, CollisionType::attack, nullptr, 1.0f);
   attack->attack.damage = 1;
   std::vector<Animator*> victims;
   for (int i = 0; i < 5; ++i) {
     const float angle = float(i) * 2.0f * std::numbers::pi_v<float> / 5.0f;
-    victims.push_back(placed(Vector3(std::cos(angle), std::sin(angle), 0.0f), 4, 0, nullptr, 0.3f));
+    victims.push_back(placed(Vector3(std::cos(angle), std::sin(angle), 0.0f), Group::enemies,
+                             CollisionType::body, nullptr, 0.3f));
   }
   for (int frame = 0; frame < 3; ++frame) step();
 
@@ -365,15 +384,15 @@ TEST_F(CollideTest, BlackListLandsOneContactPerVictimAndAtMostFour) {
 }
 
 TEST_F(CollideTest, RuleIgnoresReportsWithoutAnimators) {
-  qel::initializeCollisionDispatcher(nullptr);
-  Animator* a = placed(Vector3(0.0f, 0.0f, 0.0f), 8, 1);
+  qel::wire({});
+  Animator* a = placed(Vector3(0.0f, 0.0f, 0.0f), Group::triggers, CollisionType::attack);
   qel::AnimatorCollisionContainer container(a);
   qel::AnimatorCollisionContainer empty(nullptr);
   Vector3 p(0.0f, 0.0f, 0.0f);
   qel::collide(&container, &empty, &p);
   qel::collide(nullptr, &container, &p);
   qel::collide(&container, &container, nullptr);
-  EXPECT_EQ(a->collision.result, 0);
+  EXPECT_EQ(a->collision.result, Result::none);
 }
 
 // ---- damage numbers ----
@@ -391,16 +410,16 @@ class DamageViewerTest : public AnimatorTest {
     AnimatorTest::SetUp();
     digitMaterial.queue = wux::video::QUEUE_SCREEN;
     digitMaterial.blendMode = wux::video::BLEND_ALPHA;
-    qel::setDigitRenderer([this](Scene&) {
+    qel::wire({.digitRenderer = [this](Scene&) {
       qel::DigitRenderer d;
       d.material = &digitMaterial;
       d.draw = [this](uint32_t v, wux::math::Vector2 p, float s, wux::video::Color c) {
         drawn.push_back({v, p, s, c});
       };
       return d;
-    });
+    }});
   }
-  void TearDown() override { qel::setDigitRenderer(nullptr); }
+  void TearDown() override { qel::wire({}); }
 
   // A frame as the game runs it: the task pass queues, then the screen pass
   // draws what was queued.
@@ -480,7 +499,7 @@ TEST_F(DamageViewerTest, NumberIsDrawnInTheScreenPassOfARealFrame) {
   // The digits stand in as a white square of the digit size around the
   // point; the frame is the scene's own, read back from the back buffer.
   wux::video::GraphicContext& gc = loop->graphicContext();
-  qel::setDigitRenderer([&](Scene&) {
+  qel::wire({.digitRenderer = [&](Scene&) {
     qel::DigitRenderer d;
     d.material = &digitMaterial;
     d.draw = [&](uint32_t, wux::math::Vector2 p, float size, wux::video::Color) {
@@ -495,7 +514,7 @@ TEST_F(DamageViewerTest, NumberIsDrawnInTheScreenPassOfARealFrame) {
       gc.popMatrix();
     };
     return d;
-  });
+  }});
   scene->fade = 0.0f;  // no opening transition: the whole window
   loop->step = 0.25;
   const Vector3 at(0.0f, 10.0f, 0.0f);  // straight ahead of the default camera
@@ -523,7 +542,7 @@ TEST_F(DamageViewerTest, NumberIsDrawnInTheScreenPassOfARealFrame) {
 }
 
 TEST_F(DamageViewerTest, WithoutDigitRendererNumbersRunUnseen) {
-  qel::setDigitRenderer(nullptr);
+  qel::wire({});
   auto other = std::make_unique<Scene>(*loop);
   loop->step = 0.5;
   const Vector3 at(0.0f, 0.0f, 0.0f);

@@ -294,7 +294,7 @@ TEST_F(AnimatorTest, TerminatorSpawnsTheFollowUpUnlessATransitionChangedTheAnima
   Animator::Starter s;
   s.position = Vector3(2.0f, 3.0f, 0.0f);
   s.orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
-  s.group = 4;
+  s.group = qel::CollisionGroup::enemies;
   a->enter(&s);
   frame();
   jump = true;  // the frame that reaches 0.5 s also moves to "other"
@@ -311,7 +311,7 @@ TEST_F(AnimatorTest, TerminatorSpawnsTheFollowUpUnlessATransitionChangedTheAnima
   ASSERT_EQ(spawned.size(), 1u);
   EXPECT_EQ(spawned[0].position, Vector3(2.0f, 3.0f, 0.0f));
   EXPECT_NEAR(spawned[0].orientation.front.x, 1.0f, 1e-6f);
-  EXPECT_EQ(spawned[0].group, 4);
+  EXPECT_EQ(spawned[0].group, qel::CollisionGroup::enemies);
 
   orphan->enter(Vector3(0.0f, 0.0f, 0.0f));
   frames(4);
@@ -332,7 +332,7 @@ TEST_F(AnimatorTest, ExecuteSpawnsAtLocalOffsetAndFacing) {
     Animator* a = make(standTable());
     a->position = Vector3(5.0f, 5.0f, 0.0f);
     a->orientation.lookat(c.facing);
-    a->group = 16;
+    a->group = qel::CollisionGroup::items;
     Animator::Starter got;
     a->execute(c.offset, c.direction, [&](Animator::Starter* s) -> Animator* {
       got = *s;
@@ -342,7 +342,7 @@ TEST_F(AnimatorTest, ExecuteSpawnsAtLocalOffsetAndFacing) {
       EXPECT_NEAR(got.position[i], c.position[i], 1e-5f);
       EXPECT_NEAR(got.orientation.front[i], c.front[i], 1e-5f);
     }
-    EXPECT_EQ(got.group, 16);
+    EXPECT_EQ(got.group, qel::CollisionGroup::items);
   }
 }
 

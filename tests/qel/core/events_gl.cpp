@@ -1,6 +1,8 @@
 // The hand-over of a player's input between the game and GUI animators in a
 // scene, and the events that open GUI animators.
 #include "qel/core/events.h"
+#include "qel/core/scenekeys.h"
+#include "qel/core/wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +17,13 @@ namespace {
 
 using namespace qeltest;
 
+constexpr auto GAME = qel::Input::State::game;
+constexpr auto BUTTONS = qel::Input::State::guiButtons;
+constexpr auto POINTER = qel::Input::State::guiPointer;
+
 class GUITest : public AnimatorTest {
  protected:
-  void TearDown() override { qel::setTalkFrameMaker(nullptr); }
+  void TearDown() override { qel::wire({}); }
 
   // A GUI animator reading input, entered and registered in state s.
   Animator* open(qel::Input* in, qel::Input::State s) {
@@ -46,20 +52,20 @@ TEST_F(GUITest, InputReturnsOnlyAfterEveryWindowClosedAndEveryButtonIsUp) {
     int32_t open;  // GUI animators the listener still counts
   };
   const Step steps[] = {
-      {OPEN_1, 1, true, 1},
-      {HOLD_CONFIRM, 1, true, 1},
-      {CLOSE_FIRST, 1, true, 0},  // closed by the press: the press must not reach the game
-      {WAIT, 1, true, 0},
-      {RELEASE_CONFIRM, 0, false, 0},  // let go: back to the game, the task ends
-      {WAIT, 0, false, 0},
-      {OPEN_2, 2, true, 1},  // a window that routes the stick too
-      {OPEN_1, 2, true, 2},  // a second one from the same input keeps state 2
-      {CLOSE_FIRST, 2, true, 1},
-      {HOLD_CANCEL, 2, true, 1},
-      {CLOSE_FIRST, 2, true, 1},  // the listener's task ran before this window left
-      {WAIT, 2, true, 0},         // the cancel press is still held
-      {RELEASE_CANCEL, 0, false, 0},
-      {OPEN_1, 1, true, 1},  // the next window registers a new task
+      {OPEN_1, BUTTONS, true, 1},
+      {HOLD_CONFIRM, BUTTONS, true, 1},
+      {CLOSE_FIRST, BUTTONS, true, 0},  // closed by the press: the press must not reach the game
+      {WAIT, BUTTONS, true, 0},
+      {RELEASE_CONFIRM, GAME, false, 0},  // let go: back to the game, the task ends
+      {WAIT, GAME, false, 0},
+      {OPEN_2, POINTER, true, 1},  // a window that routes the stick too
+      {OPEN_1, POINTER, true, 2},  // a second one from the same input keeps state 2
+      {CLOSE_FIRST, POINTER, true, 1},
+      {HOLD_CANCEL, POINTER, true, 1},
+      {CLOSE_FIRST, POINTER, true, 1},  // the listener's task ran before this window left
+      {WAIT, POINTER, true, 0},         // the cancel press is still held
+      {RELEASE_CANCEL, GAME, false, 0},
+      {OPEN_1, BUTTONS, true, 1},  // the next window registers a new task
   };
   qel::Input input;
   std::vector<Animator*> windows;
@@ -68,16 +74,16 @@ TEST_F(GUITest, InputReturnsOnlyAfterEveryWindowClosedAndEveryButtonIsUp) {
     SCOPED_TRACE(i);
     const Step& s = steps[i];
     switch (s.action) {
-      case OPEN_1: windows.push_back(open(&input, 1)); break;
-      case OPEN_2: windows.push_back(open(&input, 2)); break;
+      case OPEN_1: windows.push_back(open(&input, BUTTONS)); break;
+      case OPEN_2: windows.push_back(open(&input, POINTER)); break;
       case CLOSE_FIRST:
         windows.front()->terminate();
         windows.erase(windows.begin());
         break;
-      case HOLD_CONFIRM: input.gui.buttons[0] = true; break;
-      case RELEASE_CONFIRM: input.gui.buttons[0] = false; break;
-      case HOLD_CANCEL: input.gui.buttons[1] = true; break;
-      case RELEASE_CANCEL: input.gui.buttons[1] = false; break;
+      case HOLD_CONFIRM: input.gui.buttons[qel::Input::attack] = true; break;
+      case RELEASE_CONFIRM: input.gui.buttons[qel::Input::attack] = false; break;
+      case HOLD_CANCEL: input.gui.buttons[qel::Input::special] = true; break;
+      case RELEASE_CANCEL: input.gui.buttons[qel::Input::special] = false; break;
       case WAIT: break;
     }
     frame();
@@ -91,22 +97,23 @@ TEST_F(GUITest, InputReturnsOnlyAfterEveryWindowClosedAndEveryButtonIsUp) {
 
 TEST_F(GUITest, ListenerBasics) {
   EXPECT_EQ(qel::countGUI(*scene), 0) << "a scene that never opened a window";
-  EXPECT_TRUE(scene->hasUnique("guilistener"));
+  EXPECT_NE((wux::system::SceneUnique<qel::GUIListener, qel::scenekey::GUI_LISTENER>::find(*scene)),
+            nullptr);
 
   Animator* noInput = Animator::create(*scene, nullptr, "stand", standTable());
-  EXPECT_THROW(qel::listenGUI(noInput, 1), std::invalid_argument);
+  EXPECT_THROW(qel::listenGUI(noInput, BUTTONS), std::invalid_argument);
   EXPECT_EQ(qel::countGUI(*scene), 0);
 
   // A paused scene keeps its GUI state: the listener's task is in the first list.
   qel::Input input;
-  Animator* w = open(&input, 1);
+  Animator* w = open(&input, BUTTONS);
   w->terminate();
   scene->paused = 1;
   for (int i = 0; i < 3; ++i) scene->execute();
-  EXPECT_EQ(input.state, 1);
+  EXPECT_EQ(input.state, BUTTONS);
   scene->paused = 0;
   frames(2);
-  EXPECT_EQ(input.state, 0);
+  EXPECT_EQ(input.state, GAME);
 }
 
 TEST_F(GUITest, NextGUIBuildsFromTheAnimatorAndEntersAtItsPlace) {
@@ -114,7 +121,7 @@ TEST_F(GUITest, NextGUIBuildsFromTheAnimatorAndEntersAtItsPlace) {
   Animator* menu = Animator::create(*scene, &input, "stand", standTable());
   menu->position = Vector3(3.0f, 4.0f, 5.0f);
   menu->orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
-  menu->group = 4;
+  menu->group = qel::CollisionGroup::enemies;
   Animator::Source got;
   Animator* built = nullptr;
   Animator::EventFactory next = qel::nextGUI([&](Animator::Source* s) {
@@ -130,7 +137,7 @@ TEST_F(GUITest, NextGUIBuildsFromTheAnimatorAndEntersAtItsPlace) {
   EXPECT_EQ(built->useCount, 1) << "entered";
   EXPECT_EQ(built->position, menu->position);
   EXPECT_EQ(built->orientation.front, Vector3(0.0f, 1.0f, 0.0f)) << "default orientation";
-  EXPECT_EQ(built->group, 1);
+  EXPECT_EQ(built->group, qel::CollisionGroup::neutral);
 }
 
 TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
@@ -142,12 +149,12 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
   };
   std::vector<Made> made;
   auto install = [&] {
-    qel::setTalkFrameMaker(
-        [&](Animator* owner, qel::Input* in, std::string text, Animator::EventFactory) {
-          Animator* f = Animator::create(*owner->scene, in, "stand", standTable());
-          made.push_back({owner, in, text, f});
-          return f;
-        });
+    qel::wire({.talkFrameMaker = [&](Animator* owner, qel::Input* in, std::string text,
+                                     Animator::EventFactory) {
+      Animator* f = Animator::create(*owner->scene, in, "stand", standTable());
+      made.push_back({owner, in, text, f});
+      return f;
+    }});
   };
   enum Blocker { NONE, NO_OTHER, NO_PLAYER_INPUT, PLAYER_IN_GUI, ANOTHER_WINDOW, NO_MAKER };
   struct Case {
@@ -167,7 +174,7 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
     if (k.blocker != NO_MAKER)
       install();
     else
-      qel::setTalkFrameMaker(nullptr);
+      qel::wire({});
     qel::Input playerInput;
     qel::Input otherInput;
     Animator* player = Animator::create(
@@ -175,8 +182,8 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
     Animator* character = Animator::create(*scene, nullptr, "stand", standTable());
     character->timer.add("talk", 1.0);
     if (k.blocker != NO_OTHER) character->collision.other = player;
-    if (k.blocker == PLAYER_IN_GUI) playerInput.state = 2;
-    if (k.blocker == ANOTHER_WINDOW) open(&otherInput, 1);
+    if (k.blocker == PLAYER_IN_GUI) playerInput.state = POINTER;
+    if (k.blocker == ANOTHER_WINDOW) open(&otherInput, BUTTONS);
 
     Animator::EventFactory talk = qel::startHeadTalk(
         [](Animator* a) { return "hello " + std::to_string(a->timer.lengths.size()); }, nullptr);
@@ -194,8 +201,8 @@ TEST_F(GUITest, HeadTalkOpensOnlyForAFreePlayerInGameState) {
     EXPECT_EQ(made[0].text, "hello 2");
     EXPECT_EQ(made[0].frame->useCount, 1);
     EXPECT_EQ(made[0].frame->position, Vector3(0.0f, -1.0f, 0.0f));
-    EXPECT_EQ(made[0].frame->group, 1);
-    EXPECT_EQ(playerInput.state, 1);
+    EXPECT_EQ(made[0].frame->group, qel::CollisionGroup::neutral);
+    EXPECT_EQ(playerInput.state, BUTTONS);
     EXPECT_EQ(qel::countGUI(*scene), 1);
 
     talk(nullptr)(character);

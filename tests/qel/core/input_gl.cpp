@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qel/core/input.h"
+#include "qel/core/wiring.h"
 #include "tests/qel/core/animator_fixture.h"
 #include "wux/system/scene.h"
 #include "wux/video/camera.h"
@@ -140,28 +141,29 @@ TEST_F(MouseTest, PointerStartsCentredAndAimsWhereTheViewCrossesTheCursorPlane) 
 TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
   x.button(1, true);
   ASSERT_TRUE(settle([] { return held(glfw::MOUSE_BUTTON_LEFT); }));
-  EXPECT_TRUE(input.buttons[0]);
-  EXPECT_FALSE(input.buttons[1]);
-  EXPECT_FALSE(input.gui.buttons[0]);
+  EXPECT_TRUE(input.buttons[qel::Input::attack]);
+  EXPECT_FALSE(input.buttons[qel::Input::special]);
+  EXPECT_FALSE(input.gui.buttons[qel::Input::attack]);
 
   x.button(3, true);
   x.key(XK_SPACE, true);
   ASSERT_TRUE(settle([] {
     return held(glfw::MOUSE_BUTTON_RIGHT) && glfw::getKey(glfw::KEY_SPACE) == glfw::PRESS;
   }));
-  EXPECT_TRUE(input.buttons[1]);
-  EXPECT_TRUE(input.buttons[3]);
+  EXPECT_TRUE(input.buttons[qel::Input::special]);
+  EXPECT_TRUE(input.buttons[qel::Input::menu]);
 
-  input.state = 1;  // GUI buttons, cursor still moving
+  input.state = qel::Input::State::guiButtons;  // GUI buttons, cursor still moving
   glfw::setMousePos(160, 0);
   settle([] { return true; });
-  EXPECT_TRUE(input.gui.buttons[0]);
-  EXPECT_TRUE(input.gui.buttons[1]);
-  EXPECT_TRUE(input.gui.buttons[3]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::attack]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::special]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::menu]);
   for (bool b : input.buttons) EXPECT_FALSE(b);
   expectNear(input.cursor, qel::getWorldCursorPosition(*scene->camera(), 0.0f, 1.0f));
 
-  input.state = 2;  // the pointer becomes the GUI stick, in half heights
+  input.state =
+      qel::Input::State::guiPointer;  // the pointer becomes the GUI stick, in half heights
   Vector3 kept = input.cursor;
   glfw::setMousePos(320, 240);
   settle([] { return true; });
@@ -169,7 +171,7 @@ TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
   EXPECT_NEAR(input.gui.stick.y, -1.0f, 1e-5f);
   EXPECT_EQ(input.gui.stick.z, 0.0f);
   EXPECT_EQ(input.cursor, kept);
-  EXPECT_TRUE(input.gui.buttons[0]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::attack]);
 
   x.button(1, false);
   x.button(3, false);
@@ -181,20 +183,20 @@ TEST_F(MouseTest, ButtonsAndSpaceRouteByInputState) {
 
 TEST_F(MouseTest, WheelMovementIsButtonTwoForOneFrame) {
   frame();
-  EXPECT_FALSE(input.buttons[2]);
+  EXPECT_FALSE(input.buttons[qel::Input::evade]);
   int before = glfw::getMouseWheel();
   for (int i = 0; i < 2; ++i) {  // two steps up within one frame
     x.button(4, true);
     x.button(4, false);
   }
   ASSERT_TRUE(settle([&] { return glfw::getMouseWheel() == before + 2; }));
-  EXPECT_TRUE(input.buttons[2]);
+  EXPECT_TRUE(input.buttons[qel::Input::evade]);
   frame();
-  EXPECT_FALSE(input.buttons[2]) << "a wheel held still clears it";
+  EXPECT_FALSE(input.buttons[qel::Input::evade]) << "a wheel held still clears it";
   x.button(5, true);
   x.button(5, false);
   ASSERT_TRUE(settle([&] { return glfw::getMouseWheel() == before + 1; }));
-  EXPECT_TRUE(input.buttons[2]) << "either direction";
+  EXPECT_TRUE(input.buttons[qel::Input::evade]) << "either direction";
 }
 
 TEST_F(MouseTest, HoldingCRecentresThePointer) {
@@ -243,11 +245,11 @@ class JoystickTaskTest : public AnimatorTest {
  protected:
   void SetUp() override {
     AnimatorTest::SetUp();
-    qel::setJoystickDevice(&pad);
+    qel::wire({.joystickDevice = &pad});
     qel::assignJoystick(
         0, [this]() { return origin; }, *scene, &input);
   }
-  void TearDown() override { qel::setJoystickDevice(nullptr); }
+  void TearDown() override { qel::wire({}); }
   FakePad pad;
   Input input;
   Vector3 origin{3.0f, 4.0f, 0.0f};
@@ -274,23 +276,23 @@ TEST_F(JoystickTaskTest, AimModeMovesTheCursorAndButtonsRouteByState) {
   loop->step = 0.5;
   frame();
   expectNear(input.cursor, Vector3(start.x, start.y + 5.0f, 0.7f));
-  EXPECT_TRUE(input.buttons[0]);
-  EXPECT_FALSE(input.gui.buttons[0]);
+  EXPECT_TRUE(input.buttons[qel::Input::attack]);
+  EXPECT_FALSE(input.gui.buttons[qel::Input::attack]);
 
-  input.state = 1;
+  input.state = qel::Input::State::guiButtons;
   frame();
-  EXPECT_TRUE(input.gui.buttons[0]);
-  EXPECT_FALSE(input.buttons[0]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::attack]);
+  EXPECT_FALSE(input.buttons[qel::Input::attack]);
 
-  input.buttons[2] = true;  // state 2 leaves the game buttons as they are
-  input.state = 2;
+  input.buttons[qel::Input::evade] = true;  // guiPointer leaves the game buttons as they are
+  input.state = qel::Input::State::guiPointer;
   pad.held[VirtualJoystick::aimMode] = 0;
   pad.held[VirtualJoystick::menu] = 1;
   Vector3 kept = input.cursor;
   frame();
   EXPECT_EQ(input.gui.stick, Vector3(0.0f, 1.0f, 0.0f));
-  EXPECT_TRUE(input.gui.buttons[3]);
-  EXPECT_TRUE(input.buttons[2]);
+  EXPECT_TRUE(input.gui.buttons[qel::Input::menu]);
+  EXPECT_TRUE(input.buttons[qel::Input::evade]);
   EXPECT_EQ(input.cursor, kept);
 }
 

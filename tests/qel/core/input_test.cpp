@@ -2,6 +2,7 @@
 // scaling of the stick, the direction buttons, the button map with its
 // configuration keys, and values a hand-edited configuration may hold.
 #include "qel/core/input.h"
+#include "qel/core/wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +52,8 @@ using B = VirtualJoystick::Buttons;
 
 class JoystickTest : public testing::Test {
  protected:
-  JoystickTest() { qel::setJoystickDevice(&device); }
-  ~JoystickTest() override { qel::setJoystickDevice(nullptr); }
+  JoystickTest() { qel::wire({.joystickDevice = &device}); }
+  ~JoystickTest() override { qel::wire({}); }
   FakeJoysticks device;
 };
 

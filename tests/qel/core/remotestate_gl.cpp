@@ -86,7 +86,7 @@ class MirrorTest : public AnimatorTest {
 
 TEST_F(MirrorTest, ReplaysOneRecordPerFrame) {
   Animator* a = mirror();
-  input.buttons[2] = true;  // never written by a record
+  input.buttons[qel::Input::evade] = true;  // never written by a record
   RemoteState first = record(1, 0.25, 1.0f, 30);
   first.button0 = 1;
   RemoteState second = record(1, 0.3, 2.0f, 25);
@@ -121,9 +121,9 @@ TEST_F(MirrorTest, ReplaysOneRecordPerFrame) {
     EXPECT_EQ(a->previousPosition, a->position);
     EXPECT_NEAR(a->orientation.front.x, 1.0f, 1e-6f);
     EXPECT_EQ(input.cursor, Vector3(e.x, 0.0f, 0.7f));
-    EXPECT_EQ(input.buttons[0], e.button0);
-    EXPECT_EQ(input.buttons[1], e.button1);
-    EXPECT_TRUE(input.buttons[2]);
+    EXPECT_EQ(input.buttons[qel::Input::attack], e.button0);
+    EXPECT_EQ(input.buttons[qel::Input::special], e.button1);
+    EXPECT_TRUE(input.buttons[qel::Input::evade]);
     EXPECT_EQ(a->life.value, e.life);
     EXPECT_EQ(a->timer.changed, e.changed);
   }
@@ -251,11 +251,11 @@ TEST_F(MirrorTest, KnockOutPlaysOutLocallyAndEndsTheMirror) {
   EXPECT_EQ(a->timer.position.index, 2);
   EXPECT_EQ(queue.head, 1u);
 
-  a->collision.result = 1;
+  a->collision.result = qel::CollisionResult::hit;
   frame();
   EXPECT_EQ(queue.head, queue.states.size()) << "every queued record discarded";
   EXPECT_EQ(a->position.x, 1.0f) << "none applied";
-  EXPECT_EQ(a->collision.result, 0);
+  EXPECT_EQ(a->collision.result, qel::CollisionResult::none);
   EXPECT_EQ(a->timer.position.index, 2) << "the updater's change is not applied";
   EXPECT_EQ(a->timer.position.time, DT) << "the clock runs at the local step";
 
@@ -298,7 +298,7 @@ TEST_F(AnimatorTest, SenderShipsItsStateOfThePreviousFrame) {
   a->remote->id = 9;
   a->remote->send = [&sent](RemoteState* s) { sent.push_back(*s); };
   a->enter(Vector3(0.0f, 0.0f, 0.0f));
-  input.buttons[1] = true;
+  input.buttons[qel::Input::special] = true;
   frames(3);
   ASSERT_EQ(sent.size(), 3u);
   for (size_t i = 0; i < sent.size(); ++i) {

@@ -37,8 +37,8 @@ TEST(RemoteState, GoldenBytesOfAKnownSender) {
   a.position = Vector3(1.0f, 2.0f, 0.0f);
   a.orientation.front = Vector3(1.0f, 0.0f, 0.0f);
   input.cursor = Vector3(4.0f, 5.0f, 0.7f);
-  input.buttons[0] = true;
-  input.buttons[2] = true;  // not part of the record
+  input.buttons[qel::Input::attack] = true;
+  input.buttons[qel::Input::evade] = true;  // not part of the record
   a.life.value = 20;
   a.collision.freeze = 0.0f;
   a.remote = std::make_shared<Animator::RemoteController>();

@@ -22,6 +22,12 @@ using qel::AnimatorCollisionContainer;
 using wux::physics::CollisionObject;
 using wux::physics::SphereShape;
 
+// The groups of the targets and testers.
+constexpr uint16_t N = qel::CollisionGroup::neutral;
+constexpr uint16_t P = qel::CollisionGroup::players;
+constexpr uint16_t E = qel::CollisionGroup::enemies;
+constexpr uint16_t T = qel::CollisionGroup::triggers;
+
 std::vector<std::pair<Animator*, Animator*>>* touches = nullptr;
 
 void record(AnimatorCollisionContainer* a, AnimatorCollisionContainer* b, Vector3*) {
@@ -35,7 +41,7 @@ class TesterTest : public AnimatorTest {
     touches = &seen;
     wux::physics::add(dispatcher, &record);
     // One target per group, all around the origin.
-    for (uint16_t g : {uint16_t(1), uint16_t(4), uint16_t(8)}) {
+    for (uint16_t g : {N, E, T}) {
       Animator* t = make(standTable());
       t->group = g;
       auto object = std::make_unique<CollisionObject>(
@@ -76,9 +82,9 @@ TEST_F(TesterTest, TestersSkipTheirOwnGroupAndNeutralUnlessAsked) {
     uint16_t group;
     std::set<int> touched;
   } cases[] = {
-      {SWEEP, false, 4, {8}},   {SWEEP, true, 4, {1, 8}},   {SWEEP, false, 2, {4, 8}},
-      {CONTACT, false, 4, {8}}, {CONTACT, true, 4, {1, 8}}, {CONTACT, true, 8, {1, 4}},
-      {OFFSET, false, 4, {8}},  {OFFSET, true, 4, {1, 8}},
+      {SWEEP, false, E, {T}},   {SWEEP, true, E, {N, T}},   {SWEEP, false, P, {E, T}},
+      {CONTACT, false, E, {T}}, {CONTACT, true, E, {N, T}}, {CONTACT, true, T, {N, E}},
+      {OFFSET, false, E, {T}},  {OFFSET, true, E, {N, T}},
   };
   for (const auto& c : cases) {
     Animator* a = make(standTable());
@@ -101,27 +107,27 @@ TEST_F(TesterTest, TestersSkipTheirOwnGroupAndNeutralUnlessAsked) {
 
 TEST_F(TesterTest, ContactTesterFollowsTheAnimatorAndItsCurrentGroup) {
   Animator* a = make(standTable());
-  a->group = 4;
+  a->group = E;
   auto test = a->contactTester(std::make_shared<SphereShape>(0.25f), false);
   a->position = Vector3(5.0f, 5.0f, 0.0f);
   test();
   EXPECT_TRUE(touchedGroups(a).empty()) << "far from the targets";
   a->position = Vector3(0.1f, 0.0f, 0.0f);
   test();
-  EXPECT_EQ(touchedGroups(a), (std::set<int>{8}));
-  a->group = 8;  // the same tester now skips group 8 instead
+  EXPECT_EQ(touchedGroups(a), (std::set<int>{T}));
+  a->group = T;  // the same tester now skips that group instead
   test();
-  EXPECT_EQ(touchedGroups(a), (std::set<int>{4}));
+  EXPECT_EQ(touchedGroups(a), (std::set<int>{E}));
 }
 
 TEST_F(TesterTest, OffsetTesterKeepsTheMaskOfTheGroupItWasMadeWith) {
-  Animator* a = make(standTable());  // group 1 while it is built
+  Animator* a = make(standTable());  // neutral while it is built
   auto test = a->contactTesterOffset(std::make_shared<SphereShape>(0.25f), false);
-  a->group = 4;
+  a->group = E;
   a->position = Vector3(-2.0f, 0.0f, 0.0f);
   a->orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));  // local +y is world +x
   test(Vector3(0.0f, 2.0f, 0.0f));
-  EXPECT_EQ(touchedGroups(a), (std::set<int>{4, 8}));
+  EXPECT_EQ(touchedGroups(a), (std::set<int>{E, T}));
 }
 
 }  // namespace

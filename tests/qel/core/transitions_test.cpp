@@ -20,6 +20,14 @@ using wux::math::Vector3;
 
 constexpr float NO_OTHER = -1.0f;
 
+using Group = qel::CollisionGroup;
+constexpr int32_t NONE = qel::CollisionResult::none;
+constexpr int32_t HIT = qel::CollisionResult::hit;
+constexpr int32_t GUARDED = qel::CollisionResult::guarded;
+constexpr int32_t KO = qel::CollisionResult::knockedOut;
+constexpr int32_t PICKED = qel::CollisionResult::picked;
+constexpr int32_t TALK = qel::CollisionResult::talk;
+
 // An animator with a three-animation table, its clock in "stand".
 struct Bare {
   Bare() {
@@ -56,26 +64,37 @@ TEST(TransitionPredicates, ResultBitsAreTestedAndConsumed) {
     int32_t after;
   };
   const Case cases[] = {
-      {"isHit alone", &qel::isHit, 1, NO_OTHER, 1, true, 0},
-      {"isHit keeps the guard bit", &qel::isHit, 1 | 2, NO_OTHER, 1, true, 2},
-      {"isHit leaves a knock-out to isKO", &qel::isHit, 1 | 4, NO_OTHER, 1, false, 1 | 4},
-      {"isKO clears hit, guard and knock-out", &qel::isKO, 1 | 2 | 4 | 8, NO_OTHER, 1, true, 8},
-      {"isKO without the bit", &qel::isKO, 1, NO_OTHER, 1, false, 1},
-      {"guards", &qel::guards, 2 | 8, NO_OTHER, 1, true, 8},
-      {"guards not when knocked out", &qel::guards, 2 | 4, NO_OTHER, 1, false, 2 | 4},
-      {"isPicked", &qel::isPicked, 8 | 1, NO_OTHER, 1, true, 1},
-      {"isPicked without the bit", &qel::isPicked, 1, NO_OTHER, 1, false, 1},
-      {"collides clears everything", &qel::collides, 1 | 16, NO_OTHER, 1, true, 0},
-      {"collides on nothing", &qel::collides, 0, NO_OTHER, 1, false, 0},
-      {"collidesWithTerrain on terrain", &qel::collidesWithTerrain, 1, 3.0f, 1, true, 0},
-      {"collidesWithTerrain on a player", &qel::collidesWithTerrain, 1, 3.0f, 2, false, 1},
-      {"collidesWithTerrain without other", &qel::collidesWithTerrain, 1, NO_OTHER, 1, false, 1},
-      {"playerComes at 1.5 units", &qel::playerComes, 16 | 1, 1.5f, 2, true, 1},
-      {"playerComes too far still clears", &qel::playerComes, 16, 2.0f, 2, false, 0},
-      {"playerComes without other keeps the bit", &qel::playerComes, 16, NO_OTHER, 2, false, 16},
-      {"playerComes without contact", &qel::playerComes, 0, 1.0f, 2, false, 0},
-      {"playerAways without contact", &qel::playerAways, 1, NO_OTHER, 1, true, 1},
-      {"playerAways with a contact", &qel::playerAways, 16 | 1, 1.0f, 2, false, 1},
+      {"isHit alone", &qel::isHit, HIT, NO_OTHER, Group::neutral, true, NONE},
+      {"isHit keeps the guard bit", &qel::isHit, HIT | GUARDED, NO_OTHER, Group::neutral, true,
+       GUARDED},
+      {"isHit leaves a knock-out to isKO", &qel::isHit, HIT | KO, NO_OTHER, Group::neutral, false,
+       HIT | KO},
+      {"isKO clears hit, guard and knock-out", &qel::isKO, HIT | GUARDED | KO | PICKED, NO_OTHER,
+       Group::neutral, true, PICKED},
+      {"isKO without the bit", &qel::isKO, HIT, NO_OTHER, Group::neutral, false, HIT},
+      {"guards", &qel::guards, GUARDED | PICKED, NO_OTHER, Group::neutral, true, PICKED},
+      {"guards not when knocked out", &qel::guards, GUARDED | KO, NO_OTHER, Group::neutral, false,
+       GUARDED | KO},
+      {"isPicked", &qel::isPicked, PICKED | HIT, NO_OTHER, Group::neutral, true, HIT},
+      {"isPicked without the bit", &qel::isPicked, HIT, NO_OTHER, Group::neutral, false, HIT},
+      {"collides clears everything", &qel::collides, HIT | TALK, NO_OTHER, Group::neutral, true,
+       NONE},
+      {"collides on nothing", &qel::collides, NONE, NO_OTHER, Group::neutral, false, NONE},
+      {"collidesWithTerrain on terrain", &qel::collidesWithTerrain, HIT, 3.0f, Group::neutral, true,
+       NONE},
+      {"collidesWithTerrain on a player", &qel::collidesWithTerrain, HIT, 3.0f, Group::players,
+       false, HIT},
+      {"collidesWithTerrain without other", &qel::collidesWithTerrain, HIT, NO_OTHER,
+       Group::neutral, false, HIT},
+      {"playerComes at 1.5 units", &qel::playerComes, TALK | HIT, 1.5f, Group::players, true, HIT},
+      {"playerComes too far still clears", &qel::playerComes, TALK, 2.0f, Group::players, false,
+       NONE},
+      {"playerComes without other keeps the bit", &qel::playerComes, TALK, NO_OTHER, Group::players,
+       false, TALK},
+      {"playerComes without contact", &qel::playerComes, NONE, 1.0f, Group::players, false, NONE},
+      {"playerAways without contact", &qel::playerAways, HIT, NO_OTHER, Group::neutral, true, HIT},
+      {"playerAways with a contact", &qel::playerAways, TALK | HIT, 1.0f, Group::players, false,
+       HIT},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -103,16 +122,16 @@ TEST(TransitionPredicates, OneHitCausesOneReactionThroughTransitions) {
                                    {{"stand"}, {0, "ko"}, qel::isKO()}});
   Animator::Updater u = machine(&b.a);
 
-  b.a.collision.result = 1;
+  b.a.collision.result = HIT;
   u(0, &b.a, &b.c);
   EXPECT_EQ(b.c.position.index, b.a.timer.indexOf("hit"));
-  EXPECT_EQ(b.a.collision.result, 0);
+  EXPECT_EQ(b.a.collision.result, NONE);
 
   b.c.position = b.a.timer.position;
-  b.a.collision.result = 1 | 4;
+  b.a.collision.result = HIT | KO;
   u(0, &b.a, &b.c);
   EXPECT_EQ(b.c.position.index, b.a.timer.indexOf("ko"));
-  EXPECT_EQ(b.a.collision.result, 0);
+  EXPECT_EQ(b.a.collision.result, NONE);
 }
 
 TEST(TransitionPredicates, ClockAndMotion) {
@@ -152,18 +171,18 @@ TEST(TransitionPredicates, ClockAndMotion) {
 
 TEST(TransitionPredicates, Buttons) {
   Bare b;
-  EXPECT_FALSE(b.ask(qel::isButtonPushed(0))) << "no input holds nothing";
-  EXPECT_TRUE(b.ask(qel::isButtonReleased(0)));
+  EXPECT_FALSE(b.ask(qel::isButtonPushed(qel::Input::attack))) << "no input holds nothing";
+  EXPECT_TRUE(b.ask(qel::isButtonReleased(qel::Input::attack)));
 
   qel::Input input;
   b.a.input = &input;
-  input.buttons[3] = true;
-  for (int32_t i = 0; i < 4; ++i) {
+  input.buttons[qel::Input::menu] = true;
+  for (int32_t i = 0; i < int32_t(qel::Input::BUTTON_COUNT); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(b.ask(qel::isButtonPushed(i)), i == 3);
-    EXPECT_EQ(b.ask(qel::isButtonReleased(i)), i != 3);
+    EXPECT_EQ(b.ask(qel::isButtonPushed(i)), i == qel::Input::menu);
+    EXPECT_EQ(b.ask(qel::isButtonReleased(i)), i != qel::Input::menu);
   }
-  EXPECT_THROW(qel::isButtonPushed(4), std::invalid_argument);
+  EXPECT_THROW(qel::isButtonPushed(int32_t(qel::Input::BUTTON_COUNT)), std::invalid_argument);
   EXPECT_THROW(qel::isButtonReleased(-1), std::invalid_argument);
 }
 
@@ -284,16 +303,16 @@ TEST(TransitionPredicates, SuperArmorReactsPerArmorStepBelowFull) {
   const Case cases[] = {
       {"armor 10 on 40",
        10,
-       {{35, 1, false},
-        {31, 1, false},
-        {30, 1, true},
-        {25, 1, false},
-        {21, 1, false},
-        {20, 1, true}}},
-      {"a knock-out is left alone", 10, {{0, 1 | 4, false}}},
-      {"no hit bit, no reaction", 10, {{5, 2, false}}},
+       {{35, HIT, false},
+        {31, HIT, false},
+        {30, HIT, true},
+        {25, HIT, false},
+        {21, HIT, false},
+        {20, HIT, true}}},
+      {"a knock-out is left alone", 10, {{0, HIT | KO, false}}},
+      {"no hit bit, no reaction", 10, {{5, GUARDED, false}}},
       // Once counter * armor passes max the subtraction wraps: every hit reacts.
-      {"armor 30 on 40", 30, {{10, 1, true}, {9, 1, true}, {8, 1, true}}},
+      {"armor 30 on 40", 30, {{10, HIT, true}, {9, HIT, true}, {8, HIT, true}}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -305,8 +324,8 @@ TEST(TransitionPredicates, SuperArmorReactsPerArmorStepBelowFull) {
       b.a.life.value = h.lifeAfter;
       b.a.collision.result = h.bits;
       EXPECT_EQ(b.ask(p), h.reacts);
-      const bool consumes = (h.bits & 1) != 0 && (h.bits & 4) == 0;
-      EXPECT_EQ(b.a.collision.result, consumes ? h.bits & ~1 : h.bits);
+      const bool consumes = (h.bits & HIT) != 0 && (h.bits & KO) == 0;
+      EXPECT_EQ(b.a.collision.result, consumes ? h.bits & ~HIT : h.bits);
     }
   }
 }

@@ -324,6 +324,16 @@ TEST_F(SceneTest, PerSceneSingletons) {
   EXPECT_TRUE(a.hasUnique("hasGround"));
   using Clash = wux::system::SceneUnique<World, "hasGround">;
   EXPECT_THROW(Clash::get(a), std::logic_error);
+  EXPECT_THROW(Clash::find(a), std::logic_error);
+
+  // find makes nothing; a type without initialize is made default-valued.
+  Scene c(loop);
+  EXPECT_EQ(TheWorld::find(c), nullptr);
+  EXPECT_FALSE(c.hasUnique("world"));
+  using Plain = wux::system::SceneUnique<std::vector<int>, "plain">;
+  Plain::get(c)->push_back(3);
+  ASSERT_NE(Plain::find(c), nullptr);
+  EXPECT_EQ(*Plain::find(c), std::vector<int>{3});
 }
 
 // One textured quad lit by the light, seen straight on, read back by pixel;
