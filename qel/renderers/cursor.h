@@ -22,7 +22,7 @@ inline constexpr const char* CURSOR_MESH_PATH = "$LIB/cursor/cursor.wuxm";
 inline constexpr const char* TARGET_MESH_PATH = "$LIB/cursor/target.wuxm";
 
 // The input state in which the stick and buttons drive the menus.
-inline constexpr Input::State INPUT_MENU_STATE = 2;
+inline constexpr Input::State INPUT_MENU_STATE = Input::State::guiPointer;
 
 struct Cursor {
   static constexpr Queueing QUEUEING = Queueing::fixedKey;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "qel/core/scenekeys.h"
 #include "qel/renderers/meshes.h"
 #include "wux/file/path.h"
 #include "wux/file/terrain.h"
@@ -63,8 +64,9 @@ void buildBodies(Animator* a, std::span<const Vector3> positions) {
       std::make_shared<RigidBody>(0.0f, nullptr, std::make_shared<wux::physics::TerrainShape>(kept),
                                   a->collisionContainer(), origin);
   wux::system::Scene& scene = *a->scene;
-  if (!scene.hasUnique("hasGround")) {
-    scene.setUnique("hasGround", std::make_shared<GroundMarker>());
+  using Ground = wux::system::SceneUnique<GroundMarker, scenekey::HAS_GROUND>;
+  if (Ground::find(scene) == nullptr) {
+    Ground::get(scene);
     bodies->ground = std::make_shared<RigidBody>(
         0.0f, nullptr, std::make_shared<wux::physics::StaticPlaneShape>(0.0f, 0.0f, 1.0f, 0.0f),
         a->collisionContainer(), origin);

@@ -8,6 +8,7 @@
 
 #include "qel/core/animator.h"
 #include "qel/core/input.h"
+#include "qel/core/scenekeys.h"
 #include "qel/state/characters.h"
 #include "qel/state/locations.h"
 #include "wux/file/tree_path.h"
@@ -307,7 +308,7 @@ void SaveData::removeUndefinedItem(uint32_t k) {
 }
 
 SaveDatas* SaveDatas::of(wux::system::Scene& scene) {
-  return wux::system::SceneUnique<SaveDatas, "savedatas">::get(scene);
+  return wux::system::SceneUnique<SaveDatas, scenekey::SAVE_DATAS>::get(scene);
 }
 
 void SaveDatas::initialize(wux::system::Scene&) { initialize(); }

@@ -36,8 +36,8 @@ class RecordingScene : public wux::system::Scene {
     entries.clear();
   }
   std::vector<wux::system::OpaqueMeshes*> keyedQueues() {
-    return {&opaqueScreenMeshes,    &alphaScreenMeshes,       &opaqueFrontMeshes,
-            &opaqueMiddleLitMeshes, &opaqueMiddleUnlitMeshes, &opaqueBackMeshes};
+    return {&opaqueScreenMeshes, &alphaScreenMeshes, &opaqueFrontMeshes, &opaqueMiddleLitMeshes,
+            &opaqueMiddleUnlitMeshes};
   }
   // Calls every queued drawing once, without a camera pass.
   void callQueued() {
