@@ -82,6 +82,30 @@ TEST_F(StructTest, MeshSkinnedToBonesTheArmatureLacksFailsWhenBuilt) {
   }
 }
 
+TEST_F(StructTest, BillboardsMarkTheSharedPartMaterialsOfEveryFile) {
+  auto armature = wux::video::ArmatureFile::opCall("$LIB/test/renderers/fighter/armature.wuxa");
+  const char* path = "$LIB/test/renderers/fighter/body.wuxm";
+  auto factory = qel::loadBillboard(armature, {path});
+  Animator* a = make(factory);
+  Animator* b = make(factory);
+  EXPECT_EQ(a->timer.indexOf("run"), 1);
+  EXPECT_EQ(b->timer.length(0), 1.0);  // "stand": 31 poses
+  for (auto& part : qel::meshFileParts(path, loop->graphicContext()))
+    EXPECT_TRUE(part->material()->billboard);
+}
+
+TEST_F(StructTest, IconIsAUnitPlaneInTheScreenLayerSizedByTheAnimator) {
+  Animator* a =
+      entered(qel::loadIcon("$LIB/test/renderers/sand.png", 7.0f), Vector3(0.5f, 0.5f, 0.25f));
+  EXPECT_EQ(a->timer.indexOf("stand"), 0);
+  EXPECT_EQ(a->timer.length(0), 1.0);
+  frame();
+  ASSERT_EQ(recording->entries.size(), 1u);
+  EXPECT_EQ(recording->entries[0].material->queue, wux::video::QUEUE_SCREEN);
+  EXPECT_NE(recording->entries[0].material->texture, nullptr);
+  EXPECT_EQ(recording->entries[0].key, qel::screenSortKey(0.25f));
+}
+
 TEST_F(StructTest, BitMeshesDrawOnlyTheVisibleOnesButAlwaysQueue) {
   auto armature = wux::video::ArmatureFile::opCall("$LIB/test/renderers/crossfade/twobone.wuxa");
   auto bits = std::make_shared<qel::BitMeshes>();
