@@ -315,32 +315,36 @@ TEST_F(SaveFixture, NewSlotSavedAtOnceIsWrittenAndKeepsPlaytimeZero) {
   EXPECT_EQ(SaveData::open(6)->playtime, 0);
 }
 
-TEST_F(SaveFixture, UnwritableSlotFailsWithAMessage) {
-  struct Case {
-    const char* what;
-    bool needsNonRoot;
-    void (*arrange)(const std::string& home);
-  } cases[] = {
-      {"read-only folder", true,
-       [](const std::string& h) {
-         fs::create_directories(h + "/.qel");
-         fs::permissions(h + "/.qel", fs::perms::owner_read | fs::perms::owner_exec);
-       }},
-      {"folder in the file's place", false,
-       [](const std::string& h) { fs::create_directories(h + "/.qel/save0.txt/x"); }},
-  };
-  for (const auto& c : cases) {
-    if (c.needsNonRoot && geteuid() == 0) continue;  // root writes anywhere
-    c.arrange(home);
-    auto s = SaveData::create(0, Tree());
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(s->save()) << c.what;
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("qel.player: couldn't save $HOME/.qel/save0.txt\n"), std::string::npos)
-        << out;
-    fs::permissions(home + "/.qel", fs::perms::owner_all);
-    fs::remove_all(home + "/.qel");
+TEST_F(SaveFixture, UnwritableSlotFailsWithAMessageAndKeepsTheOldSlot) {
+  for (auto how : {qeltest::WriteFailure::ReadOnlyFolder, qeltest::WriteFailure::FullDisk}) {
+    auto old = fullSlot(0);
+    ASSERT_TRUE(old->save());
+    const std::string before = read(0);
+    auto s = fullSlot(0);
+    s->freeItems.assign(200, item("goldbow"));  // larger than the old file
+    bool saved = true;
+    std::string out;
+    {
+      qeltest::BrokenWrites broken(how, home + "/.qel");
+      testing::internal::CaptureStdout();
+      saved = s->save();
+      out = testing::internal::GetCapturedStdout();
+    }
+    EXPECT_FALSE(saved);
+    // The full disk also cuts the captured output short.
+    if (how == qeltest::WriteFailure::ReadOnlyFolder) {
+      EXPECT_NE(out.find("qel.player: couldn't save $HOME/.qel/save0.txt\n"), std::string::npos)
+          << out;
+    }
+    EXPECT_EQ(read(0), before);
   }
+  // A folder in the file's place.
+  fs::remove_all(home + "/.qel");
+  fs::create_directories(home + "/.qel/save3.txt/x");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(SaveData::create(3, Tree())->save());
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("couldn't save $HOME/.qel/save3.txt"),
+            std::string::npos);
 }
 
 TEST_F(SaveFixture, SaveReplacesAnOldSlotWhole) {
