@@ -96,9 +96,9 @@ struct CollisionEffects {
 void showEffect(CollisionEffects* e, Animator* a, Animator::CollisionContext c) {
   const Spawner* chosen = nullptr;
   switch (c.result) {
-    case RESULT_HIT: chosen = &e->hit; break;
-    case RESULT_GUARDED: chosen = &e->guarded; break;
-    case RESULT_KNOCKED_OUT: chosen = &e->knockedOut; break;
+    case CollisionResult::hit: chosen = &e->hit; break;
+    case CollisionResult::guarded: chosen = &e->guarded; break;
+    case CollisionResult::knockedOut: chosen = &e->knockedOut; break;
     default: return;  // picks, talks and combined bits show nothing
   }
   Animator::Starter s;

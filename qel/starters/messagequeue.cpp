@@ -2,12 +2,13 @@
 
 #include <stdexcept>
 
+#include "qel/core/scenekeys.h"
 #include "wux/system/scene.h"
 
 namespace qel {
 
 MessageAnimators* MessageAnimators::opCall(wux::system::Scene& scene) {
-  return wux::system::SceneUnique<MessageAnimators, "message-animator">::get(scene);
+  return wux::system::SceneUnique<MessageAnimators, scenekey::MESSAGE_ANIMATOR>::get(scene);
 }
 
 void MessageAnimators::initialize(wux::system::Scene& scene) {

@@ -100,16 +100,16 @@ TEST_F(EffectsTest, CollisionEffectFollowsTheResultBit) {
     const char* mesh;  // empty: nothing is shown
   };
   const Case cases[] = {
-      {qel::RESULT_HIT, "$LIB/action/hiteffect/body.wuxm"},
-      {qel::RESULT_GUARDED, "$LIB/action/guardeffect/body.wuxm"},
-      {qel::RESULT_KNOCKED_OUT, "$LIB/action/hiteffect/hit2.wuxm"},
-      {qel::RESULT_PICKED, ""},
-      {qel::RESULT_TALK, ""},
-      {qel::RESULT_HIT | qel::RESULT_KNOCKED_OUT, ""},
-      {0, ""},
+      {qel::CollisionResult::hit, "$LIB/action/hiteffect/body.wuxm"},
+      {qel::CollisionResult::guarded, "$LIB/action/guardeffect/body.wuxm"},
+      {qel::CollisionResult::knockedOut, "$LIB/action/hiteffect/hit2.wuxm"},
+      {qel::CollisionResult::picked, ""},
+      {qel::CollisionResult::talk, ""},
+      {qel::CollisionResult::hit | qel::CollisionResult::knockedOut, ""},
+      {qel::CollisionResult::none, ""},
   };
   Animator* striker = make(standTable());
-  striker->group = 4;
+  striker->group = qel::CollisionGroup::enemies;
   Animator::HandlerFactory viewer =
       qel::createCollisionEffectViewer(qel::hit1Effect(billboardMaker()), billboardMaker());
   Animator::CollisionHandler handler = viewer(striker);
