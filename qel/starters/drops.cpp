@@ -109,7 +109,7 @@ namespace {
 
 Animator* dropRandom(int32_t level, bool boss, DropIconMaker* make, wux::system::Scene* scene,
                      Animator::Starter* s) {
-  Animator* icon = (*make)(scene, planDrop(level, boss));
+  Animator* icon = (*make)(scene, resolveDrop(planDrop(level, boss)));
   return icon->enter(s);
 }
 
@@ -144,6 +144,39 @@ Spawner bindFrame(SceneAnimatorMaker make, const std::shared_ptr<Reward>& reward
 }
 
 }  // namespace
+
+DroppedItem resolveDrop(const DropPlan& plan) {
+  DroppedItem item;
+  switch (plan.kind) {
+    case DropPlan::Kind::equipment:
+      item.kind = DroppedItem::Kind::equipment;
+      item.equipment = Equipment::random(plan.rank, plan.skillLevel);
+      break;
+    case DropPlan::Kind::unique: {
+      const auto uniques = uniqueEquipments();
+      if (uniques.empty()) throw std::logic_error("drop: no unique equipment in the catalogue");
+      item.kind = DroppedItem::Kind::equipment;
+      item.equipment = Equipment(uniques[natural(uint32_t(uniques.size()))]->key);
+      break;
+    }
+    case DropPlan::Kind::undefinedEquipment: {
+      UndefinedEquipment u = UndefinedEquipment::fromPoints(plan.points);
+      if (u.item.rank() > plan.showAbove) {
+        item.kind = DroppedItem::Kind::undefinedEquipment;
+        item.undefinedEquipment = std::move(u);
+      } else {
+        item.kind = DroppedItem::Kind::equipment;
+        item.equipment = std::move(u.item);
+      }
+      break;
+    }
+    case DropPlan::Kind::money:
+      item.kind = DroppedItem::Kind::money;
+      item.amount = plan.amount;
+      break;
+  }
+  return item;
+}
 
 SpawnerFactory drop(int32_t level, bool boss, DropIconMaker makeIcon) {
   requireLevel(level);

@@ -14,6 +14,7 @@
 
 #include "qel/core/animator.h"
 #include "qel/starters/spawners.h"
+#include "qel/state/equipment.h"
 
 namespace wux::system {
 class Scene;
@@ -53,14 +54,28 @@ uint32_t dropBonus(int32_t level, uint32_t r, uint32_t n);
 // A coin's amount for a draw r of natural(512).
 uint32_t moneyAmount(int32_t level, uint32_t r);
 
-// Builds the icon (not entered) a drop plan leads to, in a scene.
-using DropIconMaker = Delegate<Animator*(wux::system::Scene* scene, const DropPlan& plan)>;
+// What a drop puts on the ground.
+struct DroppedItem {
+  enum class Kind : int32_t { equipment, undefinedEquipment, money };
+  Kind kind = Kind::money;
+  Equipment equipment;
+  UndefinedEquipment undefinedEquipment;
+  uint32_t amount = 0;
+};
+
+// Turns a plan into the item, drawing what the plan leaves open (the
+// equipment and its skills, which unique equipment). An undefined equipment
+// that does not rank above the plan's mark drops as the item it hides.
+DroppedItem resolveDrop(const DropPlan& plan);
+
+// Builds the icon (not entered) of a dropped item, in a scene.
+using DropIconMaker = Delegate<Animator*(wux::system::Scene* scene, const DroppedItem& item)>;
 // Builds one animator (an icon or a frame) in a scene.
 using SceneAnimatorMaker = Delegate<Animator*(wux::system::Scene* scene)>;
 // What a pick-up does to the save data of the scene's local players.
 using Reward = Delegate<void(wux::system::Scene* scene)>;
 
-// A random drop: each spawn plans a drop, makes a new icon in the owner's
+// A random drop: each spawn plans and resolves a drop, makes a new icon in the owner's
 // scene and enters it at the starter; returns the icon. Nothing is pooled.
 SpawnerFactory drop(int32_t level, bool boss, DropIconMaker makeIcon);
 // A drop made once per owner when bound (an equipment, a coin, a flag
@@ -143,6 +158,28 @@ void storeFlag(std::span<Item> items, std::string_view name) {
     d.save();
     return true;
   });
+}
+
+// The reward of each kind of item-get frame, over the entries of a scene's
+// local players ({saveData, player} pointers).
+template <class Entry>
+void storeItem(std::span<Entry> items, uint32_t amount) {
+  storeMoney(items, amount);
+}
+template <class Entry>
+void storeItem(std::span<Entry> items, const Equipment& e) {
+  storeEquipment(items, e, e.base != nullptr && e.base->unique != nullptr);
+}
+template <class Entry>
+void storeItem(std::span<Entry> items, const UndefinedEquipment& u) {
+  // Priced as the plain item it hides, not at the lower price of a hidden one.
+  storeUndefinedEquipment(
+      items, u, u.item.slotindex(), u.item.saleprice(),
+      [](Entry& entry, uint32_t slot) { return entry.player->equipment[slot].saleprice(); });
+}
+template <class Entry>
+void storeItem(std::span<Entry> items, std::string_view flagItem) {
+  storeFlagItem(items, flagItem);
 }
 
 }  // namespace qel

@@ -18,11 +18,11 @@ using Starter = Animator::Starter;
 class DropsTest : public AnimatorTest {};
 
 TEST_F(DropsTest, RandomDropMakesANewIconPerSpawnFromItsPlan) {
-  std::vector<qel::DropPlan> plans;
+  std::vector<qel::DroppedItem> items;
   std::vector<Animator*> icons;
-  qel::DropIconMaker maker = [&](wux::system::Scene* s, const qel::DropPlan& plan) {
+  qel::DropIconMaker maker = [&](wux::system::Scene* s, const qel::DroppedItem& item) {
     EXPECT_EQ(s, scene.get());
-    plans.push_back(plan);
+    items.push_back(item);
     icons.push_back(make(standTable()));
     return icons.back();
   };
@@ -38,7 +38,10 @@ TEST_F(DropsTest, RandomDropMakesANewIconPerSpawnFromItsPlan) {
   EXPECT_FALSE(first->isFree());
   EXPECT_EQ(first->position, s.position);
   qel::seed(7);
-  EXPECT_EQ(plans[0], qel::planDrop(3, false));
+  const qel::DroppedItem expected = qel::resolveDrop(qel::planDrop(3, false));
+  EXPECT_EQ(items[0].kind, expected.kind);
+  EXPECT_EQ(items[0].amount, expected.amount);
+  EXPECT_EQ(items[0].equipment, expected.equipment);
   EXPECT_THROW(qel::drop(-1, true, maker), std::invalid_argument);
 }
 
