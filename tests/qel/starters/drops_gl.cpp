@@ -75,10 +75,10 @@ TEST_F(DropsTest, ItemGetFrameQueuesItsFrameAndRewardsEachPickUp) {
       })(make(standTable()));
   Starter s;
   s.position = Vector3(9.0f, 9.0f, 9.0f);
-  s.group = 16;
+  s.group = qel::CollisionGroup::items;
   EXPECT_EQ(spawn(&s), frameAnimator);
   EXPECT_EQ(frameAnimator->position, Vector3(0.0f, -1.0f, 0.0f));
-  EXPECT_EQ(frameAnimator->group, 16) << "the starter's group is kept";
+  EXPECT_EQ(frameAnimator->group, qel::CollisionGroup::items) << "the starter's group is kept";
   EXPECT_EQ(s.position, Vector3(9.0f, 9.0f, 9.0f)) << "the caller's starter is untouched";
   EXPECT_EQ(spawn(&s), frameAnimator) << "a second pick-up queues the same frame again";
   EXPECT_EQ(rewards, 2);

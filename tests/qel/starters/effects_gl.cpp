@@ -130,7 +130,7 @@ TEST_F(EffectsTest, CollisionEffectFollowsTheResultBit) {
     EXPECT_EQ(billboards[0].mesh, c.mesh);
     EXPECT_EQ(shown->position, context.contact);
     EXPECT_NEAR(shown->orientation.front.x, 1.0f, 1e-6f) << "facing along the hit";
-    EXPECT_EQ(shown->group, 4) << "in the striker's group";
+    EXPECT_EQ(shown->group, qel::CollisionGroup::enemies) << "in the striker's group";
     shown->terminate();
     frame();
   }

@@ -40,12 +40,13 @@ TEST_F(StartersTest, PoolReusesAnEndedAnimatorAndGrowsOnlyWhenAllAreInUse) {
   Animator::Spawner spawn = qel::startFromPool({maker(&made)})(owner());
   Starter s;
   s.position = Vector3(1.0f, 2.0f, 3.0f);
-  s.group = 4;
+  s.group = qel::CollisionGroup::enemies;
   Animator* first = spawn(&s);
   Animator* second = spawn(&s);
   ASSERT_NE(first, second);
   EXPECT_EQ(first->position, s.position);
-  EXPECT_EQ(first->group, 4) << "the spawned animator takes the starter's group";
+  EXPECT_EQ(first->group, qel::CollisionGroup::enemies)
+      << "the spawned animator takes the starter's group";
   second->terminate();
   frame();  // the second leaves; the first stays in use
   ASSERT_TRUE(second->isFree());
