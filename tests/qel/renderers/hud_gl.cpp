@@ -1,0 +1,133 @@
+// The life bar drawn in a real frame at full, half and zero life and with a
+// maximum of 0 (pixels read back), the page counter's digits, and the scene's
+// drop list kept by the enter and leave events of the drops it links.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "qel/renderers/digit.h"
+#include "qel/renderers/droplist.h"
+#include "qel/renderers/lifebar.h"
+#include "tests/support/mesa_pin.h"
+#include "tests/support/test_config.h"
+
+#include "wux/file/cache.h"
+#include "wux/file/path.h"
+#include "wux/system/gameloop.h"
+#include "wux/system/scene.h"
+
+namespace {
+
+using qel::Animator;
+using wux::math::Vector3;
+using wux::video::Color;
+
+constexpr int WIDTH = 640, HEIGHT = 480;
+
+wux::system::GameLoop& sharedLoop() {
+  static auto* config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
+  static auto* loop = new wux::system::GameLoop("QEL", config);
+  return *loop;
+}
+
+Animator::UpdaterFactory standTable() {
+  return [](Animator* a) -> Animator::Updater {
+    a->timer.add("stand", 1.0);
+    return [](int32_t, Animator*, Animator::Context*) { return 1; };
+  };
+}
+
+class HudTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    scene = std::make_unique<wux::system::Scene>(sharedLoop());
+    scene->fade = 0.0f;
+  }
+  void TearDown() override {
+    scene.reset();
+    wux::file::Cache::instance().clear();
+  }
+  static Color pixel(float x, float y) {
+    Color c;
+    glFinish();
+    glReadPixels(int(WIDTH / 2 + x * HEIGHT / 2), int(HEIGHT / 2 + y * HEIGHT / 2), 1, 1, GL_RGBA,
+                 GL_UNSIGNED_BYTE, &c);
+    return c;
+  }
+  static bool green(Color c) { return c.r < 60 && c.g > 200 && c.b < 60; }
+  // Pixels of a colour inside a screen rectangle.
+  static int count(float x0, float y0, float x1, float y1, bool (*match)(Color)) {
+    int n = 0;
+    for (float y = y0; y <= y1; y += 2.0f / HEIGHT)
+      for (float x = x0; x <= x1; x += 2.0f / HEIGHT) n += match(pixel(x, y));
+    return n;
+  }
+  std::unique_ptr<wux::system::Scene> scene;
+};
+
+TEST_F(HudTest, LifeBarGaugeFollowsTheLifeAndDigitsTurnYellowAtFull) {
+  struct Case {
+    qel::Capacity life;
+    float right;  // the gauge's right edge from the bar's position
+    bool yellow;
+  };
+  const Case cases[] = {
+      {{32, 32}, 0.78f, true},
+      {{16, 32}, 0.50f, false},
+      {{0, 32}, 0.22f, false},
+      {{0, 0}, 0.22f, true},  // no NaN: an empty gauge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.life.value << "/" << c.life.max);
+    auto s = std::make_unique<wux::system::Scene>(sharedLoop());
+    s->fade = 0.0f;
+    qel::Capacity life = c.life;
+    Animator* bar =
+        Animator::create(*s, nullptr, "stand", qel::lifebar(&life, "$LIB/player/dalvek/icon.png"));
+    const float px = -1.0f, py = 0.5f;
+    bar->enter(Vector3(px, py, 0.0f));
+    s->execute();
+    s->execute();
+    const float y = py - 0.03f;  // above the digits
+    if (c.right > 0.25f) {
+      EXPECT_TRUE(green(pixel(px + 0.23f, y))) << "the gauge starts at 0.22";
+      EXPECT_TRUE(green(pixel(px + c.right - 0.01f, y)));
+    } else {
+      EXPECT_FALSE(green(pixel(px + 0.23f, y))) << "empty gauge";
+    }
+    EXPECT_FALSE(green(pixel(px + c.right + 0.01f, y))) << "beyond the right edge";
+    auto yellow = [](Color k) { return k.r > 200 && k.g > 200 && k.b < 60; };
+    auto white = [](Color k) { return k.r > 200 && k.g > 200 && k.b > 200; };
+    const float dx0 = px + 0.5f - 0.17f, dx1 = px + 0.5f + 0.17f, dy0 = py - 0.11f,
+                dy1 = py - 0.05f;
+    EXPECT_EQ(count(dx0, dy0, dx1, dy1, yellow) > 0, c.yellow) << "digits in yellow";
+    EXPECT_EQ(count(dx0, dy0, dx1, dy1, white) > 0, !c.yellow) << "digits in white";
+  }
+}
+
+TEST_F(HudTest, DropListFollowsEnterAndLeaveInOrder) {
+  qel::DropItemList& list = qel::dropItemList(*scene);
+  EXPECT_EQ(&qel::dropItemList(*scene), &list) << "one list per scene";
+  wux::system::Scene other(sharedLoop());
+  EXPECT_NE(&qel::dropItemList(other), &list);
+  EXPECT_TRUE(qel::dropItemList(other).dropped.empty());
+
+  Animator* a = list.link(Animator::create(*scene, nullptr, "stand", standTable()));
+  Animator* b = list.link(Animator::create(*scene, nullptr, "stand", standTable()));
+  Animator* c = list.link(list.link(Animator::create(*scene, nullptr, "stand", standTable())));
+  EXPECT_TRUE(list.dropped.empty()) << "linked, not started";
+  a->enter(Vector3(0, 0, 0));
+  c->enter(Vector3(0, 0, 0));
+  b->enter(Vector3(0, 0, 0));
+  EXPECT_EQ(list.dropped, (std::vector<Animator*>{a, c, c, b})) << "linked twice, listed twice";
+  c->terminate();
+  scene->tasks.execute();
+  EXPECT_EQ(list.dropped, (std::vector<Animator*>{a, b})) << "both entries go, order kept";
+  c->enter(Vector3(0, 0, 0));
+  EXPECT_EQ(list.dropped, (std::vector<Animator*>{a, b, c, c})) << "listed again when reused";
+}
+
+}  // namespace
