@@ -1,0 +1,62 @@
+#include "qel/scenes/descriptions.h"
+
+#include <utility>
+
+#include "qel/core/events.h"
+
+namespace qel {
+
+std::string valuePattern(int32_t before, int32_t after) {
+  const char* pattern = after < before ? "%s<→>[%s]" : after == before ? "%s<→>%s" : "%s<→>(%s)";
+  return format(pattern, before, after);
+}
+
+std::vector<std::string> equipmentDescription(const EquipmentComparison& c) {
+  std::vector<std::string> lines = {c.member, "--"};
+  const uint32_t s = c.slot > 1 ? 1 : c.slot;
+  for (uint32_t r = 0; r < 3; ++r) {
+    if (r <= s)
+      lines.push_back("E " + c.equipped[r]);
+    else if (r == s + 1)
+      lines.push_back("    <→>{" + c.candidate + "}");
+    else
+      lines.push_back("E " + c.equipped[r - 1]);
+  }
+  lines.push_back("--");
+  lines.push_back("攻撃力: " + valuePattern(c.attackBefore, c.attackAfter));
+  lines.push_back("\u3000体力: " + valuePattern(c.lifeBefore, c.lifeAfter));
+  return lines;
+}
+
+std::string potionDescription(uint32_t kind, int32_t heal) {
+  return format("体力を%s回復させる%s", heal, kind != 0 ? " (自動発動対応)" : "");
+}
+
+std::vector<std::string> potionContents(std::span<const uint32_t> kinds,
+                                        std::span<const int32_t> heals, int32_t index) {
+  if (index < 0) return {};
+  uint32_t kind = uint32_t(index);
+  if (!kinds.empty()) {
+    if (size_t(index) >= kinds.size()) return {};
+    kind = kinds[size_t(index)];
+  }
+  if (kind >= heals.size()) return {};
+  return {potionDescription(kind, heals[kind])};
+}
+
+ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds, std::vector<int32_t> heals) {
+  return showDescriptionFrame([kinds = std::move(kinds), heals = std::move(heals)](int32_t i) {
+    return potionContents(kinds, heals, i);
+  });
+}
+
+ChoiceCallback showEquipmentDescription(std::vector<EquipmentComparison> comparisons) {
+  return showDescriptionFrame(
+      [comparisons = std::move(comparisons)](int32_t i) -> std::vector<std::string> {
+        if (i >= 0 && size_t(i) < comparisons.size())
+          return equipmentDescription(comparisons[size_t(i)]);
+        return {NOT_EQUIPPABLE};
+      });
+}
+
+}  // namespace qel

@@ -1,0 +1,34 @@
+// qel.animators (HUD): the on-screen aids of an action scene: a fighter's life
+// bar, stacked down the top-left corner by the fighter's slot, and the radar
+// of the scene's fighters. Each builder makes one animator around a renderer
+// of the presentation and enters nothing: the life bar is tied to its fighter
+// (it starts and restarts with it), the radar is entered by the action scene.
+// The scene owns both; the life bar shows the fighter's own life gauge.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qel/core/animator.h"
+#include "qel/renderers/radar.h"
+#include "wux/system/scene.h"
+
+namespace qel {
+
+// "$LIB/player/<character>/icon.png"; a name that is not a plain roster
+// name (empty, or with anything but lower-case letters, digits and "_")
+// gets the life bar's own blank icon instead of steering the path.
+std::string characterIconPath(std::string_view character);
+
+// The life bar of fighter, 0.2 screen units lower per slot index.
+Animator* createLifeBar(std::string_view character, int32_t index, Animator* fighter);
+
+// The radar animator of the fighters, in the scene of their players.
+template <class Fighters>
+Animator* createRadar(Fighters* fighters) {
+  return Animator::create(*fighters->players->scene, nullptr, "stand",
+                          radar(radarCollector(fighters)));
+}
+
+}  // namespace qel

@@ -1,0 +1,87 @@
+// The description texts compared byte for byte (UTF-8): a weapon and a ring
+// against the member's equipment, the value patterns, the potion lines and
+// the entries that are not items.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qel/scenes/descriptions.h"
+
+namespace {
+
+using qel::EquipmentComparison;
+using Lines = std::vector<std::string>;
+
+EquipmentComparison member() {
+  EquipmentComparison c;
+  c.member = "ダルヴェク";
+  c.equipped[0] = "$LIB/player/sword/icon.png;ロングソード";
+  c.equipped[1] = "$LIB/player/ring/icon.png;銅の指輪";
+  c.attackBefore = 16;
+  c.lifeBefore = 200;
+  return c;
+}
+
+TEST(EquipmentDescription, AWeaponGoesBetweenTheWeaponAndTheRing) {
+  EquipmentComparison c = member();
+  c.slot = 0;
+  c.candidate = "$LIB/player/greatsword/icon.png;大剣";
+  c.attackAfter = 32;
+  c.lifeAfter = 180;
+  EXPECT_EQ(qel::equipmentDescription(c),
+            (Lines{"ダルヴェク", "--", "E $LIB/player/sword/icon.png;ロングソード",
+                   "    <→>{$LIB/player/greatsword/icon.png;大剣}",
+                   "E $LIB/player/ring/icon.png;銅の指輪", "--", "攻撃力: 16<→>(32)",
+                   "\xE3\x80\x80体力: 200<→>[180]"}));
+}
+
+TEST(EquipmentDescription, ARingGoesLastAndTheSameRingChangesNothing) {
+  EquipmentComparison c = member();
+  c.slot = 1;
+  c.candidate = c.equipped[1];
+  c.attackAfter = 16;
+  c.lifeAfter = 200;
+  EXPECT_EQ(
+      qel::equipmentDescription(c),
+      (Lines{"ダルヴェク", "--", "E $LIB/player/sword/icon.png;ロングソード",
+             "E $LIB/player/ring/icon.png;銅の指輪", "    <→>{$LIB/player/ring/icon.png;銅の指輪}",
+             "--", "攻撃力: 16<→>16", "　体力: 200<→>200"}));
+}
+
+TEST(EquipmentDescription, ValuePatterns) {
+  EXPECT_EQ(qel::valuePattern(16, 32), "16<→>(32)");
+  EXPECT_EQ(qel::valuePattern(32, 16), "32<→>[16]");
+  EXPECT_EQ(qel::valuePattern(7, 7), "7<→>7");
+  EXPECT_EQ(qel::valuePattern(0, -1), "0<→>[-1]");
+}
+
+TEST(PotionDescription, LinesByKind) {
+  EXPECT_EQ(qel::potionDescription(0, 30), "体力を30回復させる");
+  EXPECT_EQ(qel::potionDescription(1, 1000), "体力を1000回復させる (自動発動対応)");
+}
+
+TEST(PotionDescription, ContentsByIndex) {
+  const std::vector<int32_t> heals = {30, 1000};
+  const std::vector<uint32_t> kinds = {1, 0};
+  struct Case {
+    std::vector<uint32_t> kinds;
+    int32_t index;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {kinds, 0, {"体力を1000回復させる (自動発動対応)"}},
+      {kinds, 1, {"体力を30回復させる"}},
+      {{}, 0, {"体力を30回復させる"}},
+      {{}, 1, {"体力を1000回復させる (自動発動対応)"}},
+      // Outside the list or the table: nothing, as for a negative index.
+      {kinds, 2, {}},
+      {{}, 2, {}},
+      {{7}, 0, {}},
+      {kinds, -1, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qel::potionContents(c.kinds, heals, c.index), c.lines) << c.index;
+}
+
+}  // namespace
