@@ -1,8 +1,11 @@
 #include "qel/scenes/descriptions.h"
 
+#include <array>
 #include <utility>
 
 #include "qel/core/events.h"
+#include "qel/state/characters.h"
+#include "qel/state/characterstatus.h"
 
 namespace qel {
 
@@ -57,6 +60,44 @@ ChoiceCallback showEquipmentDescription(std::vector<EquipmentComparison> compari
           return equipmentDescription(comparisons[size_t(i)]);
         return {NOT_EQUIPPABLE};
       });
+}
+
+EquipmentComparison compareEquipment(const Player& member, const Equipment& item) {
+  EquipmentComparison c;
+  const Character* entry = findCharacter(member.name);
+  c.member = entry != nullptr ? std::string(entry->display) : member.name;
+  c.equipped[0] = member.equipment[0].nameWithIcon();
+  c.equipped[1] = member.equipment[1].nameWithIcon();
+  c.candidate = item.nameWithIcon();
+  c.slot = item.slotindex();
+  const CharacterStatus before = CharacterStatus::of(member.equipment, member.cookBonus);
+  std::array<Equipment, 2> changed = member.equipment;
+  changed[c.slot] = item;
+  const CharacterStatus after = CharacterStatus::of(changed, member.cookBonus);
+  c.attackBefore = before.attack;
+  c.attackAfter = after.attack;
+  c.lifeBefore = before.life;
+  c.lifeAfter = after.life;
+  return c;
+}
+
+std::vector<std::string> getEquipmentDescription(const Player& member, const Equipment& item) {
+  return equipmentDescription(compareEquipment(member, item));
+}
+
+ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipment> items) {
+  return showDescriptionFrame(
+      [member, items = std::move(items)](int32_t i) -> std::vector<std::string> {
+        if (i >= 0 && size_t(i) < items.size())
+          return getEquipmentDescription(*member, items[size_t(i)]);
+        return {NOT_EQUIPPABLE};
+      });
+}
+
+ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds) {
+  std::vector<int32_t> heals;
+  for (const Potion& p : POTIONS) heals.push_back(p.heal);
+  return showPotionDescription(std::move(kinds), std::move(heals));
 }
 
 }  // namespace qel

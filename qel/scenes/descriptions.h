@@ -2,8 +2,9 @@
 // item lists of the camp: a member's equipment with a proposed change and the
 // attack and life before and after it, and what a potion restores. The texts
 // are frame markup (a fall in red, a rise in blue, an arrow in magenta, the
-// new item in green). Built from plain values here; the menus fill them from
-// the equipment, status and roster tables. Pure functions, no state.
+// new item in green), built from plain values or from the equipment, status
+// and roster tables. The texts are pure functions; the focus callbacks keep
+// only the label they show.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "qel/scenes/script.h"
+#include "qel/state/equipment.h"
+#include "qel/state/player.h"
 
 namespace qel {
 
@@ -47,5 +50,15 @@ ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds, std::vector<in
 // The equipment contents of a list: comparisons[i] for an item, "装備不可"
 // for any other index.
 ChoiceCallback showEquipmentDescription(std::vector<EquipmentComparison> comparisons);
+
+// The comparison of member's equipment with item in item's slot, from the
+// equipment, status and roster tables.
+EquipmentComparison compareEquipment(const Player& member, const Equipment& item);
+// The eight lines for member and item.
+std::vector<std::string> getEquipmentDescription(const Player& member, const Equipment& item);
+// A focus callback describing items[i] for member (read at each call).
+ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipment> items);
+// A focus callback describing the potions of the potion table.
+ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds);
 
 }  // namespace qel

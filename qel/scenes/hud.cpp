@@ -1,15 +1,13 @@
 #include "qel/scenes/hud.h"
 
 #include "qel/renderers/lifebar.h"
+#include "qel/state/characters.h"
 #include "qel/updaters/gui.h"
 
 namespace qel {
 
 std::string characterIconPath(std::string_view character) {
-  bool plain = !character.empty();
-  for (char c : character)
-    plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
-  if (!plain) return "$LIB/player/lifebar/icon.png";
+  if (findCharacter(character) == nullptr) return "$LIB/player/lifebar/icon.png";
   return "$LIB/player/" + std::string(character) + "/icon.png";
 }
 

@@ -16,9 +16,9 @@
 
 namespace qel {
 
-// "$LIB/player/<character>/icon.png"; a name that is not a plain roster
-// name (empty, or with anything but lower-case letters, digits and "_")
-// gets the life bar's own blank icon instead of steering the path.
+// "$LIB/player/<character>/icon.png" for a roster name; any other text
+// (it comes from save files and peers) gets the life bar's own blank icon
+// instead of steering the path.
 std::string characterIconPath(std::string_view character);
 
 // The life bar of fighter, 0.2 screen units lower per slot index.

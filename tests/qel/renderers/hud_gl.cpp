@@ -4,11 +4,14 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qel/renderers/digit.h"
 #include "qel/renderers/droplist.h"
+#include "qel/renderers/frame.h"
 #include "qel/renderers/lifebar.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
@@ -106,6 +109,22 @@ TEST_F(HudTest, LifeBarGaugeFollowsTheLifeAndDigitsTurnYellowAtFull) {
     EXPECT_EQ(count(dx0, dy0, dx1, dy1, yellow) > 0, c.yellow) << "digits in yellow";
     EXPECT_EQ(count(dx0, dy0, dx1, dy1, white) > 0, !c.yellow) << "digits in white";
   }
+}
+
+TEST_F(HudTest, MissingIconIsAnEmptyBoxReportedOnce) {
+  testing::internal::CaptureStdout();
+  qel::FrameComponentPtr a, b;
+  ASSERT_NO_THROW(a = qel::Frame::create("$LIB/nothing/here.png;名前", *scene));
+  ASSERT_NO_THROW(b = qel::Frame::create("$LIB/nothing/here.png;名前", *scene));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("nothing/here.png"), std::string::npos) << "reported";
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "once: " << out;
+  EXPECT_GT(a->width, 32.0f / 240.0f) << "the box keeps the icon's place before the name";
+  a->draw(0.0f, 0.0f);  // draws the outline; nothing to read back here
+  auto empty = qel::Frame::create("", *scene);
+  EXPECT_EQ(empty->width, 0.0f) << "an empty text is one empty row";
+  qel::Frame frame(sharedLoop().graphicContext(), {empty});
+  EXPECT_EQ(frame.rowCount(), 1u);
 }
 
 TEST_F(HudTest, DropListFollowsEnterAndLeaveInOrder) {

@@ -85,3 +85,39 @@ TEST(PotionDescription, ContentsByIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same texts from the real tables: the roster's display name, the items'
+// icons and names, the status before and after.
+TEST(EquipmentDescriptionTables, WeaponRingAndFallAgainstTheDefaultEquipment) {
+  auto member = qel::Player::make("dalvek", {}, {});
+  struct Case {
+    const char* key;
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"ironsword",
+       {"ダルヴェク", "--", "E $LIB/player/sword/wood/icon.png;木刀",
+        "    <→>{$LIB/player/sword/iron/icon.png;てつのつるぎ}",
+        "E $LIB/player/ring/wood/icon.png;木の指輪", "--", "攻撃力: 4<→>(16)", "　体力: 32<→>32"}},
+      {"woodring",
+       {"ダルヴェク", "--", "E $LIB/player/sword/wood/icon.png;木刀",
+        "E $LIB/player/ring/wood/icon.png;木の指輪",
+        "    <→>{$LIB/player/ring/wood/icon.png;木の指輪}", "--", "攻撃力: 4<→>4",
+        "　体力: 32<→>32"}},
+      {"goldring",
+       {"ダルヴェク", "--", "E $LIB/player/sword/wood/icon.png;木刀",
+        "E $LIB/player/ring/wood/icon.png;木の指輪",
+        "    <→>{$LIB/player/ring/gold/icon.png;金の指輪}", "--", "攻撃力: 4<→>4",
+        "　体力: 32<→>(1024)"}},
+      {"woodbow",
+       {"ダルヴェク", "--", "E $LIB/player/sword/wood/icon.png;木刀",
+        "    <→>{$LIB/player/bow/wood/icon.png;木弓}", "E $LIB/player/ring/wood/icon.png;木の指輪",
+        "--", "攻撃力: 4<→>(8)", "　体力: 32<→>[16]"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(qel::getEquipmentDescription(*member, qel::Equipment(c.key)), c.lines) << c.key;
+}
+
+}  // namespace

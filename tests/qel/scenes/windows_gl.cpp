@@ -15,6 +15,7 @@
 
 #include "qel/core/events.h"
 #include "qel/renderers/droplist.h"
+#include "qel/scenes/descriptions.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/script.h"
@@ -264,6 +265,37 @@ TEST_F(WindowTest, MessageWindowLeavesAfterOneSecond) {
   EXPECT_GT(m->useCount, 0);
   frames(3);
   EXPECT_EQ(m->useCount, 0);
+}
+
+TEST_F(WindowTest, DescriptionFrameShowsOneLabelAtATime) {
+  Animator* speaker = Animator::create(*scene, &input, "stand", table({"stand"}));
+  speaker->enter(Vector3(0, 0, 0));
+  auto open = [&] {
+    int n = 0;
+    for (auto& a : qel::animatorRegistry(*scene).animators)
+      n += a->useCount > 0 && !a->terminated && a->position == Vector3(1, 0, 0);
+    return n;
+  };
+  auto member = qel::Player::make("dalvek", {}, {});
+  qel::ChoiceCallback equipment =
+      qel::showEquipmentDescription(member.get(), {qel::Equipment("ironsword")});
+  qel::ChoiceCallback potion = qel::showPotionDescription({1});
+  struct Step {
+    qel::ChoiceCallback* callback;
+    int32_t index;
+    int open;
+  };
+  const Step steps[] = {
+      {&equipment, 0, 1},  {&equipment, 1, 1},  // "装備不可" replaces it
+      {&equipment, -1, 0},                      // closes, opens none
+      {&potion, 0, 1},     {&potion, 1, 0},     // past the list: closed
+      {&potion, 0, 1},     {&potion, -1, 0},
+  };
+  for (const Step& s : steps) {
+    (*s.callback)(speaker, s.index);
+    frame();
+    EXPECT_EQ(open(), s.open) << s.index;
+  }
 }
 
 // A camp character with its talk animation and a player touching it.
