@@ -9,6 +9,7 @@
 
 #include "qel/core/input.h"
 #include "qel/renderers/digit.h"
+#include "qel/renderers/meshcomponent.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -349,17 +350,17 @@ int32_t Frame::update(int32_t, Animator* a, Animator::Context* c) {
   return 0;
 }
 
-std::vector<NamedLength> frameAnimations(uint32_t rows) {
-  std::vector<NamedLength> list;
+std::vector<SimpleAnimation> frameAnimations(uint32_t rows) {
+  std::vector<SimpleAnimation> list;
   list.reserve(rows + 1);
-  for (uint32_t i = 0; i < rows; ++i) list.push_back({"select" + std::to_string(i), 1.0});
-  list.push_back({"selectnone", 1.0});
+  for (uint32_t i = 0; i < rows; ++i) list.push_back(animation("select" + std::to_string(i), 1.0));
+  list.push_back(animation("selectnone", 1.0));
   return list;
 }
 
 Animator::UpdaterFactory frameRenderer(std::shared_ptr<Frame> frame) {
   auto animations = frameAnimations(frame->rowCount());
-  return screenRenderer(std::move(animations), std::move(frame));
+  return meshComponent(std::move(animations), std::move(frame));
 }
 
 Animator::UpdaterFactory frameUpdater(std::shared_ptr<Frame> frame) {
@@ -390,9 +391,9 @@ PageButton::PageButton(std::vector<std::shared_ptr<Frame>> p, GraphicContext& co
                        [m = &previousMaterial]() { return m; });
 }
 
-std::vector<NamedLength> PageButton::animations() const {
-  std::vector<NamedLength> list;
-  for (uint32_t i = 0; i < pageCount(); ++i) list.push_back({std::to_string(i), 1.0});
+std::vector<SimpleAnimation> PageButton::animations() const {
+  std::vector<SimpleAnimation> list;
+  for (uint32_t i = 0; i < pageCount(); ++i) list.push_back(animation(std::to_string(i), 1.0));
   return list;
 }
 
@@ -474,7 +475,7 @@ int32_t PageButton::update(int32_t state, Animator* a, Animator::Context* c) {
 
 Animator::UpdaterFactory pageButtonRenderer(std::shared_ptr<PageButton> button) {
   auto animations = button->animations();
-  return screenRenderer(std::move(animations), std::move(button));
+  return meshComponent(std::move(animations), std::move(button));
 }
 
 Animator::UpdaterFactory pageButtonUpdater(std::shared_ptr<PageButton> button) {

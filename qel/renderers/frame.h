@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "qel/core/animator.h"
-#include "qel/renderers/screenitem.h"
+#include "qel/renderers/simpleanimation.h"
 #include "wux/base/curry.h"
 #include "wux/math/vector.h"
 #include "wux/video/color.h"
@@ -150,7 +150,7 @@ struct PageButton {
 
   uint32_t pageCount() const { return uint32_t(pages.size()); }
   // "0", "1", ... one second each.
-  std::vector<NamedLength> animations() const;
+  std::vector<SimpleAnimation> animations() const;
   const wux::video::Material* material() const { return &previousMaterial; }
   void draw(Animator* a);
   int32_t update(int32_t state, Animator* a, Animator::Context* c);
@@ -176,7 +176,7 @@ struct PageButton {
 Animator::UpdaterFactory frameRenderer(std::shared_ptr<Frame> frame);
 Animator::UpdaterFactory pageButtonRenderer(std::shared_ptr<PageButton> button);
 // The animation names of a frame of n rows, in index order.
-std::vector<NamedLength> frameAnimations(uint32_t rows);
+std::vector<SimpleAnimation> frameAnimations(uint32_t rows);
 
 }  // namespace qel
 

@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "qel/renderers/digit.h"
-#include "qel/renderers/screenitem.h"
+#include "qel/renderers/meshcomponent.h"
+#include "qel/renderers/simpleanimation.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -73,10 +74,11 @@ void Bar::draw(Animator* a) {
 }
 
 Animator::UpdaterFactory lifebar(Capacity* capacity, std::string iconPath) {
-  return [capacity, iconPath](Animator* a) -> Animator::Updater {
-    auto bar = std::make_shared<Bar>(capacity, iconPath, a->scene->gameLoop->graphicContext());
-    return screenRenderer(std::vector<NamedLength>{{"stand", 1.0}}, std::move(bar))(a);
+  auto make = [](Capacity* c, const std::string& icon, Animator* a) {
+    return std::make_shared<Bar>(c, icon, a->scene->gameLoop->graphicContext());
   };
+  return meshComponent(std::vector<SimpleAnimation>{animation("stand", 1.0)}, make, capacity,
+                       std::move(iconPath));
 }
 
 }  // namespace qel

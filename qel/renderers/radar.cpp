@@ -7,7 +7,8 @@
 
 #include "qel/core/input.h"
 #include "qel/renderers/droplist.h"
-#include "qel/renderers/screenitem.h"
+#include "qel/renderers/meshcomponent.h"
+#include "qel/renderers/simpleanimation.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -93,11 +94,12 @@ void Radar::draw(Animator* a) {
 }
 
 Animator::UpdaterFactory radar(RadarCollector collector) {
-  return [collector](Animator* a) -> Animator::Updater {
-    auto r = std::make_shared<Radar>(collector, &dropItemList(*a->scene),
-                                     a->scene->gameLoop->graphicContext());
-    return screenRenderer(std::vector<NamedLength>{{"stand", 60.0}}, std::move(r))(a);
+  auto make = [](const RadarCollector& c, Animator* a) {
+    return std::make_shared<Radar>(c, &dropItemList(*a->scene),
+                                   a->scene->gameLoop->graphicContext());
   };
+  return meshComponent(std::vector<SimpleAnimation>{animation("stand", 60.0)}, make,
+                       std::move(collector));
 }
 
 }  // namespace qel

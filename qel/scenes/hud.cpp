@@ -1,5 +1,6 @@
 #include "qel/scenes/hud.h"
 
+#include "qel/renderers/cursor.h"
 #include "qel/renderers/lifebar.h"
 #include "qel/state/characters.h"
 #include "qel/updaters/gui.h"
@@ -9,6 +10,10 @@ namespace qel {
 std::string characterIconPath(std::string_view character) {
   if (findCharacter(character) == nullptr) return "$LIB/player/lifebar/icon.png";
   return "$LIB/player/" + std::string(character) + "/icon.png";
+}
+
+Animator* createCursor(wux::system::Scene& scene, Input* input) {
+  return Animator::create(scene, input, "stand", loadCursor(nullptr));
 }
 
 Animator* createLifeBar(std::string_view character, int32_t index, Animator* fighter) {

@@ -1,9 +1,10 @@
-// qel.animators (HUD): the on-screen aids of an action scene: a fighter's life
-// bar, stacked down the top-left corner by the fighter's slot, and the radar
-// of the scene's fighters. Each builder makes one animator around a renderer
-// of the presentation and enters nothing: the life bar is tied to its fighter
-// (it starts and restarts with it), the radar is entered by the action scene.
-// The scene owns both; the life bar shows the fighter's own life gauge.
+// qel.animators (HUD): the on-screen aids: the pointer cursor of an input, a
+// fighter's life bar (stacked down the top-left corner by the fighter's
+// slot) and the radar of the scene's fighters. Each builder makes one
+// animator around a renderer of the presentation and enters nothing: the life
+// bar is tied to its fighter (it starts and restarts with it), the cursor and
+// the radar are entered by their scene, which owns them all. The life bar
+// shows the fighter's own life gauge.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "qel/core/animator.h"
+#include "qel/core/input.h"
 #include "qel/renderers/radar.h"
 #include "wux/system/scene.h"
 
@@ -20,6 +22,9 @@ namespace qel {
 // (it comes from save files and peers) gets the life bar's own blank icon
 // instead of steering the path.
 std::string characterIconPath(std::string_view character);
+
+// The pointer cursor of an input (the title scene's), not entered.
+Animator* createCursor(wux::system::Scene& scene, Input* input);
 
 // The life bar of fighter, 0.2 screen units lower per slot index.
 Animator* createLifeBar(std::string_view character, int32_t index, Animator* fighter);

@@ -208,7 +208,7 @@ TEST(FrameLayout, AnimationTablesOfFramesAndPages) {
   EXPECT_EQ(twelve[0].name, "select0");
   EXPECT_EQ(twelve[11].name, "select11");
   EXPECT_EQ(twelve[12].name, "selectnone");
-  for (auto& a : twelve) EXPECT_EQ(a.length, 1.0);
+  for (auto& a : twelve) EXPECT_EQ(a.length, 1.0f);
 }
 
 }  // namespace

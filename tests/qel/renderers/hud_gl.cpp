@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/collisiondispatcher.h"
 #include "qel/renderers/digit.h"
 #include "qel/renderers/droplist.h"
 #include "qel/renderers/frame.h"
@@ -29,11 +30,10 @@ using wux::video::Color;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-wux::system::GameLoop& sharedLoop() {
-  static auto* config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
-  static auto* loop = new wux::system::GameLoop("QEL", config);
-  return *loop;
-}
+// The suite's window; other suites of this program open their own after it.
+qeltest::MapConfig* config = nullptr;
+wux::system::GameLoop* loop = nullptr;
+wux::system::GameLoop& sharedLoop() { return *loop; }
 
 Animator::UpdaterFactory standTable() {
   return [](Animator* a) -> Animator::Updater {
@@ -44,6 +44,16 @@ Animator::UpdaterFactory standTable() {
 
 class HudTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
+    loop = new wux::system::GameLoop("QEL", config);
+  }
+  static void TearDownTestSuite() {
+    delete loop;
+    delete config;
+    loop = nullptr;
+    config = nullptr;
+  }
   void SetUp() override {
     wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
     scene = std::make_unique<wux::system::Scene>(sharedLoop());
@@ -109,6 +119,17 @@ TEST_F(HudTest, LifeBarGaugeFollowsTheLifeAndDigitsTurnYellowAtFull) {
     EXPECT_EQ(count(dx0, dy0, dx1, dy1, yellow) > 0, c.yellow) << "digits in yellow";
     EXPECT_EQ(count(dx0, dy0, dx1, dy1, white) > 0, !c.yellow) << "digits in white";
   }
+}
+
+TEST_F(HudTest, DamageNumbersAreDrawnWithTheScenesDigits) {
+  qel::installDigitRenderer();
+  const Vector3 at(0.0f, 10.0f, 0.0f);  // straight ahead of the default camera
+  qel::runDamageViewer(*scene, &at, 88);
+  scene->execute();
+  auto white = [](Color k) { return k.r > 200 && k.g > 200 && k.b > 200; };
+  EXPECT_GT(count(-0.15f, -0.15f, 0.15f, 0.15f, white), 10) << "the digits of 88";
+  EXPECT_EQ(qel::sceneDigit(*scene).material()->queue, wux::video::QUEUE_SCREEN);
+  qel::setDigitRenderer(nullptr);
 }
 
 TEST_F(HudTest, MissingIconIsAnEmptyBoxReportedOnce) {

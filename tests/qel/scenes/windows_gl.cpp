@@ -45,12 +45,10 @@ class SteppedLoop : public wux::system::GameLoop {
   double step = 1.0 / 32.0;
 };
 
-// One window for the process, never closed (Mesa keeps driver blocks).
-SteppedLoop& sharedLoop() {
-  static auto* config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
-  static auto* loop = new SteppedLoop(config);
-  return *loop;
-}
+// One window per suite, so other suites of this program can open theirs.
+qeltest::MapConfig* suiteConfig = nullptr;
+SteppedLoop* suiteLoop = nullptr;
+SteppedLoop& sharedLoop() { return *suiteLoop; }
 
 Animator::UpdaterFactory table(std::vector<std::string> names) {
   return [names](Animator* a) -> Animator::Updater {
@@ -79,6 +77,16 @@ size_t playCount() {
 
 class WindowTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    suiteConfig = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
+    suiteLoop = new SteppedLoop(suiteConfig);
+  }
+  static void TearDownTestSuite() {
+    delete suiteLoop;
+    delete suiteConfig;
+    suiteLoop = nullptr;
+    suiteConfig = nullptr;
+  }
   void SetUp() override {
     wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
     loop = &sharedLoop();
