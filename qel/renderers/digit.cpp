@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "qel/core/collisiondispatcher.h"
+#include "qel/core/scenekeys.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -81,19 +81,17 @@ void Digit::draw(uint32_t a, uint32_t b, Vector2 position, float size, wux::vide
 }
 
 Digit& sceneDigit(wux::system::Scene& scene) {
-  return *wux::system::SceneUnique<Digit, "digit">::get(scene);
+  return *wux::system::SceneUnique<Digit, scenekey::DIGIT>::get(scene);
 }
 
-void installDigitRenderer() {
-  setDigitRenderer([](wux::system::Scene& scene) {
-    Digit& digit = sceneDigit(scene);
-    DigitRenderer r;
-    r.material = digit.material();
-    r.draw = wux::base::curry([](Digit* d, uint32_t value, Vector2 p, float size,
-                                 wux::video::Color c) { d->draw(value, p, size, c); },
-                              &digit);
-    return r;
-  });
+DigitRenderer digitRenderer(wux::system::Scene& scene) {
+  Digit& digit = sceneDigit(scene);
+  DigitRenderer r;
+  r.material = digit.material();
+  r.draw = wux::base::curry([](Digit* d, uint32_t value, Vector2 p, float size,
+                               wux::video::Color c) { d->draw(value, p, size, c); },
+                            &digit);
+  return r;
 }
 
 }  // namespace qel

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "qel/core/collisiondispatcher.h"
 #include "wux/math/vector.h"
 #include "wux/video/color.h"
 #include "wux/video/material.h"
@@ -57,8 +58,8 @@ struct Digit {
 // The scene's digit set, loaded on first use.
 Digit& sceneDigit(wux::system::Scene& scene);
 
-// Hands the damage numbers of the collision rule the scene's digit set; the
-// client's start-up calls it once.
-void installDigitRenderer();
+// The digit renderer of the damage numbers: the scene's digit set. The
+// client's start-up puts it in its wiring.
+DigitRenderer digitRenderer(wux::system::Scene& scene);
 
 }  // namespace qel

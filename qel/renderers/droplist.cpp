@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qel/core/scenekeys.h"
 #include "wux/system/scene.h"
 
 namespace qel {
@@ -17,7 +18,7 @@ void DropItemList::onEnter(Animator* a) { dropped.push_back(a); }
 void DropItemList::onLeave(Animator* a) { std::erase(dropped, a); }
 
 DropItemList& dropItemList(wux::system::Scene& scene) {
-  return *wux::system::SceneUnique<DropItemList, "dropitems">::get(scene);
+  return *wux::system::SceneUnique<DropItemList, scenekey::DROP_ITEMS>::get(scene);
 }
 
 }  // namespace qel

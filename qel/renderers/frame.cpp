@@ -445,7 +445,7 @@ int32_t PageButton::isClicked(Animator* a, int32_t index) {
   if (a->input == nullptr || pages.empty()) return 0;
   const Input& in = *a->input;
   if (!in.joystickDriven) {
-    if (!in.gui.buttons[0]) return 0;
+    if (!in.gui.buttons[Input::attack]) return 0;  // confirm
     for (int32_t d : {-1, 1}) {
       if (d < 0 ? !hasPrevious(index) : !hasNext(a, index)) continue;
       const Vector2 p = renderPosition(a, index, d);
@@ -463,7 +463,7 @@ int32_t PageButton::isClicked(Animator* a, int32_t index) {
 
 int32_t PageButton::update(int32_t state, Animator* a, Animator::Context* c) {
   if (a->input == nullptr) return state;
-  if (state == 0) return a->input->gui.buttons[0] ? 0 : 1;
+  if (state == 0) return a->input->gui.buttons[Input::attack] ? 0 : 1;  // confirm up
   const int32_t d = isClicked(a, c->position.index);
   if (d != 0) {
     c->position.index += d;

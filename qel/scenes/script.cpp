@@ -32,9 +32,9 @@ void talkprint(Animator* speaker, std::string text, Animator::Event onEnd) {
   Animator* window = createTalkFrame(speaker, speaker->input, std::move(text), std::move(after));
   Animator::Starter at;
   at.position = Vector3(0.0f, -1.0f, 0.0f);
-  at.group = 1;
+  at.group = CollisionGroup::neutral;
   window->enter(&at);
-  listenGUI(window, 1);
+  listenGUI(window, Input::State::guiButtons);
 }
 
 void talkprint(Animator* speaker, std::vector<std::string> texts, Animator::Event onEnd) {
@@ -57,7 +57,7 @@ Animator* talklistbox(Animator* speaker, std::string caption, std::vector<std::s
   if (onFocus) focus = [speaker, onFocus](Animator*, int32_t i) { onFocus(speaker, i); };
   Animator* box = createListBox(*speaker->scene, speaker->input, std::move(items), std::move(click),
                                 std::move(focus), initial);
-  listenGUI(box, 2);
+  listenGUI(box, Input::State::guiPointer);
   addCaption(box, std::move(caption));
   box->enter(Vector3(0.0f, 0.0f, 0.0f));
   return box;

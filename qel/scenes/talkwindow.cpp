@@ -30,8 +30,6 @@ Animator* createTalkFrame(Animator* owner, Input* input, std::string text,
   return window;
 }
 
-void installTalkFrameMaker() { setTalkFrameMaker(&createTalkFrame); }
-
 Animator::EventFactory startLongTalk(TalkPages textsOf, Animator::Event end) {
   TalkText first = [textsOf](Animator* c) -> std::string {
     std::vector<std::string> pages = textsOf(c);

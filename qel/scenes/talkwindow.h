@@ -20,9 +20,6 @@ namespace qel {
 Animator* createTalkFrame(Animator* owner, Input* input, std::string text,
                           Animator::EventFactory after);
 
-// Makes createTalkFrame the talk window of head talks; start-up calls it once.
-void installTalkFrameMaker();
-
 using TalkPages = wux::base::Delegate<std::vector<std::string>(Animator*)>;
 // The talk event factory of a character: the first page as a head talk, then
 // the further pages one window after another, then end (may be null).

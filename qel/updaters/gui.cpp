@@ -14,9 +14,15 @@ using Context = Animator::Context;
 
 namespace {
 
-bool held(Animator* a, int button) { return a->input != nullptr && a->input->gui.buttons[button]; }
+// The GUI's confirm and cancel are the first two buttons of the input.
+constexpr uint32_t CONFIRM = Input::attack;
+constexpr uint32_t CANCEL = Input::special;
 
-Animator::UpdaterFactory edgeEvent(int button, Animator::Event event) {
+bool held(Animator* a, uint32_t button) {
+  return a->input != nullptr && a->input->gui.buttons[button];
+}
+
+Animator::UpdaterFactory edgeEvent(uint32_t button, Animator::Event event) {
   return [button, event](Animator*) -> Animator::Updater {
     return [button, event](int32_t state, Animator* a, Context*) -> int32_t {
       if (state == 0) return held(a, button) ? 0 : 1;
@@ -30,28 +36,28 @@ Animator::UpdaterFactory edgeEvent(int button, Animator::Event event) {
 }  // namespace
 
 Animator::UpdaterFactory clickEvent(Animator::Event event) {
-  return edgeEvent(0, std::move(event));
+  return edgeEvent(CONFIRM, std::move(event));
 }
 
 Animator::UpdaterFactory cancelEvent(Animator::Event event) {
-  return edgeEvent(1, std::move(event));
+  return edgeEvent(CANCEL, std::move(event));
 }
 
 Animator::UpdaterFactory startNextGUI(Animator::EventFactory next) {
   Animator::Updater shared = [next](int32_t state, Animator* a, Context*) -> int32_t {
     switch (state) {
-      case 0: return held(a, 0) ? 0 : 1;
+      case 0: return held(a, CONFIRM) ? 0 : 1;
       case 1:
-        if (!held(a, 0)) return 1;
+        if (!held(a, CONFIRM)) return 1;
         if (next && a->parent != nullptr) next(a->parent)(a->parent);
         if (next && countGUI(*a->scene) > 1) {
-          if (a->input) a->input->state = 2;
+          if (a->input) a->input->state = Input::State::guiPointer;
           a->terminate();
           return 0;
         }
         return 2;
       case 2:
-        if (!held(a, 0)) a->terminate();
+        if (!held(a, CONFIRM)) a->terminate();
         return 2;
       default: return state;
     }

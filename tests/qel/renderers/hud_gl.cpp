@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "qel/core/collisiondispatcher.h"
+#include "qel/core/wiring.h"
 #include "qel/renderers/digit.h"
 #include "qel/renderers/droplist.h"
 #include "qel/renderers/frame.h"
@@ -122,14 +123,16 @@ TEST_F(HudTest, LifeBarGaugeFollowsTheLifeAndDigitsTurnYellowAtFull) {
 }
 
 TEST_F(HudTest, DamageNumbersAreDrawnWithTheScenesDigits) {
-  qel::installDigitRenderer();
+  qel::Wiring w;
+  w.digitRenderer = &qel::digitRenderer;
+  qel::wire(std::move(w));
   const Vector3 at(0.0f, 10.0f, 0.0f);  // straight ahead of the default camera
   qel::runDamageViewer(*scene, &at, 88);
   scene->execute();
   auto white = [](Color k) { return k.r > 200 && k.g > 200 && k.b > 200; };
   EXPECT_GT(count(-0.15f, -0.15f, 0.15f, 0.15f, white), 10) << "the digits of 88";
   EXPECT_EQ(qel::sceneDigit(*scene).material()->queue, wux::video::QUEUE_SCREEN);
-  qel::setDigitRenderer(nullptr);
+  qel::wire({});
 }
 
 TEST_F(HudTest, MissingIconIsAnEmptyBoxReportedOnce) {

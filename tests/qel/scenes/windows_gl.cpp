@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qel/core/events.h"
+#include "qel/core/wiring.h"
 #include "qel/renderers/droplist.h"
 #include "qel/scenes/descriptions.h"
 #include "qel/scenes/hud.h"
@@ -322,6 +323,15 @@ class TalkTest : public WindowTest {
     character->collision.other = player;
     return {character, player};
   }
+  static void wireTalk() {
+    qel::Wiring w;
+    w.talkFrameMaker = &qel::createTalkFrame;
+    qel::wire(std::move(w));
+  }
+  void TearDown() override {
+    qel::wire({});
+    WindowTest::TearDown();
+  }
   void press() {
     input.gui.buttons[0] = true;
     frames(2);
@@ -331,14 +341,14 @@ class TalkTest : public WindowTest {
 };
 
 TEST_F(TalkTest, ThreePagesConfirmedOneByOneEndOnce) {
-  qel::installTalkFrameMaker();
+  wireTalk();
   Talk t = arrange(&input);
   int ends = 0;
   auto talk = qel::startLongTalk(std::vector<std::string>{"一枚目", "二枚目\n(東)に入口", "三枚目"},
                                  [&ends](Animator*) { ++ends; });
   talk(t.character)(t.character);
   EXPECT_EQ(qel::countGUI(*scene), 1);
-  EXPECT_EQ(input.state, 1);
+  EXPECT_EQ(input.state, Input::State::guiButtons);
   frames(2);
   EXPECT_EQ(lastSound(), "talk.wav");
   for (int page = 0; page < 3; ++page) {
@@ -350,11 +360,11 @@ TEST_F(TalkTest, ThreePagesConfirmedOneByOneEndOnce) {
   EXPECT_EQ(ends, 1);
   frames(3);
   EXPECT_EQ(qel::countGUI(*scene), 0);
-  EXPECT_EQ(input.state, 0) << "the input is the game's again";
+  EXPECT_EQ(input.state, Input::State::game) << "the input is the game's again";
 }
 
 TEST_F(TalkTest, WalkingAwayClosesWithoutTheFollowUp) {
-  qel::installTalkFrameMaker();
+  wireTalk();
   Talk t = arrange(&input);
   int ends = 0;
   qel::startLongTalk(std::vector<std::string>{"一枚目", "二枚目"},
@@ -371,7 +381,7 @@ TEST_F(TalkTest, WalkingAwayClosesWithoutTheFollowUp) {
 }
 
 TEST_F(TalkTest, TwoPlayersNearOneTalkerOpenOneWindow) {
-  qel::installTalkFrameMaker();
+  wireTalk();
   Input second;
   Talk t = arrange(&input);
   Animator* other = Animator::create(*scene, &second, "stand", table({"stand"}));
@@ -381,7 +391,7 @@ TEST_F(TalkTest, TwoPlayersNearOneTalkerOpenOneWindow) {
   t.character->collision.other = other;
   talk(t.character)(t.character);
   EXPECT_EQ(qel::countGUI(*scene), 1);
-  EXPECT_EQ(second.state, 0) << "the second player keeps playing";
+  EXPECT_EQ(second.state, Input::State::game) << "the second player keeps playing";
 }
 
 TEST_F(TalkTest, TalkprintOfNoTextsEndsAtOnce) {
