@@ -151,6 +151,105 @@ TEST_F(HudTest, MissingIconIsAnEmptyBoxReportedOnce) {
   EXPECT_EQ(frame.rowCount(), 1u);
 }
 
+qel::FrameComponentPtr row(float w, float h) {
+  return std::make_shared<qel::FrameComponent>(
+      w, h, [](float, float) {}, nullptr);
+}
+
+TEST_F(HudTest, RowsAreHitFromTheTopAndGapsHitNothing) {
+  qel::Frame frame(sharedLoop().graphicContext(),
+                   {row(0.5f, 0.1f), row(0.3f, 0.1f), row(0.4f, 0.1f)});
+  EXPECT_FLOAT_EQ(frame.height, 0.3f + 2.0f / 30.0f) << "three rows of 0.1 and two gaps";
+  const float top = frame.height / 2.0f, gap = 1.0f / 30.0f;
+  struct Case {
+    float y;
+    int32_t row;
+  };
+  const Case cases[] = {
+      {top - 0.01f, 0},
+      {top - 0.09f, 0},
+      {top - 0.1f - gap / 2, -1},  // between rows 0 and 1
+      {top - 0.1f - gap - 0.05f, 1},
+      {0.0f, 1},
+      {-top + 0.01f, 2},
+      {-top - 0.01f, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(frame.rowAt(0.0f, c.y), c.row) << c.y;
+}
+
+// A page button animator over pages of one row each, driven by the mouse.
+struct Pages {
+  std::shared_ptr<qel::PageButton> button;
+  Animator* animator;
+};
+
+Pages pages(wux::system::Scene& scene, qel::Input* input, int n) {
+  std::vector<std::shared_ptr<qel::Frame>> frames;
+  for (int i = 0; i < n; ++i)
+    frames.push_back(std::make_shared<qel::Frame>(
+        sharedLoop().graphicContext(),
+        std::vector<qel::FrameComponentPtr>{row(0.2f + 0.1f * float(i), 0.1f)}));
+  auto button = std::make_shared<qel::PageButton>(frames, sharedLoop().graphicContext());
+  Animator* a = Animator::create(scene, input, "0", qel::pageButtonRenderer(button),
+                                 qel::pageButtonUpdater(button));
+  a->enter(Vector3(0, 0, 0));
+  return {button, a};
+}
+
+TEST_F(HudTest, PagesShareOneBoxAndTurnByArrowClicksAfterARelease) {
+  qel::Input input;
+  Pages p = pages(*scene, &input, 2);
+  EXPECT_EQ(p.button->pageCount(), 2u);
+  EXPECT_FLOAT_EQ(p.button->pages[0]->width, 0.3f) << "resized to the widest page";
+  auto frame = [&] { scene->tasks.execute(); };
+  auto aimAt = [&](int32_t direction) {
+    const auto at =
+        p.button->renderPosition(p.animator, p.animator->timer.position.index, direction);
+    input.gui.stick = Vector3(at.x + float(direction) * 0.05f, at.y, 0.0f);
+  };
+  frame();
+  aimAt(-1);
+  input.gui.buttons[qel::Input::attack] = true;
+  frame();
+  frame();
+  EXPECT_EQ(p.animator->timer.position.index, 0) << "no page before the first";
+  input.gui.buttons[qel::Input::attack] = false;
+  frame();
+  aimAt(1);
+  input.gui.buttons[qel::Input::attack] = true;
+  frame();
+  frame();
+  EXPECT_EQ(p.animator->timer.position.index, 1) << "the next arrow";
+  aimAt(-1);
+  frame();
+  frame();
+  EXPECT_EQ(p.animator->timer.position.index, 1) << "held: waits for the release";
+  input.gui.buttons[qel::Input::attack] = false;
+  frame();
+  input.gui.buttons[qel::Input::attack] = true;
+  frame();
+  frame();
+  EXPECT_EQ(p.animator->timer.position.index, 0) << "back by the previous arrow";
+}
+
+TEST_F(HudTest, ArrowsAndCounterOnlyWhereThereArePages) {
+  auto cyan = [](Color k) { return k.r < 40 && k.g > 220 && k.b > 220; };
+  qel::Input input;
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    auto s = std::make_unique<wux::system::Scene>(sharedLoop());
+    s->fade = 0.0f;
+    Pages p = pages(*s, &input, n);
+    s->execute();
+    s->execute();
+    const float y = p.button->digitPosition(p.animator, 0).y;
+    EXPECT_EQ(count(0.02f, y - 0.1f, 0.4f, y + 0.1f, cyan) > 0, n == 2) << "next arrow";
+    EXPECT_EQ(count(-0.4f, y - 0.1f, -0.06f, y + 0.1f, cyan), 0) << "no previous on page 1";
+    auto whiteDigit = [](Color k) { return k.r > 200 && k.g > 200 && k.b > 200; };
+    EXPECT_EQ(count(-0.12f, y - 0.04f, 0.02f, y + 0.04f, whiteDigit) > 0, n == 2) << "counter";
+  }
+}
+
 TEST_F(HudTest, DropListFollowsEnterAndLeaveInOrder) {
   qel::DropItemList& list = qel::dropItemList(*scene);
   EXPECT_EQ(&qel::dropItemList(*scene), &list) << "one list per scene";
