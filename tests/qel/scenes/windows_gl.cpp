@@ -266,6 +266,37 @@ TEST_F(WindowTest, StickSidewaysTurnsThePage) {
   EXPECT_EQ(log.events.back(), "focus 7") << "first row of the new page";
 }
 
+TEST_F(WindowTest, ChoicesReachTheSpeakerUnderTheirCaption) {
+  input.joystickDriven = true;
+  Animator* speaker = Animator::create(*scene, &input, "stand", table({"stand"}));
+  speaker->enter(Vector3(5, 5, 0));
+  std::vector<std::pair<Animator*, int32_t>> clicks;
+  Animator* box = qel::talklistbox(
+      speaker, "どれにする？", itemsOf(3),
+      [&clicks](Animator* s, int32_t i) {
+        clicks.push_back({s, i});
+      },
+      nullptr, 0);
+  EXPECT_EQ(input.state, Input::State::guiPointer);
+  EXPECT_EQ(qel::countGUI(*scene), 1);
+  frames(2);
+  Animator* caption = nullptr;
+  for (auto& a : qel::animatorRegistry(*scene).animators)
+    if (a->parent == box && a->input == nullptr && a->useCount > 0) caption = a.get();
+  ASSERT_NE(caption, nullptr) << "the caption started with the list box";
+  EXPECT_EQ(caption->position, Vector3(box->position.x, -1.0f, 0.0f)) << "on the bottom row";
+  Animator* page = listFrame(box);
+  input.gui.stick.y = 1.0f;  // up from the first row: the focus stays on the rows
+  frames(3);
+  input.gui.stick.y = 0.0f;
+  EXPECT_EQ(page->timer.position.index, 0);
+  input.gui.buttons[Input::attack] = true;
+  frames(2);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].first, speaker) << "the speaker, not the list box";
+  EXPECT_EQ(clicks[0].second, 0);
+}
+
 TEST_F(WindowTest, MessageWindowLeavesAfterOneSecond) {
   Animator* m = qel::createMessageFrame(*scene, "[宝箱]を手に入れた！");
   m->enter(Vector3(0, -1, 0));
