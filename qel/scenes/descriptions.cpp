@@ -85,13 +85,17 @@ std::vector<std::string> getEquipmentDescription(const Player& member, const Equ
   return equipmentDescription(compareEquipment(member, item));
 }
 
+std::vector<std::string> equipmentContents(const Player& member, std::span<const Equipment> items,
+                                           int32_t index) {
+  if (index >= 0 && size_t(index) < items.size())
+    return getEquipmentDescription(member, items[size_t(index)]);
+  return {NOT_EQUIPPABLE};
+}
+
 ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipment> items) {
-  return showDescriptionFrame(
-      [member, items = std::move(items)](int32_t i) -> std::vector<std::string> {
-        if (i >= 0 && size_t(i) < items.size())
-          return getEquipmentDescription(*member, items[size_t(i)]);
-        return {NOT_EQUIPPABLE};
-      });
+  return showDescriptionFrame([member, items = std::move(items)](int32_t i) {
+    return equipmentContents(*member, items, i);
+  });
 }
 
 ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds) {

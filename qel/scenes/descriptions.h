@@ -56,6 +56,10 @@ ChoiceCallback showEquipmentDescription(std::vector<EquipmentComparison> compari
 EquipmentComparison compareEquipment(const Player& member, const Equipment& item);
 // The eight lines for member and item.
 std::vector<std::string> getEquipmentDescription(const Player& member, const Equipment& item);
+// The equipment contents of index i: items[i] described for member, "装備不可"
+// for an index outside the items.
+std::vector<std::string> equipmentContents(const Player& member, std::span<const Equipment> items,
+                                           int32_t index);
 // A focus callback describing items[i] for member (read at each call).
 ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipment> items);
 // A focus callback describing the potions of the potion table.

@@ -120,4 +120,13 @@ TEST(EquipmentDescriptionTables, WeaponRingAndFallAgainstTheDefaultEquipment) {
     EXPECT_EQ(qel::getEquipmentDescription(*member, qel::Equipment(c.key)), c.lines) << c.key;
 }
 
+TEST(EquipmentDescriptionTables, EntriesPastTheItemsAreNotEquippable) {
+  auto member = qel::Player::make("dalvek", {}, {});
+  const std::vector<qel::Equipment> items = {qel::Equipment("ironsword")};
+  EXPECT_EQ(qel::equipmentContents(*member, items, 0).size(), 8u);
+  EXPECT_EQ(qel::equipmentContents(*member, items, 1), Lines{"装備不可"});
+  EXPECT_EQ(qel::equipmentContents(*member, {}, 0),
+            Lines{"\xE8\xA3\x85\xE5\x82\x99\xE4\xB8\x8D\xE5\x8F\xAF"});
+}
+
 }  // namespace
