@@ -12,14 +12,10 @@ namespace {
 
 struct Tables {
   std::unordered_map<std::string_view, const Equipment::Base*> equipments;
-  std::vector<const Equipment::Base*> uniques;
   std::unordered_map<std::string_view, const Skill*> skills;
 
   Tables() {
-    for (const auto& b : EQUIPMENTS) {
-      equipments.emplace(b.key, &b);
-      if (b.unique) uniques.push_back(&b);
-    }
+    for (const auto& b : EQUIPMENTS) equipments.emplace(b.key, &b);
     for (const auto& s : FREE_SKILLS) skills.emplace(s.code, &s);
     for (const auto& s : ATTACK_SKILLS) skills.emplace(s.code, &s);
   }
@@ -96,8 +92,6 @@ const Equipment::Base* findEquipment(std::string_view key) {
   auto it = t.find(key);
   return it == t.end() ? nullptr : it->second;
 }
-
-std::span<const Equipment::Base* const> uniqueEquipments() { return tables().uniques; }
 
 Equipment::Equipment(std::string_view key) : base(findEquipment(key)) {
   if (!base) throw InvalidItem(key);

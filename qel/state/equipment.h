@@ -134,8 +134,9 @@ extern const std::array<std::string_view, Equipment::TYPE_COUNT> TYPE_NAMES;
 extern const std::array<Equipment::Base, 81> EQUIPMENTS;
 // The base item of a key, or null.
 const Equipment::Base* findEquipment(std::string_view key);
-// The eleven base items with a unique record, in catalogue order.
-std::span<const Equipment::Base* const> uniqueEquipments();
+// The base items with a unique record, in catalogue order.
+extern const std::array<const Equipment::Base*, 11> UNIQUE_EQUIPMENTS;
+inline std::span<const Equipment::Base* const> uniqueEquipments() { return UNIQUE_EQUIPMENTS; }
 
 // The items of a party member whose save lacks them: weapon, ring.
 extern const std::array<std::string_view, 2> DEFAULT_EQUIPMENT;

@@ -68,7 +68,7 @@ constexpr U GERSK = {"life", "aall"};
 
 }  // namespace
 
-const std::array<Equipment::Base, 81> EQUIPMENTS = {{
+constexpr std::array<Equipment::Base, 81> EQUIPMENTS = {{
     {"woodbow", "木弓", T::bow, 0, nullptr},
     {"bronzebow", "銅弓", T::bow, 1, nullptr},
     {"ironbow", "鉄弓", T::bow, 2, nullptr},
@@ -159,5 +159,19 @@ const std::array<Equipment::Base, 81> EQUIPMENTS = {{
     {"hihiirokanering", "ヒヒイロカネの指輪", T::ring, 8, nullptr},
     {"orichalcring", "オリハルコンの指輪", T::ring, 9, nullptr},
 }};
+
+namespace {
+
+constexpr std::array<const Equipment::Base*, 11> uniquesOf() {
+  std::array<const Equipment::Base*, 11> out{};
+  size_t n = 0;
+  for (const auto& b : EQUIPMENTS)
+    if (b.unique) out[n++] = &b;  // a twelfth unique item fails to compile here
+  return out;
+}
+
+}  // namespace
+
+constinit const std::array<const Equipment::Base*, 11> UNIQUE_EQUIPMENTS = uniquesOf();
 
 }  // namespace qel

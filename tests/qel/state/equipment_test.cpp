@@ -39,9 +39,9 @@ TEST(EquipmentTest, CatalogueHoldsEveryBaseItemOnce) {
                 std::string(qel::RANK_DIRS[b.rank]) + std::string(qel::TYPE_DIRS[size_t(b.type)]));
     }
   }
-  ASSERT_EQ(qel::uniqueEquipments().size(), 11u);
-  EXPECT_EQ(qel::uniqueEquipments()[0]->key, "mini");
-  EXPECT_EQ(qel::uniqueEquipments()[10]->key, "gersk");
+  EXPECT_EQ(qel::UNIQUE_EQUIPMENTS[0]->key, "mini");
+  EXPECT_EQ(qel::UNIQUE_EQUIPMENTS[10]->key, "gersk");
+  for (const auto* b : qel::UNIQUE_EQUIPMENTS) EXPECT_NE(b->unique, nullptr);
 }
 
 TEST(EquipmentTest, UnknownKeyIsAnInvalidItem) {
