@@ -78,7 +78,12 @@ Animator::UpdaterFactory focusEvent(Animator::EventFactory factory) {
 Animator::UpdaterFactory focusEvents(std::vector<Animator::EventFactory> factories) {
   return [factories](Animator* a) -> Animator::Updater {
     std::vector<Animator::Event> events;
-    for (const auto& f : factories) events.push_back(f ? f(a) : Animator::Event());
+    for (size_t i = 0; i < factories.size(); ++i) {
+      // Each event is bound while its own animation is current; the start
+      // sets the timer again.
+      a->timer.position.index = int32_t(i);
+      events.push_back(factories[i] ? factories[i](a) : Animator::Event());
+    }
     return [events = std::move(events)](int32_t, Animator* a, Context*) -> int32_t {
       const int32_t i = a->timer.position.index;
       if (a->timer.changed && i >= 0 && size_t(i) < events.size() && events[size_t(i)])
