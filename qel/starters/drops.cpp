@@ -19,13 +19,8 @@ constexpr uint32_t BOSS_BONUS_DRAWS = 512;
 constexpr uint32_t BONUS_DRAWS = 64;
 constexpr int32_t MAX_EQUIPMENT_RANK = 5;
 
-// The points a rank is worth: 1 << k up to 5, k squared above.
-uint32_t rankBonus(int32_t k) {
-  if (k <= 5) return 1u << k;
-  return uint32_t(k) * uint32_t(k);
-}
-
-// The life of an enemy of that rank.
+// The life of an enemy of that rank, by the enemies' life rule (the enemy
+// builder lives in a folder above this one).
 uint64_t lifeOfRank(int32_t rank) {
   if (rank <= 4) return uint64_t(32) << rank;
   uint64_t life = 81 * uint64_t(rank) * uint64_t(rank);
@@ -80,7 +75,7 @@ DropPlan smallEquipment(int32_t level, uint32_t r, uint32_t k) {
 
 uint32_t dropBonus(int32_t level, uint32_t r, uint32_t n) {
   requireLevel(level);
-  if (level < 7) return r < n / 64 ? rankBonus(level + 3) : rankBonus(level + 1);
+  if (level < 7) return uint32_t(Equipment::rankBonus(r < n / 64 ? level + 3 : level + 1));
   const uint64_t b = ((uint64_t(r) * 8) / (n - 1) + 5) * 4;
   const uint64_t points = (lifeOfRank(level) + b - 1) / b;
   return points < MAX_BONUS_POINTS ? uint32_t(points) : MAX_BONUS_POINTS;
