@@ -104,11 +104,12 @@ auto convert(const Path& path, std::string_view key, const std::string& value, C
   }
 }
 
+// A value that rounds past float's range means infinity.
 float toFloat(long double value) {
-  // Beyond float's range the conversion is undefined; infinity is what it means.
-  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
+  float narrowed = 0.0f;
+  if (wux::text::tryNarrowReal(value, narrowed)) return narrowed;
+  return value > 0 ? std::numeric_limits<float>::infinity()
+                   : -std::numeric_limits<float>::infinity();
 }
 
 }  // namespace

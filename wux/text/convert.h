@@ -6,10 +6,13 @@
 // views into the caller's text; nothing here keeps a reference after returning.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace wux::text {
@@ -34,6 +37,28 @@ uint32_t toUnsigned(std::string_view s);
 int64_t toIntegerInRange(std::string_view s, int64_t min, int64_t max);
 // The C library's decimal real syntax over the whole token.
 long double toReal(std::string_view s);
+
+// Narrows a real to float or double as the C library's conversion rounds:
+// a value less than half a step past the largest one rounds to it (so
+// "3.4028235e38" is the largest float); from there on it would round to
+// infinity, and a finite value that far out gives false and leaves out
+// unchanged. Infinities and NaN pass through.
+template <class T>
+bool tryNarrowReal(long double value, T& out) noexcept {
+  static_assert(std::is_floating_point_v<T>);
+  using Limits = std::numeric_limits<T>;
+  if constexpr (Limits::max_exponent < std::numeric_limits<long double>::max_exponent) {
+    if (std::isfinite(value)) {
+      const long double max = Limits::max();
+      const long double halfStep = std::ldexp(1.0L, Limits::max_exponent - Limits::digits - 1);
+      if (std::fabs(value) >= max + halfStep) return false;
+      if (value > max) value = max;
+      if (value < -max) value = -max;
+    }
+  }
+  out = static_cast<T>(value);
+  return true;
+}
 
 // Non-throwing forms: false for a malformed or out-of-range token, and out unchanged.
 bool tryToInteger(std::string_view s, int64_t min, int64_t max, int64_t& out) noexcept;

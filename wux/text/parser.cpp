@@ -39,11 +39,11 @@ float Parser::getf() {
   while (position_ < source_.size() && (isDigit(source_[position_]) || source_[position_] == '.'))
     ++position_;
   std::string_view token = source_.substr(start, position_ - start);
-  long double value = toReal(token);
-  // Past the float range the narrowing is undefined; such a token is no mesh value.
-  if (value > std::numeric_limits<float>::max() || value < std::numeric_limits<float>::lowest())
+  // A token that would round past the float range is no mesh value.
+  float value = 0.0f;
+  if (!tryNarrowReal(toReal(token), value))
     throw ConversionError("conversion " + std::string(token) + " not representable as a real");
-  return static_cast<float>(value);
+  return value;
 }
 
 std::string_view Parser::gets() {

@@ -137,13 +137,7 @@ class Tree {
       return true;
     } else if constexpr (std::is_floating_point_v<T>) {
       long double value = 0;
-      if (!tryToReal(text, value)) return false;
-      // Narrowing a finite value past the type's range is undefined: refuse it.
-      if (std::isfinite(value) &&
-          (value > std::numeric_limits<T>::max() || value < std::numeric_limits<T>::lowest()))
-        return false;
-      out = static_cast<T>(value);
-      return true;
+      return tryToReal(text, value) && tryNarrowReal(value, out);
     } else if constexpr (std::is_same_v<T, std::string_view>) {
       out = text;
       return true;

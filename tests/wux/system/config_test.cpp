@@ -113,12 +113,18 @@ TEST_F(ConfigTest, TypedSetsStoreTextAndGetsConvertBack) {
 }
 
 TEST_F(ConfigTest, ValuesReadFromTheFileConvertOrNameTheirPlace) {
-  writeFile("flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\nbad 12x\nbadreal 1.2.3\n");
+  writeFile(
+      "flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\nbad 12x\nbadreal 1.2.3\n"
+      "edge 3.4028235e38\nedgeneg -3.4028235e38\npast 3.4028236e38\n");
   ConfigFile config("qel");
   EXPECT_FALSE(config.get("flag", true)) << "only the exact text true is true";
   EXPECT_EQ(config.get("big", 0u), 4294967295u);
   EXPECT_EQ(config.get("real", 0.0f), 25.0f);
   EXPECT_EQ(config.get("huge", 0.0f), std::numeric_limits<float>::infinity());
+  // Within half a step of the largest float the value rounds to it.
+  EXPECT_EQ(config.get("edge", 0.0f), std::numeric_limits<float>::max());
+  EXPECT_EQ(config.get("edgeneg", 0.0f), -std::numeric_limits<float>::max());
+  EXPECT_EQ(config.get("past", 0.0f), std::numeric_limits<float>::infinity());
   struct Case {
     const char* key;
     std::function<void()> get;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,41 @@ TEST(Convert, SplitLinesDropsSeparatorsButKeepsInnerEmptyLines) {
   }
 }
 
+// The largest float is 3.40282346639e38; the next step would reach 2^128,
+// and everything below the midpoint 3.40282356779733661e38 rounds to it.
+TEST(Convert, NarrowingRoundsUpToHalfAStepPastTheLargestValue) {
+  constexpr float MAX = std::numeric_limits<float>::max();
+  constexpr float INF = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* text;
+    bool fits;
+    float expected;
+  };
+  const Case cases[] = {
+      {"340282346638528859811704183484516925440", true, MAX},
+      {"340282350000000000000000000000000000000", true, MAX},
+      {"3.4028235e38", true, MAX},
+      {"-3.4028235e38", true, -MAX},
+      {"3.40282356779e38", true, MAX},
+      {"340282356779733661637539395458142568448", false, 0.0f},  // the midpoint itself
+      {"3.4028236e38", false, 0.0f},
+      {"-3.4028236e38", false, 0.0f},
+      {"1e39", false, 0.0f},
+      {"inf", true, INF},
+      {"1.5", true, 1.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    float out = 0.0f;
+    EXPECT_EQ(tryNarrowReal(toReal(c.text), out), c.fits);
+    EXPECT_EQ(out, c.expected);
+  }
+  double d = 0.0;
+  EXPECT_TRUE(tryNarrowReal(toReal("1.7976931348623158e308"), d));
+  EXPECT_EQ(d, std::numeric_limits<double>::max());
+  EXPECT_FALSE(tryNarrowReal(toReal("1.7976931348623159e308"), d));
+}
+
 TEST(Convert, StringzArrayCopiesEachTextWithATerminator) {
   std::string source = "qelhost";
   std::vector<std::string_view> texts{std::string_view(source).substr(0, 3), "",
@@ -206,6 +242,12 @@ TEST(Parser, TokensAndMessages) {
        {{'f', "conversion " + std::string(60, '9') + ".5 not representable as a real", true}}},
       {"-" + std::string(60, '9') + ".5",
        {{'f', "conversion -" + std::string(60, '9') + ".5 not representable as a real", true}}},
+      // Up to half a step past the largest float the value rounds to it.
+      {"340282350000000000000000000000000000000", {{'f', "3.40282e+38"}}},
+      {"-340282350000000000000000000000000000000", {{'f', "-3.40282e+38"}}},
+      {"340282357000000000000000000000000000000",
+       {{'f', "conversion 340282357000000000000000000000000000000 not representable as a real",
+         true}}},
   };
   for (const auto& tc : cases) {
     Parser p(tc.text);

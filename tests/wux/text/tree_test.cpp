@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,8 +197,8 @@ TEST(Tree, TypedSetAndGetRoundTrip) {
 }
 
 TEST(Tree, ThrowingAndReportingGets) {
-  Tree tree = Tree::fromText(
-      lines({"big 3000000000", "neg -1", "word abc", "real 1.5", "huge 1e300", "group", "\tx 1"}));
+  Tree tree = Tree::fromText(lines({"big 3000000000", "neg -1", "word abc", "real 1.5",
+                                    "huge 1e300", "group", "\tx 1", "edge 3.4028235e38"}));
   struct Case {
     const char* key;
     const char* message;
@@ -229,6 +230,8 @@ TEST(Tree, ThrowingAndReportingGets) {
   EXPECT_FALSE(tree.tryGet("huge", f));
   EXPECT_TRUE(tree.tryGet("real", f));
   EXPECT_EQ(f, 1.5f);
+  EXPECT_TRUE(tree.tryGet("edge", f));
+  EXPECT_EQ(f, std::numeric_limits<float>::max());
   std::string_view text;
   EXPECT_TRUE(tree.tryGet("word", text));
   EXPECT_EQ(text, "abc");
