@@ -105,7 +105,9 @@ void GameLoop::runScene(Frame frame) {
   while (result >= 0 && !quitRequested) {
     advanceClock(t0, fixedStep);
     wux::audio::Music::update();
-    for (auto function : updateFunctions) function();
+    // By index over the count at the start: a function may add others,
+    // which run from the next frame on.
+    for (size_t i = 0, n = updateFunctions.size(); i < n; ++i) updateFunctions[i]();
     result = frame(result);
     checkError();
     paceAndSwap(ticks);
@@ -160,13 +162,21 @@ void GameLoop::mouseButton(int button, int action) {
 
 void GameLoop::onKeyEvent(int k, int action) {
   const bool pressed = action == glfw::PRESS;
-  for (const KeyHandler& handler : keyHandlers) handler(k, pressed);
+  // A handler may register handlers (menus opening menus): walk by index over
+  // the count at the start, and call a copy, as adding may move the list.
+  for (size_t i = 0, n = keyHandlers.size(); i < n; ++i) {
+    const KeyHandler handler = keyHandlers[i];
+    handler(k, pressed);
+  }
   if (k == glfw::KEY_ESC) quit();
 }
 
 void GameLoop::onMouseButtonEvent(int button, int action) {
   if (action != glfw::PRESS) return;
-  for (const ClickHandler& handler : clickHandlers) handler(button);
+  for (size_t i = 0, n = clickHandlers.size(); i < n; ++i) {
+    const ClickHandler handler = clickHandlers[i];
+    handler(button);
+  }
 }
 
 void GameLoop::checkError() {

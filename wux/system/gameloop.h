@@ -57,6 +57,8 @@ class GameLoop {
   // The loop made last; only valid while it lives.
   static GameLoop& instance();
 
+  // A handler or update function may register others (a menu opening a
+  // menu); they take part from the next event or frame on.
   virtual void addOnKeyEvent(KeyHandler handler);
   virtual void addOnClickEvent(ClickHandler handler);
   virtual void addOnUpdate(void (*function)());

@@ -38,7 +38,13 @@ constexpr GraphicContextState ALPHA_SCREEN{false, true, true, wux::video::LAYER_
 
 void OpaqueMeshes::draw() {
   sortItems(items.array(), [](const Item& a, const Item& b) { return a.key < b.key; });
-  for (const Item& item : items) item.draw();
+  // A drawing may queue drawings into this queue, and growing it frees the
+  // storage being walked: walk by index over the count at the start and call
+  // a copy. What is queued meanwhile waits for the next pass.
+  for (uint32_t i = 0, n = items.size(); i < n; ++i) {
+    const DrawCallable draw = items[i].draw;
+    draw();
+  }
 }
 
 void AlphaMeshes::draw(const Camera& camera) {
@@ -53,7 +59,10 @@ void AlphaMeshes::draw(const Camera& camera) {
   }
   std::span<SortItem> order(sortBuffer.data(), n);
   sortItems(order, [](const SortItem& a, const SortItem& b) { return a.priority < b.priority; });
-  for (const SortItem& s : order) items[s.index].draw();
+  for (const SortItem& s : order) {
+    const DrawCallable draw = items[s.index].draw;  // as in OpaqueMeshes::draw
+    draw();
+  }
 }
 
 Scene::Scene(GameLoop& loop) : gameLoop(&loop) {

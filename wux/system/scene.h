@@ -49,7 +49,8 @@ class OpaqueMeshes {
   void clear() { items.clear(); }
   bool empty() const { return items.empty(); }
   uint32_t size() const { return items.size(); }
-  // Sorts in place and calls each drawing once.
+  // Sorts in place and calls each drawing once; drawings queued by a
+  // drawing meanwhile wait for the next pass.
   void draw();
 
   BufferedArray<Item> items;

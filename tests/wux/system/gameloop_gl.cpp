@@ -10,8 +10,10 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
@@ -176,6 +178,57 @@ TEST(GameLoopInput, MouseButtonsCallClickHandlersOnPressOnly) {
   glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE);
   glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
   EXPECT_EQ(clicks, (std::vector<int>{glfw::MOUSE_BUTTON_RIGHT, glfw::MOUSE_BUTTON_LEFT}));
+}
+
+// Menus open menus from inside handlers: a handler that registers another
+// grows the list being walked. The new one takes part from the next event on.
+TEST(GameLoopInput, HandlersRegisteredByHandlersRunFromTheNextEventOn) {
+  GameLoop loop("QEL", nullptr);
+  std::vector<std::string> seen;
+  // A bound record of some size, so that the copy a moved list leaves
+  // behind is what a stale walk would read.
+  std::string name(64, 'k');
+  loop.addOnKeyEvent([&, name](int, bool) {
+    seen.push_back(name.substr(0, 1));
+    for (int i = 0; i < 8; ++i) loop.addOnKeyEvent([&](int, bool) { seen.push_back("k+"); });
+  });
+  loop.addOnClickEvent([&, name](int) {
+    seen.push_back("c");
+    for (int i = 0; i < 8; ++i) loop.addOnClickEvent([&](int) { seen.push_back("c+"); });
+  });
+  glfw::deliverKey(GLFW_KEY_A, GLFW_PRESS);
+  glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+  EXPECT_EQ(seen, (std::vector<std::string>{"k", "c"}));
+  seen.clear();
+  glfw::deliverKey(GLFW_KEY_A, GLFW_PRESS);
+  EXPECT_EQ(seen.size(), 1u + 8u);
+  seen.clear();
+  glfw::deliverMouseButton(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS);
+  EXPECT_EQ(seen.size(), 1u + 8u);
+}
+
+TEST(GameLoopRun, UpdateFunctionsAddedByUpdateFunctionsRunFromTheNextFrame) {
+  static std::vector<int>* log;
+  static GameLoop* running;
+  std::vector<int> events;
+  log = &events;
+  GameLoop loop("QEL", nullptr);
+  running = &loop;
+  FakeClock clock;
+  loop.setClock(&clock);
+  loop.addOnUpdate([] {
+    log->push_back(1);
+    for (int i = 0; i < 8; ++i) running->addOnUpdate([] { log->push_back(2); });
+  });
+  int n = 0;
+  loop.runScene([&](int32_t) {
+    events.push_back(0);
+    return ++n < 2 ? 0 : -1;
+  });
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0], 1);
+  EXPECT_EQ(events[1], 0) << "none added in the first frame ran in it";
+  EXPECT_EQ(std::count(events.begin(), events.end(), 2), 8);
 }
 
 TEST(GameLoopRun, EscapeEndsTheSceneAfterItsFrameAndLaterScenesRunNoFrame) {

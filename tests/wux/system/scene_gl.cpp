@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,44 @@ struct World {
     argument = a;
   }
 };
+
+// A drawing that queues another into the queue being drawn, with the queue
+// full so the addition moves its storage: the pass ends with every drawing
+// of the start drawn once, and the new ones wait for the next pass.
+TEST(SceneQueues, DrawingsQueuedWhileAQueueIsDrawnWaitForTheNextPass) {
+  wux::system::OpaqueMeshes opaque;
+  wux::system::AlphaMeshes alpha;
+  wux::video::Camera camera;
+  std::vector<int> drawn;
+  const std::string tag(64, 'x');  // bound state a stale walk would read
+  auto fill = [&](auto& queue, auto add) {
+    const uint32_t n = queue.items.capacity();
+    for (uint32_t i = 0; i < n; ++i)
+      add([&drawn, add, i, tag] {
+        drawn.push_back(int(i) + int(tag.size()) - 64);
+        if (i == 0)
+          for (int k = 0; k < 4; ++k) add([&drawn] { drawn.push_back(-1); });
+      });
+    return n;
+  };
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which == 0 ? "opaque" : "alpha");
+    drawn.clear();
+    uint32_t n = 0;
+    if (which == 0) {
+      n = fill(opaque, [&opaque](wux::system::DrawCallable d) { opaque.add(std::move(d), 0); });
+      opaque.draw();
+    } else {
+      n = fill(alpha, [&alpha](wux::system::DrawCallable d) {
+        alpha.add(std::move(d), Vector3(0.0f, 1.0f, 0.0f));
+      });
+      alpha.draw(camera);
+    }
+    ASSERT_EQ(drawn.size(), size_t(n));
+    for (uint32_t i = 0; i < n; ++i) EXPECT_EQ(std::count(drawn.begin(), drawn.end(), int(i)), 1);
+    EXPECT_EQ(which == 0 ? opaque.size() : alpha.size(), n + 4) << "kept for the next pass";
+  }
+}
 
 TEST_F(SceneTest, PerSceneSingletons) {
   Scene a(loop), b(loop);
