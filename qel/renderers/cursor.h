@@ -26,8 +26,8 @@ inline constexpr Input::State INPUT_MENU_STATE = Input::State::guiPointer;
 
 struct Cursor {
   static constexpr Queueing QUEUEING = Queueing::fixedKey;
-  static constexpr int32_t KEY = -100;     // before every other item of its queue
-  static constexpr float INTERVAL = 0.4f;  // spacing of the line's marks
+  static constexpr int32_t priority = -100;  // the key: before every other item of its queue
+  static constexpr float INTERVAL = 0.4f;    // spacing of the line's marks
   static constexpr int32_t MAX_LINE_MARKS = 1024;
 
   // Loads the cursor mesh; with a pointer animator the cursor's animator

@@ -46,7 +46,7 @@ void fillTimerTable(Animator::Timer& timer, const ArmatureAnimations& animations
 inline void fillTimerTable(Animator::Timer&, NoAnimations) {}
 
 // A struct type picks its queueing with `static constexpr Queueing QUEUEING`
-// (keyed when absent) and, for the fixed key, `static constexpr int32_t KEY`.
+// (keyed when absent) and, for the fixed key, `static constexpr int32_t priority`.
 template <class S>
 constexpr Queueing queueingOf() {
   if constexpr (requires { S::QUEUEING; })
@@ -69,7 +69,7 @@ int32_t updateMeshComponent(S* object, const DrawCallable& draw, int32_t, Animat
   if constexpr (QUEUE == Queueing::blended) {
     scene.alphaMeshes.add(draw, animator->position);
   } else if constexpr (QUEUE == Queueing::fixedKey) {
-    scene.draw(object->material(), draw, S::KEY);
+    scene.draw(object->material(), draw, S::priority);
   } else {
     const wux::video::Material* m = object->material();
     const int32_t key =

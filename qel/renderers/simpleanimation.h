@@ -29,7 +29,7 @@ namespace qel {
 // How a renderer struct's draw reaches the scene (see the mesh component).
 enum class Queueing {
   keyed,     // Scene.draw by the struct's material, key from the height in the screen layer
-  fixedKey,  // Scene.draw by the struct's material with the struct's KEY whatever the queue
+  fixedKey,  // Scene.draw by the struct's material with the struct's priority whatever the queue
   blended    // the blended middle queue at the animator's position
 };
 

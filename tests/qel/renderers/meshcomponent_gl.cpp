@@ -23,7 +23,7 @@ struct Probe {
 struct FixedProbe : Probe {
   using Probe::Probe;
   static constexpr qel::Queueing QUEUEING = qel::Queueing::fixedKey;
-  static constexpr int32_t KEY = -100;
+  static constexpr int32_t priority = -100;
 };
 struct BlendedProbe : Probe {
   using Probe::Probe;
