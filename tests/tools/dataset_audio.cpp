@@ -3,6 +3,7 @@
 // every music track starts streaming.
 #include <gtest/gtest.h>
 
+#include "ovn/ovn.h"
 #include "tests/tools/dataset.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
@@ -36,15 +37,24 @@ TEST_F(DataSetAudio, EveryEffectDecodesIntoACachedBuffer) {
   EXPECT_GT(effects, 0);
 }
 
+// Playing never throws: a track that fails to open plays nothing. So the
+// stream's own status says whether the track really streamed.
 TEST_F(DataSetAudio, EveryTrackStreams) {
+  int tracks = 0;
   for (const auto& e : qeltest::manifest().entries) {
     if (e.kind != "ogg") continue;
     SCOPED_TRACE(e.path);
     wux::audio::Music music(qeltest::lib(e.path));
-    EXPECT_NO_THROW(music.play());
+    music.play();
     for (int frame = 0; frame < 5; ++frame) wux::audio::Music::update();
+    OVN_MusicStatus status{};
+    OVN_getMusicStatus(&status);
+    EXPECT_TRUE(status.playing) << "the track opened and has not ended";
+    EXPECT_GT(status.framesStreamed, 0u) << "samples reached the device";
+    ++tracks;
   }
   wux::audio::Music::stop();
+  EXPECT_GT(tracks, 0) << "the manifest holds music";
 }
 
 }  // namespace
