@@ -1,7 +1,7 @@
 // OVN_updateMusic once per 60 Hz frame while a track streams, next to the
 // same call with no track (the empty call) in the same run. Heap allocations
 // per call are counted too: the frame must not allocate.
-#include "bench/alloc_count.h"
+#include "bench/counted_loop.h"
 #include "ovn/ovn.h"
 #include "tests/ovn/testsignal.h"
 
@@ -34,15 +34,12 @@ void frames(benchmark::State& state, bool streaming) {
     OVN_playMusic(track().c_str());
   else
     OVN_stopMusic();
-  std::size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  bench::countedLoop(state, "allocs/call", [&] {
     state.PauseTiming();
     OVN_delay(16);
     state.ResumeTiming();
     OVN_updateMusic();
-  }
-  state.counters["allocs/call"] = benchmark::Counter(
-      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  });
   OVN_MusicStatus status{};
   OVN_getMusicStatus(&status);
   state.counters["underruns"] = status.underruns;

@@ -3,7 +3,7 @@
 // bare quaternion rotation. Heap allocations per iteration are counted too.
 #include <benchmark/benchmark.h>
 
-#include "bench/alloc_count.h"
+#include "bench/counted_loop.h"
 #include "wux/math/matrix.h"
 #include "wux/math/orientation.h"
 
@@ -31,14 +31,11 @@ struct Bones {
 template <class PerBone>
 void overBones(benchmark::State& state, PerBone perBone) {
   Bones bones;
-  const size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  bench::countedLoop(state, "allocs/iter", [&] {
     for (int i = 0; i < BONES; ++i) perBone(bones, i);
     benchmark::DoNotOptimize(bones.out);
     benchmark::ClobberMemory();
-  }
-  state.counters["allocs/iter"] =
-      benchmark::Counter(double(bench::allocationCount() - before) / double(state.iterations()));
+  });
   state.SetItemsProcessed(state.iterations() * BONES);
 }
 
@@ -67,10 +64,7 @@ void matrixInvert(benchmark::State& state) {
 // Turning is per animator rather than per bone: allocations counted the same way.
 template <class Step>
 void perFrame(benchmark::State& state, Step step) {
-  const size_t before = bench::allocationCount();
-  for (auto _ : state) step();
-  state.counters["allocs/iter"] =
-      benchmark::Counter(double(bench::allocationCount() - before) / double(state.iterations()));
+  bench::countedLoop(state, "allocs/iter", step);
 }
 
 // An animator turning toward a moving target, once per frame.

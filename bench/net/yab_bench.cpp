@@ -2,7 +2,7 @@
 // as the game polls), next to the same trip over a plain blocking POSIX
 // socket in the same run. An echo thread with plain POSIX sockets answers
 // both. Heap allocations per round trip are counted too.
-#include "bench/alloc_count.h"
+#include "bench/counted_loop.h"
 #include "tests/yab/loopback.h"
 #include "yab/yab.h"
 
@@ -44,21 +44,18 @@ void BM_RoundTrip_Yab(benchmark::State& state) {
   }
   uint8_t mail[MAIL] = {1, 2, 3};
   uint8_t buffer[65536];
-  std::size_t before = bench::allocationCount();
-  for (auto _ : state) {
+  bench::countedLoop(state, "allocs/trip", [&] {
     YAB_send(handle, mail, MAIL);
     std::size_t got = 0;
     while (got < MAIL) {
       int64_t n = YAB_receive(handle, buffer, sizeof buffer);
       if (n < 0) {
-        state.SkipWithError("connection lost");
-        break;
+        state.SkipWithError("connection lost");  // the loop ends at its next turn
+        return;
       }
       got += static_cast<std::size_t>(n);
     }
-  }
-  state.counters["allocs/trip"] = benchmark::Counter(
-      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
+  });
   YAB_close(handle);
   YAB_quit();
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "bench/alloc_count.h"
+#include "bench/counted_loop.h"
 #include "wux/text/tree.h"
 
 using wux::text::Tree;
@@ -52,11 +52,8 @@ const std::string& text() {
 template <class Body>
 void measure(benchmark::State& state, Body body) {
   text();  // built before timing
-  size_t before = bench::allocationCount();
-  for (auto _ : state) body();
+  bench::countedLoop(state, "allocs", body);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(bench::allocationCount() - before), benchmark::Counter::kAvgIterations);
 }
 
 void parse(benchmark::State& state) {
