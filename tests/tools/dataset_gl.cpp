@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "tests/support/png_writer.h"
-#include "tests/support/test_config.h"
+#include "tests/support/test_loop.h"
 #include "tests/tools/dataset.h"
-#include "wux/video/armaturefile.h"
-#include "wux/video/meshfile.h"
 #include "wux/file/cache.h"
 #include "wux/system/gameloop.h"
+#include "wux/video/armaturefile.h"
 #include "wux/video/basicmesh.h"
 #include "wux/video/context.h"
 #include "wux/video/font.h"
+#include "wux/video/meshfile.h"
 #include "wux/video/screen.h"
 #include "wux/video/skinningmatrixarray.h"
 
@@ -29,21 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using tools::datagen::Entry;
+using wux::math::Matrix;
+using wux::math::Vector3;
 using wux::video::ArmatureFile;
 using wux::video::MeshFile;
 using wux::video::MeshFilePart;
-using wux::math::Matrix;
-using wux::math::Vector3;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-// One window for the process, never closed: closing a Mesa context after
-// skinned draws leaves driver blocks the leak checker would report.
-wux::system::GameLoop& sharedLoop() {
-  static auto* config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
-  static auto* loop = new wux::system::GameLoop("QEL", config);
-  return *loop;
-}
+wux::system::GameLoop& sharedLoop() { return qeltest::testLoop(WIDTH, HEIGHT); }
 
 class DataSetDrawing : public ::testing::Test {
  protected:

@@ -14,7 +14,7 @@
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
 #include "tests/support/mesa_pin.h"
-#include "tests/support/test_config.h"
+#include "tests/support/test_loop.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 
@@ -25,15 +25,6 @@ using Updater = Animator::Updater;
 using UpdaterFactory = Animator::UpdaterFactory;
 using Context = Animator::Context;
 using wux::math::Vector3;
-
-// The loop's step is whatever the test sets; the window exists because the
-// game loop always opens one (Xvfb in the tests).
-class SteppedLoop : public wux::system::GameLoop {
- public:
-  explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
-  double deltaTime() const override { return step; }
-  double step = 1.0 / 32.0;
-};
 
 struct Animation {
   std::string name;
@@ -58,16 +49,8 @@ inline UpdaterFactory standTable(Log* log = nullptr) { return table({{"stand", 1
 
 class AnimatorTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    config = new MapConfig({{"window.size.x", "320"}, {"window.size.y", "240"}});
-    loop = new SteppedLoop(config);
-  }
-  static void TearDownTestSuite() {
-    delete loop;
-    delete config;
-    loop = nullptr;
-    config = nullptr;
-  }
+  // The window exists because the game loop always opens one (Xvfb in the tests).
+  static void SetUpTestSuite() { loop = &testLoop(320, 240); }
   void SetUp() override {
     loop->step = 1.0 / 32.0;
     scene = std::make_unique<wux::system::Scene>(*loop);
@@ -88,7 +71,6 @@ class AnimatorTest : public testing::Test {
                             std::span<const UpdaterFactory>(updaters));
   }
 
-  static inline MapConfig* config = nullptr;
   static inline SteppedLoop* loop = nullptr;
   std::unique_ptr<wux::system::Scene> scene;
 };

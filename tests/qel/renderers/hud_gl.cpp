@@ -16,7 +16,7 @@
 #include "qel/renderers/frame.h"
 #include "qel/renderers/lifebar.h"
 #include "tests/support/mesa_pin.h"
-#include "tests/support/test_config.h"
+#include "tests/support/test_loop.h"
 
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
@@ -31,10 +31,7 @@ using wux::video::Color;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-// The suite's window; other suites of this program open their own after it.
-qeltest::MapConfig* config = nullptr;
-wux::system::GameLoop* loop = nullptr;
-wux::system::GameLoop& sharedLoop() { return *loop; }
+wux::system::GameLoop& sharedLoop() { return qeltest::testLoop(WIDTH, HEIGHT); }
 
 Animator::UpdaterFactory standTable() {
   return [](Animator* a) -> Animator::Updater {
@@ -45,16 +42,6 @@ Animator::UpdaterFactory standTable() {
 
 class HudTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    config = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
-    loop = new wux::system::GameLoop("QEL", config);
-  }
-  static void TearDownTestSuite() {
-    delete loop;
-    delete config;
-    loop = nullptr;
-    config = nullptr;
-  }
   void SetUp() override {
     wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
     scene = std::make_unique<wux::system::Scene>(sharedLoop());

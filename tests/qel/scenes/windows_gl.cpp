@@ -23,7 +23,7 @@
 #include "qel/scenes/talkwindow.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
-#include "tests/support/test_config.h"
+#include "tests/support/test_loop.h"
 #include "tests/wux/audio/recording_ovn.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
@@ -39,17 +39,8 @@ using wux::video::Color;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
 
-class SteppedLoop : public wux::system::GameLoop {
- public:
-  explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
-  double deltaTime() const override { return step; }
-  double step = 1.0 / 32.0;
-};
-
-// One window per suite, so other suites of this program can open theirs.
-qeltest::MapConfig* suiteConfig = nullptr;
-SteppedLoop* suiteLoop = nullptr;
-SteppedLoop& sharedLoop() { return *suiteLoop; }
+using qeltest::SteppedLoop;
+SteppedLoop& sharedLoop() { return qeltest::testLoop(WIDTH, HEIGHT); }
 
 Animator::UpdaterFactory table(std::vector<std::string> names) {
   return [names](Animator* a) -> Animator::Updater {
@@ -78,16 +69,6 @@ size_t playCount() {
 
 class WindowTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    suiteConfig = new qeltest::MapConfig{{"window.size.x", "640"}, {"window.size.y", "480"}};
-    suiteLoop = new SteppedLoop(suiteConfig);
-  }
-  static void TearDownTestSuite() {
-    delete suiteLoop;
-    delete suiteConfig;
-    suiteLoop = nullptr;
-    suiteConfig = nullptr;
-  }
   void SetUp() override {
     wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
     loop = &sharedLoop();

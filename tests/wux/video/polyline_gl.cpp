@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tests/support/test_config.h"
+#include "tests/support/test_loop.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/context.h"
@@ -20,22 +20,7 @@ namespace {
 using wux::math::Vector3;
 using wux::video::Polyline;
 
-// One game loop for the process, never closed (like the drawing fixture's
-// window): closing a Mesa context after client-array draws leaves blocks
-// inside the driver that the leak checker would report.
-wux::system::GameLoop& sharedLoop() {
-  // The window system allows one window: when another suite of this binary
-  // opened its own, the game loop takes over from it (its drawing suites only
-  // need a current context, which the loop's window keeps).
-  static bool takenOver = [] {
-    if (wux::video::glfw::isWindowOpen()) wux::video::glfw::closeWindow();
-    return true;
-  }();
-  (void)takenOver;
-  static auto* config = new qeltest::MapConfig{{"window.size.x", "64"}, {"window.size.y", "64"}};
-  static auto* loop = new wux::system::GameLoop("QEL", config);
-  return *loop;
-}
+wux::system::GameLoop& sharedLoop() { return qeltest::testLoop(64, 64); }
 
 class PolylineTest : public testing::Test {
  protected:

@@ -1,0 +1,51 @@
+// The one game loop of a test program, for tests that draw through a scene
+// or need the loop's window, screen and step: opened on first use at the
+// size asked for and kept until the program ends (closing a Mesa context
+// after client-array draws leaves driver blocks the leak checker would
+// report). The window system allows one window: a window opened with
+// openSharedWindow is closed first, and asking for another size replaces
+// the loop. Tests that need only a current context use shared_window.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tests/support/test_config.h"
+#include "wux/system/gameloop.h"
+#include "wux/video/glfw.h"
+
+namespace qeltest {
+
+// A game loop whose frame step is what the test sets (the measured one
+// while step is NaN).
+class SteppedLoop : public wux::system::GameLoop {
+ public:
+  explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
+  double deltaTime() const override { return std::isnan(step) ? GameLoop::deltaTime() : step; }
+  double step = std::numeric_limits<double>::quiet_NaN();
+};
+
+inline SteppedLoop& testLoop(int width, int height) {
+  static MapConfig* config = nullptr;
+  static SteppedLoop* loop = nullptr;
+  static int openWidth = 0, openHeight = 0;
+  if (loop != nullptr && (width != openWidth || height != openHeight)) {
+    delete loop;
+    delete config;
+    loop = nullptr;
+  }
+  if (loop == nullptr) {
+    if (wux::video::glfw::isWindowOpen()) wux::video::glfw::closeWindow();
+    config = new MapConfig{{"window.size.x", std::to_string(width)},
+                           {"window.size.y", std::to_string(height)}};
+    loop = new SteppedLoop(config);
+    openWidth = width;
+    openHeight = height;
+  }
+  return *loop;
+}
+
+}  // namespace qeltest
