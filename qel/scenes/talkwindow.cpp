@@ -9,11 +9,25 @@
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/script.h"
 #include "qel/updaters/gui.h"
+#include "qel/updaters/guiupdaters.h"
 #include "wux/audio/sound.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 
 namespace qel {
+
+Animator* createTalker(Animator* fighter) {
+  Animator::UpdaterFactory follow = [fighter](Animator*) -> Animator::Updater {
+    return [fighter](int32_t, Animator* a, Animator::Context*) -> int32_t {
+      a->position = fighter->position;
+      return 0;
+    };
+  };
+  Animator* talker = Animator::create(*fighter->scene, fighter->input, "stand", talk(), follow);
+  talker->priority = fighter->priority + 1;
+  talker->sync(fighter);
+  return talker;
+}
 
 Animator* createTalkFrame(Animator* owner, Input* input, std::string text,
                           Animator::EventFactory after) {

@@ -15,6 +15,11 @@
 
 namespace qel {
 
+// The talker of a fighter: the talk zone that finds the characters and
+// signboards near it, on the fighter's position with the fighter's input,
+// run after the fighter and restarted with it. Not entered.
+Animator* createTalker(Animator* fighter);
+
 // A talk window of text for owner, driven by input; after (may be null) is
 // run with the owner when the page is confirmed. Not entered.
 Animator* createTalkFrame(Animator* owner, Input* input, std::string text,

@@ -406,6 +406,26 @@ TEST_F(TalkTest, TwoPlayersNearOneTalkerOpenOneWindow) {
   EXPECT_EQ(second.state, Input::State::game) << "the second player keeps playing";
 }
 
+TEST_F(TalkTest, TalkerRunsAfterItsFighterOnItsPositionAndRestartsWithIt) {
+  Animator* fighter = Animator::create(*scene, &input, "stand", table({"stand"}));
+  fighter->priority = 5;
+  Animator* talker = qel::createTalker(fighter);
+  EXPECT_EQ(talker->useCount, 0) << "not entered";
+  EXPECT_EQ(talker->input, &input);
+  EXPECT_EQ(talker->priority, 6);
+  EXPECT_EQ(talker->collision.type, qel::CollisionType::talk);
+  fighter->enter(Vector3(3, 4, 0));
+  EXPECT_GT(talker->useCount, 0) << "started with the fighter";
+  fighter->position = Vector3(5, 6, 0);
+  frame();
+  EXPECT_EQ(talker->position, Vector3(5, 6, 0));
+  fighter->terminate();
+  frames(2);
+  EXPECT_EQ(talker->useCount, 0) << "left with it";
+  fighter->enter(Vector3(1, 1, 0));
+  EXPECT_GT(talker->useCount, 0) << "and came back with it";
+}
+
 TEST_F(TalkTest, TalkprintOfNoTextsEndsAtOnce) {
   Talk t = arrange(&input);
   t.character->input = &input;
