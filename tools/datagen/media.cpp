@@ -1,14 +1,18 @@
-// Textures, sound effects and music of the placeholder data set.
-#include <png.h>
-#include <vorbis/vorbisenc.h>
-
+// Textures, sound effects and music of the placeholder data set, written
+// through the shared media writers of tools/media.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/datagen/datagen.h"
+#include "tools/media/ogg.h"
+#include "tools/media/png.h"
+#include "tools/media/wav.h"
 
 namespace tools::datagen {
 namespace {
@@ -35,18 +39,8 @@ std::array<uint8_t, 4> colorOption(const Line& line, const std::string& key,
   return c;
 }
 
-void appendPng(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-  out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void put16(std::string& out, uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xff));
-  out.push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void put32(std::string& out, uint32_t v) {
-  put16(out, v & 0xffff);
-  put16(out, v >> 16);
+std::string asString(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // One sample in [-1, 1] of an effect at time t of a sound `length` long.
@@ -102,23 +96,17 @@ std::string pngBytes(const Entry& entry) {
       std::memcpy(p, c.data(), 4);
     }
 
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) throw ManifestError(entry.path + ": libpng could not start");
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw ManifestError(entry.path + ": libpng failed");
+  qelmedia::PngSpec spec;
+  spec.width = static_cast<uint32_t>(width);
+  spec.height = static_cast<uint32_t>(height);
+  spec.colorType = PNG_COLOR_TYPE_RGBA;
+  spec.compressionLevel = 9;
+  spec.data = std::move(pixels);
+  try {
+    return asString(qelmedia::encodePng(spec));
+  } catch (const std::runtime_error& e) {
+    throw ManifestError(entry.path + ": " + e.what());
   }
-  png_set_write_fn(png, &out, appendPng, nullptr);
-  png_set_compression_level(png, 9);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, &pixels[static_cast<size_t>(y) * width * 4]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
 }
 
 std::string wavBytes(const Entry& entry) {
@@ -130,25 +118,16 @@ std::string wavBytes(const Entry& entry) {
   double frequency = number(h, h.option("freq", "440"));
   auto samples = static_cast<uint32_t>(seconds * SAMPLE_RATE);
   Noise noise{seedOf(entry.path)};
-  std::string out = "RIFF";
-  put32(out, 36 + samples * 2);
-  out += "WAVEfmt ";
-  put32(out, 16);
-  put16(out, 1);  // PCM
-  put16(out, 1);  // mono
-  put32(out, SAMPLE_RATE);
-  put32(out, SAMPLE_RATE * 2);
-  put16(out, 2);
-  put16(out, 16);
-  out += "data";
-  put32(out, samples * 2);
+  std::vector<uint8_t> pcm;
+  pcm.reserve(size_t{samples} * 2);
   for (uint32_t i = 0; i < samples; ++i) {
     double v =
         effectSample(h.words[1], frequency, static_cast<double>(i) / SAMPLE_RATE, seconds, noise);
-    put16(out, static_cast<uint16_t>(
-                   static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
+    qelmedia::putLittle16(
+        pcm,
+        static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32000))));
   }
-  return out;
+  return asString(qelmedia::encodeWav(1, 16, SAMPLE_RATE, pcm));
 }
 
 std::string oggBytes(const Entry& entry) {
@@ -182,71 +161,16 @@ std::string oggBytes(const Entry& entry) {
         0.35 * envelope * std::sin(2 * PI * melody * t) + 0.25 * std::sin(2 * PI * bass * t));
   }
 
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  if (vorbis_encode_init_vbr(&vi, 1, SAMPLE_RATE, 0.1f) != 0) {
-    vorbis_info_clear(&vi);
-    throw ManifestError(entry.path + ": vorbis encoder refused its settings");
+  qelmedia::OggSpec spec;
+  spec.rate = SAMPLE_RATE;
+  spec.quality = 0.1f;
+  spec.serial = static_cast<int>(seed & 0x7fffffff);
+  spec.title = entry.path;
+  try {
+    return asString(qelmedia::encodeOgg(spec, {music}));
+  } catch (const std::runtime_error& e) {
+    throw ManifestError(entry.path + ": " + e.what());
   }
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", entry.path.c_str());
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, static_cast<int>(seed & 0x7fffffff));
-
-  std::string out;
-  ogg_page page;
-  auto appendPage = [&] {
-    out.append(reinterpret_cast<const char*>(page.header), page.header_len);
-    out.append(reinterpret_cast<const char*>(page.body), page.body_len);
-  };
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  while (ogg_stream_flush(&os, &page) != 0) appendPage();
-  constexpr long CHUNK = 4096;
-  long position = 0;
-  bool ended = false;
-  while (!ended) {
-    long count = std::min(CHUNK, total - position);
-    if (count > 0) {
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(count));
-      std::copy_n(&music[static_cast<size_t>(position)], count, buffer[0]);
-      vorbis_analysis_wrote(&vd, static_cast<int>(count));
-      position += count;
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) {
-          appendPage();
-          if (ogg_page_eos(&page)) ended = true;
-        }
-      }
-    }
-    if (count <= 0 && !ended) {
-      // Everything was handed over; flush what the stream still holds.
-      while (ogg_stream_flush(&os, &page) != 0) appendPage();
-      ended = true;
-    }
-  }
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
-  return out;
 }
 
 }  // namespace tools::datagen
