@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <random>
+#include <utility>
 
 namespace qel {
 
@@ -12,7 +13,14 @@ std::mt19937& generator() {
   return g;
 }
 
+wux::base::Delegate<uint32_t()>& source() {
+  static wux::base::Delegate<uint32_t()> s;
+  return s;
+}
+
 }  // namespace
+
+void setRandomSource(wux::base::Delegate<uint32_t()> s) { source() = std::move(s); }
 
 void seed(uint32_t value) { generator().seed(value); }
 
@@ -22,7 +30,10 @@ void seedRandomly() {
   seed(device() ^ clock);
 }
 
-uint32_t natural() { return uint32_t(generator()()); }
+uint32_t natural() {
+  if (source()) return source()();
+  return uint32_t(generator()());
+}
 
 uint32_t natural(uint32_t n) { return n == 0 ? 0 : natural() % n; }
 

@@ -1,16 +1,22 @@
 // qel.random: the game's random numbers from one program-wide uniform 32-bit
-// generator, seeded once at start-up (seed() again only in tests), and the
-// generic min and max used across the game code, whose ties and unordered
-// (NaN) comparisons go to the later argument. Main thread only; the sequence
-// is never stored or sent, so the generator may change freely.
+// generator, seeded once at start-up (seed() again, or a scripted source,
+// only in tests), and the generic min and max used across the game code,
+// whose ties and unordered (NaN) comparisons go to the later argument. Main
+// thread only; the sequence is never stored or sent, so the generator may
+// change freely.
 #pragma once
 
 #include <cstdint>
+
+#include "wux/base/curry.h"
 
 namespace qel {
 
 // Seeds the generator; the program does it once at start-up.
 void seed(uint32_t value);
+// Where natural() takes its raw values from: the generator, or a source a
+// test installs to script the draws. An empty delegate restores the generator.
+void setRandomSource(wux::base::Delegate<uint32_t()> source);
 // Seeds from the clock and the system's entropy source.
 void seedRandomly();
 

@@ -42,6 +42,16 @@ GameLoop::GameLoop(std::string windowTitle, Config* config) : title(std::move(wi
   }
 }
 
+GameLoop::GameLoop(std::string windowTitle, Config* config, NoWindow)
+    : title(std::move(windowTitle)) {
+  if (config == nullptr) {
+    ownConfig = std::make_unique<NullConfig>();
+    config = ownConfig.get();
+  }
+  settings = config;
+  loopInstance = this;
+}
+
 void GameLoop::openWindow() {
   const int32_t width = settings->get("window.size.x", int32_t{640});
   const int32_t height = settings->get("window.size.y", int32_t{480});
@@ -63,9 +73,11 @@ void GameLoop::openWindow() {
 
 GameLoop::~GameLoop() {
   font.reset();  // its textures need the window's context
-  glfw::setKeyCallback(nullptr);
-  glfw::setMouseButtonCallback(nullptr);
-  window.reset();
+  if (window) {
+    glfw::setKeyCallback(nullptr);
+    glfw::setMouseButtonCallback(nullptr);
+    window.reset();
+  }
   if (loopInstance == this) loopInstance = nullptr;
 }
 
@@ -81,18 +93,26 @@ void GameLoop::addOnClickEvent(ClickHandler handler) {
 void GameLoop::addOnUpdate(void (*function)()) { updateFunctions.push_back(function); }
 void GameLoop::quit() { quitRequested = true; }
 Config& GameLoop::config() { return *settings; }
-wux::video::Screen& GameLoop::screen() { return *window; }
-wux::video::GraphicContext& GameLoop::graphicContext() { return *context; }
+wux::video::Screen& GameLoop::screen() {
+  if (!window) throw std::logic_error("GameLoop: no window");
+  return *window;
+}
+wux::video::GraphicContext& GameLoop::graphicContext() {
+  if (context == nullptr) throw std::logic_error("GameLoop: no window");
+  return *context;
+}
 void GameLoop::setClock(Clock* c) { clock = c != nullptr ? c : &realClock; }
 
 std::unique_ptr<wux::video::Text> GameLoop::createText(std::string_view text,
                                                        wux::video::Color color) {
   if (!font)
-    font = std::make_unique<wux::video::Font>(*context, *window, wux::file::Path("$LIB/font.ttf"));
+    font = std::make_unique<wux::video::Font>(graphicContext(), screen(),
+                                              wux::file::Path("$LIB/font.ttf"));
   return font->createText(text, color);
 }
 
 void GameLoop::runScene(Frame frame) {
+  if (!window) throw std::logic_error("GameLoop: no window");
   uint32_t ticks = clock->ticks();
   double t0 = clock->time();
   int32_t result = 0;

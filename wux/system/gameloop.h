@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "wux/system/config.h"
 #include "wux/base/curry.h"
 #include "wux/base/tasklist.h"
+#include "wux/system/config.h"
 #include "wux/video/context.h"
 #include "wux/video/font.h"
 #include "wux/video/screen.h"
@@ -90,6 +90,13 @@ class GameLoop {
   uint32_t vsync = 1;
   int32_t refreshRate = 60;
   bool quitRequested = false;
+
+ protected:
+  // A loop that opens no window and starts no audio, for running scenes'
+  // logic without a display (behaviour tests, benchmarks): screen(),
+  // graphicContext(), createText() and runScene() throw std::logic_error on it.
+  struct NoWindow {};
+  GameLoop(std::string title, Config* config, NoWindow);
 
  private:
   void openWindow();
