@@ -14,6 +14,7 @@
 #include "qel/updaters/movement.h"
 #include "qel/updaters/templates.h"
 #include "tests/support/behaviour_harness.h"
+#include "wux/physics/world.h"
 
 namespace {
 
@@ -126,6 +127,47 @@ TEST_F(AttackTest, StrikeSamplesWalkBackInSlicesAndEndWithTheOwnersAnimation) {
   bench.frame();
   EXPECT_TRUE(samples.empty());
   EXPECT_EQ(striker->useCount, 0);
+}
+
+TEST_F(AttackTest, ABeamHitsAlongItsWholeLengthAtTwiceTheOwnersDamage) {
+  Animator* target = body(Vector3(0.0f, 4.0f, 0.7f), ENEMIES);
+  bench.frames(20);
+  Animator* beam =
+      bench.make(animations({{"stand", 1.0}}), {qel::chargeShotMotion(5.0f, 0.3f, Fraction{2, 1})},
+                 nullptr, owner(3));
+  beam->attack.freeze = 0.0f;
+  Animator::Starter s;
+  s.position = Vector3(0.0f, 0.0f, 0.7f);
+  s.group = PLAYERS;
+  beam->enter(&s);
+  EXPECT_EQ(beam->attack.damage, 6);
+  bench.frames(10);
+  EXPECT_EQ(target->life.value, 94u);
+}
+
+TEST_F(AttackTest, AnAttackSphereFollowsItsAnimatorWithTheRadiusOfItsScale) {
+  Animator* target = body(Vector3(2.0f, 0.0f, 0.7f), ENEMIES);
+  bench.frames(20);
+  const int before = bench.world().objectCount();
+  Animator* a = bench.make(animations({{"stand", 1.0}}),
+                           {pass(Updater([](int32_t, Animator* self, Context*) -> int32_t {
+                             self->scale.x = 1.8f;
+                             return 0;
+                           }))});
+  qel::sphereAttack(a);
+  a->attack.freeze = 0.0f;
+  a->attack.damage = 5;
+  Animator::Starter s;
+  s.position = Vector3(0.0f, 0.0f, 0.7f);
+  s.group = PLAYERS;
+  a->enter(&s);
+  EXPECT_EQ(bench.world().objectCount(), before + 1);
+  EXPECT_EQ(a->scale.x, 0.0f);
+  bench.frames(3);
+  EXPECT_EQ(target->life.value, 95u);
+  a->terminate();
+  bench.frame();
+  EXPECT_EQ(bench.world().objectCount(), before);
 }
 
 TEST_F(AttackTest, AStrikerWithoutASourceIsABuildError) {
@@ -289,6 +331,34 @@ TEST_F(DamageRuleTest, DaggerPointsRingRoundMovingOrReenteringTheOldest) {
   EXPECT_EQ(state.points[1]->position, Vector3(7.0f, 0.0f, 0.0f));
   state.current = 4;
   EXPECT_EQ(state.currentPoint(), nullptr);
+}
+
+TEST_F(DamageRuleTest, ADaggerFliesByItsTurningPointToTheThrowersCursor) {
+  Animator* thrower = owner(4);
+  thrower->input->cursor = Vector3(10.0f, 10.0f, 0.0f);
+  qel::DaggerState state;
+  state.owner = thrower;
+  state.points[0] = bench.make(animations({{"stand", 5.0}}), {});
+  Animator::Starter at;
+  at.position = Vector3(0.0f, 5.0f, 0.0f);
+  state.addPoint(&at);
+  Animator* dagger =
+      bench.make(animations({{"stand", 1.0}}), {toComponent<qel::DaggerMotion, 2>(6.0f, &state)});
+  dagger->enter(Vector3(0.0f, 0.0f, 0.0f));
+  bench.frames(3);
+  EXPECT_NEAR(dagger->orientation.front.y, 1.0f, 1e-6);
+  EXPECT_NEAR(dagger->velocity.y, 6.0f, 1e-5);
+  thrower->input->cursor = Vector3(-50.0f, 0.0f, 0.0f);  // the target was fixed at the throw
+  dagger->position = Vector3(0.0f, 5.1f, 0.0f);          // just past the point
+  dagger->collision.blackList.count = 3;
+  bench.frame();
+  Vector3 expected = Vector3(10.0f, 10.0f, 0.0f) - Vector3(0.0f, 5.1f, 0.0f);
+  expected.normalize();
+  EXPECT_NEAR(dagger->orientation.front.x, expected.x, 1e-5);
+  EXPECT_NEAR(dagger->orientation.front.y, expected.y, 1e-5);
+  EXPECT_NEAR(dagger->velocity.x, 6.0f * expected.x, 1e-4);
+  EXPECT_EQ(dagger->timer.position.time, 0.0);
+  EXPECT_EQ(dagger->collision.blackList.count, 0u);
 }
 
 TEST_F(DamageRuleTest, InvincibilityAndFixedLife) {
