@@ -113,7 +113,8 @@ void runFighters(benchmark::State& state) {
     inputs.push_back(std::make_unique<qel::Input>());
     // Each follows the fighter before it; the first follows the last.
     auto mind = std::make_shared<qel::AI>(
-        i % 8, [&fighters, i]() { return fighters[size_t((i + FIGHTERS - 1) % FIGHTERS)]; },
+        qel::Equipment::Type(i % 8),
+        [&fighters, i]() { return fighters[size_t((i + FIGHTERS - 1) % FIGHTERS)]; },
         [&fighters, i](Vector3) -> Animator* { return fighters[size_t((i + 7) % FIGHTERS)]; });
     minds.push_back(mind);
     Animator* a = Animator::create(

@@ -101,6 +101,8 @@ UpdaterFactory chargeShotMotion(float length, float radius, Fraction damage) {
 
 Updater Striker::create(Animator* a, const std::shared_ptr<Striker>& self) {
   if (source == nullptr) throw std::invalid_argument("Striker: no striker source!");
+  if (source->owner == nullptr)
+    throw std::invalid_argument("Striker: the striker source has no owner!");
   a->timer.lengths.assign(1, 1.0);
   a->timer.indices.clear();
   a->timer.indices.emplace("stand", 0);

@@ -62,7 +62,7 @@ struct Striker {
   Delegate<void(Vector3 from, Vector3 to)> tester;
   Delegate<void()> contactTester;
 
-  // A null source is a build error.
+  // A null source, or one without an owner, is a build error.
   Animator::Updater create(Animator* a, const std::shared_ptr<Striker>& self);
   int32_t update(int32_t state, Animator* a, Animator::Context* c);
 };

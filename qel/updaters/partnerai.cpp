@@ -25,15 +25,16 @@ enum Button : uint32_t { attackButton = 0, specialButton = 1, evadeButton = 2 };
 
 }  // namespace
 
-AI::AI(int32_t type, Leader l, NearestEnemy n)
+AI::AI(Equipment::Type type, Leader l, NearestEnemy n)
     : weaponType(type), leader(std::move(l)), nearestEnemy(std::move(n)) {
   constexpr int32_t count = int32_t(sizeof(RANGES) / sizeof(RANGES[0]));
-  if (type >= 0 && type < count) {
-    range = RANGES[type];
+  const int32_t i = int32_t(type);
+  if (i >= 0 && i < count) {
+    range = RANGES[i];
   } else {
     armed_ = false;
     std::fprintf(stderr, "qel.updaters: partner weapon type %d has no range; it will not fight\n",
-                 int(type));
+                 int(i));
   }
 }
 
@@ -112,7 +113,7 @@ void AI::fightStep(Animator* a, Animator::Context* c, Animator* enemy) {
 
   in->cursor = enemy->position;
   const int32_t timerIndex = a->timer.position.index;
-  if (weaponType == DAGGER) {
+  if (weaponType == Equipment::Type::dagger) {
     if (timerIndex != c->position.index && putsTurningPoint(c->position.index)) {
       turningPoints += 1;
       windowTimer = DAGGER_WINDOW;
@@ -130,7 +131,7 @@ void AI::fightStep(Animator* a, Animator::Context* c, Animator* enemy) {
     } else if (OFFSET < d && d <= range) {
       in->buttons[attackButton] = true;
     }
-  } else if (weaponType == DOLL) {
+  } else if (weaponType == Equipment::Type::doll) {
     if (timerIndex >= 0 && timerIndex == dollIndex && a->timer.position.time <= DOLL_AIM_TIME) {
       in->cursor = enemy->position;
       dollTarget = enemy->position;

@@ -11,6 +11,7 @@
 
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
+#include "qel/state/equipment.h"
 
 namespace qel {
 
@@ -21,15 +22,13 @@ class AI : public IUpdater, public std::enable_shared_from_this<AI> {
   // folders (sword, bow, volmitar, twinblade, greatsword, dagger, doll,
   // onehandsword); accessories have none.
   static constexpr double RANGES[] = {2, 20, 20, 2, 2, 20, 20, 2};
-  static constexpr int32_t DAGGER = 5;
-  static constexpr int32_t DOLL = 6;
 
   using Leader = Delegate<Animator*()>;
   using NearestEnemy = Delegate<Animator*(Vector3)>;
 
   // A weapon type without a range (from a damaged save) never fights; it
   // is reported once on the standard error stream.
-  AI(int32_t weaponType, Leader leader, NearestEnemy nearestEnemy);
+  AI(Equipment::Type weaponType, Leader leader, NearestEnemy nearestEnemy);
 
   // "stand", "run" and "avoid" must be in the animator's table (a build
   // error names the missing one); the dagger and doll names may be absent.
@@ -53,7 +52,7 @@ class AI : public IUpdater, public std::enable_shared_from_this<AI> {
   float windowTimer = 0.0f;
   double range = 0.0;
   Vector3 dollTarget{0.0f, 0.0f, 0.0f};
-  int32_t weaponType = 0;
+  Equipment::Type weaponType = Equipment::Type::sword;
   Leader leader;
   NearestEnemy nearestEnemy;
 

@@ -21,7 +21,8 @@ using namespace behaviour;
 using qel::AI;
 using qel::Animator;
 
-constexpr int32_t SWORD = 0, BOW = 1, DAGGER = 5, DOLL = 6;
+using Type = qel::Equipment::Type;
+constexpr Type SWORD = Type::sword, BOW = Type::bow, DAGGER = Type::dagger, DOLL = Type::doll;
 const std::vector<Animation> PARTNER_TABLE{{"stand", 1.0},  {"run", 1.0},      {"avoid", 0.5},
                                            {"attack", 1.0}, {"dagger_r", 1.0}, {"dagger_r1", 1.0},
                                            {"doll_r", 1.0}, {"doll_r1", 1.0}};
@@ -38,7 +39,7 @@ class PartnerTest : public testing::Test {
   std::shared_ptr<AI> ai;
   int32_t pending = -1;  // an animation a transition starts in the next frame
 
-  void build(int32_t weapon, std::vector<Animation> table = PARTNER_TABLE) {
+  void build(Type weapon, std::vector<Animation> table = PARTNER_TABLE) {
     leader = bench.make(animations({{"stand", 1.0}}), {});
     leader->enter(Vector3(1.0f, 0.0f, 0.0f));
     enemy = bench.make(animations({{"stand", 1.0}}), {});
@@ -101,7 +102,7 @@ TEST_F(PartnerTest, NeverFightsWithoutDamageOrWithAWeaponOfNoRange) {
   EXPECT_EQ(ai->mode, AI::follow);
 
   testing::internal::CaptureStderr();
-  build(8);  // a ring: an accessory, no weapon range
+  build(Type::ring);  // an accessory: no weapon range
   bench.frames(3);
   build(SWORD);  // only the bad one reports
   const std::string report = testing::internal::GetCapturedStderr();
@@ -111,7 +112,7 @@ TEST_F(PartnerTest, NeverFightsWithoutDamageOrWithAWeaponOfNoRange) {
 
 TEST_F(PartnerTest, AttacksWithinItsRange) {
   const struct {
-    int32_t weapon;
+    Type weapon;
     float distance;
     bool attacks;
   } table[] = {{SWORD, 2.0f, true}, {SWORD, 2.1f, false}, {BOW, 20.0f, true}, {BOW, 20.5f, false}};
@@ -120,7 +121,7 @@ TEST_F(PartnerTest, AttacksWithinItsRange) {
     enemy->position = Vector3(0.0f, row.distance, 0.0f);
     leader->position = Vector3(0.0f, 0.0f, 0.0f);
     bench.frame();
-    EXPECT_EQ(pressed(in, 0), row.attacks) << row.weapon << " at " << row.distance;
+    EXPECT_EQ(pressed(in, 0), row.attacks) << int(row.weapon) << " at " << row.distance;
   }
 }
 

@@ -173,6 +173,9 @@ TEST_F(AttackTest, AnAttackSphereFollowsItsAnimatorWithTheRadiusOfItsScale) {
 TEST_F(AttackTest, AStrikerWithoutASourceIsABuildError) {
   EXPECT_THROW(bench.make(animations({}), {toComponent<qel::Striker, 1>(nullptr)}),
                std::invalid_argument);
+  qel::StrikerSource orphan;
+  EXPECT_THROW(bench.make(animations({}), {toComponent<qel::Striker, 1>(&orphan)}),
+               std::invalid_argument);
 }
 
 TEST_F(AttackTest, AGuardWindowAbsorbsTheHitAndRestoresTheDefenceAfterwards) {
