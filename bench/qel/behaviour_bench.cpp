@@ -14,9 +14,9 @@
 
 #include "bench/alloc_count.h"
 #include "qel/core/animator.h"
-#include "qel/core/collisiondispatcher.h"
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/wiring.h"
 #include "qel/updaters/movement.h"
 #include "qel/updaters/partnerai.h"
 #include "wux/physics/charactercontroller.h"
@@ -95,7 +95,7 @@ void report(benchmark::State& state, std::chrono::duration<double> elapsed, size
 }
 
 void runFighters(benchmark::State& state) {
-  qel::installCollisionRule(nullptr);
+  qel::wire({});
   wux::system::Scene scene(loop());
   auto world = std::make_shared<wux::physics::World>();
   scene.setUnique<wux::physics::World>("world", world);
@@ -128,13 +128,13 @@ void runFighters(benchmark::State& state) {
         [mind](Animator* self) -> Updater {
           return wux::base::curry(&qel::IUpdater::execute, mind->initialize(self));
         });
-    a->group = 2;
+    a->group = qel::CollisionGroup::players;
     fighters.push_back(a);
   }
   for (int i = 0; i < FIGHTERS; ++i) {
     Animator::Starter s;
     s.position = startOf(i);
-    s.group = 2;
+    s.group = qel::CollisionGroup::players;
     fighters[size_t(i)]->enter(&s);
   }
 
@@ -160,7 +160,8 @@ void runPhysicsAlone(benchmark::State& state) {
   for (int i = 0; i < FIGHTERS; ++i) {
     bodies.push_back(std::make_unique<wux::physics::CharacterController>(
         0.4f, 1.4f, wux::physics::CollisionObjectContainer{}, startOf(i)));
-    bodies.back()->run(world, 2, uint16_t(~2u));
+    bodies.back()->run(world, qel::CollisionGroup::players,
+                       uint16_t(~qel::CollisionGroup::players));
     bodies.back()->setPosition(startOf(i));
   }
   std::chrono::duration<double> elapsed{0};

@@ -23,7 +23,7 @@ using Context = Animator::Context;
 
 namespace {
 
-constexpr Animator::Collision::Type ATTACK_TYPE = 1;
+constexpr CollisionType ATTACK_TYPE = CollisionType::attack;
 constexpr double SLICE = 1.0 / 60.0;
 
 Animator* damageSource(Animator* a, Animator* source) { return source ? source : a->parent; }
@@ -340,7 +340,7 @@ void enterSphereAttack(SphereAttack* s, Animator* a) {
   a->scale.x = 0.0f;
   s->shape->radius(0.0f);
   s->object->setPosition(a->position);
-  s->object->enter(*a->world(), a->group, uint16_t(~(a->group | 1u)));
+  s->object->enter(*a->world(), a->group, uint16_t(~(a->group | CollisionGroup::neutral)));
 }
 
 void leaveSphereAttack(SphereAttack* s, Animator*) { s->object->leave(); }

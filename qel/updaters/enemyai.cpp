@@ -15,8 +15,6 @@ constexpr float FRAME_RADIUS = 0.25f;
 constexpr float CHASE_ONLY_SQUARE = 100.0f;  // beyond 10 units
 constexpr float ATTACK_SQUARE = 4.0f;        // within 2 units
 
-enum Button : uint32_t { attackButton = 0, specialButton = 1, evadeButton = 2 };
-
 int32_t indexOrZero(const Animator* a, std::string_view name) {
   const int32_t i = a->timer.indexOf(name);
   return i < 0 ? 0 : i;
@@ -36,7 +34,7 @@ Animator* EnemyAIState::getNearestPlayer(Animator* a) { return nearestPlayer(pla
 
 int32_t EnemyAIState::execute(int32_t, Animator* a, Animator::Context* c) {
   Input* in = a->input;
-  in->buttons[attackButton] = in->buttons[specialButton] = in->buttons[evadeButton] = false;
+  in->buttons[Input::attack] = in->buttons[Input::special] = in->buttons[Input::evade] = false;
 
   const int32_t index = a->timer.position.index;
   const bool moving = index == standIndex || index == runIndex;
@@ -66,9 +64,9 @@ int32_t EnemyAIState::execute(int32_t, Animator* a, Animator::Context* c) {
   if (!onlyWhenOnScreen || (camera != nullptr && camera->isInFrame(a->position, FRAME_RADIUS))) {
     if (sq > CHASE_ONLY_SQUARE) {
     } else if (sq <= ATTACK_SQUARE) {
-      in->buttons[attackButton] = true;
+      in->buttons[Input::attack] = true;
     } else if (coin == 0) {
-      in->buttons[specialButton] = true;
+      in->buttons[Input::special] = true;
     }
   }
   in->cursor = target->position;

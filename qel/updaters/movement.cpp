@@ -30,7 +30,9 @@ void turnToward(Animator* a, const Vector3& d, double dt) {
   a->orientation.lookat(d, float(dt * PI));
 }
 
-bool anyActionHeld(const Input* in) { return in->buttons[0] || in->buttons[1] || in->buttons[2]; }
+bool anyActionHeld(const Input* in) {
+  return in->buttons[Input::attack] || in->buttons[Input::special] || in->buttons[Input::evade];
+}
 
 int32_t runStep(float k, int32_t, Animator* a, Context* c) {
   Vector3 t(0.0f, 0.0f, 0.0f);

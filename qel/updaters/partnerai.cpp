@@ -21,8 +21,6 @@ constexpr int32_t DAGGER_POINTS = 4;
 constexpr double DOLL_AIM_TIME = 3.0 / 30.0;  // frame 4
 constexpr float DOLL_AIM = 4.0f;
 
-enum Button : uint32_t { attackButton = 0, specialButton = 1, evadeButton = 2 };
-
 }  // namespace
 
 AI::AI(Equipment::Type type, Leader l, NearestEnemy n)
@@ -107,7 +105,7 @@ void AI::fightStep(Animator* a, Animator::Context* c, Animator* enemy) {
     const Vector3 perp = side ? Vector3(OFFSET * u.y, -OFFSET * u.x, 0.0f)
                               : Vector3(-OFFSET * u.y, OFFSET * u.x, 0.0f);
     in->cursor = a->position + u + perp;
-    if (d <= OFFSET) in->buttons[evadeButton] = true;
+    if (d <= OFFSET) in->buttons[Input::evade] = true;
     return;
   }
 
@@ -121,7 +119,7 @@ void AI::fightStep(Animator* a, Animator::Context* c, Animator* enemy) {
     windowTimer = float(double(windowTimer) - c->dt);
     if (windowTimer <= 0.0f) turningPoints = 0;
     if (turningPoints < DAGGER_POINTS) {
-      in->buttons[specialButton] = true;
+      in->buttons[Input::special] = true;
       switch (turningPoints) {
         case 0: in->cursor.x -= OFFSET; break;
         case 1: in->cursor.x += OFFSET; break;
@@ -129,31 +127,31 @@ void AI::fightStep(Animator* a, Animator::Context* c, Animator* enemy) {
         default: in->cursor.y += OFFSET; break;
       }
     } else if (OFFSET < d && d <= range) {
-      in->buttons[attackButton] = true;
+      in->buttons[Input::attack] = true;
     }
   } else if (weaponType == Equipment::Type::doll) {
     if (timerIndex >= 0 && timerIndex == dollIndex && a->timer.position.time <= DOLL_AIM_TIME) {
       in->cursor = enemy->position;
       dollTarget = enemy->position;
-      in->buttons[specialButton] = true;
+      in->buttons[Input::special] = true;
     } else if (timerIndex >= 0 && (timerIndex == dollIndex || timerIndex == dollIndex1)) {
       if (d > OFFSET) {
         Vector3 w = enemy->position - dollTarget;
         const float moved = w.square();
         if (moved < 0.01f) {
           in->cursor = enemy->position - a->orientation.front * DOLL_AIM;
-          in->buttons[specialButton] = true;
+          in->buttons[Input::special] = true;
         } else if (moved < 9.0f) {
           w.normalize();
           in->cursor = enemy->position + w * DOLL_AIM;
-          in->buttons[specialButton] = true;
+          in->buttons[Input::special] = true;
         }
       }
     } else {
-      in->buttons[specialButton] = true;
+      in->buttons[Input::special] = true;
     }
   } else if (d <= range) {
-    in->buttons[attackButton] = true;
+    in->buttons[Input::attack] = true;
   }
 }
 

@@ -1,7 +1,5 @@
 #include "qel/updaters/reaction.h"
 
-#include "qel/core/collisiondispatcher.h"
-
 namespace qel {
 
 using wux::base::curry;
@@ -10,7 +8,10 @@ using Context = Animator::Context;
 
 namespace {
 
-constexpr int32_t HIT_AND_GUARD = RESULT_HIT | RESULT_GUARDED;
+constexpr int32_t HIT = CollisionResult::hit;
+constexpr int32_t GUARDED = CollisionResult::guarded;
+constexpr int32_t KNOCKED_OUT = CollisionResult::knockedOut;
+constexpr int32_t HIT_AND_GUARD = HIT | GUARDED;
 
 bool startsNow(const Animator* a, int32_t index) {
   return a->timer.position.index == index && a->timer.changed;
@@ -25,7 +26,7 @@ Updater KnockbackTransition::create(Animator* a, const std::shared_ptr<Knockback
 }
 
 int32_t KnockbackTransition::update(int32_t, Animator* a, Context* c) {
-  if ((a->collision.result & RESULT_HIT) == 0) return 0;
+  if ((a->collision.result & HIT) == 0) return 0;
   if (startsNow(a, index)) {
     a->collision.result &= ~HIT_AND_GUARD;
     a->velocity = savedVelocity;
@@ -45,8 +46,7 @@ Updater SuperArmorTransition::create(Animator* a,
 }
 
 int32_t SuperArmorTransition::update(int32_t, Animator* a, Context* c) {
-  if ((a->collision.result & RESULT_HIT) == 0 || (a->collision.result & RESULT_KNOCKED_OUT) != 0)
-    return 0;
+  if ((a->collision.result & HIT) == 0 || (a->collision.result & KNOCKED_OUT) != 0) return 0;
   if (startsNow(a, index)) {
     a->collision.result &= ~HIT_AND_GUARD;
     a->velocity = savedVelocity;
@@ -56,7 +56,7 @@ int32_t SuperArmorTransition::update(int32_t, Animator* a, Context* c) {
   // difference wraps and every hit flinches.
   const uint32_t threshold = a->life.max - uint32_t(armor) * uint32_t(count);
   if (threshold < a->life.value) {
-    a->collision.result &= ~RESULT_HIT;
+    a->collision.result &= ~HIT;
     return 0;
   }
   count += 1;
@@ -72,13 +72,13 @@ Updater KOTransition::create(Animator* a, const std::shared_ptr<KOTransition>& s
 }
 
 int32_t KOTransition::update(int32_t, Animator* a, Context* c) {
-  if ((a->collision.result & RESULT_KNOCKED_OUT) == 0) return 0;
+  if ((a->collision.result & KNOCKED_OUT) == 0) return 0;
   if (a->timer.position.index != index) {
     c->position = Animator::Timer::Position{index, start};
     return 0;
   }
   if (handler) handler(a);
-  a->collision.result &= ~(HIT_AND_GUARD | RESULT_KNOCKED_OUT);
+  a->collision.result &= ~(HIT_AND_GUARD | KNOCKED_OUT);
   return 0;
 }
 

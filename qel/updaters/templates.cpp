@@ -51,7 +51,7 @@ int32_t movingSphereStep(MovingSphere* s, int32_t, Animator* a, Context* c) {
 
 Updater bindMovingSphere(std::shared_ptr<MovingSphere>& s, Animator* a) {
   setAttackDamage(a, Fraction{}, s->source);
-  a->collision.type = 1;
+  a->collision.type = CollisionType::attack;
   s->tester = a->tester(std::make_shared<wux::physics::SphereShape>(s->radius), s->flag);
   return curry(&movingSphereStep, s);
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "qel/core/collisiondispatcher.h"
 #include "qel/core/random.h"
+#include "qel/core/wiring.h"
 #include "wux/physics/rigidbody.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
@@ -16,7 +16,7 @@ using wux::base::curry;
 HeadlessLoop& headlessLoop() {
   static HeadlessLoop* loop = [] {
     static HeadlessLoop instance;
-    qel::installCollisionRule(nullptr);
+    qel::wire({});
     return &instance;
   }();
   return *loop;

@@ -121,7 +121,7 @@ TEST_F(PartnerTest, AttacksWithinItsRange) {
     enemy->position = Vector3(0.0f, row.distance, 0.0f);
     leader->position = Vector3(0.0f, 0.0f, 0.0f);
     bench.frame();
-    EXPECT_EQ(pressed(in, 0), row.attacks) << int(row.weapon) << " at " << row.distance;
+    EXPECT_EQ(pressed(in, Input::attack), row.attacks) << int(row.weapon) << " at " << row.distance;
   }
 }
 
@@ -132,8 +132,8 @@ TEST_F(PartnerTest, CirclesAFacingEnemyAndFlipsSidesWhenStuck) {
   partner->timer.position = {index("run"), 0.0};
   bench.frame();
   EXPECT_EQ(in->cursor, Vector3(1.0f, 2.0f, 0.0f));
-  EXPECT_TRUE(pressed(in, 2));
-  EXPECT_FALSE(pressed(in, 0));
+  EXPECT_TRUE(pressed(in, Input::evade));
+  EXPECT_FALSE(pressed(in, Input::attack));
   // Motionless in a running animation: after half a second the side flips.
   int flippedAt = 0;
   for (int f = 2; f <= 40 && flippedAt == 0; ++f) {
@@ -153,11 +153,11 @@ TEST_F(PartnerTest, ABowCirclesOnlyWhileFreeToMove) {
   partner->timer.position = {index("attack"), 0.0};
   bench.frame();
   EXPECT_EQ(in->cursor, enemy->position);
-  EXPECT_TRUE(pressed(in, 0));
+  EXPECT_TRUE(pressed(in, Input::attack));
   partner->timer.position = {index("stand"), 0.0};
   bench.frame();
   EXPECT_EQ(in->cursor, Vector3(1.0f, 2.0f, 0.0f));
-  EXPECT_FALSE(pressed(in, 2));  // 5 units away: no evasion
+  EXPECT_FALSE(pressed(in, Input::evade));  // 5 units away: no evasion
 }
 
 TEST_F(PartnerTest, ADaggerPlacesFourTurningPointsThenAttacksFromAfar) {
@@ -168,7 +168,7 @@ TEST_F(PartnerTest, ADaggerPlacesFourTurningPointsThenAttacksFromAfar) {
                           e + Vector3(0.0f, -2.0f, 0.0f), e + Vector3(0.0f, 2.0f, 0.0f)};
   for (int point = 0; point < 4; ++point) {
     bench.frame();
-    EXPECT_TRUE(pressed(in, 1)) << point;
+    EXPECT_TRUE(pressed(in, Input::special)) << point;
     EXPECT_EQ(in->cursor, aims[point]) << point;
     pending = index(point % 2 ? "dagger_r1" : "dagger_r");
     bench.frame();  // the throw's animation starts: one point placed
@@ -176,16 +176,16 @@ TEST_F(PartnerTest, ADaggerPlacesFourTurningPointsThenAttacksFromAfar) {
   }
   bench.frame();
   EXPECT_EQ(ai->turningPoints, 4);
-  EXPECT_FALSE(pressed(in, 1));
-  EXPECT_TRUE(pressed(in, 0));
+  EXPECT_FALSE(pressed(in, Input::special));
+  EXPECT_TRUE(pressed(in, Input::attack));
   enemy->position = Vector3(0.0f, 2.0f, 0.0f);
   bench.frame();
-  EXPECT_FALSE(pressed(in, 0));
+  EXPECT_FALSE(pressed(in, Input::attack));
   // The window runs out after ten seconds: placing starts again.
   enemy->position = Vector3(0.0f, 5.0f, 0.0f);
   bench.frames(600);
   EXPECT_EQ(ai->turningPoints, 0);
-  EXPECT_TRUE(pressed(in, 1));
+  EXPECT_TRUE(pressed(in, Input::special));
 }
 
 TEST_F(PartnerTest, ADollAimsAheadOfTheEnemysMovement) {
@@ -193,11 +193,11 @@ TEST_F(PartnerTest, ADollAimsAheadOfTheEnemysMovement) {
   enemy->position = Vector3(0.0f, 6.0f, 0.0f);
   partner->timer.position = {index("stand"), 0.0};
   bench.frame();
-  EXPECT_TRUE(pressed(in, 1));
-  EXPECT_FALSE(pressed(in, 0));
+  EXPECT_TRUE(pressed(in, Input::special));
+  EXPECT_FALSE(pressed(in, Input::attack));
   partner->timer.position = {index("doll_r"), 0.05};
   bench.frame();
-  EXPECT_TRUE(pressed(in, 1));
+  EXPECT_TRUE(pressed(in, Input::special));
   EXPECT_EQ(ai->dollTarget, enemy->position);
   // Row: enemy moved by, then whether special is held and where the cursor goes.
   const struct {
@@ -214,13 +214,13 @@ TEST_F(PartnerTest, ADollAimsAheadOfTheEnemysMovement) {
     partner->timer.position = {index("doll_r1"), 0.5};
     partner->orientation.front = Vector3(0.0f, 1.0f, 0.0f);
     bench.frame();
-    EXPECT_EQ(pressed(in, 1), row.special) << row.moved.x;
+    EXPECT_EQ(pressed(in, Input::special), row.special) << row.moved.x;
     if (row.special) EXPECT_EQ(in->cursor, row.cursor) << row.moved.x;
   }
   enemy->position = Vector3(0.0f, 1.5f, 0.0f);
   partner->timer.position = {index("doll_r1"), 0.5};
   bench.frame();
-  EXPECT_FALSE(pressed(in, 1));
+  EXPECT_FALSE(pressed(in, Input::special));
 }
 
 TEST_F(PartnerTest, StraightAboveTheEnemyItReleasesEverythingAndKeepsItsCursor) {
@@ -268,12 +268,12 @@ TEST(PartnerLoop, ASwordPartnerReachesAnEnemyAttacksAndComesBackToItsLeader) {
                  in);
   Animator::Starter s;
   s.position = Vector3(0.0f, 0.0f, 0.7f);
-  s.group = 2;
+  s.group = qel::CollisionGroup::players;
   partner->enter(&s);
   int attackedAt = 0;
   for (int f = 1; f <= 300 && attackedAt == 0; ++f) {
     bench.frame();
-    if (in->buttons[0]) attackedAt = f;
+    if (in->buttons[Input::attack]) attackedAt = f;
   }
   ASSERT_GT(attackedAt, 0);
   EXPECT_LE(
@@ -339,7 +339,7 @@ TEST_F(EnemyTest, AHeldBackSpecialIsReleasedAfterThreeSecondsOfStandingOrRunning
   for (int f = 2; f <= 400 && releasedAt == 0; ++f) {
     bench.frame();
     EXPECT_EQ(in->cursor, players[0]->position);
-    if (in->buttons[1]) releasedAt = f;
+    if (in->buttons[Input::special]) releasedAt = f;
   }
   EXPECT_EQ(releasedAt, expected);
 }
@@ -349,16 +349,16 @@ TEST_F(EnemyTest, AnOddCoinAllowsTheSpecialAtOnceAndTheAttackIsHorizontal) {
   random.script({1});
   build();
   bench.frames(2);
-  EXPECT_TRUE(in->buttons[1]);
-  EXPECT_FALSE(in->buttons[0]);
+  EXPECT_TRUE(in->buttons[Input::special]);
+  EXPECT_FALSE(in->buttons[Input::attack]);
   p->position = Vector3(2.0f, 0.0f, 5.0f);  // 2 units away, 5 above
   bench.frame();
-  EXPECT_TRUE(in->buttons[0]);
-  EXPECT_FALSE(in->buttons[1]);
+  EXPECT_TRUE(in->buttons[Input::attack]);
+  EXPECT_FALSE(in->buttons[Input::special]);
   p->position = Vector3(10.5f, 0.0f, 0.0f);
   bench.frame();
-  EXPECT_FALSE(in->buttons[0]);
-  EXPECT_FALSE(in->buttons[1]);
+  EXPECT_FALSE(in->buttons[Input::attack]);
+  EXPECT_FALSE(in->buttons[Input::special]);
   EXPECT_EQ(in->cursor, p->position);
 }
 
@@ -373,12 +373,12 @@ TEST_F(EnemyTest, OffScreenItChasesWithoutButtons) {
   build(true);
   bench.frames(3);
   EXPECT_EQ(in->cursor, p->position);
-  EXPECT_FALSE(in->buttons[0]);
+  EXPECT_FALSE(in->buttons[Input::attack]);
   camera->orientationValue.front = Vector3(0.0f, 1.0f, 0.0f);
   camera->orientationValue.right = Vector3(1.0f, 0.0f, 0.0f);
   camera->update();
   bench.frame();
-  EXPECT_TRUE(in->buttons[0]);
+  EXPECT_TRUE(in->buttons[Input::attack]);
 }
 
 TEST_F(EnemyTest, TargetsTheNearestPlayerFirstOfEqualsAndNobodyWithoutPlayers) {

@@ -23,8 +23,8 @@ using qel::Animator;
 using qel::Fraction;
 using qel::toComponent;
 
-constexpr uint16_t PLAYERS = 2;
-constexpr uint16_t ENEMIES = 4;
+constexpr uint16_t PLAYERS = qel::CollisionGroup::players;
+constexpr uint16_t ENEMIES = qel::CollisionGroup::enemies;
 
 class AttackTest : public testing::Test {
  protected:
@@ -208,7 +208,8 @@ TEST_F(AttackTest, AGuardWindowAbsorbsTheHitAndRestoresTheDefenceAfterwards) {
     s.group = PLAYERS;
     blast->enter(&s);
     bench.frame();
-    EXPECT_EQ(guarded->collision.result & qel::RESULT_GUARDED, qel::RESULT_GUARDED);
+    EXPECT_EQ(guarded->collision.result & qel::CollisionResult::guarded,
+              qel::CollisionResult::guarded);
     EXPECT_EQ(guarded->life.value, 100u);
     EXPECT_NEAR(guarded->velocity.x, 0.0f, 1e-4);
     EXPECT_NEAR(guarded->velocity.y, 0.0f, 1e-4);
@@ -230,7 +231,7 @@ TEST_F(DamageRuleTest, DamageFollowsTheSourceAtEveryStart) {
   qel::setAttackDamage(a, Fraction{3, 2}, source);
   a->enter(Vector3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(a->attack.damage, 7);
-  EXPECT_EQ(a->collision.type, 1);
+  EXPECT_EQ(a->collision.type, qel::CollisionType::attack);
   a->terminate();
   bench.frame();
   source->attack.damage = 10;
@@ -244,7 +245,7 @@ TEST_F(DamageRuleTest, DamageWithoutSourceOrParentLeavesTheStartAlone) {
   a->attack.damage = 4;
   a->enter(Vector3(0.0f, 0.0f, 0.0f));
   EXPECT_EQ(a->attack.damage, 4);
-  EXPECT_EQ(a->collision.type, 0);
+  EXPECT_EQ(a->collision.type, qel::CollisionType::body);
 }
 
 TEST_F(DamageRuleTest, RatedDamageMultipliesTheRateFirst) {

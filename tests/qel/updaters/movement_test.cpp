@@ -59,9 +59,9 @@ TEST_F(MovementTest, RunReachesTopSpeedInHalfASecondAndTurnsAtMostHalfATurnPerSe
 }
 
 TEST_F(MovementTest, RunStopsWithTheCursorOnTheAnimatorOrAnActionHeld) {
-  for (int held : {-1, 0, 1, 2}) {
+  for (int held : {-1, int(Input::attack), int(Input::special), int(Input::evade)}) {
     in->cursor = Vector3(10.0f, 0.0f, 0.7f);
-    in->buttons[0] = in->buttons[1] = in->buttons[2] = false;
+    in->buttons[Input::attack] = in->buttons[Input::special] = in->buttons[Input::evade] = false;
     Animator* a = enterWith({qel::run(7.0f)});
     bench.frames(40);
     ASSERT_GT(horizontalSpeed(a), 40.0f);
@@ -219,10 +219,10 @@ TEST_F(BodyTest, SettlesAtItsHeightOnAPlaneAndLeavesTheWorldWithItsAnimator) {
   const int before = bench.world().objectCount();
   Animator* a =
       bench.make(animations({{"stand", 1.0}}), {qel::characterController(0.4f, 1.4f)}, in);
-  a->group = 2;
+  a->group = qel::CollisionGroup::players;
   Animator::Starter s;
   s.position = Vector3(0.0f, 0.0f, 2.0f);
-  s.group = 2;
+  s.group = qel::CollisionGroup::players;
   a->enter(&s);
   EXPECT_EQ(bench.world().objectCount(), before + 1);
   bench.frames(180);
@@ -239,7 +239,7 @@ TEST_F(BodyTest, StaysOnAThirtyDegreeSlopeWhileRunningDownIt) {
                            {qel::characterController(0.4f, 1.4f), qel::run(3.0f)}, in);
   Animator::Starter s;
   s.position = Vector3(5.0f, 0.0f, float(5.0 * std::tan(std::numbers::pi / 6.0)) + 0.7f);
-  s.group = 2;
+  s.group = qel::CollisionGroup::players;
   a->enter(&s);
   for (int i = 0; i < 120; ++i) {
     bench.frame();

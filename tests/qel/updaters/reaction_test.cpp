@@ -3,7 +3,6 @@
 // the defaults of adapted records and the build error of a missing name.
 #include <gtest/gtest.h>
 
-#include "qel/core/collisiondispatcher.h"
 #include "qel/updaters/components.h"
 #include "tests/support/behaviour_harness.h"
 
@@ -13,9 +12,9 @@ using namespace behaviour;
 using qel::Animator;
 using qel::toComponent;
 
-constexpr int32_t HIT = qel::RESULT_HIT;
-constexpr int32_t GUARDED = qel::RESULT_GUARDED;
-constexpr int32_t KNOCKED_OUT = qel::RESULT_KNOCKED_OUT;
+constexpr int32_t HIT = qel::CollisionResult::hit;
+constexpr int32_t GUARDED = qel::CollisionResult::guarded;
+constexpr int32_t KNOCKED_OUT = qel::CollisionResult::knockedOut;
 
 class ReactionTest : public testing::Test {
  protected:

@@ -53,7 +53,7 @@ TEST_F(TemplatesTest, AMovingSphereStopsHurtingItsLeadBeforeTheEnd) {
       t->regist.knockbackRate = 0.0f;
       Animator::Starter s;
       s.position = Vector3(x, y, 0.7f);
-      s.group = 4;
+      s.group = qel::CollisionGroup::enemies;
       t->enter(&s);
       return t;
     };
@@ -69,7 +69,7 @@ TEST_F(TemplatesTest, AMovingSphereStopsHurtingItsLeadBeforeTheEnd) {
     shot->attack.freeze = 0.0f;
     Animator::Starter s;
     s.position = Vector3(x, -20.0f, 0.7f);
-    s.group = 2;
+    s.group = qel::CollisionGroup::players;
     shot->enter(&s);
     bench.frames(118);
     EXPECT_GT(shot->position.y, -10.5f) << row.lead;  // it kept moving
