@@ -103,6 +103,38 @@ TEST_F(MovementTest, StrikeLungesOnlyAtTheStartAndNotAtANearCursor) {
   EXPECT_EQ(b->velocity, Vector3(0.0f, 0.0f, 0.0f));
 }
 
+TEST_F(MovementTest, ShotAimsAtTheCursorUntilItsTimeAndBrakesThroughout) {
+  in->cursor = Vector3(-5.0f, 0.0f, 3.0f);
+  Animator* a = enterWith({qel::shotMotion(0.1f)});
+  a->velocity = Vector3(0.0f, 1.0f, 0.0f);
+  bench.frame();
+  EXPECT_NEAR(a->orientation.front.x, -1.0f, 1e-5);
+  EXPECT_NEAR(a->orientation.front.z, 0.0f, 1e-5);
+  EXPECT_NEAR(a->velocity.y, 1.0f - 10.0f * float(DT), 1e-5);
+  bench.frames(6);  // past 0.1 s: the aim stays
+  in->cursor = Vector3(5.0f, 0.0f, 0.0f);
+  bench.frame();
+  EXPECT_NEAR(a->orientation.front.x, -1.0f, 1e-5);
+}
+
+TEST_F(MovementTest, EnemyStrikeKeepsTurningTowardTheNearestPlayerForOneSecond) {
+  Animator* near = enterWith({});
+  near->position = Vector3(5.0f, 0.0f, 0.0f);
+  Animator* far = enterWith({});
+  far->position = Vector3(-9.0f, 0.0f, 0.0f);
+  std::vector<Animator*> players{far, near};
+  Animator* a = enterWith(
+      {qel::enemyStrikeMotion([&players]() { return std::span<Animator* const>(players); })});
+  bench.frames(30);
+  EXPECT_GT(a->orientation.front.x, 0.9f);  // turned to the nearer player
+  EXPECT_GT(a->velocity.x, 1.0f);           // charging along its front
+  bench.frames(60);                         // the turning budget has run out
+  const Vector3 front = a->orientation.front;
+  near->position = Vector3(0.0f, 5.0f, 0.0f);
+  bench.frame();
+  EXPECT_EQ(a->orientation.front, front);
+}
+
 TEST_F(MovementTest, AvoidDashesWithInvincibilityAndStopsAtTheEndOfItsAnimation) {
   in->cursor = Vector3(5.0f, 0.0f, 0.0f);
   Animator* a = enterWith({qel::avoidMotion()});
