@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-ipafont-gothic
   fonts-dejavu-extra
   xvfb xauth
+  # the launcher's dialog
+  libgtk-3-dev
 )
 
 missing=()

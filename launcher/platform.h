@@ -1,0 +1,12 @@
+// Where the launcher keeps its file on this platform: "~/.qel/net.txt" on
+// Linux, ".qel\net.txt" beside the launcher on Windows (platform_posix.cpp,
+// platform_windows.cpp). Throws std::runtime_error when the place is unknown.
+#pragma once
+
+#include <filesystem>
+
+namespace launcher {
+
+std::filesystem::path valuesFile();
+
+}  // namespace launcher
