@@ -24,6 +24,8 @@ function(qel_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+  # The Windows side of a seam is built by cmake/QelWindows.cmake.
+  list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
   if(NOT sources)
     message(FATAL_ERROR "${ARG_NAME}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
@@ -63,6 +65,8 @@ function(qel_test)
     return()
   endif()
   file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  # Files ending in _windows.cpp belong to the Windows build (cmake/QelWindows.cmake).
+  list(FILTER all EXCLUDE REGEX "_windows\\.cpp$")
   set(unit ${all})
   foreach(kind gl audio net)
     set(${kind} ${all})

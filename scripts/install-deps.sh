@@ -16,6 +16,9 @@ PACKAGES=(
   xvfb xauth
   # the launcher's dialog
   libgtk-3-dev
+  # the Windows build (scripts/windows-check.sh): cross-compiler and Wine
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64
 )
 
 missing=()

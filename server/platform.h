@@ -1,7 +1,8 @@
 // server platform layer: the operating-system services the relay server uses,
 // and nothing else: one listening TCP socket, non-blocking client sockets, one
 // wait on many sockets, and starting a program from an argument vector (never
-// through a shell). One file per platform implements it (platform_posix.cpp).
+// through a shell). One file per platform implements it (platform_posix.cpp,
+// platform_windows.cpp).
 // Failures that end the server throw std::runtime_error with a message naming
 // what failed; whatever a peer can cause comes back as a return value.
 #pragma once
@@ -14,7 +15,8 @@
 
 namespace server {
 
-using SocketHandle = int;
+// A descriptor on POSIX, a SOCKET on Windows.
+using SocketHandle = std::intptr_t;
 constexpr SocketHandle NO_SOCKET = -1;
 
 // Listens on every IPv4 address of the machine with a backlog of 8.

@@ -93,7 +93,7 @@ long sendSome(SocketHandle socket, std::span<const uint8_t> bytes) {
   return -1;
 }
 
-void closeSocket(SocketHandle socket) { ::close(socket); }
+void closeSocket(SocketHandle socket) { ::close(int(socket)); }
 
 void shutdownSocket(SocketHandle socket) {
   ::shutdown(socket, SHUT_RDWR);
@@ -105,7 +105,7 @@ bool waitForSockets(std::span<WaitEntry> entries) {
   static std::vector<pollfd> polls;
   polls.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
-    polls[i] = {entries[i].socket, short(POLLIN | (entries[i].wantWrite ? POLLOUT : 0)), 0};
+    polls[i] = {int(entries[i].socket), short(POLLIN | (entries[i].wantWrite ? POLLOUT : 0)), 0};
   int ready = ::poll(polls.data(), nfds_t(polls.size()), -1);
   if (ready < 0) {
     if (errno == EINTR) return false;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "qel/startup.h"
+
 namespace server {
 
 using qel::MailHeader;
@@ -100,13 +102,17 @@ long receiveMail(SocketHandle socket, std::span<uint8_t> buffer) {
 }
 
 bool startClient(std::span<char* const> args) {
-  constexpr std::string_view SUFFIX = "-server";
+  // Only the program's own name is rewritten: qel-server[.exe] becomes qel[.exe].
+  constexpr std::string_view SERVER = "-server";
+  const std::string_view suffix = qel::startup::PROGRAM_SUFFIX;
   std::string self = ownProgramPath(args.empty() ? nullptr : args[0]);
-  std::string_view name = self;
-  name.remove_prefix(std::min(name.size(), name.find_last_of('/') + 1));
-  if (!name.ends_with(SUFFIX)) throw std::runtime_error("qel-server: couldn't create command");
+  std::string_view stem = self;
+  if (!stem.ends_with(suffix)) throw std::runtime_error("qel-server: couldn't create command");
+  stem.remove_suffix(suffix.size());
+  if (!stem.ends_with(SERVER)) throw std::runtime_error("qel-server: couldn't create command");
+  stem.remove_suffix(SERVER.size());
   std::vector<std::string> command;
-  command.push_back(self.substr(0, self.size() - SUFFIX.size()));
+  command.push_back(std::string(stem) + std::string(suffix));
   for (size_t i = 1; i < args.size(); ++i) command.emplace_back(args[i]);
   command.emplace_back("127.0.0.1");
   return startProgram(command);

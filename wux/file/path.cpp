@@ -39,17 +39,9 @@ std::optional<Roots>& rootsSlot() {
   return roots;
 }
 
-std::string homeFolder(const std::string& base) {
-  auto home = platform::environment("HOME");
-  if (!home || home->empty()) throw std::runtime_error("getenv(\"HOME\") failed!");
-  // A relative HOME would otherwise follow every change of the working directory.
-  if (!platform::isAbsolute(*home)) return base + "/" + *home;
-  return *home;
-}
-
 Roots makeRoots(const std::string& start) {
   Roots roots;
-  roots._homeDir = std::make_unique<Directory>(Directory::fromFolder(homeFolder(start)));
+  roots._homeDir = std::make_unique<Directory>(Directory::fromFolder(platform::homeFolder(start)));
   roots._iniDir = std::make_unique<Directory>(Directory::fromFolder(start));
   roots._libDir = roots._iniDir.get();
   roots._currentDir = roots._iniDir.get();
@@ -74,24 +66,12 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 FileError::FileError(std::string_view file, std::string_view reason)
     : std::runtime_error(std::string(file) + ": " + std::string(reason)) {}
 
-Directory::Directory(std::string_view programPath) {
-  auto slash = programPath.rfind('/');
-  std::string folder;
-  if (slash == std::string_view::npos) {
-    try {
-      folder = platform::programFolder();
-    } catch (const FileError&) {
-      folder = ".";  // no /proc: the working directory is the best guess left
-    }
-  } else if (slash == 0)
-    folder = "/";
-  else
-    folder = std::string(programPath.substr(0, slash));
-  directory = platform::absoluteFolder(folder);
-}
+Directory::Directory(std::string_view programPath)
+    : directory(platform::libraryFolder(programPath)) {}
 
 Directory::Directory(bool home) {
-  directory = home ? homeFolder(platform::currentDirectory()) : platform::currentDirectory();
+  std::string current = platform::currentDirectory();
+  directory = home ? platform::homeFolder(current) : current;
 }
 
 Directory Directory::fromFolder(std::string folder) {

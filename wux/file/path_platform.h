@@ -17,6 +17,14 @@ void changeDirectory(const std::string& folder);
 std::string absoluteFolder(const std::string& folder);
 // The folder of the running executable.
 std::string programFolder();
+// The root of "$LIB/" for a program started as `programPath`, absolute: on
+// Linux the folder part of the path (the executable's folder when the path
+// names no folder), on Windows the executable's folder whatever the path says.
+std::string libraryFolder(std::string_view programPath);
+// The root of "$HOME/": HOME on Linux (a relative HOME is taken from `start`;
+// unset or empty throws "getenv("HOME") failed!"), the executable's folder on
+// Windows.
+std::string homeFolder(const std::string& start);
 std::optional<std::string> environment(const char* name);
 bool isAbsolute(std::string_view name);
 

@@ -108,6 +108,30 @@ std::string programFolder() {
   return parentOf(buffer);
 }
 
+std::string libraryFolder(std::string_view programPath) {
+  auto slash = programPath.rfind('/');
+  std::string folder;
+  if (slash == std::string_view::npos) {
+    try {
+      folder = programFolder();
+    } catch (const FileError&) {
+      folder = ".";  // no /proc: the working directory is the best guess left
+    }
+  } else if (slash == 0)
+    folder = "/";
+  else
+    folder = std::string(programPath.substr(0, slash));
+  return absoluteFolder(folder);
+}
+
+std::string homeFolder(const std::string& start) {
+  auto home = environment("HOME");
+  if (!home || home->empty()) throw std::runtime_error("getenv(\"HOME\") failed!");
+  // A relative HOME would otherwise follow every change of the working directory.
+  if (!isAbsolute(*home)) return start + "/" + *home;
+  return *home;
+}
+
 std::optional<std::string> environment(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;

@@ -1,0 +1,19 @@
+// The Windows helpers behind the start-up services, for the Windows files of
+// the other programs and their tests: conversion between the system's UTF-16
+// and the UTF-8 used everywhere else, the system's reason for an error code,
+// and the operating system's own split of a command line (CommandLineToArgvW).
+// Conversions of malformed text throw std::runtime_error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qel::startup {
+
+std::string utf8(std::wstring_view text);
+std::wstring wide(std::string_view text);
+std::string systemMessage(unsigned long code);
+std::vector<std::string> splitCommandLine(const wchar_t* line);
+
+}  // namespace qel::startup

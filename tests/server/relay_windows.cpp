@@ -1,0 +1,124 @@
+// The Windows relay server under Wine, on loopback: started the way the
+// launcher starts it, it starts the host's client beside itself with the same
+// arguments and "127.0.0.1", and relays mails between yab connections.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+
+#include "qel/online/mailheader.h"
+#include "qel/startup.h"
+#include "qel/startup_windows.h"
+#include "yab/yab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+std::optional<Args> readRecord(const fs::path& file) {
+  for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  Args args;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) break;
+    args.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+int32_t connectWithin(uint16_t port, std::chrono::seconds limit) {
+  auto deadline = Clock::now() + limit;
+  for (;;) {
+    int32_t handle = YAB_createTCPClient("127.0.0.1", port);
+    if (handle > 0 || Clock::now() > deadline) return handle;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Exactly `count` bytes within five seconds, or what came until then.
+std::vector<uint8_t> receive(int32_t handle, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  size_t got = 0;
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (got < count && Clock::now() < deadline) {
+    int64_t n = YAB_receive(handle, bytes.data() + got, count - got);
+    if (n < 0) break;
+    if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    got += size_t(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
+  fs::path folder = fs::current_path() / "relay host";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
+  fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
+  uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
+  std::string handleName = "Big \"Bob\"; ノル";
+
+  std::string error;
+  std::string server = qel::startup::utf8((folder / "qel-server.exe").wstring());
+  ASSERT_TRUE(qel::startup::startProgram({server, handleName, std::to_string(port)}, error))
+      << error;
+
+  // The host's client: the server's own name without "-server", the same
+  // arguments, and the loopback address, seen alike by both splitters.
+  auto shell = readRecord(folder / "qel.exe.shell");
+  ASSERT_TRUE(shell);
+  ASSERT_EQ(shell->size(), 4u);
+  EXPECT_TRUE((*shell)[0].ends_with("\\relay host\\qel.exe")) << (*shell)[0];
+  EXPECT_EQ((*shell)[1], handleName);
+  EXPECT_EQ((*shell)[2], std::to_string(port));
+  EXPECT_EQ((*shell)[3], "127.0.0.1");
+  EXPECT_EQ(readRecord(folder / "qel.exe.crt"), shell);
+
+  ASSERT_EQ(YAB_initialize(), 0);
+  int32_t head = connectWithin(port, std::chrono::seconds(10));
+  ASSERT_GT(head, 0) << YAB_lastError();
+  // The head must be registered before the guest connects.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  int32_t guest = connectWithin(port, std::chrono::seconds(5));
+  ASSERT_GT(guest, 0) << YAB_lastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  std::vector<uint8_t> info;
+  qel::appendTextMail(info, qel::MailType::playerInfo, "name\tBob\n");
+  ASSERT_EQ(YAB_send(guest, info.data(), info.size()), int64_t(info.size()));
+  std::vector<uint8_t> relayed = receive(head, info.size());
+  ASSERT_EQ(relayed.size(), info.size());
+  qel::MailHeader header = qel::MailHeader::read(relayed.data());
+  EXPECT_EQ(header.from, 2u);
+  EXPECT_EQ(header.type, uint16_t(qel::MailType::playerInfo));
+  EXPECT_TRUE(std::equal(info.begin() + 8, info.end(), relayed.begin() + 8));
+
+  // The guest leaves: the head gets its quit mail.
+  YAB_close(guest);
+  std::vector<uint8_t> quit = receive(head, qel::MailHeader::SIZE);
+  ASSERT_EQ(quit.size(), qel::MailHeader::SIZE);
+  header = qel::MailHeader::read(quit.data());
+  EXPECT_EQ(header.from, 2u);
+  EXPECT_EQ(header.type, uint16_t(qel::MailType::quit));
+  EXPECT_EQ(header.length, 0u);
+
+  // The head leaves and the server ends.
+  YAB_close(head);
+  YAB_quit();
+}
+
+}  // namespace

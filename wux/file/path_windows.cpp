@@ -1,0 +1,203 @@
+// Windows side of wux.file.path: the data folder and the home folder are both
+// the executable's own folder, so settings and saves lie in ".qel" beside the
+// program. Names are UTF-8 inside the engine and UTF-16 towards the system.
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "wux/file/path.h"
+#include "wux/file/path_platform.h"
+
+namespace wux::file::platform {
+namespace {
+
+std::string utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
+                                   nullptr);
+  std::string out(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0)
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
+                          nullptr);
+  return out;
+}
+
+std::wstring wide(std::string_view text, std::string_view display) {
+  if (text.empty()) return {};
+  int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()),
+                                   nullptr, 0);
+  if (size <= 0) throw FileError(display, "the name is not valid UTF-8");
+  std::wstring out(size_t(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+  return out;
+}
+
+std::string reason(DWORD code) {
+  wchar_t* text = nullptr;
+  DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message;
+  if (length > 0 && text) message = utf8({text, length});
+  if (text) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return message.empty() ? "system error " + std::to_string(code) : message;
+}
+
+[[noreturn]] void fail(std::string_view display, DWORD code = ::GetLastError()) {
+  throw FileError(display, reason(code));
+}
+
+// Closes a handle on every path out of a function.
+struct Handle {
+  HANDLE handle;
+  explicit Handle(HANDLE h) : handle(h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+};
+
+}  // namespace
+
+std::string currentDirectory() {
+  // The size asked for includes the terminating zero; grows if the folder
+  // changed in between.
+  for (;;) {
+    DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) fail("current directory");
+    std::wstring buffer(size, L'\0');
+    DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
+    if (length == 0) fail("current directory");
+    if (length < size) {
+      buffer.resize(length);
+      return utf8(buffer);
+    }
+  }
+}
+
+void changeDirectory(const std::string& folder) {
+  if (!::SetCurrentDirectoryW(wide(folder, folder).c_str())) fail(folder);
+}
+
+std::string absoluteFolder(const std::string& folder) {
+  std::string previous = currentDirectory();
+  if (!::SetCurrentDirectoryW(wide(folder, folder).c_str())) fail(folder);
+  std::string absolute = currentDirectory();
+  changeDirectory(previous);
+  return absolute;
+}
+
+std::string programFolder() {
+  // GetModuleFileNameW cuts a long path silently: grow until it fits.
+  for (DWORD size = MAX_PATH;; size *= 2) {
+    std::wstring buffer(size, L'\0');
+    DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
+    if (length == 0) fail("program path");
+    if (length < size) {
+      buffer.resize(length);
+      size_t backslash = buffer.rfind(L'\\');
+      // Cut at the last backslash; a path without one gives an empty folder.
+      return backslash == std::wstring::npos ? std::string() : utf8(buffer.substr(0, backslash));
+    }
+    if (size >= 32768) throw FileError("program path", "too long");
+  }
+}
+
+std::string libraryFolder(std::string_view) { return programFolder(); }
+
+std::string homeFolder(const std::string&) { return programFolder(); }
+
+std::optional<std::string> environment(const char* name) {
+  std::wstring key = wide(name, name);
+  DWORD size = ::GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  DWORD length = ::GetEnvironmentVariableW(key.c_str(), value.data(), size);
+  if (length == 0 || length >= size) return std::nullopt;
+  value.resize(length);
+  return utf8(value);
+}
+
+bool isAbsolute(std::string_view name) {
+  if (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) return true;
+  return name.size() >= 2 && (name[0] == '\\' || name[0] == '/') &&
+         (name[1] == '\\' || name[1] == '/');
+}
+
+bool exists(const std::string& name) {
+  try {
+    return ::GetFileAttributesW(wide(name, name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+std::string readFile(const std::string& name, std::string_view display, unsigned long long limit) {
+  Handle file(::CreateFileW(wide(name, display).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.handle == INVALID_HANDLE_VALUE) fail(display);
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.handle, chunk, sizeof chunk, &n, nullptr)) fail(display);
+    if (n == 0) break;
+    if (bytes.size() + n > limit)
+      throw FileError(display, "file too large (more than " + std::to_string(limit) + " bytes)");
+    bytes.append(chunk, n);
+  }
+  return bytes;
+}
+
+void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display) {
+  // Written beside the old file, flushed, then moved over it.
+  std::wstring target = wide(name, display);
+  std::wstring temporary = target + L".new";
+  {
+    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.handle == INVALID_HANDLE_VALUE) fail(display);
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      DWORD chunk = left > 0x40000000 ? 0x40000000 : DWORD(left);
+      DWORD written = 0;
+      if (!::WriteFile(file.handle, data, chunk, &written, nullptr) || written == 0) {
+        DWORD error = ::GetLastError();
+        ::CloseHandle(file.handle);
+        file.handle = INVALID_HANDLE_VALUE;
+        ::DeleteFileW(temporary.c_str());
+        fail(display, error);
+      }
+      data += written;
+      left -= written;
+    }
+    if (!::FlushFileBuffers(file.handle)) {
+      DWORD error = ::GetLastError();
+      ::CloseHandle(file.handle);
+      file.handle = INVALID_HANDLE_VALUE;
+      ::DeleteFileW(temporary.c_str());
+      fail(display, error);
+    }
+  }
+  if (!::MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = ::GetLastError();
+    ::DeleteFileW(temporary.c_str());
+    fail(display, error);
+  }
+}
+
+void makeDirectory(const std::string& name, std::string_view display) {
+  if (!::CreateDirectoryW(wide(name, display).c_str(), nullptr)) fail(display);
+}
+
+void removeFile(const std::string& name, std::string_view display) {
+  if (!::DeleteFileW(wide(name, display).c_str())) fail(display);
+}
+
+}  // namespace wux::file::platform
