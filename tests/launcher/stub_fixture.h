@@ -42,9 +42,16 @@ class StubFolder : public ::testing::Test {
   std::optional<std::vector<std::string>> recorded(const char* name) const {
     fs::path file = program(name);
     file += ".args";
-    for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+    // The stub renames its finished record into place; on Windows the new
+    // name may show a moment before it can be opened, so opening is retried too.
+    std::ifstream in;
+    for (int i = 0; i < 1000; ++i) {
+      if (fs::exists(file)) {
+        in.open(file, std::ios::binary);
+        if (in) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(file, std::ios::binary);
+    }
     if (!in) return std::nullopt;
     std::string bytes{std::istreambuf_iterator<char>(in), {}};
     std::vector<std::string> args;

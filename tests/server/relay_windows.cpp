@@ -24,9 +24,15 @@ using Args = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 std::optional<Args> readRecord(const fs::path& file) {
-  for (int i = 0; i < 1000 && !fs::exists(file); ++i)
+  // A record just renamed into place may show a moment before it opens.
+  std::ifstream in;
+  for (int i = 0; i < 1000; ++i) {
+    if (fs::exists(file)) {
+      in.open(file, std::ios::binary);
+      if (in) break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ifstream in(file, std::ios::binary);
+  }
   if (!in) return std::nullopt;
   std::string bytes{std::istreambuf_iterator<char>(in), {}};
   Args args;
