@@ -1,0 +1,178 @@
+#include "qel/state/sceneenemies.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "wux/system/scene.h"
+#include "wux/video/camera.h"
+
+namespace qel {
+
+void SceneEnemies::MapElement::add(float x, float y, Factory factory, bool boss) {
+  Item item;
+  item.position = Vector2(x, y);
+  item.factory = std::move(factory);
+  (boss ? bosses : ordinary).push_back(std::move(item));
+}
+
+void SceneEnemies::MapElement::add(Animator* enemy, bool boss) {
+  Item item;
+  item.animator = enemy;
+  (boss ? bosses : ordinary).push_back(std::move(item));
+}
+
+void SceneEnemies::add(float x, float y, Factory factory, bool boss) {
+  enemyMap(convert(x, y)).add(x, y, std::move(factory), boss);
+  if (boss) ++bossCount;
+}
+
+namespace {
+
+// Truncation toward zero; a value the cast cannot hold keeps the fallback
+// (the cast of NaN or of an out-of-range double is undefined).
+int32_t toTile(float c, int32_t fallback) {
+  const double t =
+      (static_cast<double>(c) + SceneEnemies::WORLD_SIZE / 2) / SceneEnemies::TILE_SIZE;
+  if (!(t > -2147483649.0 && t < 2147483648.0)) return fallback;
+  return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+SceneEnemies::Position SceneEnemies::convert(float x, float y) const {
+  return Position{toTile(x, current.x), toTile(y, current.y)};
+}
+
+SceneEnemies::MapElement& SceneEnemies::enemyMap(int32_t x, int32_t y) {
+  x = std::clamp(x, 0, TILE_COUNT - 1);
+  y = std::clamp(y, 0, TILE_COUNT - 1);
+  return map[x][y];
+}
+
+bool SceneEnemies::contains(Position a, Position b) {
+  // In 64 bits: tile coordinates are not clamped and may lie far apart.
+  return std::llabs(int64_t{a.x} - b.x) <= 2 && std::llabs(int64_t{a.y} - b.y) <= 2;
+}
+
+void SceneEnemies::execute(const Vector3& center) {
+  const Position p = convert(center);
+  const int64_t dx = int64_t{p.x} - current.x;
+  const int64_t dy = int64_t{p.y} - current.y;
+  if (dx == 0 && dy == 0) return;
+  current = p;
+  remove(p);
+  if (dx != 0) {
+    const int32_t s = dx > 0 ? 1 : -1;
+    activateEnemy(p.x + s, p.y);
+    activateEnemy(p.x + s, p.y - 1);
+    activateEnemy(p.x + s, p.y + 1);
+  }
+  if (dy != 0) {
+    const int32_t s = dy > 0 ? 1 : -1;
+    activateEnemy(p.x, p.y + s);
+    activateEnemy(p.x - 1, p.y + s);
+    activateEnemy(p.x + 1, p.y + s);
+  }
+}
+
+void SceneEnemies::remove(Position p) {
+  for (const ActiveEnemy& e : activeEnemies)
+    if (!contains(convert(e.animator->position), p)) e.animator->terminate();
+  size_t kept = 0;
+  for (size_t k = 0; k < activeEnemies.size(); ++k) {
+    const ActiveEnemy e = activeEnemies[k];
+    if (e.animator->useCount != 0) {
+      activeEnemies[kept++] = e;
+      continue;
+    }
+    if (e.animator->life.value == 0) continue;
+    enemyMap(convert(e.animator->position)).add(e.animator, e.boss);
+    if (e.boss) backToDungeonBgm();
+  }
+  activeEnemies.resize(kept);
+}
+
+void SceneEnemies::activateItem(MapElement::Item& item) {
+  if (item.animator == nullptr) {
+    item.animator = item.factory();
+    item.animator->position.x = item.position.x;
+    item.animator->position.y = item.position.y;
+    item.animator->group = CollisionGroup::enemies;
+  }
+  item.animator->restart();
+}
+
+void SceneEnemies::activateEnemy(int32_t x, int32_t y) {
+  MapElement& e = enemyMap(x, y);
+  // Signed: more active entries than the limit must not wrap into a large count.
+  const int64_t room = int64_t{maxActive} - static_cast<int64_t>(activeEnemies.size());
+  const int64_t n = std::min(static_cast<int64_t>(e.ordinary.size()), room);
+  if (n > 0) {
+    for (int64_t k = 0; k < n; ++k) {
+      activateItem(e.ordinary[k]);
+      activeEnemies.push_back(ActiveEnemy{e.ordinary[k].animator, false});
+    }
+    e.ordinary.erase(e.ordinary.begin(), e.ordinary.begin() + n);
+  }
+  if (!e.bosses.empty()) {
+    for (MapElement::Item& item : e.bosses) {
+      activateItem(item);
+      activeEnemies.push_back(ActiveEnemy{item.animator, true});
+    }
+    const bool last = e.bosses.front().animator->timer.indexOf("attack6") >= 0;
+    playBossBGM(static_cast<uint32_t>(e.bosses.size()), last);
+    e.bosses.clear();
+  }
+}
+
+Animator* SceneEnemies::findNearest(const Vector3& point) const {
+  Animator* best = nullptr;
+  double bestDistance = 0.0;
+  for (const ActiveEnemy& e : activeEnemies) {
+    Animator* a = e.animator;
+    if (a->useCount == 0 || a->life.value == 0) continue;
+    const wux::video::Camera* camera = a->scene ? a->scene->camera() : nullptr;
+    if (camera == nullptr || !camera->isInFrame(a->position, 0.5f)) continue;
+    const double dx = double{a->position.x} - point.x;
+    const double dy = double{a->position.y} - point.y;
+    const double dz = double{a->position.z} - point.z;
+    const double d = dx * dx + dy * dy + dz * dz;
+    if (best == nullptr || d < bestDistance) {
+      best = a;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+void SceneEnemies::addAnimator(Animator* a) { activeEnemies.push_back(ActiveEnemy{a, false}); }
+
+void SceneEnemies::removeAnimator(Animator* a) {
+  std::erase_if(activeEnemies, [a](const ActiveEnemy& e) { return e.animator == a; });
+}
+
+void SceneEnemies::playBossBGM(uint32_t count, bool last) {
+  activeBossCount += static_cast<int32_t>(count);
+  changeBGM(last ? Bgm::lastboss : Bgm::boss);
+}
+
+void SceneEnemies::backToDungeonBgm() {
+  if (--activeBossCount == 0) changeBGM(Bgm::dungeon);
+}
+
+void SceneEnemies::playWinBgm() {
+  if (!drivesEnemies) return;
+  --bossCount;
+  --activeBossCount;
+  if (bossCount == 0)
+    changeBGM(Bgm::win);
+  else if (activeBossCount == 0)
+    changeBGM(Bgm::dungeon);
+}
+
+void SceneEnemies::changeBGM(Bgm track) {
+  playBGM(track);
+  if (musicSink) musicSink(track);
+}
+
+}  // namespace qel
