@@ -21,6 +21,7 @@ using qel::Animator;
 using qel::AttackChainSource;
 using qel::f2t;
 using qel::Input;
+using qel::Vector3;
 using qeltest::Animation;
 
 constexpr double DT = 1.0 / 30.0;
@@ -151,7 +152,7 @@ class AttackChainTest : public qeltest::AnimatorTest {
       if (s.empty() || s.back() != t.name) s.push_back(t.name);
     return s;
   }
-  // The time the animation had reached in the frame it was left for `to`.
+  // The animation time of the frame that left it for `to`.
   double leftAt(const std::string& from, const std::string& to) const {
     for (size_t k = 1; k < trace.size(); ++k)
       if (trace[k - 1].name == from && trace[k].name == to) return trace[k - 1].time + DT;
@@ -159,9 +160,10 @@ class AttackChainTest : public qeltest::AnimatorTest {
     return NAN;
   }
   void expectFrame(double time, double frame) {
-    // The row fires in the first frame whose time reaches the frame's time.
+    // The row fires in the first frame whose time reaches the frame's time;
+    // the summed steps may round that one frame later.
     EXPECT_GE(time, f2t(frame) - 1e-9);
-    EXPECT_LT(time, f2t(frame) + DT - 1e-9);
+    EXPECT_LE(time, f2t(frame) + DT + 1e-9);
   }
 
   Input input;
