@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "qel/core/animator.h"
 #include "qel/state/player.h"
@@ -18,6 +20,41 @@ namespace qel {
 
 // Seconds of lose music before the scene fades out.
 inline constexpr double LOSE_QUIT_SECONDS = 5.0;
+
+// What building a party member needs beyond the records: the fighter
+// builder itself and the companions the application and the behaviours
+// make (cursor, talk trigger, life bar, potion effect, partner AI). An
+// empty companion is left out.
+struct FighterParts {
+  using CreatePlayer = Delegate<Animator*(SceneFighters* fighters, std::string_view character,
+                                          std::span<const Equipment> equipment, CookBonus cookBonus,
+                                          Animator::Event onKnockedOut)>;
+  using NearestEnemy = Delegate<Animator*(Vector3 point)>;
+  using PartnerAI = Delegate<Animator::Updater(Animator* fighter, int32_t weaponType,
+                                               FighterGetter leader, NearestEnemy nearest)>;
+
+  CreatePlayer createPlayer;
+  Animator::Event createCursor;
+  Animator::Event createTalker;
+  Delegate<void(std::string_view name, int32_t index, Animator* fighter)> createLifeBar;
+  Animator::SpawnerFactory potionEffect;
+  PartnerAI partnerAI;
+};
+
+// Builds item i of fighters anew (SceneFighters::reload runs it once
+// installed): the human-driven member keeps its input device across
+// rebuilds and gets cursor, talk trigger and automatic potion, a partner
+// its AI; the life ratio of the member's record carries over, never 0; in
+// an online session only item 0 enters the scene.
+Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint32_t i,
+                       Animator::Starter* starter);
+// Makes fighters build through buildFighter with these parts.
+void useFighterParts(SceneFighters& fighters, FighterParts parts);
+
+// A member's life value on a new maximum, keeping the ratio of its record
+// (64-bit, truncated): an empty record maximum gives full life, and the
+// result is never 0.
+uint32_t carriedLife(const Capacity& record, uint32_t max);
 
 // The knock-out callback of item i of the scene's fighters.
 void onKnockedOut(SceneFighters* fighters, uint32_t i, Animator* fighter);

@@ -84,7 +84,9 @@ TEST_F(PartyTest, AutomaticPotion) {
     EXPECT_EQ(save->potions[0], 5u);  // the first kind is never drunk
     EXPECT_EQ(a->life.value, c.lifeAfter);
     EXPECT_EQ(effects, c.effects);
-    if (effects) EXPECT_EQ(at, qel::Vector3(1, 2, 0));
+    if (effects) {
+      EXPECT_EQ(at, qel::Vector3(1, 2, 0));
+    }
   }
 }
 
@@ -117,6 +119,167 @@ TEST_F(PartyTest, PartnerKnockedOutStartsItsResurrection) {
   EXPECT_EQ(scene->tasks.length(), before + 1);
   EXPECT_TRUE(qel::ActionSceneResult::of(*scene)->location.empty());
   EXPECT_EQ(qel::currentBGM, Bgm::none);
+}
+
+}  // namespace
+
+namespace {
+
+using qel::FighterParts;
+using qel::SaveData;
+
+TEST(CarriedLife, KeepsTheRatioAndNeverStartsKnockedOut) {
+  struct Case {
+    qel::Capacity record;
+    uint32_t max, expected;
+  } cases[] = {
+      {{250, 500}, 600, 300},
+      {{0, 500}, 600, 1},
+      {{1, 1}, 600, 600},
+      {{7, 0}, 600, 600},  // an empty record maximum is full life, not a division by zero
+      {{900, 500}, 600, 600},
+      {{4000000000u, 4000000000u}, 3000000000u, 3000000000u},  // no 32-bit overflow
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.record.value) + "/" + std::to_string(c.record.max));
+    EXPECT_EQ(qel::carriedLife(c.record, c.max), c.expected);
+  }
+}
+
+// The fighter builder and the companions are doubles that log their calls.
+class PartyBuildTest : public PartyTest {
+ protected:
+  void SetUp() override {
+    PartyTest::SetUp();
+    parts.createPlayer = [this](qel::SceneFighters*, std::string_view character,
+                                std::span<const qel::Equipment>, qel::CookBonus,
+                                Animator::Event ko) {
+      inputs.push_back(std::make_unique<qel::Input>());
+      Animator* a = Animator::create(*scene, inputs.back().get(), "stand", qeltest::standTable());
+      a->life.set(status);
+      knockOuts.push_back(ko);
+      log.push_back("player " + std::string(character));
+      return a;
+    };
+    parts.createCursor = [this](Animator*) { log.push_back("cursor"); };
+    parts.createTalker = [this](Animator*) { log.push_back("talker"); };
+    parts.createLifeBar = [this](std::string_view name, int32_t i, Animator*) {
+      log.push_back("lifebar " + std::string(name) + " " + std::to_string(i));
+    };
+    parts.potionEffect = [this](Animator*) -> Animator::Spawner {
+      return [this](Animator::Starter*) -> Animator* {
+        log.push_back("potion effect");
+        return nullptr;
+      };
+    };
+    parts.partnerAI = [this](Animator* fighter, int32_t type, qel::FighterGetter leader,
+                             FighterParts::NearestEnemy) -> Animator::Updater {
+      log.push_back("ai " + std::to_string(type));
+      leaders.push_back(leader);
+      (void)fighter;
+      return [](int32_t s, Animator*, Animator::Context*) { return s; };
+    };
+    qel::useFighterParts(*fighters, parts);
+  }
+  std::shared_ptr<SaveData> save(const char* main, const char* partner) {
+    auto s = SaveData::create(0, wux::text::Tree());
+    s->players[0]->name = main;
+    s->players[1]->name = partner;
+    s->players[0]->inputBinder = [this](qel::FighterGetter g) { getters.push_back(g); };
+    s->players[1]->inputBinder = {};
+    return s;
+  }
+  qel::ScenePlayers& players() { return *fighters->players; }
+
+  FighterParts parts;
+  uint32_t status = 600;
+  std::vector<std::unique_ptr<qel::Input>> inputs;
+  std::vector<Animator::Event> knockOuts;
+  std::vector<qel::FighterGetter> getters;
+  std::vector<qel::FighterGetter> leaders;
+  std::vector<std::string> log;
+};
+
+TEST_F(PartyBuildTest, OneSaveBuildsMainAndPartner) {
+  auto s = save("dalvek", "pembrik");
+  s->players[0]->life = qel::Capacity{250, 500};
+  fighters->add(s, qel::Vector2(3, 4), false);
+  EXPECT_EQ(log, (std::vector<std::string>{"player dalvek", "cursor", "talker", "lifebar dalvek 0",
+                                           "player pembrik", "ai 0", "lifebar pembrik 1"}));
+  Animator* main = players().items[0].animator;
+  Animator* partner = players().items[1].animator;
+  EXPECT_EQ(main->life, (qel::Capacity{300, 600}));
+  EXPECT_EQ(partner->life, (qel::Capacity{600, 600}));
+  EXPECT_EQ(main->position, qel::Vector3(3, 4, 1));
+  EXPECT_EQ(partner->group, qel::CollisionGroup::players);
+  ASSERT_EQ(getters.size(), 1u);
+  EXPECT_EQ(getters[0](), main);
+  ASSERT_EQ(leaders.size(), 1u);
+  EXPECT_EQ(leaders[0](), main);
+
+  // A rebuild keeps the input device, the getter follows, the old one leaves.
+  main->life.value = 150;
+  status = 1200;
+  Animator* again = fighters->reload(0, nullptr);
+  EXPECT_EQ(again->input, main->input);
+  EXPECT_EQ(getters[0](), again);
+  EXPECT_TRUE(main->terminated);
+  EXPECT_EQ(again->life, (qel::Capacity{300, 1200}));
+  EXPECT_EQ(again->position, main->position);
+  EXPECT_EQ(players().items[0].player->life, (qel::Capacity{150, 600}));
+}
+
+TEST_F(PartyBuildTest, StatusLifeOfZeroBuildsWithOne) {
+  status = 0;
+  fighters->add(save("dalvek", "pembrik"), qel::Vector2(0, 0), true);
+  EXPECT_EQ(players().items[0].animator->life, (qel::Capacity{1, 1}));
+}
+
+TEST_F(PartyBuildTest, PotionFollowsTheFightersOwnHandler) {
+  auto s = save("dalvek", "pembrik");
+  s->potions = {0, 2};
+  fighters->add(s, qel::Vector2(0, 0), true);
+  Animator* main = players().items[0].animator;
+  main->life.value = 100;
+  Animator::CollisionContext hit;
+  hit.result = CollisionResult::hit;
+  main->collision.handler(main, hit);
+  EXPECT_EQ(s->potions[1], 0u);
+  EXPECT_EQ(main->life.value, 600u);
+  EXPECT_EQ(log.back(), "potion effect");
+}
+
+TEST_F(PartyBuildTest, OnlinePartnerIsBuiltButNeverEnters) {
+  fighters->online = true;
+  int hooks = 0;
+  fighters->reloadHook = [&hooks]() { ++hooks; };
+  int sent = 0;
+  fighters->stateSink = [&sent](Animator::RemoteState*) { ++sent; };
+  fighters->add(save("dalvek", "pembrik"), qel::Vector2(5, 6), false);
+  Animator* main = players().items[0].animator;
+  Animator* partner = players().items[1].animator;
+  EXPECT_EQ(main->useCount, 1);
+  EXPECT_EQ(partner->useCount, 0);
+  EXPECT_EQ(partner->position, main->position);
+  EXPECT_EQ(players().animators().size(), 1u);
+  EXPECT_EQ(hooks, 2);
+  ASSERT_TRUE(main->remote);
+  main->remote->send(nullptr);
+  EXPECT_EQ(sent, 1);
+}
+
+TEST_F(PartyBuildTest, TwoSavesBuildTwoMainCharacters) {
+  fighters->add(save("dalvek", "pembrik"), qel::Vector2(0, 0), true);
+  fighters->add(save("forvi", "brakkel"), qel::Vector2(1, 0), true);
+  EXPECT_EQ(players().items.size(), 2u);
+  EXPECT_EQ(getters.size(), 2u);
+  EXPECT_TRUE(leaders.empty());
+  EXPECT_FALSE(players().contains("pembrik"));
+  // The knock-out callbacks are bound to their items: item 1 is resurrected.
+  const uint32_t before = scene->tasks.length();
+  knockOuts[1](players().items[1].animator);
+  EXPECT_EQ(scene->tasks.length(), before + 1);
+  EXPECT_TRUE(qel::ActionSceneResult::of(*scene)->location.empty());
 }
 
 }  // namespace
