@@ -49,10 +49,14 @@ class DataSetDrawing : public ::testing::Test {
   void TearDown() override { wux::file::Cache::instance().clear(); }
 
   // The armature entry in the same folder as a mesh, if any.
+  // The armature in the mesh's folder, else in the nearest folder above it
+  // (the player armature skins every body and weapon below "player/").
   static const Entry* armatureBeside(const Entry& mesh) {
-    std::string folder = fs::path(mesh.path).parent_path().string();
-    for (const Entry& e : qeltest::manifest().entries)
-      if (e.kind == "armature" && fs::path(e.path).parent_path().string() == folder) return &e;
+    for (fs::path folder = fs::path(mesh.path).parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+      for (const Entry& e : qeltest::manifest().entries)
+        if (e.kind == "armature" && fs::path(e.path).parent_path() == folder) return &e;
+    }
     return nullptr;
   }
 

@@ -244,7 +244,7 @@ TEST_F(PartyBuildTest, PotionFollowsTheFightersOwnHandler) {
   Animator::CollisionContext hit;
   hit.result = CollisionResult::hit;
   main->collision.handler(main, hit);
-  EXPECT_EQ(s->potions[1], 0u);
+  EXPECT_EQ(s->potions[1], 1u);  // full after one
   EXPECT_EQ(main->life.value, 600u);
   EXPECT_EQ(log.back(), "potion effect");
 }
