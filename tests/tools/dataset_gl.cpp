@@ -52,12 +52,13 @@ class DataSetDrawing : public ::testing::Test {
   // The armature in the mesh's folder, else in the nearest folder above it
   // (the player armature skins every body and weapon below "player/").
   static const Entry* armatureBeside(const Entry& mesh) {
-    for (fs::path folder = fs::path(mesh.path).parent_path(); !folder.empty();
-         folder = folder.parent_path()) {
+    fs::path folder = fs::path(mesh.path).parent_path();
+    for (;;) {
       for (const Entry& e : qeltest::manifest().entries)
         if (e.kind == "armature" && fs::path(e.path).parent_path() == folder) return &e;
+      if (folder.empty()) return nullptr;
+      folder = folder.parent_path();
     }
-    return nullptr;
   }
 
   static std::vector<uint8_t> readScreen() {
