@@ -1,0 +1,239 @@
+#include "qel/renderers/effect.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "qel/renderers/beam.h"
+#include "qel/core/random.h"
+#include "qel/renderers/meshes.h"
+#include "wux/math/orientation.h"
+#include "wux/math/wave.h"
+#include "wux/system/gameloop.h"
+#include "wux/system/scene.h"
+#include "wux/video/basicmesh.h"
+#include "wux/video/camera.h"
+
+namespace qel {
+
+using wux::video::Vertex;
+
+std::array<Color, 8> colorRamp(Color c1, Color c2) {
+  const Color m = Color::mix(0.5f, c1, c2);
+  return {c1, c1, m, m, m, c2, c2, c2};
+}
+
+Vector3 smokeNormal(int x, int y) {
+  const double nx = (2.0 * (x + 0.5) - 32.0) / 32.0;
+  const double ny = (2.0 * (y + 0.5) - 32.0) / 32.0;
+  const double s = 1.0 - nx * nx - ny * ny;
+  if (s >= 0.0) return Vector3(float(nx), float(ny), float(std::sqrt(s)));
+  const double l = std::sqrt(nx * nx + ny * ny);
+  return Vector3(float(nx / l), float(ny / l), 0.0f);
+}
+
+Color smokeShade(double t, Color base, Color light) {
+  if (t <= 0.0) return base;
+  if (t <= 0.125) return base + (light * float(t)) * 4.0f;
+  if (t <= 0.75) return base + light * 0.5f;
+  if (t <= 0.875) return base + light * float((t - 0.75) * 4.0 + 0.5);
+  return base + light;
+}
+
+std::vector<Color> smokeBallPixels(Color base, Color light) {
+  std::vector<Color> pixels(size_t(GenericEffect::W * GenericEffect::H));
+  const Vector3& l = GenericEffect::LIGHT;
+  for (int y = 0; y < GenericEffect::H; ++y)
+    for (int x = 0; x < GenericEffect::W; ++x) {
+      const Vector3 n = smokeNormal(x, y);
+      const float t = -(l.x * n.x + l.y * n.y + l.z * n.z);
+      pixels[size_t(y * GenericEffect::W + x)] = smokeShade(t, base, light);
+    }
+  return pixels;
+}
+
+std::array<Vertex<1>, 14> createShineVertices(float a, float b) {
+  std::array<Vertex<1>, 14> v;
+  v[0].position = Vector3(0.0f, 0.0f, 0.0f);
+  v[0].texCoord = {0.0f, 0.0f};
+  const double w = std::numbers::pi / 12.0;
+  for (int i = 0; i < 4; ++i) {
+    const double angle = i * std::numbers::pi / 2.0;
+    const double r = b * ((fraction() - 0.5) * 0.2 + 1.0);
+    const size_t k = size_t(3 * i);
+    v[k + 1].position = Vector3(float(a * std::cos(angle - w)), float(a * std::sin(angle - w)), 0);
+    v[k + 2].position = Vector3(float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f);
+    v[k + 3].position = Vector3(float(a * std::cos(angle + w)), float(a * std::sin(angle + w)), 0);
+    for (size_t j = 1; j <= 3; ++j) v[k + j].texCoord = {1.0f, 0.0f};
+  }
+  v[13] = v[1];
+  return v;
+}
+
+std::array<Vertex<1>, 66> createBurstVertices(float innerRadius, float outerRadius) {
+  std::array<Vertex<1>, 66> v;
+  v[0].position = Vector3(0.0f, 0.0f, 0.0f);
+  v[0].texCoord = {0.0f, 0.0f};
+  double angle = 0.0;
+  std::array<double, 4> step{0.0, 0.0, 0.0, 0.0};
+  for (int k = 0; k < 64; ++k) {
+    const float r =
+        (k & 2) != 0 ? innerRadius : random_uniform(0.75f * outerRadius, 1.25f * outerRadius);
+    v[size_t(k) + 1].position =
+        Vector3(float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f);
+    v[size_t(k) + 1].texCoord = {1.0f, 0.0f};
+    if (k % 4 == 0) {
+      const double x = random_uniform(0.09817477f, 0.2945243f);
+      const double s = GenericEffect::D - x;
+      const double y = random_uniform(float(s * 0.25), float(s * 0.75));
+      step = {y, (s - y) * 0.5, x, (s - y) * 0.5};
+    }
+    angle += step[size_t(k % 4)];
+  }
+  v[65] = v[1];
+  return v;
+}
+
+std::vector<Vertex<1>> initialRingVertices() {
+  std::vector<Vertex<1>> v(34);
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i].position = Vector3(0.0f, 0.0f, 0.0f);
+    v[i].texCoord = {i % 2 == 0 ? 1.0f : 0.0f, 0.0f};
+  }
+  return v;
+}
+
+void placeRingVertices(std::span<Vertex<1>, 34> v, float radius, double progress, float d) {
+  const double q = progress + 0.125;
+  const float rIn = radius * wux::math::expand(float(progress));
+  const float rOut = radius * (q < 1.0 ? wux::math::expand(float(q)) : 1.0f);
+  const bool flipped = !(d >= 0.0f);
+  for (int i = 0; i < 16; ++i) {
+    const int k = flipped ? 15 - i : i;
+    const double angle = k * std::numbers::pi / 8.0;
+    const float c = float(std::cos(angle));
+    const float s = float(std::sin(angle));
+    v[size_t(2 * i)].position = Vector3(rIn * c, 0.0f, rIn * s);
+    v[size_t(2 * i) + 1].position = Vector3(rOut * c, 0.0f, rOut * s);
+  }
+  v[32] = v[0];
+  v[33] = v[1];
+}
+
+float shineScale(double t, float pulsePeriod) { return 0.5f + 0.5f * tri(float(t), pulsePeriod); }
+
+float GenericEffect::Source::standLength() const {
+  switch (kind) {
+    case EffectKind::shine: return 60.0f;
+    case EffectKind::chargeShine: return growTime;
+    case EffectKind::ring: return time;
+  }
+  throw std::invalid_argument("effect: unknown kind");
+}
+
+std::shared_ptr<wux::video::Texture> GenericEffect::Source::createTexture() const {
+  const auto ramp = colorRamp(color1, color2);
+  return std::make_shared<wux::video::Texture>(std::span<const Color>(ramp), 8, 1);
+}
+
+namespace {
+
+wux::video::Material* materialOf(wux::video::Material* m) { return m; }
+
+}  // namespace
+
+std::shared_ptr<GenericEffect> GenericEffect::Source::create() const {
+  auto e = std::make_shared<GenericEffect>();
+  wux::video::GraphicContext& context = scene->gameLoop->graphicContext();
+  e->ownMaterial = std::make_shared<wux::video::Material>();
+  e->ownMaterial->texture = createTexture();
+  e->ownMaterial->billboard = kind != EffectKind::ring;
+  auto getter = wux::base::curry(&materialOf, e->ownMaterial.get());
+  std::shared_ptr<wux::video::DisplayList> list;
+  if (kind == EffectKind::shine) {
+    const auto v = createShineVertices(innerRadius, outerRadius);
+    list = wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(v), context);
+  } else if (kind == EffectKind::chargeShine) {
+    const auto v = createBurstVertices(innerRadius, outerRadius);
+    list = wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(v), context);
+  } else {
+    e->vertices = std::make_shared<std::vector<Vertex<1>>>(initialRingVertices());
+    list = wux::video::createDynamicDisplayList<1>(e->vertices, context);
+  }
+  e->mesh = std::make_shared<wux::video::BasicMesh>(std::move(list), std::move(getter));
+  e->source = *this;
+  return e;
+}
+
+void GenericEffect::draw(Animator* a) {
+  if (source.kind == EffectKind::ring) {
+    const Vector3& cameraFront = a->scene->camera()->orientation()->front;
+    const Vector3& front = a->orientation.front;
+    const float d = cameraFront.x * front.x + cameraFront.y * front.y + cameraFront.z * front.z;
+    placeRingVertices(std::span<Vertex<1>, 34>(vertices->data(), 34), source.radius,
+                      a->timer.progress(), d);
+    mesh->draw(a->position, &a->orientation);
+    return;
+  }
+  const double t = a->timer.position.time + double(source.timeOffset);
+  float s = shineScale(t, source.pulsePeriod);
+  if (source.kind == EffectKind::chargeShine) s *= float(a->timer.progress());
+  const float angle = float(2.0 * std::numbers::pi * t / source.rotationPeriod);
+  mesh->draw(a->position, wux::math::getBillboardOrientation(angle), Vector3(s, s, s));
+}
+
+namespace {
+
+std::shared_ptr<GenericEffect> buildEffect(std::shared_ptr<GenericEffect::Source> source,
+                                           Animator* a) {
+  source->scene = a->scene;
+  return source->create();
+}
+
+}  // namespace
+
+RendererFactory genericEffect(std::shared_ptr<GenericEffect::Source> source) {
+  std::vector<SimpleAnimation> list{animation("stand", source->standLength())};
+  return meshComponent(std::move(list), &buildEffect, std::move(source));
+}
+
+RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
+                      float pulsePeriod, Color color1, Color color2) {
+  auto s = std::make_shared<GenericEffect::Source>();
+  s->kind = EffectKind::shine;
+  s->innerRadius = innerRadius;
+  s->outerRadius = outerRadius;
+  s->timeOffset = timeOffset;
+  s->rotationPeriod = rotationPeriod;
+  s->pulsePeriod = pulsePeriod;
+  s->color1 = color1;
+  s->color2 = color2;
+  return genericEffect(std::move(s));
+}
+
+RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
+                      float pulsePeriod, float growTime, Color color1, Color color2) {
+  auto s = std::make_shared<GenericEffect::Source>();
+  s->kind = EffectKind::chargeShine;
+  s->innerRadius = innerRadius;
+  s->outerRadius = outerRadius;
+  s->timeOffset = timeOffset;
+  s->rotationPeriod = rotationPeriod;
+  s->pulsePeriod = pulsePeriod;
+  s->growTime = growTime;
+  s->color1 = color1;
+  s->color2 = color2;
+  return genericEffect(std::move(s));
+}
+
+RendererFactory ring(float radius, float time, Color color1, Color color2) {
+  auto s = std::make_shared<GenericEffect::Source>();
+  s->kind = EffectKind::ring;
+  s->radius = radius;
+  s->time = time;
+  s->color1 = color1;
+  s->color2 = color2;
+  return genericEffect(std::move(s));
+}
+
+}  // namespace qel
