@@ -91,8 +91,10 @@ void Animator::Timer::update(Position p) {
 }
 
 double Animator::Timer::progress() const {
-  if (!(position.time > 0.0)) return 0.0;
-  return position.time / length(position.index);
+  // A zero (or unknown) length gives 0, not a division by zero.
+  const double l = length(position.index);
+  if (!(position.time > 0.0) || !(l > 0.0)) return 0.0;
+  return position.time / l;
 }
 
 bool Animator::Collision::BlackList::has(Animator* a) {
