@@ -3,9 +3,10 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
-#include "qel/renderers/beam.h"
 #include "qel/core/random.h"
+#include "qel/renderers/beam.h"
 #include "qel/renderers/meshes.h"
 #include "wux/math/orientation.h"
 #include "wux/math/wave.h"
@@ -127,11 +128,19 @@ float GenericEffect::Source::standLength() const {
     case EffectKind::shine: return 60.0f;
     case EffectKind::chargeShine: return growTime;
     case EffectKind::ring: return time;
+    case EffectKind::particle: return duration;
   }
   throw std::invalid_argument("effect: unknown kind");
 }
 
 std::shared_ptr<wux::video::Texture> GenericEffect::Source::createTexture() const {
+  if (kind == EffectKind::particle) {
+    if (!particleMeshPath(shape).empty()) return nullptr;
+    if (shape != ParticleShape::shine) {
+      const auto pixels = smokeBallPixels(color1, color2);
+      return std::make_shared<wux::video::Texture>(std::span<const Color>(pixels), W, H);
+    }
+  }
   const auto ramp = colorRamp(color1, color2);
   return std::make_shared<wux::video::Texture>(std::span<const Color>(ramp), 8, 1);
 }
@@ -142,7 +151,61 @@ wux::video::Material* materialOf(wux::video::Material* m) { return m; }
 
 }  // namespace
 
+std::vector<Vertex<1>> GenericEffect::Source::createVertices() const {
+  switch (shape) {
+    case ParticleShape::shine: {
+      const auto v = createShineVertices(0.5f, 1.0f);
+      return {v.begin(), v.end()};
+    }
+    case ParticleShape::smoke:
+    case ParticleShape::swellingSmoke:
+    case ParticleShape::tintedSmoke: {
+      const auto v = createSmokeVertices(1.0f);
+      return {v.begin(), v.end()};
+    }
+    default: return {};
+  }
+}
+
+namespace {
+
+std::shared_ptr<GenericEffect> createParticles(const GenericEffect::Source& source) {
+  auto e = std::make_shared<GenericEffect>();
+  wux::video::GraphicContext& context = source.scene->gameLoop->graphicContext();
+  const std::string_view path = particleMeshPath(source.shape);
+  const size_t n = source.emitters ? source.emitters->size() : 0;
+  e->interval = float((double(source.duration) - (source.looping ? 0.0 : source.life)) / double(n));
+  const auto vertices = source.createVertices();
+  e->particles.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const ParticleEmitter& emitter = (*source.emitters)[i];
+    GenericEffect::Particle p;
+    p.position = emitter.position;
+    const float k = random_uniform(1.0f, source.random + 1.0f);
+    p.velocity = emitter.velocity * k;
+    p.size = source.size * random_uniform(1.0f, source.random + 1.0f);
+    p.phase = float(fraction());
+    e->particles.push_back(p);
+  }
+  if (path.empty()) {
+    e->ownMaterial = std::make_shared<wux::video::Material>();
+    e->ownMaterial->texture = source.createTexture();
+    e->mesh = std::make_shared<wux::video::BasicMesh>(
+        wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(vertices), context),
+        wux::base::curry(&materialOf, e->ownMaterial.get()));
+  } else {
+    e->mesh = loadFirstMesh(path, context);
+  }
+  // For a mesh file this marks the cached part's material, shared by every user of the file.
+  e->mesh->material()->billboard = true;
+  e->source = source;
+  return e;
+}
+
+}  // namespace
+
 std::shared_ptr<GenericEffect> GenericEffect::Source::create() const {
+  if (kind == EffectKind::particle) return createParticles(*this);
   auto e = std::make_shared<GenericEffect>();
   wux::video::GraphicContext& context = scene->gameLoop->graphicContext();
   e->ownMaterial = std::make_shared<wux::video::Material>();
@@ -165,7 +228,80 @@ std::shared_ptr<GenericEffect> GenericEffect::Source::create() const {
   return e;
 }
 
+std::string_view particleMeshPath(ParticleShape shape) {
+  const auto i = static_cast<int32_t>(shape);
+  if (i < 0 || i >= static_cast<int32_t>(WUXM_PATH.size()))
+    throw std::invalid_argument("particle: unknown shape " + std::to_string(i));
+  return WUXM_PATH[size_t(i)];
+}
+
+std::array<Vertex<1>, 14> createSmokeVertices(float r) {
+  std::array<Vertex<1>, 14> v;
+  v[0].position = Vector3(0.0f, 0.0f, 0.0f);
+  v[0].texCoord = {0.5f, 0.5f};
+  for (int k = 0; k < 12; ++k) {
+    const double angle = k * std::numbers::pi / 6.0;
+    const double rho = r * ((fraction() - 0.5) * 0.5 + 1.0);
+    const double c = std::cos(angle), s = std::sin(angle);
+    v[size_t(k) + 1].position = Vector3(float(rho * c), float(rho * s), 0.0f);
+    v[size_t(k) + 1].texCoord = {float(0.5 + 0.5 * c), float(0.5 + 0.5 * s)};
+  }
+  v[13] = v[1];
+  return v;
+}
+
+double particleAge(double time, float birth, float life, bool looping) {
+  constexpr double HIDDEN = std::numeric_limits<double>::quiet_NaN();
+  double age = time - double(birth);
+  if (looping) {
+    // A wrap needs a positive finite life, or it would never end.
+    if (!(life > 0.0f && std::isfinite(life)) || !std::isfinite(age)) return HIDDEN;
+    age = std::fmod(age, double(life));
+    if (age < 0.0) age += life;
+    if (age >= life) age -= life;
+  }
+  if (!(age >= 0.0) || age >= life) return HIDDEN;
+  return age;
+}
+
+float particleScale(ParticleShape shape, float size, double age, float life) {
+  const double u = age / life;
+  if (shape == ParticleShape::swellingSmoke) {
+    if (2.0 * age < life) return size * (0.5f + 0.5f * wux::math::expand(float(2.0 * u)));
+    return float(size * 2.0 * (1.0 - u));
+  }
+  return float(size * (1.0 - u));
+}
+
+Color particleTint(double u, Color color1) {
+  return Color::mix(float(u), color1, wux::video::WHITE);
+}
+
+void GenericEffect::drawParticles(Animator* a) {
+  const float life = source.life;
+  for (size_t i = 0; i < particles.size(); ++i) {
+    const Particle& p = particles[i];
+    const float birth = interval * float(i);
+    const double age = particleAge(a->timer.position.time, birth, life, source.looping);
+    if (std::isnan(age)) continue;
+    const float s = particleScale(source.shape, p.size, age, life);
+    if (source.shape == ParticleShape::tintedSmoke)
+      mesh->material()->color = particleTint(age / life, source.color1);
+    Vector3 local;
+    for (int j = 0; j < 3; ++j) local[j] = float(p.position[j] + double(p.velocity[j]) * age);
+    Vector3 world;
+    a->orientation.toWorld(local, world);
+    world += a->position;
+    const float angle = float((double(p.phase) + age) * 2.0 * std::numbers::pi);
+    mesh->draw(world, wux::math::getBillboardOrientation(angle), Vector3(s, s, s));
+  }
+}
+
 void GenericEffect::draw(Animator* a) {
+  if (source.kind == EffectKind::particle) {
+    drawParticles(a);
+    return;
+  }
   if (source.kind == EffectKind::ring) {
     const Vector3& cameraFront = a->scene->camera()->orientation()->front;
     const Vector3& front = a->orientation.front;
@@ -223,6 +359,23 @@ RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, fl
   s->growTime = growTime;
   s->color1 = color1;
   s->color2 = color2;
+  return genericEffect(std::move(s));
+}
+
+RendererFactory particle(ParticleShape shape, float size, float random, float life,
+                         ParticleEmitters emitters, float emitTime, Color color1, Color color2) {
+  particleMeshPath(shape);  // refuse an unknown shape when the factory is made
+  auto s = std::make_shared<GenericEffect::Source>();
+  s->kind = EffectKind::particle;
+  s->looping = emitTime < 0.0f;
+  s->shape = shape;
+  s->size = size;
+  s->random = random;
+  s->life = life;
+  s->emitters = std::move(emitters);
+  s->color1 = color1;
+  s->color2 = color2;
+  s->duration = s->looping ? life : life + emitTime;
   return genericEffect(std::move(s));
 }
 

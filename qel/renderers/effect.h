@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "qel/renderers/meshcomponent.h"
@@ -23,7 +24,51 @@ namespace qel {
 
 using wux::video::Color;
 
-enum class EffectKind : int32_t { shine, chargeShine, ring };
+enum class EffectKind : int32_t { shine, chargeShine, ring, particle };
+
+// Start position and velocity per second of one particle, in the effect
+// animator's own frame.
+struct ParticleEmitter {
+  Vector3 position{0.0f, 0.0f, 0.0f};
+  Vector3 velocity{0.0f, 0.0f, 0.0f};
+};
+using ParticleEmitters = std::shared_ptr<const std::vector<ParticleEmitter>>;
+
+enum class ParticleShape : int32_t {
+  shine,
+  smoke,
+  swellingSmoke,
+  tintedSmoke,
+  onpuMesh,
+  bulletMesh,
+  garvelMesh,
+  himawariMesh,
+  starMesh,
+  sparkMesh,
+  pertiwolMesh,
+  gerskMesh,
+  sotobaffMesh
+};
+
+// Mesh file of each shape; empty for the procedural ones.
+inline constexpr std::array<std::string_view, 13> WUXM_PATH = {
+    "",
+    "",
+    "",
+    "",
+    "$LIB/enemy/darvune/onpu.wuxm",
+    "$LIB/enemy/gorvi/bullet.wuxm",
+    "$LIB/enemy/nuvra/garvel.wuxm",
+    "$LIB/enemy/lurbe/himawari.wuxm",
+    "$LIB/player/volmitar/mini/star.wuxm",
+    "$LIB/player/twinblade/tirmo/spark.wuxm",
+    "$LIB/enemy/giga_dammerl/pertiwol.wuxm",
+    "$LIB/player/onehandsword/gersk/particle.wuxm",
+    "$LIB/player/doll/sotobaff/particle.wuxm"};
+
+// The mesh path of a shape; a value outside the enumeration throws
+// std::invalid_argument.
+std::string_view particleMeshPath(ParticleShape shape);
 
 struct GenericEffect {
   static constexpr int32_t W = 32;  // smoke ball texture size
@@ -43,8 +88,18 @@ struct GenericEffect {
     float growTime = std::numeric_limits<float>::quiet_NaN();
     float radius = std::numeric_limits<float>::quiet_NaN();
     float time = std::numeric_limits<float>::quiet_NaN();
+    // Particles only.
+    ParticleShape shape = ParticleShape::shine;
+    bool looping = false;
+    float size = 1.0f;
+    float random = 0.5f;
+    float life = 1.0f;
+    ParticleEmitters emitters;
+    float duration = std::numeric_limits<float>::quiet_NaN();
     Color color1{0, 0, 0, 255};
     Color color2{0, 0, 0, 255};
+
+    std::vector<wux::video::Vertex<1>> createVertices() const;
 
     std::shared_ptr<GenericEffect> create() const;
     std::shared_ptr<wux::video::Texture> createTexture() const;
@@ -52,14 +107,24 @@ struct GenericEffect {
     float standLength() const;
   };
 
+  struct Particle {
+    Vector3 position{0.0f, 0.0f, 0.0f};
+    Vector3 velocity{0.0f, 0.0f, 0.0f};
+    float size = 1.0f;
+    float phase = 0.0f;  // turns
+  };
+
   Source source;
+  float interval = std::numeric_limits<float>::quiet_NaN();  // seconds between births
+  std::vector<Particle> particles;                           // one per emitter
   std::shared_ptr<wux::video::Material> ownMaterial;
   std::shared_ptr<wux::video::Mesh> mesh;
   // Ring only: 34 vertices the display list draws in place, rewritten every draw.
   std::shared_ptr<std::vector<wux::video::Vertex<1>>> vertices;
 
-  const wux::video::Material* material() const { return ownMaterial.get(); }
+  const wux::video::Material* material() const { return mesh->material(); }
   void draw(Animator* animator);
+  void drawParticles(Animator* animator);
 };
 
 // [color1, color1, m, m, m, color2, color2, color2], m the truncated mean.
@@ -88,6 +153,20 @@ RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, fl
 RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
                       float pulsePeriod, float growTime, Color color1, Color color2);
 RendererFactory ring(float radius, float time, Color color1, Color color2);
+// The 14 fan vertices of a smoke blob, corners 0.75 .. 1.25 r.
+std::array<wux::video::Vertex<1>, 14> createSmokeVertices(float r);
+// Age of a particle born at `birth` at animator time `time`, or NaN when it
+// is not shown (before its birth, after its death; looping wraps into
+// [0, life), and a life that is not a positive finite number shows nothing).
+double particleAge(double time, float birth, float life, bool looping);
+// Scale of a particle of that size at that age.
+float particleScale(ParticleShape shape, float size, double age, float life);
+// Colour of a tinted smoke particle a fraction u through its life: white
+// at birth, color1 at death.
+Color particleTint(double u, Color color1);
+// Particle effect: `emitTime` < 0 loops.
+RendererFactory particle(ParticleShape shape, float size, float random, float life,
+                         ParticleEmitters emitters, float emitTime, Color color1, Color color2);
 RendererFactory genericEffect(std::shared_ptr<GenericEffect::Source> source);
 
 }  // namespace qel
