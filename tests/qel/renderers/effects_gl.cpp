@@ -1,0 +1,163 @@
+// Effects drawn for real under Xvfb from the generated data: a beam, a
+// shine, a ring, a particle burst and a weapon trail each light the screen
+// where the camera sees them (a screenshot of each is written beside the
+// test binary for review), and the trail starts one striker per swing.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qel/renderers/beam.h"
+#include "qel/renderers/effect.h"
+#include "qel/renderers/trail.h"
+#include "tests/qel/renderers/renderer_fixture.h"
+#include "wux/file/cache.h"
+#include "wux/video/armaturefile.h"
+
+namespace {
+
+using qel::Animator;
+using qel::Color;
+using wux::math::Vector3;
+
+constexpr int WIDTH = 320, HEIGHT = 240;
+
+struct Shot {
+  int lit = 0;
+  double x = 0.0, y = 0.0;  // centroid of the lit pixels, from the bottom left
+};
+
+class EffectsTest : public qeltest::RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    wux::file::Cache::instance().clear();
+    scene->fade = 0.0f;
+    loop->screen().setClearColor(0.0f, 0.0f, 0.0f);
+  }
+  void TearDown() override { wux::file::Cache::instance().clear(); }
+
+  // Runs one frame and reads the screen back; saves it as a PPM for review.
+  Shot shoot(const std::string& name = "") {
+    scene->execute(0);
+    std::vector<uint8_t> px(size_t(WIDTH) * HEIGHT * 4, 0);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    Shot s;
+    for (int y = 0; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x) {
+        const uint8_t* p = &px[size_t(y * WIDTH + x) * 4];
+        if (p[0] > 16 || p[1] > 16 || p[2] > 16) {
+          ++s.lit;
+          s.x += x;
+          s.y += y;
+        }
+      }
+    if (s.lit > 0) {
+      s.x /= s.lit;
+      s.y /= s.lit;
+    }
+    if (!name.empty()) {
+      const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/effect_" + name + ".ppm";
+      if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
+        for (int y = HEIGHT - 1; y >= 0; --y)
+          for (int x = 0; x < WIDTH; ++x) std::fwrite(&px[size_t(y * WIDTH + x) * 4], 1, 3, f);
+        std::fclose(f);
+      }
+    }
+    return s;
+  }
+
+  // Shows the effect 4 units in front of the camera for a few frames and
+  // expects it drawn around the screen's centre.
+  void expectCentred(qel::RendererFactory renderer, const std::string& name, int frames,
+                     Vector3 front = {0.0f, 1.0f, 0.0f}, Vector3 at = {0.0f, 4.0f, 0.0f}) {
+    Animator* a = make(std::move(renderer));
+    a->enter(at);
+    a->orientation.lookat(front);
+    Shot s;
+    for (int f = 0; f < frames; ++f) s = shoot(f + 1 == frames ? name : "");
+    EXPECT_GT(s.lit, 30) << name << " is drawn";
+    EXPECT_NEAR(s.x, WIDTH / 2.0, WIDTH / 8.0) << name;
+    EXPECT_NEAR(s.y, HEIGHT / 2.0, HEIGHT / 8.0) << name;
+  }
+};
+
+TEST_F(EffectsTest, BeamAcrossTheView) {
+  expectCentred(qel::beamPolyline(3.0f, 0.25f, 2.0f, 1, qel::BeamColor::red), "beam", 4,
+                Vector3(1.0f, 0.0f, 0.0f), Vector3(-1.5f, 4.0f, 0.0f));
+}
+
+TEST_F(EffectsTest, Shine) {
+  expectCentred(
+      qel::shine(0.3f, 1.0f, 0.0f, 2.0f, 0.5f, Color{255, 250, 180, 255}, Color{255, 120, 20, 255}),
+      "shine", 3);
+}
+
+TEST_F(EffectsTest, RingFacingTheCamera) {
+  expectCentred(qel::ring(2.0f, 1.0f, Color{80, 200, 255, 255}, Color{20, 40, 200, 255}), "ring",
+                10);
+}
+
+TEST_F(EffectsTest, SmokeParticles) {
+  auto emitters = std::make_shared<std::vector<qel::ParticleEmitter>>();
+  for (float x : {-0.6f, 0.6f})
+    for (float z : {-0.6f, 0.6f})
+      emitters->push_back({Vector3(x, 0.0f, z), Vector3(0.0f, 0.0f, 0.0f)});
+  expectCentred(qel::particle(qel::ParticleShape::smoke, 0.6f, 0.2f, 2.0f, emitters, -1.0f,
+                              Color{90, 90, 110, 255}, Color{200, 200, 220, 255}),
+                "particles", 3);
+}
+
+// The trail sweeps the figure's spinning bone in a plane facing the camera.
+TEST_F(EffectsTest, TrailIsDrawnAndStartsOneStrikerPerSwing) {
+  auto armature = wux::video::ArmatureFile::opCall(wux::file::Path("$LIB/test/figure.wuxa"));
+  int strikers = 0;
+  qel::TrailStrike given{};
+  qel::StrikeBinder binder = [&](Animator*, const qel::TrailStrike& s) -> Animator::Spawner {
+    given = s;
+    return [&strikers](Animator::Starter*) -> Animator* {
+      ++strikers;
+      return nullptr;
+    };
+  };
+  auto texture = wux::video::Texture::Cached(wux::file::Path("$LIB/action/beam/green.png"));
+  qel::RendererFactory table = [armature](Animator* a) -> qel::Renderer {
+    qel::fillTimerTable(a->timer, armature->animationList()->items());
+    // As the per-animation updater table does, select the trail's animation
+    // before its factory runs.
+    a->timer.position.index = int32_t(armature->animationList()->indexOf("spin"));
+    return [](int32_t, Animator*, Animator::Context*) { return 1; };
+  };
+  Animator* a =
+      make(table,
+           {qel::trajectory(0.25f, 1.0f, Vector3(0.0f, 0.0f, 0.0f), Vector3(1.5f, 0.0f, 0.0f),
+                            "hips", armature, 16, texture, binder)},
+           nullptr, "spin");
+  a->enter(Vector3(0.0f, 4.0f, 0.0f));
+  a->orientation.front = Vector3(0.0f, 0.0f, 1.0f);
+  a->orientation.right = Vector3(1.0f, 0.0f, 0.0f);
+  a->orientation.up = Vector3(0.0f, -1.0f, 0.0f);
+  EXPECT_FLOAT_EQ(given.radius, 0.75f);
+  EXPECT_FLOAT_EQ(given.start, 0.25f);
+  EXPECT_NEAR(given.end, 1.0f + 1.0f / 15.0f, 1e-6f);
+
+  Shot s;
+  for (int f = 0; f < 24; ++f) s = shoot(f == 23 ? "trail" : "");  // to 0.75 s
+  EXPECT_EQ(strikers, 1) << "one striker across the window";
+  EXPECT_GT(s.lit, 30) << "the trail is drawn";
+  // The bone's front turns to the screen's top: the part of the turn swept
+  // so far lies above the centre.
+  EXPECT_NEAR(s.x, WIDTH / 2.0, WIDTH / 4.0);
+  EXPECT_GT(s.y, HEIGHT / 2.0);
+
+  a->timer.position.time = 0.0;  // the swing restarts: the strike re-arms
+  for (int f = 0; f < 24; ++f) shoot();
+  EXPECT_EQ(strikers, 2);
+}
+
+}  // namespace
