@@ -9,7 +9,7 @@
 add_library(qel_mail STATIC qel/online/mailheader.cpp)
 target_include_directories(qel_mail PUBLIC "${CMAKE_SOURCE_DIR}")
 
-add_library(qel_startup STATIC qel/startup.cpp qel/startup_windows.cpp)
+add_library(qel_startup STATIC qel/startup/startup.cpp qel/startup/startup_windows.cpp)
 target_include_directories(qel_startup PUBLIC "${CMAKE_SOURCE_DIR}")
 target_link_libraries(qel_startup PUBLIC shell32)
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "launcher/dialog.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup_windows.h"
 
 namespace launcher {
 namespace {

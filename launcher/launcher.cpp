@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 namespace launcher {
 namespace {

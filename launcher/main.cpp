@@ -3,7 +3,7 @@
 // is given) or the relay server (no address) from the launcher's own folder.
 #include "launcher/dialog.h"
 #include "launcher/platform.h"
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 int main(int argc, char** argv) {
   return qel::startup::runGuarded([] {

@@ -3,7 +3,7 @@
 
 #include "launcher/launcher.h"
 
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 namespace launcher {
 

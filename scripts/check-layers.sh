@@ -17,7 +17,7 @@ declare -A ALLOWED=(
   [wux/video]="wux/base wux/math wux/text wux/file"
   [wux/system]="wux/base wux/math wux/text wux/file wux/physics wux/audio wux/video"
 )
-QEL_ORDER=(core state renderers updaters starters players enemies online scenes)
+QEL_ORDER=(startup core state renderers updaters starters players enemies online scenes)
 engine="${ALLOWED[wux/system]} wux/system"
 below=""
 for folder in "${QEL_ORDER[@]}"; do

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qel/startup_windows.h"
+#include "qel/startup/startup_windows.h"
 #include "server/server.h"
 
 int wmain(int argc, wchar_t** argv) {

@@ -6,8 +6,8 @@
 
 #include <stdexcept>
 
-#include "qel/startup.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 #include "server/platform.h"
 
 namespace server {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 namespace server {
 

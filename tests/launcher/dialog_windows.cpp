@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "qel/startup_windows.h"
+#include "qel/startup/startup_windows.h"
 #include "stub_fixture.h"
 
 namespace {

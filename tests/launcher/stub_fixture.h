@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 namespace launcher::test {
 

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "qel/online/mailheader.h"
-#include "qel/startup.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 #include "yab/yab.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "qel/startup.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 #include <gtest/gtest.h>
 

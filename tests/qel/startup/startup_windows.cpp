@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include "qel/startup.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // POSIX side of the start-up services (Linux: the program's path from /proc).
-#include "qel/startup.h"
+#include "qel/startup/startup.h"
 
 #include <spawn.h>
 #include <unistd.h>

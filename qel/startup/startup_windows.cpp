@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "qel/startup.h"
-#include "qel/startup_windows.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 
 namespace qel::startup {
 
