@@ -1,7 +1,10 @@
 // Shared by the data-set tests: the manifest of the build and the data
-// folder the build wrote from it, with "$LIB/" pointing there.
+// folder the build wrote from it, with "$LIB/" pointing there. QEL_DATA_DIR
+// points the checks at another copy of the folder, such as an installed one.
+// The fixtures folder holds the tests' own files under "test/".
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 #include "tools/datagen/manifest.h"
@@ -10,7 +13,8 @@
 namespace qeltest {
 
 inline const std::string MANIFEST = QEL_SOURCE_DIR "/tools/datagen/manifest.txt";
-inline const std::string DATA = QEL_PROGRAM_DIR;
+inline const std::string DATA = std::getenv("QEL_DATA_DIR") ? std::getenv("QEL_DATA_DIR") : QEL_PROGRAM_DIR;
+inline const std::string FIXTURES = QEL_TEST_BINARY_DIR "/fixtures";
 
 inline const tools::datagen::Manifest& manifest() {
   static const tools::datagen::Manifest m = tools::datagen::readManifest(MANIFEST);
@@ -19,6 +23,8 @@ inline const tools::datagen::Manifest& manifest() {
 
 // Makes "$LIB/" the build's program folder.
 inline void useBuiltData() { wux::file::Path::initialize(DATA + "/qel-datagen"); }
+// Makes "$LIB/" the fixtures folder ("$LIB/test/figure.wuxm" ...).
+inline void useFixtures() { wux::file::Path::initialize(FIXTURES + "/qel-datagen"); }
 
 inline std::string lib(const std::string& path) { return "$LIB/" + path; }
 
