@@ -122,7 +122,8 @@ bool startClient(std::span<char* const> args) {
   for (size_t i = 1; i < args.size(); ++i) command.emplace_back(args[i]);
   command.emplace_back("127.0.0.1");
   if (startProgram(command)) return true;
-  std::fprintf(stderr, "qel-server: couldn't start the host's client %s; serving whoever connects\n",
+  std::fprintf(stderr,
+               "qel-server: couldn't start the host's client %s; serving whoever connects\n",
                command[0].c_str());
   return false;
 }
@@ -190,7 +191,8 @@ void serve(std::span<char* const> args, uint16_t port) {
   Session session;
   session.listener = listenTcp(port);
   // The port text is read digit by digit and wraps, so say what it became.
-  std::fprintf(stderr, "qel-server: listening on TCP port %u\n", unsigned(localPort(session.listener)));
+  std::fprintf(stderr, "qel-server: listening on TCP port %u\n",
+               unsigned(localPort(session.listener)));
   Clients& clients = session.clients;
   startClient(args);
 

@@ -214,14 +214,16 @@ TEST(RelayServer, PrintsThePortItListensOnAndAMissingHostClient) {
     ASSERT_TRUE(server.errorOutputShows("\n", 5000));
     std::string errors = server.errorOutput();
     int port = std::stoi(errors.substr(errors.find(marker) + marker.size()));
-    if (text == wrapped) EXPECT_EQ(port, free);
+    if (text == wrapped) {
+      EXPECT_EQ(port, free);
+    }
     EXPECT_GT(port, 0);
-    EXPECT_TRUE(server.errorOutputShows(
-        "qel-server: couldn't start the host's client " + (server.folder() / "qel").string() +
-            "; serving whoever connects\n",
-        5000))
+    EXPECT_TRUE(server.errorOutputShows("qel-server: couldn't start the host's client " +
+                                            (server.folder() / "qel").string() +
+                                            "; serving whoever connects\n",
+                                        5000))
         << server.errorOutput();
-    TestClient head(uint16_t(port));
+    TestClient head{uint16_t(port)};
     ASSERT_TRUE(head.connected());
     head.close();
     EXPECT_EQ(server.waitExit(5000), 0);

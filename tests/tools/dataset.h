@@ -13,11 +13,18 @@
 namespace qeltest {
 
 inline const std::string MANIFEST = QEL_SOURCE_DIR "/tools/datagen/manifest.txt";
-inline const std::string DATA = std::getenv("QEL_DATA_DIR") ? std::getenv("QEL_DATA_DIR") : QEL_PROGRAM_DIR;
+inline const std::string DATA =
+    std::getenv("QEL_DATA_DIR") ? std::getenv("QEL_DATA_DIR") : QEL_PROGRAM_DIR;
 inline const std::string FIXTURES = QEL_TEST_BINARY_DIR "/fixtures";
 
 inline const tools::datagen::Manifest& manifest() {
   static const tools::datagen::Manifest m = tools::datagen::readManifest(MANIFEST);
+  return m;
+}
+
+inline const tools::datagen::Manifest& fixtureManifest() {
+  static const tools::datagen::Manifest m =
+      tools::datagen::readManifest(QEL_SOURCE_DIR "/tests/tools/fixtures.txt");
   return m;
 }
 

@@ -224,23 +224,36 @@ TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
   }
 }
 
+// The game's terrain files and the fixtures' one, each in its own folder.
 TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
-  auto terrains = entriesOf("terrain");
-  ASSERT_FALSE(terrains.empty());
-  for (const Entry* e : terrains) {
-    SCOPED_TRACE(e->path);
-    auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e->path));
-    std::string meshPath = e->header.option("from");
-    auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
-    const auto& positions = *mesh.shape.positions;
-    ASSERT_EQ(vertices->size(), positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) {
-      ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
-      ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
+  struct Set {
+    const tools::datagen::Manifest& manifest;
+    std::string folder;
+    void (*use)();
+  };
+  const Set sets[] = {{qeltest::manifest(), qeltest::DATA, qeltest::useBuiltData},
+                      {qeltest::fixtureManifest(), qeltest::FIXTURES, qeltest::useFixtures}};
+  size_t checked = 0;
+  for (const Set& set : sets) {
+    set.use();
+    for (const Entry& e : set.manifest.entries) {
+      if (e.kind != "terrain") continue;
+      SCOPED_TRACE(e.path);
+      ++checked;
+      auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e.path));
+      std::string meshPath = e.header.option("from");
+      auto mesh = wux::video::parseMesh(slurp(fs::path(set.folder) / meshPath), meshPath, true);
+      const auto& positions = *mesh.shape.positions;
+      ASSERT_EQ(vertices->size(), positions.size());
+      for (size_t i = 0; i < positions.size(); ++i) {
+        ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
+        ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
+      }
+      EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e.path))->size,
+                12u * vertices->size());
     }
-    EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e->path))->size,
-              12u * vertices->size());
   }
+  EXPECT_GT(checked, 0u);
 }
 
 TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
