@@ -3,7 +3,7 @@
 # data beside themselves through /proc/self/exe), each program reachable from
 # <prefix>/games by a relative symbolic link, and the licences:
 #   <prefix>/lib/games/qel/qel-server ...   programs (qel_program ... INSTALL)
-#   <prefix>/lib/games/qel/<data files>     exactly the entries of the manifest
+#   <prefix>/lib/games/qel/<data files>     the manifest's entries but the tests' (test/)
 #   <prefix>/games/qel-server -> ../lib/games/qel/qel-server
 #   <prefix>/share/doc/qel/LICENSE          the project's licence
 # The font's licence is a manifest entry, so it lies beside the font.
@@ -24,14 +24,18 @@ foreach(_qel_program IN LISTS _qel_programs)
          \"\${links}/$<TARGET_FILE_NAME:${_qel_program}>\" SYMBOLIC)")
 endforeach()
 
-# The data files: the first two words of every line of the manifest that
-# starts in column 0 (a kind and a path).
+# The data files: the path (second word) of every line of the manifest that
+# starts in column 0, but the tests' fixtures under "test/".
 file(STRINGS "${QEL_DATA_MANIFEST}" _qel_entries REGEX "^[a-z]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEL_DATA_MANIFEST}")
 foreach(_qel_entry IN LISTS _qel_entries)
   string(REGEX MATCH "^[a-z]+[ \t]+([^ \t]+)" _ "${_qel_entry}")
-  get_filename_component(_qel_folder "${CMAKE_MATCH_1}" DIRECTORY)
-  install(FILES "${QEL_PROGRAM_DIR}/${CMAKE_MATCH_1}" DESTINATION "${QEL_INSTALL_DIR}/${_qel_folder}")
+  set(_qel_path "${CMAKE_MATCH_1}")
+  if(_qel_path MATCHES "^test/")
+    continue()
+  endif()
+  get_filename_component(_qel_folder "${_qel_path}" DIRECTORY)
+  install(FILES "${QEL_PROGRAM_DIR}/${_qel_path}" DESTINATION "${QEL_INSTALL_DIR}/${_qel_folder}")
 endforeach()
 
 install(FILES LICENSE README.md DESTINATION share/doc/qel)

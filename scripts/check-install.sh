@@ -85,8 +85,9 @@ if [[ " ${programs[*]} " == *" qel-server "* ]]; then
   fi
 fi
 
-# Data: exactly the manifest's files, besides the programs.
-expected=$(awk '/^[a-z]/ { print $2 }' "$QEL_MANIFEST" | sort)
+# Data: exactly the manifest's files but the tests' fixtures (test/), besides
+# the programs.
+expected=$(awk '/^[a-z]/ && $2 !~ /^test\// { print $2 }' "$QEL_MANIFEST" | sort)
 shipped=$(cd "$lib" && find . -type f | sed 's|^\./||' | sort)
 for p in "${programs[@]}"; do shipped=$(grep -vx "$p" <<<"$shipped"); done
 if [ "$expected" != "$shipped" ]; then
@@ -98,9 +99,10 @@ fi
 grep -q "MIT License" "$prefix/share/doc/qel/LICENSE" 2>/dev/null || fail "no project licence in share/doc/qel"
 grep -q "IPA" "$lib/font-copyright.txt" 2>/dev/null || fail "no font licence beside font.ttf"
 
-# The data-set checks, reading the installed folder.
+# The data-set checks, reading the installed folder (the game has no terrain
+# file of its own yet: only fixtures have one).
 for check in "$@"; do
-  QEL_DATA_DIR="$lib" "$check" --gtest_filter='DataSet*' --gtest_brief=1 ||
+  QEL_DATA_DIR="$lib" "$check" --gtest_filter='DataSet*:-DataSetFiles.TerrainFilesHoldTheirMeshTriangles' --gtest_brief=1 ||
     fail "$(basename "$check") failed on the installed data"
 done
 

@@ -88,7 +88,6 @@ class DataSetDrawing : public ::testing::Test {
 
   // The figure's parts at x, posed by an animation at time t.
   void drawFigure(float x, const std::string& animation, float t) {
-    qeltest::useFixtures();
     auto armature = ArmatureFile::opCall("$LIB/test/figure.wuxa");
     static std::unique_ptr<wux::video::SkinningMatrixArray> matrices;
     matrices = std::make_unique<wux::video::SkinningMatrixArray>(armature->boneTree());
@@ -100,7 +99,6 @@ class DataSetDrawing : public ::testing::Test {
       std::dynamic_pointer_cast<MeshFilePart>(source)->checkBones(matrices->numMatrices());
       wux::video::BasicMesh(source).draw(Vector3(x, 0, 0));
     }
-    qeltest::useBuiltData();
   }
 
   wux::video::GraphicContext* context = nullptr;
@@ -146,10 +144,8 @@ TEST_F(DataSetDrawing, ScreenshotOfThePosedFigureDigitsAndLabel) {
 
   // The picture to look at.
   worldPass();
-  qeltest::useFixtures();
   for (auto& [name, source] : MeshFile::opCall("$LIB/test/terrain.wuxm", *context))
     wux::video::BasicMesh(source).draw(Vector3(0, 4, -0.8f));
-  qeltest::useBuiltData();
   drawFigure(-1.6f, "stand", 0.3f);
   drawFigure(0.0f, "swing", 0.25f);
   drawFigure(1.6f, "spin", 0.5f);

@@ -15,10 +15,10 @@
 #include <set>
 
 #include "tests/tools/dataset.h"
+#include "wux/file/cache.h"
+#include "wux/file/terrain.h"
 #include "wux/video/armaturefile.h"
 #include "wux/video/meshfile.h"
-#include "wux/file/terrain.h"
-#include "wux/file/cache.h"
 #include "wuxfont/wuxfont.h"
 #include "wuxpng/wuxpng.h"
 
@@ -90,9 +90,10 @@ class GeneratorRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
   // The command line is made of build and temporary paths only.
-  int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST) {
-    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + manifest + "' '" +
-                          into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
+  int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST,
+          const std::string& option = "") {
+    std::string command = "'" + qeltest::DATA + "/qel-datagen' " + option + " '" + manifest +
+                          "' '" + into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   fs::path folder;
@@ -110,6 +111,19 @@ TEST_F(GeneratorRun, WritesTheSameBytesEveryTimeAndOnlyWhatChanged) {
   ASSERT_EQ(run(folder / "data"), 0);
   EXPECT_NE(slurp(folder / "log").find(" 0 written"), std::string::npos) << slurp(folder / "log");
   EXPECT_EQ(fs::last_write_time(folder / "data" / "font.ttf"), stamp);
+}
+
+// A build without tests gets the game's files and none of the fixtures.
+TEST_F(GeneratorRun, WithoutFixturesWritesExactlyTheGamesFiles) {
+  ASSERT_EQ(run(folder / "data", qeltest::MANIFEST, "--no-fixtures"), 0) << slurp(folder / "log");
+  std::set<std::string> expected, written;
+  for (const Entry& e : qeltest::manifest().entries)
+    if (!tools::datagen::isFixture(e.path)) expected.insert(e.path);
+  for (const auto& file : fs::recursive_directory_iterator(folder / "data"))
+    if (file.is_regular_file())
+      written.insert(fs::relative(file.path(), folder / "data").generic_string());
+  EXPECT_EQ(written, expected);
+  EXPECT_FALSE(fs::exists(folder / "data" / "test"));
 }
 
 TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
@@ -224,36 +238,23 @@ TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
   }
 }
 
-// The game's terrain files and the fixtures' one, each in its own folder.
 TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
-  struct Set {
-    const tools::datagen::Manifest& manifest;
-    std::string folder;
-    void (*use)();
-  };
-  const Set sets[] = {{qeltest::manifest(), qeltest::DATA, qeltest::useBuiltData},
-                      {qeltest::fixtureManifest(), qeltest::FIXTURES, qeltest::useFixtures}};
-  size_t checked = 0;
-  for (const Set& set : sets) {
-    set.use();
-    for (const Entry& e : set.manifest.entries) {
-      if (e.kind != "terrain") continue;
-      SCOPED_TRACE(e.path);
-      ++checked;
-      auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e.path));
-      std::string meshPath = e.header.option("from");
-      auto mesh = wux::video::parseMesh(slurp(fs::path(set.folder) / meshPath), meshPath, true);
-      const auto& positions = *mesh.shape.positions;
-      ASSERT_EQ(vertices->size(), positions.size());
-      for (size_t i = 0; i < positions.size(); ++i) {
-        ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
-        ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
-      }
-      EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e.path))->size,
-                12u * vertices->size());
+  auto terrains = entriesOf("terrain");
+  ASSERT_FALSE(terrains.empty());
+  for (const Entry* e : terrains) {
+    SCOPED_TRACE(e->path);
+    auto vertices = wux::file::loadTerrainVertices(qeltest::lib(e->path));
+    std::string meshPath = e->header.option("from");
+    auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
+    const auto& positions = *mesh.shape.positions;
+    ASSERT_EQ(vertices->size(), positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
+      ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
     }
+    EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e->path))->size,
+              12u * vertices->size());
   }
-  EXPECT_GT(checked, 0u);
 }
 
 TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
