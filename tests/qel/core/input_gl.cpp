@@ -32,6 +32,9 @@ constexpr unsigned long XK_C = 0x63;
 class MouseTest : public AnimatorTest {
  protected:
   void SetUp() override {
+    // No window manager: X delivers clicks and keys to the window under the
+    // pointer, and an earlier test may have left the pointer off the window.
+    x.moveTo(20, 20);
     AnimatorTest::SetUp();
     ASSERT_TRUE(x.ready()) << x.error();
     // Looking down at 45 degrees from (0, -10, 10).
