@@ -4,8 +4,12 @@
 # through OpenAL Soft's null backend. Extra arguments go to ctest (-L gl, -R name...).
 set -euo pipefail
 cd "$(dirname "$0")"
+step() { echo "test.sh: $*"; }
+step "checking the Debian packages (scripts/install-deps.sh)"
 ./scripts/install-deps.sh
+step "configuring the debug preset in build/debug"
 cmake --preset debug >/dev/null
+step "building the debug preset (a first build takes about 10 minutes on 8 cores)"
 cmake --build --preset debug
 
 export ALSOFT_DRIVERS=null
@@ -14,6 +18,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+step "running the tests (ctest under xvfb-run)"
 cd build/debug
 # -noreset: by default the X server resets whenever its last client leaves,
 # and a test that connects during that reset fails to open its display.

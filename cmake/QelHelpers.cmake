@@ -36,15 +36,19 @@ function(qel_library)
   set_property(GLOBAL APPEND PROPERTY QEL_PROJECT_DEPS ${ARG_DEPS})
 endfunction()
 
-# qel_program(NAME <target> SOURCES <files>... [LIBS ...])
-# An executable placed in the program folder, beside the data folder.
+# qel_program(NAME <target> SOURCES <files>... [LIBS ...] [INSTALL])
+# An executable placed in the program folder, beside the data folder. With
+# INSTALL it is one of the programs the install target ships (cmake/QelInstall.cmake).
 function(qel_program)
-  cmake_parse_arguments(ARG "" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "INSTALL" "NAME;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QEL_PROGRAM_DIR}")
   if(ARG_OUTPUT_NAME)
     set_target_properties(${ARG_NAME} PROPERTIES OUTPUT_NAME "${ARG_OUTPUT_NAME}")
+  endif()
+  if(ARG_INSTALL)
+    set_property(GLOBAL APPEND PROPERTY QEL_INSTALLED_PROGRAMS ${ARG_NAME})
   endif()
 endfunction()
 

@@ -1,25 +1,69 @@
 #!/usr/bin/env bash
-# Installs the Debian packages QEL needs to build, run and test.
+# Installs the Debian 12 packages QEL needs, in three groups:
+#   run    what the installed programs load, linked or by name at run time
+#   build  compilers, headers and what the data generator copies (the font)
+#   test   test, benchmark and fuzzing tools, and what the tests load by name
+#   scripts/install-deps.sh              installs every group (run.sh and test.sh call this)
+#   scripts/install-deps.sh run build    installs only the groups named
+#   scripts/install-deps.sh --list run   prints a group's packages, one a line
 # Idempotent: apt-get update runs only when a package is missing.
 set -euo pipefail
 
-PACKAGES=(
+# The client loads GLFW ("libglfw.so.3") and GLU ("libGLU.so.1") by name;
+# libGL loads Mesa's drivers (swrast_dri.so and the others) by name.
+RUN=(
+  libglfw3 libglu1-mesa libgl1 libglx-mesa0 libgl1-mesa-dri
+  libopenal1 libvorbisfile3 libvorbis0a libogg0
+  libpng16-16 zlib1g libfreetype6 libbullet3.24
+  libgtk-3-0
+)
+BUILD=(
   build-essential cmake ninja-build ccache pkg-config
+  libbullet-dev libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev
+  libpng-dev zlib1g-dev libfreetype-dev
+  libopenal-dev libvorbis-dev libogg-dev
+  fonts-ipafont-gothic
+  libgtk-3-dev
+)
+# The input tests load libX11 and libXtst by name; the font tests read a
+# DejaVu face; clang and its runtime build the fuzz targets.
+TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libbullet-dev
-  libglfw3 libglfw3-dev libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
-  libpng-dev zlib1g-dev libfreetype-dev
-  libopenal-dev libopenal1 libvorbis-dev
-  fonts-ipafont-gothic
+  xvfb xauth libx11-6 libxtst6
   fonts-dejavu-extra
-  xvfb xauth
-  # the launcher's dialog
-  libgtk-3-dev
+  git
   # the Windows build (scripts/windows-check.sh): cross-compiler and Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
 )
+
+group() {
+  case "$1" in
+    run) echo "${RUN[@]}" ;;
+    build) echo "${BUILD[@]}" ;;
+    test) echo "${TEST[@]}" ;;
+    *)
+      echo "install-deps: unknown group '$1' (groups: run, build, test)" >&2
+      exit 2
+      ;;
+  esac
+}
+
+if [ "${1:-}" = "--list" ]; then
+  [ $# -eq 2 ] || { echo "usage: scripts/install-deps.sh --list run|build|test" >&2; exit 2; }
+  group "$2" | tr ' ' '\n'
+  exit 0
+fi
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(run build test)
+PACKAGES=()
+for g in "${groups[@]}"; do
+  group "$g" >/dev/null || exit 2
+  read -r -a members <<<"$(group "$g")"
+  PACKAGES+=("${members[@]}")
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

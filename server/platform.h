@@ -21,6 +21,8 @@ constexpr SocketHandle NO_SOCKET = -1;
 
 // Listens on every IPv4 address of the machine with a backlog of 8.
 SocketHandle listenTcp(uint16_t port);
+// The port a listening socket is bound to (the one the system chose for 0).
+uint16_t localPort(SocketHandle socket);
 // Accepts one waiting connection, non-blocking and with small writes sent at
 // once. NO_SOCKET when the connection went away before it was taken.
 SocketHandle acceptClient(SocketHandle listener);

@@ -50,6 +50,14 @@ SocketHandle listenTcp(uint16_t port) {
   return fd;
 }
 
+uint16_t localPort(SocketHandle socket) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    fail("couldn't read the listening port");
+  return ntohs(address.sin_port);
+}
+
 SocketHandle acceptClient(SocketHandle listener) {
   int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) {

@@ -7,12 +7,23 @@
 #include <string>
 
 #include "qel/startup/startup.h"
+#include "qel_version.h"
 
 namespace server {
 
 using qel::MailHeader;
 using qel::MailType;
 using qel::MailView;
+
+namespace {
+
+constexpr const char* USAGE =
+    "usage: qel-server HANDLE PORT\n"
+    "  hosts an online session: listens on TCP port PORT and starts the host's\n"
+    "  client qel beside this program as HANDLE\n"
+    "       qel-server --version\n";
+
+}  // namespace
 
 uint32_t parsePort(std::string_view text) {
   // Unsigned arithmetic wraps instead of overflowing; the low 16 bits are
@@ -115,7 +126,11 @@ bool startClient(std::span<char* const> args) {
   command.push_back(std::string(stem) + std::string(suffix));
   for (size_t i = 1; i < args.size(); ++i) command.emplace_back(args[i]);
   command.emplace_back("127.0.0.1");
-  return startProgram(command);
+  if (startProgram(command)) return true;
+  std::fprintf(stderr,
+               "qel-server: couldn't start the host's client %s; serving whoever connects\n",
+               command[0].c_str());
+  return false;
 }
 
 namespace {
@@ -180,6 +195,9 @@ struct Session {
 void serve(std::span<char* const> args, uint16_t port) {
   Session session;
   session.listener = listenTcp(port);
+  // The port text is read digit by digit and wraps, so say what it became.
+  std::fprintf(stderr, "qel-server: listening on TCP port %u\n",
+               unsigned(localPort(session.listener)));
   Clients& clients = session.clients;
   startClient(args);
 
@@ -221,7 +239,14 @@ void serve(std::span<char* const> args, uint16_t port) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 0;
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("qel-server %s\n", QEL_VERSION);
+    return 0;
+  }
+  if (argc < 3) {
+    std::fputs(USAGE, stderr);
+    return 0;
+  }
   try {
     uint16_t port = uint16_t(parsePort(argv[2]));
     serve({argv, size_t(argc)}, port);

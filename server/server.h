@@ -88,14 +88,16 @@ long receiveMail(SocketHandle socket, std::span<uint8_t> buffer);
 
 // Starts the host's client: this program's path without its trailing
 // "-server", with this program's arguments and "127.0.0.1" appended. Throws
-// when the program name does not end in "-server".
+// when the program name does not end in "-server"; says on standard error
+// when the client could not be started.
 bool startClient(std::span<char* const> args);
 
-// Listens on `port`, starts the host's client and relays until the head
-// client leaves. Throws on the failures that end the server.
+// Listens on `port` (printing the port on standard error), starts the host's
+// client and relays until the head client leaves. Throws on the failures that end the server.
 void serve(std::span<char* const> args, uint16_t port);
 
-// The program: qel-server HANDLE PORT. With fewer arguments returns 0 at once.
+// The program: qel-server HANDLE PORT. With fewer arguments prints the usage
+// on standard error and returns 0; "--version" prints the version.
 int main(int argc, char** argv);
 
 }  // namespace server

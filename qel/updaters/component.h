@@ -32,8 +32,12 @@ Animator::UpdaterFactory toComponent(A&&... arguments) {
   static_assert(std::tuple_size_v<P> == N && sizeof...(A) == N,
                 "toComponent: the count of parameters differs from the instance");
   std::shared_ptr<S> record = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    // Only the leading fields come from the builder; the rest keep their defaults.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
     return std::shared_ptr<S>(
         new S{static_cast<std::tuple_element_t<I, P>>(std::forward<A>(arguments))...});
+#pragma GCC diagnostic pop
   }
   (std::make_index_sequence<N>{});
   return wux::base::curry([](std::shared_ptr<S>& self,

@@ -78,6 +78,8 @@ void ServerProcess::start(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::string errors = (folder_ / "stderr.txt").string();
+  std::string output = (folder_ / "stdout.txt").string();
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
   int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
@@ -105,11 +107,28 @@ std::optional<int> ServerProcess::waitExit(int milliseconds) {
   return std::nullopt;
 }
 
-std::string ServerProcess::errorOutput() const {
-  std::ifstream in(folder_ / "stderr.txt");
+namespace {
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+}  // namespace
+
+std::string ServerProcess::errorOutput() const { return slurp(folder_ / "stderr.txt"); }
+
+std::string ServerProcess::standardOutput() const { return slurp(folder_ / "stdout.txt"); }
+
+bool ServerProcess::errorOutputShows(const std::string& text, int milliseconds) const {
+  auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    if (errorOutput().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (Clock::now() < deadline);
+  return false;
 }
 
 TestClient::TestClient(uint16_t port, int receiveBuffer) {

@@ -47,6 +47,9 @@ class ServerProcess {
   // nothing when it still runs (or died by a signal: -signal).
   std::optional<int> waitExit(int milliseconds);
   std::string errorOutput() const;
+  std::string standardOutput() const;
+  // Waits up to `milliseconds` until the error output holds `text`.
+  bool errorOutputShows(const std::string& text, int milliseconds) const;
 
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& program() const { return program_; }

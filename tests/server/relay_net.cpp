@@ -7,6 +7,7 @@
 #include <iterator>
 #include <thread>
 
+#include "qel_version.h"
 #include "tests/server/net_harness.h"
 
 namespace {
@@ -175,13 +176,57 @@ TEST(RelayServer, PortDigitsAreReadAroundOtherCharacters) {
   EXPECT_EQ(server.waitExit(5000), 0);
 }
 
-TEST(RelayServer, FewerThanTwoArgumentsEndAtOnce) {
-  const std::vector<std::vector<std::string>> cases = {{}, {"Mr.X"}};
+TEST(RelayServer, FewerThanTwoArgumentsPrintTheUsageAndEndAtOnce) {
+  const std::vector<std::vector<std::string>> cases = {{}, {"Mr.X"}, {"--help"}};
   for (const auto& args : cases) {
     ServerProcess server("qel-server", true);
     server.start(args);
     EXPECT_EQ(server.waitExit(5000), 0);
+    EXPECT_EQ(server.errorOutput().rfind("usage: qel-server HANDLE PORT\n", 0), 0u)
+        << server.errorOutput();
+    EXPECT_EQ(server.standardOutput(), "");
     EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
+  }
+}
+
+TEST(RelayServer, VersionComesFromTheProject) {
+  ServerProcess server("qel-server", true);
+  server.start({"--version"});
+  EXPECT_EQ(server.waitExit(5000), 0);
+  EXPECT_EQ(server.standardOutput(), "qel-server " QEL_VERSION "\n");
+  EXPECT_EQ(server.errorOutput(), "");
+  EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
+}
+
+// The port text wraps at 16 bits ("70000" is 4464) and a text without digits
+// is port 0, which the system replaces with a free one: either way the port
+// printed is the one that answers. No client lies beside this copy, which the
+// server reports before serving whoever connects.
+TEST(RelayServer, PrintsThePortItListensOnAndAMissingHostClient) {
+  uint16_t free = freePort();
+  const std::string wrapped = std::to_string(uint32_t(free) + 65536);
+  for (const std::string& text : {wrapped, std::string("abc")}) {
+    SCOPED_TRACE(text);
+    ServerProcess server;
+    server.start({"Mr.X", text});
+    const std::string marker = "qel-server: listening on TCP port ";
+    ASSERT_TRUE(server.errorOutputShows(marker, 5000)) << server.errorOutput();
+    ASSERT_TRUE(server.errorOutputShows("\n", 5000));
+    std::string errors = server.errorOutput();
+    int port = std::stoi(errors.substr(errors.find(marker) + marker.size()));
+    if (text == wrapped) {
+      EXPECT_EQ(port, free);
+    }
+    EXPECT_GT(port, 0);
+    EXPECT_TRUE(server.errorOutputShows("qel-server: couldn't start the host's client " +
+                                            (server.folder() / "qel").string() +
+                                            "; serving whoever connects\n",
+                                        5000))
+        << server.errorOutput();
+    TestClient head{uint16_t(port)};
+    ASSERT_TRUE(head.connected());
+    head.close();
+    EXPECT_EQ(server.waitExit(5000), 0);
   }
 }
 
@@ -234,7 +279,7 @@ TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
       server.start({"Mr.X", std::to_string(port)});
       EXPECT_EQ(server.waitExit(5000), 1);
     }
-    EXPECT_EQ(server.errorOutput().substr(0, c.message.size()), c.message);
+    EXPECT_NE(server.errorOutput().find(c.message), std::string::npos) << server.errorOutput();
     EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
   }
 }

@@ -15,10 +15,10 @@
 #include <set>
 
 #include "tests/tools/dataset.h"
+#include "wux/file/cache.h"
+#include "wux/file/terrain.h"
 #include "wux/video/armaturefile.h"
 #include "wux/video/meshfile.h"
-#include "wux/file/terrain.h"
-#include "wux/file/cache.h"
 #include "wuxfont/wuxfont.h"
 #include "wuxpng/wuxpng.h"
 
@@ -90,9 +90,10 @@ class GeneratorRun : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder); }
   // The command line is made of build and temporary paths only.
-  int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST) {
-    std::string command = "'" + qeltest::DATA + "/qel-datagen' '" + manifest + "' '" +
-                          into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
+  int run(const fs::path& into, const std::string& manifest = qeltest::MANIFEST,
+          const std::string& option = "") {
+    std::string command = "'" + qeltest::DATA + "/qel-datagen' " + option + " '" + manifest +
+                          "' '" + into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   fs::path folder;
@@ -110,6 +111,19 @@ TEST_F(GeneratorRun, WritesTheSameBytesEveryTimeAndOnlyWhatChanged) {
   ASSERT_EQ(run(folder / "data"), 0);
   EXPECT_NE(slurp(folder / "log").find(" 0 written"), std::string::npos) << slurp(folder / "log");
   EXPECT_EQ(fs::last_write_time(folder / "data" / "font.ttf"), stamp);
+}
+
+// A build without tests gets the game's files and none of the fixtures.
+TEST_F(GeneratorRun, WithoutFixturesWritesExactlyTheGamesFiles) {
+  ASSERT_EQ(run(folder / "data", qeltest::MANIFEST, "--no-fixtures"), 0) << slurp(folder / "log");
+  std::set<std::string> expected, written;
+  for (const Entry& e : qeltest::manifest().entries)
+    if (!tools::datagen::isFixture(e.path)) expected.insert(e.path);
+  for (const auto& file : fs::recursive_directory_iterator(folder / "data"))
+    if (file.is_regular_file())
+      written.insert(fs::relative(file.path(), folder / "data").generic_string());
+  EXPECT_EQ(written, expected);
+  EXPECT_FALSE(fs::exists(folder / "data" / "test"));
 }
 
 TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {

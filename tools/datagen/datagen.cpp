@@ -482,8 +482,9 @@ std::string num(double value) {
   return text;
 }
 
-int generate(const std::string& manifestFile, const std::filesystem::path& folder) {
+int generate(const std::string& manifestFile, const std::filesystem::path& folder, bool fixtures) {
   Manifest manifest = readManifest(manifestFile);
+  if (!fixtures) std::erase_if(manifest.entries, [](const Entry& e) { return isFixture(e.path); });
   std::map<std::string, std::vector<Vec3>> meshTriangles;
   int written = 0;
   // Meshes first: terrain files take their triangles.
@@ -526,12 +527,19 @@ int generate(const std::string& manifestFile, const std::filesystem::path& folde
 }  // namespace tools::datagen
 
 int main(int argc, char** argv) {
+  // --no-fixtures leaves out the tests' files under "test/" (builds without tests).
+  bool fixtures = true;
+  if (argc == 4 && std::string_view(argv[1]) == "--no-fixtures") {
+    fixtures = false;
+    ++argv;
+    --argc;
+  }
   if (argc != 3) {
-    std::cerr << "usage: qel-datagen <manifest> <data folder>\n";
+    std::cerr << "usage: qel-datagen [--no-fixtures] <manifest> <data folder>\n";
     return 2;
   }
   try {
-    return tools::datagen::generate(argv[1], argv[2]);
+    return tools::datagen::generate(argv[1], argv[2], fixtures);
   } catch (const std::exception& e) {
     std::cerr << "qel-datagen: " << e.what() << "\n";
     return 1;

@@ -40,6 +40,10 @@ struct Entry {
   std::vector<const Line*> linesOf(std::string_view keyword) const;
 };
 
+// Files under "test/" are the tests' fixtures: written only into builds with
+// tests, never installed with the game.
+inline bool isFixture(std::string_view path) { return path.starts_with("test/"); }
+
 struct Manifest {
   std::vector<Entry> entries;
 

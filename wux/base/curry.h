@@ -102,7 +102,9 @@ class Delegate<R(Args...)> {
   requires(!std::is_same_v<std::remove_cvref_t<F>, Delegate> &&
            !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t> &&
            std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) Delegate(F&& f) {
-    if constexpr (std::is_pointer_v<std::decay_t<F>> || std::is_member_pointer_v<std::decay_t<F>>) {
+    // A function reference is never null: only real pointers are checked.
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<F>> ||
+                  std::is_member_pointer_v<std::remove_cvref_t<F>>) {
       if (!f) return;
     }
     using Box = detail::DelegateBox<std::decay_t<F>>;

@@ -177,9 +177,20 @@ void load() {
 
 bool isLoaded() { return loaded; }
 
+namespace {
+bool initializing = false;
+std::string initFailure;
+}  // namespace
+
 // GLFW 3 says why a call failed only through this callback; the reason goes
-// to the error output beside the engine's own message.
+// to the error output beside the engine's own message. While init() runs it
+// is kept for initError() instead: a failed start is reported once, by the
+// caller, with its cause.
 static void reportError(int code, const char* description) {
+  if (initializing) {
+    initFailure = description != nullptr ? description : "unknown reason";
+    return;
+  }
   std::fprintf(stderr, "GLFW error 0x%08X: %s\n", unsigned(code),
                description != nullptr ? description : "");
 }
@@ -187,8 +198,15 @@ static void reportError(int code, const char* description) {
 bool init() {
   load();
   api.setErrorCallback(reportError);
-  return api.init() == GLFW_TRUE;
+  initializing = true;
+  initFailure.clear();
+  bool started = api.init() == GLFW_TRUE;
+  initializing = false;
+  if (started && !initFailure.empty()) std::fprintf(stderr, "GLFW: %s\n", initFailure.c_str());
+  return started;
 }
+
+const std::string& initError() { return initFailure; }
 
 void terminate() {
   if (!loaded) return;

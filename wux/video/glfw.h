@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 namespace wux::video::glfw {
 
@@ -79,7 +80,9 @@ using WindowSizeCallback = void (*)(int width, int height);
 void load();
 bool isLoaded();
 
+// False when the window system cannot be reached; initError() says why.
 bool init();
+const std::string& initError();
 void terminate();  // closes the window too
 
 // Depth and stencil bits; samples only when not 0. Full screen uses the

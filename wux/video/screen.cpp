@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "wux/video/glfw.h"
 
@@ -25,7 +26,8 @@ Screen::~Screen() {
 
 void Screen::on(uint32_t vsync, uint32_t fsaa) {
   glfw::load();
-  glfw::init();
+  // Without a window system every later call fails too: stop at the cause.
+  if (!glfw::init()) throw std::runtime_error("couldn't open window! (" + glfw::initError() + ")");
   opened = true;
   if (!glfw::openWindow(windowWidth, windowHeight, 16, 0, int(fsaa), fullscreenMode))
     throw std::runtime_error("couldn't open window!");

@@ -2,7 +2,6 @@
 // the mouse task through X events (XTest) and GLFW's own callbacks and
 // polling; the joystick task runs over injected arrays; the cursor lands
 // on the plane z = 0.7 along the camera's ray.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "qel/core/input.h"
 #include "qel/core/wiring.h"
 #include "tests/qel/core/animator_fixture.h"
+#include "tests/support/xtest.h"
 #include "wux/system/scene.h"
 #include "wux/video/camera.h"
 #include "wux/video/glfw.h"
@@ -24,52 +24,7 @@ using qel::Input;
 using qel::VirtualJoystick;
 namespace glfw = wux::video::glfw;
 
-// The few Xlib and XTest calls the test needs, bound at run time (only the
-// run-time libraries are installed, not their headers).
-class XTest {
- public:
-  XTest() {
-    x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11 || !xtst) return;
-    openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-    flush = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XSync"));
-    keysymToKeycode =
-        reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
-    fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
-        dlsym(xtst, "XTestFakeKeyEvent"));
-    fakeButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
-        dlsym(xtst, "XTestFakeButtonEvent"));
-    if (openDisplay && closeDisplay && flush && keysymToKeycode && fakeKey && fakeButton)
-      display = openDisplay(nullptr);
-  }
-  ~XTest() {
-    if (display) closeDisplay(display);
-    if (xtst) dlclose(xtst);
-    if (x11) dlclose(x11);
-  }
-  bool ready() const { return display != nullptr; }
-  void key(unsigned long keysym, bool down) {
-    fakeKey(display, keysymToKeycode(display, keysym), down ? 1 : 0, 0);
-    flush(display, 0);
-  }
-  void button(unsigned b, bool down) {
-    fakeButton(display, b, down ? 1 : 0, 0);
-    flush(display, 0);
-  }
-
- private:
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  void* display = nullptr;
-  void* (*openDisplay)(const char*) = nullptr;
-  int (*closeDisplay)(void*) = nullptr;
-  int (*flush)(void*, int) = nullptr;
-  unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
-  int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
-};
+using qeltest::XTest;
 
 constexpr unsigned long XK_SPACE = 0x20;
 constexpr unsigned long XK_C = 0x63;
@@ -77,8 +32,11 @@ constexpr unsigned long XK_C = 0x63;
 class MouseTest : public AnimatorTest {
  protected:
   void SetUp() override {
+    // No window manager: X delivers clicks and keys to the window under the
+    // pointer, and an earlier test may have left the pointer off the window.
+    x.moveTo(20, 20);
     AnimatorTest::SetUp();
-    ASSERT_TRUE(x.ready()) << "no X display with the XTest extension";
+    ASSERT_TRUE(x.ready()) << x.error();
     // Looking down at 45 degrees from (0, -10, 10).
     wux::video::Camera* camera = scene->camera();
     camera->position = Vector3(0.0f, -10.0f, 10.0f);

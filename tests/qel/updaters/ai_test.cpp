@@ -215,7 +215,9 @@ TEST_F(PartnerTest, ADollAimsAheadOfTheEnemysMovement) {
     partner->orientation.front = Vector3(0.0f, 1.0f, 0.0f);
     bench.frame();
     EXPECT_EQ(pressed(in, Input::special), row.special) << row.moved.x;
-    if (row.special) EXPECT_EQ(in->cursor, row.cursor) << row.moved.x;
+    if (row.special) {
+      EXPECT_EQ(in->cursor, row.cursor) << row.moved.x;
+    }
   }
   enemy->position = Vector3(0.0f, 1.5f, 0.0f);
   partner->timer.position = {index("doll_r1"), 0.5};

@@ -48,7 +48,9 @@ TEST_F(MovementTest, RunReachesTopSpeedInHalfASecondAndTurnsAtMostHalfATurnPerSe
   Vector3 front = a->orientation.front;
   for (int i = 1; i <= 30; ++i) {
     bench.frame();
-    if (i < 30) EXPECT_LT(horizontalSpeed(a), top - 0.5f) << "frame " << i;
+    if (i < 30) {
+      EXPECT_LT(horizontalSpeed(a), top - 0.5f) << "frame " << i;
+    }
     const double turned = std::acos(std::clamp(double(front.dot(a->orientation.front)), -1.0, 1.0));
     EXPECT_LE(turned, 2.0 * std::numbers::pi * DT + 1e-3) << "frame " << i;
     front = a->orientation.front;

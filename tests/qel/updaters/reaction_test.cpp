@@ -78,7 +78,9 @@ TEST_F(ReactionTest, SuperArmourFlinchesAtEachThirtyLostOfAHundred) {
     a->collision.result = HIT;
     bench.frame();
     EXPECT_EQ(a->timer.position.index == index(a, "knockback"), hit.flinches) << hit.life;
-    if (!hit.flinches) EXPECT_EQ(a->collision.result, 0) << hit.life;
+    if (!hit.flinches) {
+      EXPECT_EQ(a->collision.result, 0) << hit.life;
+    }
     if (hit.flinches) {
       bench.frame();
       EXPECT_EQ(a->collision.result & (HIT | GUARDED), 0) << hit.life;

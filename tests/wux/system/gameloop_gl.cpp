@@ -7,17 +7,18 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
+#include "tests/support/xtest.h"
 #include "wux/file/path.h"
 #include "wux/video/glfw.h"
 
@@ -99,6 +100,26 @@ TEST(GameLoopWindow, AnImpossibleWindowIsReported) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "couldn't open window!");
   }
+  EXPECT_THROW(GameLoop::instance(), std::logic_error);
+}
+
+// Without a display the window system cannot start: one message naming the
+// cause, and nothing from calls that could only fail after it.
+TEST(GameLoopWindow, AMissingDisplayIsReportedOnceWithItsCause) {
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  ::unsetenv("DISPLAY");
+  testing::internal::CaptureStderr();
+  std::string message;
+  try {
+    GameLoop loop("QEL", nullptr);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  std::string printed = testing::internal::GetCapturedStderr();
+  if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_EQ(message.rfind("couldn't open window! (", 0), 0u) << message;
+  EXPECT_NE(message.find("DISPLAY"), std::string::npos) << message;
+  EXPECT_EQ(printed, "");
   EXPECT_THROW(GameLoop::instance(), std::logic_error);
 }
 
@@ -425,53 +446,21 @@ TEST(GameLoopText, TextsUseTheDataFolderFontMadeOnce) {
 }  // namespace
 
 // Keys typed on the X server itself (XTest), arriving through GLFW's own
-// callbacks inside the swap. Skipped where the XTest library is missing.
+// callbacks inside the swap.
 namespace {
 
-struct XInput {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
-  void* (*openDisplay)(const char*) = nullptr;
-  int (*closeDisplay)(void*) = nullptr;
-  unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
-  int (*flush)(void*) = nullptr;
-  int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
-  void* display = nullptr;
-
-  XInput() {
-    if (x11 == nullptr || xtst == nullptr) return;
-    openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
-    closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
-    keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
-    flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
-    fakeKey = reinterpret_cast<decltype(fakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
-    fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
-    if (openDisplay && closeDisplay && keysymToKeycode && flush && fakeKey && fakeMotion)
-      display = openDisplay(nullptr);
-  }
-  ~XInput() {
-    if (display != nullptr) closeDisplay(display);
-  }
-  void type(unsigned long keysym, bool press) {
-    fakeKey(display, keysymToKeycode(display, keysym), press ? 1 : 0, 0);
-    flush(display);
-  }
-};
-
 TEST(GameLoopInput, RealKeyEventsArriveInsideTheSwap) {
-  XInput x;
-  if (x.display == nullptr) GTEST_SKIP() << "no XTest on this X server";
+  qeltest::XTest x;
+  ASSERT_TRUE(x.ready()) << x.error();
   GameLoop loop("QEL", nullptr);
   std::vector<std::pair<int, bool>> seen;
   loop.addOnKeyEvent([&](int key, bool pressed) { seen.emplace_back(key, pressed); });
   // No window manager: keys go to the window under the pointer.
-  x.fakeMotion(x.display, -1, 20, 20, 0);
-  x.flush(x.display);
+  x.moveTo(20, 20);
   for (int i = 0; i < 20; ++i) loop.screen().swap();
 
   auto typeAndWait = [&](unsigned long keysym, bool press, size_t count) {
-    x.type(keysym, press);
+    x.key(keysym, press);
     for (int i = 0; i < 500 && seen.size() < count; ++i) {
       loop.screen().swap();
       usleep(1000);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Runs the command lines README.md shows (its lines indented by four spaces),
+# in order, from the top of the source tree, and fails when one no longer
+# works or when the README and the table below disagree. A ctest case (readme)
+# runs it, so a README that drifts from the system fails the tests.
+#   scripts/check-readme.sh [SOURCE_DIR]
+# Each README command is listed once in CHECKS as "command|check|note":
+#   run       ends with status 0
+#   status N  ends with status N
+#   serve     a relay server: prints its port, takes a head client, and ends
+#             with 0 when that client leaves (in a network namespace of its
+#             own where the system allows, so the port never meets another run's)
+#   skip      not run here; the note says why (a person, another machine, or
+#             this check's own caller)
+# A new program or command in the README gets its line here.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+CHECKS=(
+  './test.sh|skip|runs this check itself'
+  './run.sh|status 1|builds the release preset and stops: the client is not built yet (once it is, it starts a game for a player: skip)'
+  'scripts/install-deps.sh --list run|run|'
+  'scripts/install-deps.sh run build|run|'
+  'cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF|run|'
+  'cmake --build build/package|run|'
+  'DESTDIR="$PWD/build/staging" cmake --install build/package --prefix /usr|run|'
+  'build/staging/usr/games/qel-server --version|run|'
+  'cmake --preset release|run|'
+  'cmake --build --preset release|run|'
+  'scripts/fuzz.sh text_tree 10|run|'
+  'build/release/bin/qel-server "Mr.X" 30000|serve|'
+)
+
+mapfile -t shown < <(sed -n 's/^    \([^ ].*\)$/\1/p' README.md)
+declare -A known=()
+for entry in "${CHECKS[@]}"; do known["${entry%%|*}"]=1; done
+
+status=0
+for line in "${shown[@]}"; do
+  [[ -v known["$line"] ]] && continue
+  echo "check-readme: README.md shows '$line', which scripts/check-readme.sh does not list" >&2
+  status=1
+done
+declare -A seen=()
+for line in "${shown[@]}"; do seen["$line"]=1; done
+for entry in "${CHECKS[@]}"; do
+  line=${entry%%|*}
+  [[ -v seen["$line"] ]] && continue
+  echo "check-readme: scripts/check-readme.sh lists '$line', which README.md no longer shows" >&2
+  status=1
+done
+[ $status -eq 0 ] || exit 1
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+# Starts the server command line, reads the port it prints, connects as the
+# head client and leaves; the server must then end with 0.
+serve() {
+  local errors port="" pid code=""
+  errors=$(mktemp)
+  bash -c "exec $1" >/dev/null 2>"$errors" &
+  pid=$!
+  for _ in $(seq 1000); do
+    port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' "$errors")
+    [ -z "$port" ] || break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  if [ -n "$port" ]; then
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    exec 3>&-
+    for _ in $(seq 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+  fi
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" && code=0 || code=$?
+  cat "$errors"
+  rm -f "$errors"
+  [ -n "$port" ] && [ "$code" = 0 ]
+}
+export -f serve
+
+for entry in "${CHECKS[@]}"; do
+  IFS='|' read -r line check note <<<"$entry"
+  case "$check" in
+    skip)
+      echo "check-readme: skipped  $line  ($note)"
+      continue
+      ;;
+    run) expected=0 ;;
+    status\ *) expected=${check#status } ;;
+    serve) expected=0 ;;
+    *)
+      echo "check-readme: unknown check '$check' for '$line'" >&2
+      exit 1
+      ;;
+  esac
+  code=0
+  if [ "$check" = serve ]; then
+    if unshare --net true 2>/dev/null && command -v ip >/dev/null; then
+      unshare --net bash -c 'ip link set lo up && serve "$0"' "$line" >"$log" 2>&1 || code=$?
+    else
+      serve "$line" >"$log" 2>&1 || code=$?
+    fi
+  else
+    bash -c "$line" >"$log" 2>&1 </dev/null || code=$?
+  fi
+  if [ "$code" != "$expected" ]; then
+    echo "check-readme: FAILED   $line  (status $code, expected $expected); its output ends:" >&2
+    tail -n 20 "$log" >&2
+    status=1
+  else
+    echo "check-readme: ok       $line"
+  fi
+done
+exit $status
