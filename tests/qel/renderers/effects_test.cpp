@@ -185,7 +185,9 @@ TEST(EffectGeometry, BurstOfSixteenSpikesCoversTheCircle) {
     EXPECT_GT(angle, previous) << k;
     previous = angle;
     // Every group of four spans exactly pi/8: group g starts at g pi/8.
-    if (k % 4 == 0) EXPECT_NEAR(angle, (k / 4) * PI / 8.0, 1e-5) << k;
+    if (k % 4 == 0) {
+      EXPECT_NEAR(angle, (k / 4) * PI / 8.0, 1e-5) << k;
+    }
   }
   EXPECT_EQ(v[65].position, v[1].position);
 }

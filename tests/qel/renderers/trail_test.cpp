@@ -37,7 +37,9 @@ TEST(TrailRibbon, ShownPartOverTheWindowAndItsFade) {
         Case{0.5, 0, 32}, Case{0.75, 16, 16}, Case{0.99, 31, 1}, Case{1.0, 0, 0}}) {
     const auto shown = qel::visibleRibbon(full, 0.2f, 0.5f, c.t);
     EXPECT_EQ(shown.size(), c.size) << c.t;
-    if (!shown.empty()) EXPECT_EQ(shown.data(), full.data() + c.first) << c.t;
+    if (!shown.empty()) {
+      EXPECT_EQ(shown.data(), full.data() + c.first) << c.t;
+    }
   }
 }
 
