@@ -4,19 +4,11 @@
 #include <cmath>
 #include <utility>
 
-#include "wux/physics/collisionobject.h"
-#include "wux/physics/convexresult.h"
-#include "wux/physics/shape.h"
-#include "wux/physics/world.h"
-#include "wux/system/gameloop.h"
-#include "wux/system/scene.h"
 #include "wux/video/armature.h"
 
 namespace qel {
 
 using wux::base::curry;
-using wux::base::Task;
-using wux::system::Scene;
 using Context = Animator::Context;
 using Updater = Animator::Updater;
 using UpdaterFactory = Animator::UpdaterFactory;

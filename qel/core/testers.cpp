@@ -8,24 +8,11 @@
 #include "wux/physics/convexresult.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
-#include "wux/system/gameloop.h"
-#include "wux/system/scene.h"
-#include "wux/video/armature.h"
 
 namespace qel {
 
 using wux::base::curry;
-using wux::base::Task;
-using wux::system::Scene;
-using Context = Animator::Context;
-using Updater = Animator::Updater;
-using UpdaterFactory = Animator::UpdaterFactory;
 using Spawner = Animator::Spawner;
-using SpawnerFactory = Animator::SpawnerFactory;
-using Event = Animator::Event;
-using EventFactory = Animator::EventFactory;
-using CollisionHandler = Animator::CollisionHandler;
-using HandlerFactory = Animator::HandlerFactory;
 
 Animator* Animator::execute(const Vector3& offset, const Vector3& direction, const Spawner& s) {
   Starter starter;
