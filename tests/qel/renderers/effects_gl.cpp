@@ -1,7 +1,8 @@
 // Effects drawn for real under Xvfb from the generated data: a beam, a
-// shine, a ring, a particle burst and a weapon trail each light the screen
-// where the camera sees them (a screenshot of each is written beside the
-// test binary for review), and the trail starts one striker per swing.
+// shine, a ring, a particle burst, a skinned glow and a weapon trail each
+// light the screen where the camera sees them (a screenshot of each is
+// written beside the test binary for review), and the trail starts one
+// striker per swing, none more while hit-stop holds its timer.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "qel/renderers/beam.h"
 #include "qel/renderers/effect.h"
+#include "qel/renderers/streaks.h"
 #include "qel/renderers/trail.h"
 #include "tests/qel/renderers/renderer_fixture.h"
 #include "wux/file/cache.h"
@@ -158,6 +160,42 @@ TEST_F(EffectsTest, TrailIsDrawnAndStartsOneStrikerPerSwing) {
   a->timer.position.time = 0.0;  // the swing restarts: the strike re-arms
   for (int f = 0; f < 24; ++f) shoot();
   EXPECT_EQ(strikers, 2);
+
+  // Hit-stop inside the window: the clock stands and the strike is not
+  // started again.
+  a->timer.position.time = 0.0;
+  for (int f = 0; f < 12; ++f) shoot();  // to 0.4 s, inside the window
+  ASSERT_EQ(strikers, 3);
+  const double held = a->timer.position.time;
+  a->collision.freeze = -2.0f;
+  for (int f = 0; f < 20; ++f) shoot();
+  EXPECT_DOUBLE_EQ(a->timer.position.time, held) << "the timer stands during hit-stop";
+  EXPECT_EQ(strikers, 3) << "no second striker while frozen";
+  a->collision.freeze = 0.0f;
+  for (int f = 0; f < 6; ++f) shoot();
+  EXPECT_EQ(strikers, 3) << "nor when the clock runs on inside the same window";
+}
+
+// The glow is drawn at the animator's position whatever its orientation, in
+// the additive blend every user of the part's material then shares.
+TEST_F(EffectsTest, SkinnedGlowIsDrawnUprightAtItsPosition) {
+  auto glow = std::make_shared<qel::SkinnedAlphaBillboard>();
+  glow->armaturePath = "$LIB/test/figure.wuxa";
+  glow->meshPath = "$LIB/test/figure.wuxm";
+  Animator* a = make(glow->factory());
+  a->enter(Vector3(0.0f, 5.0f, -1.0f));
+  a->orientation.lookat(Vector3(0.0f, 0.0f, -1.0f));  // not used by the glow
+  Shot s;
+  for (int f = 0; f < 3; ++f) s = shoot(f == 2 ? "glow" : "");
+  EXPECT_GT(s.lit, 30) << "the glow is drawn";
+  EXPECT_NEAR(s.x, WIDTH / 2.0, WIDTH / 8.0);
+  EXPECT_EQ(glow->animator, a);
+  ASSERT_FALSE(glow->meshes.empty());
+  for (auto& m : glow->meshes) {
+    EXPECT_TRUE(m->material()->billboard);
+    EXPECT_EQ(m->material()->blendMode, wux::video::BLEND_INVERSE_ADDITIVE);
+  }
+  EXPECT_GE(a->timer.indexOf("spin"), 0) << "the glow fills the timer table from its armature";
 }
 
 }  // namespace
