@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "qel/renderers/streaks.h"
 #include "qel/renderers/trail.h"
 #include "tests/qel/renderers/renderer_fixture.h"
+#include "tests/support/png_writer.h"
 #include "wux/file/cache.h"
 #include "wux/video/armaturefile.h"
 
@@ -43,7 +43,7 @@ class EffectsTest : public qeltest::RendererTest {
   }
   void TearDown() override { wux::file::Cache::instance().clear(); }
 
-  // Runs one frame and reads the screen back; saves it as a PPM for review.
+  // Runs one frame and reads the screen back; saves it as a PNG for review.
   Shot shoot(const std::string& name = "") {
     scene->execute(0);
     std::vector<uint8_t> px(size_t(WIDTH) * HEIGHT * 4, 0);
@@ -62,15 +62,9 @@ class EffectsTest : public qeltest::RendererTest {
       s.x /= s.lit;
       s.y /= s.lit;
     }
-    if (!name.empty()) {
-      const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/effect_" + name + ".ppm";
-      if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6\n%d %d\n255\n", WIDTH, HEIGHT);
-        for (int y = HEIGHT - 1; y >= 0; --y)
-          for (int x = 0; x < WIDTH; ++x) std::fwrite(&px[size_t(y * WIDTH + x) * 4], 1, 3, f);
-        std::fclose(f);
-      }
-    }
+    if (!name.empty())
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/effect_" + name + ".png", WIDTH,
+                            HEIGHT, px);
     return s;
   }
 
