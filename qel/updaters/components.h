@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "qel/updaters/attack.h"
 #include "qel/updaters/component.h"
+#include "qel/updaters/dispatch.h"
 #include "qel/updaters/reaction.h"
 
 namespace qel {
@@ -51,6 +53,28 @@ struct ComponentParameters<SuperArmorTransition, 3> {
 template <>
 struct ComponentParameters<CollisionTerminator, 0> {
   using type = std::tuple<>;
+};
+
+// Dispatching and synchronising components.
+template <>
+struct ComponentParameters<UpdaterDispatcher, 1> {
+  using type = std::tuple<std::vector<UpdaterDispatcher::Item>>;
+};
+template <>
+struct ComponentParameters<AttackCenterChanger, 2> {
+  using type = std::tuple<Vector3, Animator::UpdaterFactory>;
+};
+template <>
+struct ComponentParameters<AnimationSynchronizer, 2> {
+  using type = std::tuple<Animator*, std::vector<std::string>>;
+};
+template <>
+struct ComponentParameters<AnimationTimeSynchronizer, 1> {
+  using type = std::tuple<std::string>;
+};
+template <>
+struct ComponentParameters<BallTrajectoryUpdater, 1> {
+  using type = std::tuple<BallTrajectory*>;
 };
 
 }  // namespace qel
