@@ -1,0 +1,123 @@
+// qel.fighter: createPlayer, the builder of one player fighter from its
+// character, equipment and cooking bonus. Every fighter shares one armature
+// and one set of tables (attack chains, motions, trails, events); the weapon
+// only picks the entries and the helpers of its unique item.
+// The unique weapons, the voice and the companion plug in through
+// PlayerHooks; an empty hook leaves its part out. The per-fighter records
+// (input, attack fraction, dagger state, combo counter, unique records)
+// are made here and live as long as the fighter, which its scene owns.
+// Building allocates; the built fighter allocates nothing per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qel/core/animator.h"
+#include "qel/core/combinators.h"
+#include "qel/core/input.h"
+#include "qel/core/transitions.h"
+#include "qel/players/attackchains.h"
+#include "qel/state/characterstatus.h"
+#include "qel/state/equipment.h"
+#include "qel/state/scenefighters.h"
+#include "qel/updaters/attack.h"
+
+namespace wux::video {
+class Armature;
+}
+
+namespace qel {
+
+// The records of the unique weapons, defined by their own modules.
+struct KrandoCharger;
+struct SotobaManager;
+struct KillerDaggerState;
+
+inline constexpr std::string_view PLAYER_ARMATURE = "$LIB/player/armature.wuxa";
+// Seconds a fighter cannot be reached after an attack met it.
+inline constexpr float SAFE_SECONDS = 1.0f;
+inline constexpr float ONEHANDSWORD_SAFE_SECONDS = 0.875f;
+
+// The guard windows of every fighter, as fractions of the animation's
+// length; a start of -1 opens the window from the first frame.
+const std::vector<GuardSource>& guardWindows();
+
+// Everything one build makes and the table makers fill, in the order the
+// builder goes: records, transitions, trails, events, motions.
+struct PlayerBuild {
+  SceneFighters* fighters = nullptr;
+  wux::system::Scene* scene = nullptr;
+  std::string character;
+  int32_t type = 0;  // Equipment::Type of the weapon
+  std::string key;   // the weapon's item key
+  PlayerEntries entries;
+  std::shared_ptr<wux::video::Armature> armature;
+  CharacterStatus status;
+
+  // Per-fighter records.
+  std::shared_ptr<Input> input;
+  std::shared_ptr<Fraction> attackFraction;  // 1/1, read by the charge helpers
+  std::shared_ptr<DaggerState> dagger;       // type 5
+  std::shared_ptr<ComboCounter> combo;       // the "tirmo" twinblade
+  std::shared_ptr<KrandoCharger> charger;    // "gersk" and "krando"
+  std::shared_ptr<SotobaManager> tablets;    // "sotobaff"
+  std::shared_ptr<KillerDaggerState> killerDagger;
+
+  // What the unique records give the tables: the chain predicates (the
+  // charger also hands in its updater and strike setter here).
+  AttackChainSource chains;
+  Animator::UpdaterFactory chargerUpdater;
+  Delegate<void(StrikerSource*, Animator*)> chargerSetter;
+  // Drawn with the body (the docked grave tablets).
+  Animator::UpdaterFactory bodyExtra;
+
+  std::vector<TransitionSource> transitions;
+  std::vector<UpdaterSource> trails;
+  std::vector<UpdaterSource> motions;
+  std::vector<EventSource> events;
+};
+
+// Where the rest of the game plugs into the builder. Each record hook runs
+// when the weapon calls for it and fills its record and what the tables
+// read of it; the table hooks add their rows.
+struct PlayerHooks {
+  using Step = Delegate<void(PlayerBuild&)>;
+
+  Step charger;       // "gersk", "krando": charger, chargerUpdater, chargerSetter
+  Step tablets;       // "sotobaff": tablets, chains.sotobaLevel/sotobaReset, bodyExtra
+  Step killerDagger;  // "killerdagger": killerDagger, chains.daggerFree/daggerCross
+  Step trails;        // the weapon trails and the motion rows of the trail pass
+  Step events;        // the timed events
+  Step motions;       // the motion rows after the events
+  // The voice of the character, played at each animation change.
+  Delegate<Animator::UpdaterFactory(std::string_view character)> voice;
+  // The companion of the character "tirmo", made beside its fighter.
+  Animator::Event companion;
+};
+
+// The hooks of the game as built: the tables of this module and what the
+// weapon, behaviour and effect modules have made.
+const PlayerHooks& playerHooks();
+
+// Builds a fighter (not entered) in the scene of fighters' players.
+// equipment[0] must be a weapon (types 0..7), else std::invalid_argument.
+Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
+                       std::string_view character, std::span<const Equipment> equipment,
+                       CookBonus cookBonus, Animator::Event onKnockedOut);
+
+// The fighter builder the fighter list takes (FighterParts::createPlayer),
+// over the game's hooks.
+Delegate<Animator*(SceneFighters*, std::string_view, std::span<const Equipment>, CookBonus,
+                   Animator::Event)>
+playerBuilder();
+
+// The fighter's collision handler: after every attack that reached it the
+// fighter cannot be reached again for k seconds.
+void toSafeOnCollision(float k, Animator* fighter, Animator::CollisionContext context);
+
+}  // namespace qel

@@ -1,0 +1,86 @@
+// A camp scene with a full party (four save slots, eight fighters built by
+// the player builder) made, run and dropped twenty times: the leak checker
+// of the sanitizer build finds nothing left behind, and once the caches are
+// warm the heap comes back to the same figure after every round.
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qel/core/input.h"
+#include "qel/players/fighter.h"
+#include "qel/players/party.h"
+#include "qel/state/player.h"
+#include "qel/state/scenefighters.h"
+#include "tests/support/test_loop.h"
+#include "wux/file/path.h"
+#include "wux/system/scene.h"
+#include "wux/text/tree.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's count of live heap bytes (its malloc replaces the
+// C library's, whose statistics then say nothing).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// The weapons of the party: every member a different class.
+const char* const WEAPONS[8] = {"ironsword",      "woodbow",     "ironvolmitar", "irontwinblade",
+                                "irongreatsword", "steeldagger", "mithrildoll",  "krando"};
+
+void campRound(qeltest::SteppedLoop& loop) {
+  auto scene = std::make_unique<wux::system::Scene>(loop);
+  qel::SceneFighters* fighters = qel::SceneFighters::of(*scene, 8);
+  qel::FighterParts parts;
+  parts.createPlayer = qel::playerBuilder();
+  qel::useFighterParts(*fighters, parts);
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    auto save = qel::SaveData::create(slot, wux::text::Tree());
+    save->players[0]->inputBinder = [](qel::FighterGetter) {};
+    save->players[1]->inputBinder = {};
+    save->players[0]->equipment[0] = qel::Equipment(WEAPONS[2 * slot]);
+    save->players[1]->equipment[0] = qel::Equipment(WEAPONS[2 * slot + 1]);
+    fighters->add(save, qel::Vector2(3.0f * float(slot), 0.0f), false);
+  }
+  fighters->enter();
+  for (int k = 0; k < 30; ++k) {
+    // The first player swings now and then.
+    if (qel::Animator* a = fighters->players->items[0].animator)
+      a->input->buttons[qel::Input::attack] = (k / 8) % 2 == 0;
+    scene->tasks.execute();
+    scene->secondTasks.execute();
+  }
+  ASSERT_EQ(fighters->players->items.size(), 8u);
+  for (const auto& item : fighters->players->items) ASSERT_NE(item.animator, nullptr);
+}
+
+TEST(PartyScene, TwentyCampScenesWithAFullPartyLeaveTheHeapAsTheyFoundIt) {
+  qeltest::SteppedLoop& loop = qeltest::testLoop(320, 240);
+  loop.step = 1.0 / 30.0;
+  wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+  // Two rounds fill the resource cache and the program's lasting tables.
+  campRound(loop);
+  campRound(loop);
+  std::vector<size_t> figures;
+  figures.reserve(20);  // the record of the figures must not move them
+  const size_t warm = heapInUse();
+  for (int round = 2; round < 20; ++round) {
+    campRound(loop);
+    figures.push_back(heapInUse());
+  }
+  for (size_t k = 0; k < figures.size(); ++k) EXPECT_EQ(figures[k], warm) << "round " << k + 2;
+}
+
+}  // namespace
