@@ -109,9 +109,12 @@ Animator* createListFrame(Animator* pageButton, std::shared_ptr<Frame> frame, Li
   const std::vector<Animator::UpdaterFactory> updaters = {
       frameUpdater(frame), syncAnimation(pageButton, pageButton->timer.position.index),
       clickEvent(std::move(click)), focusEvent(pass(std::move(focus)))};
-  return Animator::create(*pageButton->scene, pageButton->input, nullptr, start,
-                          frameRenderer(frame),
-                          std::span<const Animator::UpdaterFactory>(updaters));
+  Animator* page =
+      Animator::create(*pageButton->scene, pageButton->input, nullptr, start, frameRenderer(frame),
+                       std::span<const Animator::UpdaterFactory>(updaters));
+  // A list box that works while its scene is paused has pages that do too.
+  page->secondList = pageButton->secondList;
+  return page;
 }
 
 Animator* createLabel(wux::system::Scene& scene, const std::vector<std::string>& lines,

@@ -18,6 +18,7 @@ Animator* createCaption(Animator* owner, std::string caption) {
     };
   };
   Animator* label = createLabel(*owner->scene, {std::move(caption)}, {follow});
+  label->secondList = owner->secondList;  // runs, and so shows, whenever its owner does
   label->sync(owner);
   return label;
 }
@@ -74,6 +75,7 @@ ChoiceCallback showDescriptionFrame(DescriptionContents contents) {
     std::vector<std::string> lines = contents(i);
     if (lines.empty()) return;  // nothing to describe: stays closed
     Animator* label = createLabel(*a->scene, lines);
+    label->secondList = a->secondList;
     label->enter(Vector3(1.0f, 0.0f, 0.0f));
     *holder = label;
   };
