@@ -1,8 +1,10 @@
 // The client's one network connection: a TCP client to the relay server over
 // the yab socket layer. Socket owns its connection handle and closes it when
 // destroyed. A connection that cannot be made raises SocketError naming the
-// host and port. Once made, receive never blocks: a count, 0 when nothing
-// waits, negative when the peer closed or the connection broke. Bytes from
+// host and port. Once made, no call blocks: receive gives a count, 0 when
+// nothing waits, negative when the peer closed or the connection broke; send
+// hands the whole block over at once, queueing what the system does not take
+// for later calls (a queue that overflows breaks the connection). Bytes from
 // the peer are untrusted; framing them is the caller's work. Game thread only.
 #pragma once
 
@@ -13,7 +15,6 @@
 #include <string_view>
 
 namespace wux::system {
-
 
 class SocketError : public std::runtime_error {
  public:
@@ -35,10 +36,15 @@ class Socket {
 
   // Bytes placed in buffer; 0 when nothing waits; negative when closed.
   virtual int64_t receive(std::span<uint8_t> buffer);
-  // Sends every byte in order; the count, or negative when the connection broke.
+  // Takes every byte in order and returns at once: the count, or negative
+  // when the connection broke (then nothing more goes out).
   virtual int64_t send(std::span<const uint8_t> bytes);
 
   int32_t handle = -1;
+
+ protected:
+  // No connection: for test doubles that replace receive and send.
+  Socket() = default;
 };
 
 }  // namespace wux::system
