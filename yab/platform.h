@@ -19,10 +19,12 @@ void platformStop();
 // with TCP_NODELAY.
 NativeSocket platformConnect(const char* host, uint16_t port, int timeoutMs, std::string& error);
 
-// Sends all bytes, waiting at most timeoutMs for room at a time; false when
-// the connection broke or stayed blocked.
-bool platformSendAll(NativeSocket s, const uint8_t* data, uint64_t length, int timeoutMs,
-                     std::string& error);
+// Sends what the system takes now without waiting: the count (0 when its
+// buffer is full), or < 0 when the connection broke.
+int64_t platformSendSome(NativeSocket s, const uint8_t* data, uint64_t length, std::string& error);
+
+// Ends both directions, so a peer never reads on after a cut message.
+void platformShutdown(NativeSocket s);
 
 // > 0 bytes read, 0 nothing waiting, < 0 closed or broken.
 int64_t platformReceive(NativeSocket s, uint8_t* buffer, uint64_t length, std::string& error);

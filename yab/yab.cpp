@@ -1,6 +1,6 @@
-// yab's portable half: the handle table and argument checks. Handles carry a
-// generation so that a closed handle never reaches a later connection that
-// reuses its slot.
+// yab's portable half: the handle table, the send queues and argument
+// checks. Handles carry a generation so that a closed handle never reaches a
+// later connection that reuses its slot.
 #include "yab/yab.h"
 #include "yab/platform.h"
 
@@ -17,7 +17,12 @@ constexpr int32_t GENERATION_LIMIT = (1 << (31 - INDEX_BITS)) - 1;
 struct Slot {
   NativeSocket socket = INVALID_SOCKET_VALUE;
   int32_t generation = 1;
-  bool broken = false;  // a send gave up part-way: the stream is no longer whole
+  bool broken = false;  // a send failed or overflowed: the stream is no longer whole
+  // Bytes accepted but not yet taken by the system, from queueStart on.
+  std::vector<uint8_t> queue;
+  std::size_t queueStart = 0;
+
+  std::size_t queued() const { return queue.size() - queueStart; }
 };
 
 struct Library {
@@ -46,7 +51,36 @@ void release(Slot& slot) {
   platformClose(slot.socket);
   slot.socket = INVALID_SOCKET_VALUE;
   slot.broken = false;
+  slot.queue.clear();
+  slot.queue.shrink_to_fit();
+  slot.queueStart = 0;
   slot.generation = slot.generation >= GENERATION_LIMIT ? 1 : slot.generation + 1;
+}
+
+void breakConnection(Slot& slot) {
+  platformShutdown(slot.socket);
+  slot.broken = true;
+  slot.queue.clear();
+  slot.queueStart = 0;
+}
+
+// Hands the system as much of the queue as it takes; false when broken.
+bool flushQueue(Slot& slot) {
+  while (slot.queued() > 0) {
+    int64_t n = platformSendSome(slot.socket, slot.queue.data() + slot.queueStart, slot.queued(),
+                                 library().lastError);
+    if (n < 0) {
+      breakConnection(slot);
+      return false;
+    }
+    if (n == 0) break;
+    slot.queueStart += static_cast<std::size_t>(n);
+  }
+  if (slot.queued() == 0) {
+    slot.queue.clear();
+    slot.queueStart = 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,24 +131,56 @@ extern "C" int64_t YAB_send(int32_t handle, const void* data, uint64_t length) {
   if (slot == nullptr || slot->broken) return -1;
   if (length == 0) return 0;
   if (data == nullptr) return -1;
-  if (!platformSendAll(slot->socket, static_cast<const uint8_t*>(data), length, YAB_SEND_TIMEOUT_MS,
-                       library().lastError)) {
-    slot->broken = true;
-    return -1;
+  if (!flushQueue(*slot)) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  uint64_t rest = length;
+  if (slot->queued() == 0) {
+    int64_t n = platformSendSome(slot->socket, bytes, length, library().lastError);
+    if (n < 0) {
+      breakConnection(*slot);
+      return -1;
+    }
+    bytes += n;
+    rest -= static_cast<uint64_t>(n);
+  }
+  if (rest > 0) {
+    if (rest > YAB_SEND_QUEUE_LIMIT - slot->queued()) {
+      library().lastError = "send queue overflow: the peer stopped reading";
+      breakConnection(*slot);
+      return -1;
+    }
+    if (slot->queueStart > 0 && slot->queueStart >= slot->queued()) {
+      // Drop the sent front before growing, so the queue stays near its limit.
+      slot->queue.erase(slot->queue.begin(),
+                        slot->queue.begin() + static_cast<std::ptrdiff_t>(slot->queueStart));
+      slot->queueStart = 0;
+    }
+    slot->queue.insert(slot->queue.end(), bytes, bytes + rest);
   }
   return static_cast<int64_t>(length);
+}
+
+extern "C" int64_t YAB_flush(int32_t handle) {
+  Slot* slot = find(handle);
+  if (slot == nullptr || slot->broken) return -1;
+  if (!flushQueue(*slot)) return -1;
+  return static_cast<int64_t>(slot->queued());
 }
 
 extern "C" int64_t YAB_receive(int32_t handle, void* buffer, uint64_t length) {
   Slot* slot = find(handle);
   if (slot == nullptr || slot->broken) return -1;
+  if (!flushQueue(*slot)) return -1;
   if (length == 0) return 0;
   if (buffer == nullptr) return -1;
   return platformReceive(slot->socket, static_cast<uint8_t*>(buffer), length, library().lastError);
 }
 
 extern "C" void YAB_close(int32_t handle) {
-  if (Slot* slot = find(handle)) release(*slot);
+  if (Slot* slot = find(handle)) {
+    if (!slot->broken) flushQueue(*slot);
+    release(*slot);
+  }
 }
 
 extern "C" const char* YAB_lastError(void) { return library().lastError.c_str(); }

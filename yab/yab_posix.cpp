@@ -1,5 +1,5 @@
 // yab over POSIX sockets. Sends use MSG_NOSIGNAL so a closed peer never raises
-// SIGPIPE; receives use MSG_DONTWAIT and never block.
+// SIGPIPE; sends and receives use MSG_DONTWAIT and never block.
 #include "yab/platform.h"
 
 #include <arpa/inet.h>
@@ -97,32 +97,22 @@ NativeSocket platformConnect(const char* host, uint16_t port, int timeoutMs, std
   return fd < 0 ? INVALID_SOCKET_VALUE : fd;
 }
 
-bool platformSendAll(NativeSocket s, const uint8_t* data, uint64_t length, int timeoutMs,
-                     std::string& error) {
+int64_t platformSendSome(NativeSocket s, const uint8_t* data, uint64_t length, std::string& error) {
   int fd = static_cast<int>(s);
-  while (length > 0) {
-    std::size_t chunk = length < static_cast<uint64_t>(SSIZE_MAX)
-                            ? static_cast<std::size_t>(length)
-                            : static_cast<std::size_t>(SSIZE_MAX);
-    ssize_t n = ::send(fd, data, chunk, MSG_NOSIGNAL);
-    if (n > 0) {
-      data += n;
-      length -= static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waitFor(fd, POLLOUT, Clock::now() + std::chrono::milliseconds(timeoutMs))) continue;
-      error = "send timed out";
-    } else {
-      error = n < 0 ? std::strerror(errno) : "send failed";
-    }
-    // Part of a message may have gone out: the peer must not read on.
-    ::shutdown(fd, SHUT_RDWR);
-    return false;
+  std::size_t size = length < static_cast<uint64_t>(SSIZE_MAX)
+                         ? static_cast<std::size_t>(length)
+                         : static_cast<std::size_t>(SSIZE_MAX);
+  for (;;) {
+    ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    error = std::strerror(errno);
+    return -1;
   }
-  return true;
 }
+
+void platformShutdown(NativeSocket s) { ::shutdown(static_cast<int>(s), SHUT_RDWR); }
 
 int64_t platformReceive(NativeSocket s, uint8_t* buffer, uint64_t length, std::string& error) {
   int fd = static_cast<int>(s);

@@ -123,32 +123,19 @@ NativeSocket platformConnect(const char* host, uint16_t port, int timeoutMs, std
   return s == INVALID_SOCKET ? INVALID_SOCKET_VALUE : static_cast<NativeSocket>(s);
 }
 
-bool platformSendAll(NativeSocket handle, const uint8_t* data, uint64_t length, int timeoutMs,
-                     std::string& error) {
+int64_t platformSendSome(NativeSocket handle, const uint8_t* data, uint64_t length,
+                         std::string& error) {
   SOCKET s = static_cast<SOCKET>(handle);
-  while (length > 0) {
-    int chunk = length < 0x40000000u ? int(length) : 0x40000000;
-    int n = ::send(s, reinterpret_cast<const char*>(data), chunk, 0);
-    if (n > 0) {
-      data += n;
-      length -= static_cast<uint64_t>(n);
-      continue;
-    }
-    int code = n < 0 ? ::WSAGetLastError() : 0;
-    if (code == WSAEWOULDBLOCK) {
-      bool failed = false;
-      if (waitWritable(s, Clock::now() + std::chrono::milliseconds(timeoutMs), failed) && !failed)
-        continue;
-      error = failed ? "send failed" : "send timed out";
-    } else {
-      error = n < 0 ? reason(code) : "send failed";
-    }
-    // Part of a message may have gone out: the peer must not read on.
-    ::shutdown(s, SD_BOTH);
-    return false;
-  }
-  return true;
+  int size = length < 0x40000000u ? int(length) : 0x40000000;
+  int n = ::send(s, reinterpret_cast<const char*>(data), size, 0);
+  if (n >= 0) return n;
+  int code = ::WSAGetLastError();
+  if (code == WSAEWOULDBLOCK) return 0;
+  error = reason(code);
+  return -1;
 }
+
+void platformShutdown(NativeSocket handle) { ::shutdown(static_cast<SOCKET>(handle), SD_BOTH); }
 
 int64_t platformReceive(NativeSocket handle, uint8_t* buffer, uint64_t length, std::string& error) {
   SOCKET s = static_cast<SOCKET>(handle);

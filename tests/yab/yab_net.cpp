@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <string>
@@ -89,9 +91,80 @@ TEST_F(Yab, MegabyteBurstToASlowReaderArrivesWholeAndInOrder) {
     }
   });
   EXPECT_EQ(YAB_send(handle, burst.data(), burst.size()), static_cast<int64_t>(burst.size()));
+  // What the system did not take waits in the queue; the game's frames flush it.
+  for (int i = 0; i < 20000 && YAB_flush(handle) > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   reader.join();
   ASSERT_EQ(got.size(), burst.size());
   EXPECT_TRUE(got == burst) << "bytes reordered or changed";
+}
+
+// A peer that reads a little every 200 ms: each send returns at once, the
+// queue goes out as the frames go on, and a peer that stops reading for good
+// overflows the queue, which breaks the connection instead of holding the
+// frame.
+TEST_F(Yab, SendsNeverWaitForASlowReader) {
+  constexpr std::size_t BLOCK = 16384;
+  Listener listener(65536);
+  int32_t handle = connect(listener);
+  const std::vector<uint8_t> block = pattern(BLOCK);
+  // While the peer reads nothing: blocks until the system's buffers are full
+  // and the queue has begun, then a megabyte more. Every send is taken whole
+  // at once (waiting for room would make them fail after a time).
+  std::size_t blocks = 0;
+  for (; blocks < 2048 && YAB_flush(handle) == 0; ++blocks)
+    ASSERT_EQ(YAB_send(handle, block.data(), BLOCK), int64_t(BLOCK)) << "block " << blocks;
+  ASSERT_GT(YAB_flush(handle), 0) << "the system took " << blocks << " blocks";
+  for (int i = 0; i < 64; ++i, ++blocks)
+    ASSERT_EQ(YAB_send(handle, block.data(), BLOCK), int64_t(BLOCK));
+  const std::size_t total = blocks * BLOCK;
+  EXPECT_GE(YAB_flush(handle), int64_t(64 * BLOCK));
+
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> received{0};
+  std::vector<uint8_t> got;
+  got.reserve(total);
+  std::thread reader([&] {
+    std::vector<uint8_t> chunk(65536);
+    while (!stop && got.size() < total) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      // At most 256 KiB per wake-up.
+      for (std::size_t taken = 0; taken < 4 * chunk.size() && loopback::readable(peer, 0);) {
+        ssize_t n = ::recv(peer, chunk.data(), chunk.size(), 0);
+        if (n <= 0) return;
+        got.insert(got.end(), chunk.begin(), chunk.begin() + n);
+        taken += std::size_t(n);
+      }
+      received = got.size();
+    }
+  });
+  // The game's frames: one receive each (which flushes), bounded to 60 s.
+  uint8_t buffer[64];
+  for (int frame = 0; frame < 3600 && YAB_flush(handle) > 0; ++frame) {
+    ASSERT_EQ(YAB_receive(handle, buffer, sizeof buffer), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  EXPECT_EQ(YAB_flush(handle), 0);
+  for (int i = 0; i < 300 && received < total; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  stop = true;
+  reader.join();
+  ASSERT_EQ(got.size(), total);
+  for (std::size_t at = 0; at < total; at += BLOCK)
+    ASSERT_TRUE(std::equal(block.begin(), block.end(), got.begin() + long(at)))
+        << "bytes reordered or changed at " << at;
+
+  // Now the peer stops reading: the queue fills up and the connection breaks.
+  int64_t sent = 0;
+  std::size_t taken = 0;
+  for (int i = 0; i < 4096 && sent >= 0; ++i) {
+    sent = YAB_send(handle, block.data(), BLOCK);
+    if (sent > 0) taken += std::size_t(sent);
+  }
+  EXPECT_LT(sent, 0);
+  EXPECT_GE(taken, std::size_t(YAB_SEND_QUEUE_LIMIT));
+  EXPECT_LT(YAB_flush(handle), 0);
+  EXPECT_LT(YAB_receive(handle, buffer, sizeof buffer), 0);
 }
 
 TEST_F(Yab, ClosedPeerIsReportedWithoutSigpipe) {
