@@ -40,12 +40,13 @@ void shutdownSocket(SocketHandle socket);
 
 struct WaitEntry {
   SocketHandle socket;
+  bool wantRead;
   bool wantWrite;
   bool readable = false;  // also set when the peer closed or the socket failed
 };
-// Waits without a time limit until some entry is ready. Returns false when a
-// signal interrupted the wait.
-bool waitForSockets(std::span<WaitEntry> entries);
+// Waits until some entry is ready, at most timeoutMs (negative: no limit).
+// Returns false when a signal interrupted the wait.
+bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs);
 
 // The absolute path of the running program; `argv0` when it cannot be found.
 std::string ownProgramPath(const char* argv0);

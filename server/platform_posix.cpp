@@ -108,13 +108,17 @@ void shutdownSocket(SocketHandle socket) {
   ::close(socket);
 }
 
-bool waitForSockets(std::span<WaitEntry> entries) {
+bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs) {
   // Reused between waits: the loop allocates nothing once the client count settles.
   static std::vector<pollfd> polls;
   polls.resize(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i)
-    polls[i] = {int(entries[i].socket), short(POLLIN | (entries[i].wantWrite ? POLLOUT : 0)), 0};
-  int ready = ::poll(polls.data(), nfds_t(polls.size()), -1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    short events = short((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0));
+    // A socket waited on for nothing is left out: a hang-up would still wake
+    // the wait at once, over and over.
+    polls[i] = {events != 0 ? int(entries[i].socket) : -1, events, 0};
+  }
+  int ready = ::poll(polls.data(), nfds_t(polls.size()), timeoutMs < 0 ? -1 : timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) return false;
     fail("couldn't wait for the sockets");

@@ -123,7 +123,7 @@ void shutdownSocket(SocketHandle socket) {
   ::closesocket(native(socket));
 }
 
-bool waitForSockets(std::span<WaitEntry> entries) {
+bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs) {
   // select, as the server never waits on more than 34 sockets (the listener,
   // 32 clients and one being refused), within Winsock's set of 64.
   fd_set read, write, error;
@@ -131,11 +131,12 @@ bool waitForSockets(std::span<WaitEntry> entries) {
   FD_ZERO(&write);
   FD_ZERO(&error);
   for (const WaitEntry& entry : entries) {
-    FD_SET(native(entry.socket), &read);
+    if (entry.wantRead) FD_SET(native(entry.socket), &read);
     FD_SET(native(entry.socket), &error);
     if (entry.wantWrite) FD_SET(native(entry.socket), &write);
   }
-  int ready = ::select(0, &read, &write, &error, nullptr);
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  int ready = ::select(0, &read, &write, &error, timeoutMs < 0 ? nullptr : &limit);
   if (ready == SOCKET_ERROR) {
     if (::WSAGetLastError() == WSAEINTR) return false;
     fail("couldn't wait for the sockets");

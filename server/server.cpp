@@ -56,7 +56,20 @@ void SendQueue::pop(size_t count) {
 
 void Clients::send(Item& to, std::span<const uint8_t> bytes) {
   if (to.left) return;
+  if (to.outgoing.empty()) to.lastDrained = std::chrono::steady_clock::now();
   if (!to.outgoing.push(bytes)) to.left = true;
+}
+
+bool Clients::backedUp() const {
+  return std::any_of(items.begin(), items.end(), [](const auto& item) {
+    return !item->left && item->outgoing.size() > BACKLOG_LIMIT;
+  });
+}
+
+void Clients::dropStalled(std::chrono::steady_clock::time_point now) {
+  for (const auto& item : items)
+    if (!item->left && !item->outgoing.empty() && now - item->lastDrained >= STALL_TIME)
+      item->left = true;
 }
 
 Clients::Item* Clients::add(SocketHandle socket) {
@@ -154,10 +167,12 @@ struct Session {
     for (const auto& item : clients.items) {
       if (item->left || item->outgoing.empty()) continue;
       long sent = sendSome(item->socket, item->outgoing.pending());
-      if (sent < 0)
+      if (sent < 0) {
         item->left = true;
-      else
+      } else if (sent > 0) {
         item->outgoing.pop(size_t(sent));
+        item->lastDrained = std::chrono::steady_clock::now();
+      }
     }
   }
 
@@ -204,10 +219,17 @@ void serve(std::span<char* const> args, uint16_t port) {
   std::vector<WaitEntry> waits;
   uint8_t received[RECEIVE_LIMIT];
   for (bool running = true; running;) {
+    // A backed-up client that still drains pauses every sender: the bytes
+    // wait in the senders' sockets instead of in the server.
+    const bool paused = clients.backedUp();
+    bool queued = false;
     waits.clear();
-    waits.push_back({session.listener, false});
-    for (const auto& item : clients.items) waits.push_back({item->socket, !item->outgoing.empty()});
-    if (!waitForSockets(waits)) break;
+    waits.push_back({session.listener, true, false});
+    for (const auto& item : clients.items) {
+      waits.push_back({item->socket, !paused, !item->outgoing.empty()});
+      queued = queued || !item->outgoing.empty();
+    }
+    if (!waitForSockets(waits, queued ? STALL_CHECK_MS : -1)) break;
 
     if (waits[0].readable) {
       SocketHandle socket = acceptClient(session.listener);
@@ -218,7 +240,7 @@ void serve(std::span<char* const> args, uint16_t port) {
     // Only the clients that were waited on; one accepted just now comes after them.
     for (size_t i = 0; i + 1 < waits.size(); ++i) {
       Clients::Item& item = *clients.items[i];
-      if (!waits[i + 1].readable || item.left) continue;
+      if (paused || !waits[i + 1].readable || item.left) continue;
       size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
       long count = receiveMail(item.socket, {received, std::min(room, sizeof received)});
       if (count < 0) continue;
@@ -234,6 +256,7 @@ void serve(std::span<char* const> args, uint16_t port) {
     }
 
     session.flush();
+    clients.dropStalled(std::chrono::steady_clock::now());
     if (session.dropLeft()) running = false;
   }
 }

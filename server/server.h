@@ -7,9 +7,13 @@
 // becomes a quit mail; the server ends when the head client leaves. It reads
 // nothing of a mail beyond its header, never blocks on a send (each client has
 // a bounded queue), never lets one client's bytes crowd out the others', and
-// reads or writes no file.
+// reads or writes no file. Fair share: while a client that is still draining
+// its queue is backed up, the server reads from nobody, so a flooding sender
+// waits on TCP instead of filling the honest clients' queues; a client that
+// drains nothing for STALL_TIME is cut off.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +32,14 @@ constexpr size_t RECEIVE_LIMIT = 1024;
 // A client whose unsent bytes pass this has stopped reading; it is cut off.
 // Large enough for a newcomer's whole replay (32 player infos and REPLAY_LIMIT).
 constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
+// Unsent bytes of one client beyond which the server stops reading from all
+// clients until that client has drained them: a few frames of a game.
+constexpr size_t BACKLOG_LIMIT = 256u << 10;
+// A client with bytes waiting that takes none for this long has stopped
+// reading for good; it is cut off.
+constexpr std::chrono::milliseconds STALL_TIME{4000};
+// How often the wait wakes up to look for stalled clients while bytes wait.
+constexpr int STALL_CHECK_MS = 100;
 // Enemy-create mails kept for newcomers; later ones are still relayed, not kept.
 constexpr size_t REPLAY_LIMIT = 1u << 20;
 
@@ -45,6 +57,7 @@ class SendQueue {
   }
   void pop(size_t count);
   bool empty() const { return start_ == bytes_.size(); }
+  size_t size() const { return bytes_.size() - start_; }
 
  private:
   std::vector<uint8_t> bytes_;
@@ -58,6 +71,9 @@ struct Clients {
     uint32_t id = 0;
     std::vector<uint8_t> lastInfo;
     SendQueue outgoing;
+    // When the socket last took bytes of the queue, or the queue began to
+    // fill: the start of a stall.
+    std::chrono::steady_clock::time_point lastDrained;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
     // mail for the others, before the next wait.
     bool left = false;
@@ -76,6 +92,12 @@ struct Clients {
   void relay(Item& sender, qel::MailView mail);
   // Queues bytes for one client; a client whose queue overflows is left.
   void send(Item& to, std::span<const uint8_t> bytes);
+  // True while a client that has not left holds more than BACKLOG_LIMIT
+  // unsent bytes: nobody is read until it has drained them.
+  bool backedUp() const;
+  // Marks left every client whose queue has taken nothing since STALL_TIME
+  // before `now`.
+  void dropStalled(std::chrono::steady_clock::time_point now);
 };
 
 // Handles one complete mail of `sender`: damage goes to the head client only,

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -241,6 +242,23 @@ std::optional<Mail> TestClient::receive(int milliseconds) {
 std::vector<Mail> TestClient::poll(int milliseconds) {
   std::vector<Mail> mails;
   if (!closed_) readAvailable(milliseconds);
+  while (auto mail = takeMail()) mails.push_back(std::move(*mail));
+  return mails;
+}
+
+std::vector<Mail> TestClient::readSome(size_t limit) {
+  std::vector<Mail> mails;
+  uint8_t chunk[65536];
+  while (!closed_ && limit > 0) {
+    ssize_t n = ::recv(fd_, chunk, std::min(limit, sizeof chunk), MSG_DONTWAIT);
+    if (n > 0) {
+      inbox_.insert(inbox_.end(), chunk, chunk + n);
+      limit -= size_t(n);
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed_ = true;
+    break;
+  }
   while (auto mail = takeMail()) mails.push_back(std::move(*mail));
   return mails;
 }

@@ -80,6 +80,9 @@ class TestClient {
   // Reads what is waiting (up to `milliseconds` for the first bytes) and
   // returns every complete mail; sets closed() when the server closed.
   std::vector<Mail> poll(int milliseconds);
+  // Reads at most `limit` bytes of what is waiting, without waiting, and
+  // returns every complete mail; sets closed() when the server closed.
+  std::vector<Mail> readSome(size_t limit);
   // True when the server closes the connection within `milliseconds`
   // (mails arriving meanwhile are dropped).
   bool closedWithin(int milliseconds);

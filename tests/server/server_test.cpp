@@ -1,8 +1,10 @@
 #include "server/server.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
 
 #include <vector>
 
@@ -88,6 +90,33 @@ TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
   EXPECT_FALSE(reader->left);
   EXPECT_FALSE(sender->left);
   EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
+}
+
+// The fair share: a long queue pauses reading while its client still
+// drains; only a client that takes nothing for STALL_TIME is cut off.
+TEST(Clients, ALongQueuePausesReadingAndOnlyAStalledClientIsCutOff) {
+  server::Clients clients;
+  server::Clients::Item* sender = clients.add(server::NO_SOCKET);
+  server::Clients::Item* slow = clients.add(server::NO_SOCKET);
+  std::vector<uint8_t> state = mail(MailType::enemyState, 72);
+  auto start = std::chrono::steady_clock::now();
+  while (slow->outgoing.size() <= server::BACKLOG_LIMIT) {
+    std::vector<uint8_t> copy = state;
+    server::relayVisitor(clients, *sender, MailView(copy));
+    EXPECT_EQ(clients.backedUp(), slow->outgoing.size() > server::BACKLOG_LIMIT);
+  }
+  EXPECT_TRUE(clients.backedUp());
+  clients.dropStalled(start + server::STALL_TIME / 2);
+  EXPECT_FALSE(slow->left);
+  // It drains a little: the stall starts again from there.
+  slow->outgoing.pop(100);
+  slow->lastDrained = start + server::STALL_TIME / 2;
+  clients.dropStalled(start + server::STALL_TIME);
+  EXPECT_FALSE(slow->left);
+  clients.dropStalled(start + server::STALL_TIME * 3 / 2 + std::chrono::milliseconds(1));
+  EXPECT_TRUE(slow->left);
+  EXPECT_FALSE(sender->left);        // nothing waits for it
+  EXPECT_FALSE(clients.backedUp());  // a client that left holds nobody up
 }
 
 // A send to a peer that is gone must fail quietly: SIGPIPE would end the
