@@ -1,0 +1,112 @@
+// qel.enemies builder: turns an EnemySource into the game entity of any of
+// the 36 kinds (EnemySource::create). One builder serves every kind: it
+// fills four growing tables (transitions, updaters, weapon trails, timed
+// events) in a fixed order, lets the kind add its rows, and makes one
+// Animator of them with the kind's armature, meshes, life, attack and super
+// armour. The entities that other layers make (effects, smoke, strikers,
+// drop icons, message windows of the scenes) come in through EnemyParts,
+// installed once at start-up (tests install doubles); an empty part leaves
+// its component out. The enemy, its Input and its tables belong to its
+// scene. Building allocates; the built enemy does not per frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qel/core/animator.h"
+#include "qel/core/combinators.h"
+#include "qel/enemies/enemytable.h"
+#include "qel/starters/drops.h"
+#include "qel/starters/effects.h"
+#include "qel/starters/strikes.h"
+#include "wux/audio/sound.h"
+#include "wux/video/material.h"
+
+namespace wux::system {
+class Scene;
+}
+namespace wux::video {
+class Armature;
+}
+
+namespace qel {
+
+struct ScenePlayers;
+
+// What the builder takes from the layers that make shared entities.
+struct EnemyParts {
+  // The skinned billboards of the out and hit effects.
+  BillboardMaker billboard;
+  // The smoke puff of knock-backs.
+  SmokeMaker smoke;
+  // The invisible striker of strikes and weapon trails.
+  StrikerMaker striker;
+  // The icon of a random drop.
+  DropIconMaker dropIcon;
+  // The drop of a placement's flag (a flag item, or a progress flag);
+  // empty: a boss drop of the rank that also sets the flag for every local player.
+  Delegate<SpawnerFactory(std::string flag, int32_t rank, ScenePlayers* players)> flagDrop;
+  // A message window of one text in a scene (the scenes' message frame).
+  Delegate<Animator*(wux::system::Scene& scene, std::string_view text)> messageFrame;
+  // Sound at each start of its animations and smoke while they play.
+  Delegate<Animator::UpdaterFactory(wux::audio::Sound sound, SpawnerFactory smoke)> smokeGenerator;
+};
+
+// Puts parts in place for every later build; useEnemyParts({}) empties them.
+void useEnemyParts(EnemyParts parts);
+const EnemyParts& enemyParts();
+
+// The tables one build fills; every row names animations of the kind's armature.
+struct EnemyTables {
+  std::vector<TransitionSource> transitions;
+  std::vector<UpdaterSource> updaters;
+  std::vector<UpdaterSource> trails;  // renderer factories
+  std::vector<EventSource> events;
+};
+
+// What the per-kind rows are given.
+struct EnemyBuild {
+  const EnemySource* source = nullptr;
+  const EnemySourceItem* item = nullptr;
+  SceneFighters* fighters = nullptr;
+  std::shared_ptr<wux::video::Armature> armature;
+  std::string folder;  // "$LIB/enemy/<kind>/"
+  EnemyTables tables;
+};
+
+// Time of an animation frame: frame 1 is at 0, 30 frames per second.
+constexpr double f2t(double frame) { return (frame - 1.0) / 30.0; }
+
+// The attack starts from "stand" and the move animation: the two AI
+// buttons, and giga_dammerl's and gembrol's chances.
+void addAttackStarts(EnemyBuild& b);
+// The per-kind rows, switched on the kind id (each adds nothing for a kind
+// without rows of its own).
+void addAttackChains(EnemyBuild& b);
+void addAttackMotions(EnemyBuild& b);
+void addBikeRows(EnemyBuild& b);
+void addWeaponTrails(EnemyBuild& b);
+void addEventTimeline(EnemyBuild& b);
+
+// Message windows of the texts, one after another, each shown for 3.0 s,
+// queued in the scene's message queue at (0, −1, 0) in group 1. The windows
+// are made at the first showing and queued again at every later one.
+SpawnerFactory showTexts(wux::system::Scene* scene, std::vector<std::string> texts);
+Animator::Event showAppearTexts(wux::system::Scene* scene, std::vector<std::string> texts);
+
+// The strike handler factories of the light and the heavy hit.
+Animator::HandlerFactory lightHit();
+Animator::HandlerFactory heavyHit();
+
+// The four textures of giga_dammerl, one after another every eighth of a
+// second; the renderer owns the record.
+struct GigaDammerlMaterial {
+  wux::video::Material materials[4];
+  double time() const;
+  wux::video::Material* get();
+};
+
+}  // namespace qel
