@@ -4,6 +4,7 @@
 #include "qel/renderers/lifebar.h"
 #include "qel/state/characters.h"
 #include "qel/updaters/gui.h"
+#include "qel/updaters/sceneobjects.h"
 
 namespace qel {
 
@@ -14,6 +15,13 @@ std::string characterIconPath(std::string_view character) {
 
 Animator* createCursor(wux::system::Scene& scene, Input* input) {
   return Animator::create(scene, input, "stand", loadCursor(nullptr));
+}
+
+Animator* createCursor(Animator* fighter) {
+  Animator* cursor =
+      Animator::create(*fighter->scene, fighter->input, "stand", loadCursor(fighter), itemPick());
+  cursor->sync(fighter);
+  return cursor;
 }
 
 Animator* createLifeBar(std::string_view character, int32_t index, Animator* fighter) {

@@ -8,6 +8,7 @@
 #include "qel/renderers/frame.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/script.h"
+#include "qel/updaters/attachments.h"
 #include "qel/updaters/gui.h"
 #include "qel/updaters/guiupdaters.h"
 #include "wux/audio/sound.h"
@@ -17,13 +18,8 @@
 namespace qel {
 
 Animator* createTalker(Animator* fighter) {
-  Animator::UpdaterFactory follow = [fighter](Animator*) -> Animator::Updater {
-    return [fighter](int32_t, Animator* a, Animator::Context*) -> int32_t {
-      a->position = fighter->position;
-      return 0;
-    };
-  };
-  Animator* talker = Animator::create(*fighter->scene, fighter->input, "stand", talk(), follow);
+  Animator* talker = Animator::create(*fighter->scene, fighter->input, "stand", talk(),
+                                      syncParent(fighter, Vector3(0.0f, 0.0f, 0.0f)));
   talker->priority = fighter->priority + 1;
   talker->sync(fighter);
   return talker;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/combinators.h"
 #include "qel/core/events.h"
 #include "qel/core/wiring.h"
 #include "qel/renderers/droplist.h"
@@ -21,12 +22,15 @@
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/script.h"
 #include "qel/scenes/talkwindow.h"
+#include "qel/state/scenefighters.h"
+#include "qel/updaters/sceneobjects.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
 #include "tests/wux/audio/recording_ovn.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
+#include "wux/physics/world.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 
@@ -426,6 +430,50 @@ TEST_F(TalkTest, TalkerRunsAfterItsFighterOnItsPositionAndRestartsWithIt) {
   EXPECT_GT(talker->useCount, 0) << "and came back with it";
 }
 
+TEST_F(WindowTest, AFightersCursorPicksUpTheItemsItTouchesForItsFighter) {
+  qel::wire({});
+  wux::physics::World* world = nullptr;
+  wux::base::Task step = [&world, this](int32_t) -> int32_t {
+    if (world) world->update(float(loop->step));
+    return 0;
+  };
+  scene->tasks.add(step, 100);
+  Animator* fighter = Animator::create(*scene, &input, "stand", table({"stand"}));
+  Animator* cursor = qel::createCursor(fighter);
+  world = cursor->world();
+  EXPECT_EQ(cursor->useCount, 0) << "not entered";
+  EXPECT_EQ(cursor->input, &input);
+  EXPECT_EQ(cursor->collision.type, qel::CollisionType::pick);
+  input.cursor = Vector3(4, 0, 0.7f);
+  fighter->enter(Vector3(0, 0, 0.7f));
+  EXPECT_GT(cursor->useCount, 0) << "started with the fighter";
+
+  // A dropped item lying under the cursor: touched in every frame, then
+  // (as its pick transition would do) flying to the cursor's fighter.
+  Animator* item =
+      Animator::create(*scene, nullptr, "stand", table({"jump", "stand", "out"}),
+                       qel::updaters({qel::updaterSource({"jump"}, qel::dropJumpMotion()),
+                                      qel::updaterSource({"stand"}, qel::dropLandMotion()),
+                                      qel::updaterSource({"out"}, qel::pickMotion())}));
+  item->enter(Vector3(4.3f, 0, 0));
+  for (int f = 0; f < 3; ++f) {
+    item->collision.result = qel::CollisionResult::none;
+    frame();
+    EXPECT_EQ(item->collision.result, qel::CollisionResult::picked) << f;
+    EXPECT_EQ(item->collision.other, cursor);
+  }
+  item->timer.position = {item->timer.indexOf("out"), 0.0};
+  frames(20);  // 4.3 units at 10 per second, 1/32 s a frame
+  EXPECT_EQ(item->position, fighter->position);
+
+  fighter->terminate();
+  frames(2);
+  EXPECT_EQ(cursor->useCount, 0) << "left with it";
+  EXPECT_THROW(qel::createCursor(Animator::create(*scene, nullptr, "stand", table({"stand"}))),
+               std::invalid_argument)
+      << "a fighter without input";
+}
+
 TEST_F(TalkTest, TalkprintOfNoTextsEndsAtOnce) {
   Talk t = arrange(&input);
   t.character->input = &input;
@@ -455,24 +503,6 @@ TEST_F(WindowTest, FourFightersStackTheirLifeBars) {
   EXPECT_EQ(qel::characterIconPath("dalvek"), "$LIB/player/dalvek/icon.png");
 }
 
-// The scene's fighters as the radar reads them.
-struct Players {
-  wux::system::Scene* scene;
-  std::vector<Animator*> list;
-  const std::vector<Animator*>& animators() const { return list; }
-};
-struct EnemyEntry {
-  Animator* animator;
-  bool boss;
-};
-struct Enemies {
-  std::vector<EnemyEntry> activeEnemies;
-};
-struct Fighters {
-  Players* players;
-  Enemies* enemies;
-};
-
 TEST_F(WindowTest, ScreenshotOfWindowsLifeBarsAndRadar) {
   scene->camera()->position = Vector3(0, -20, 14);
   Vector3 look(0, 20, -14);
@@ -482,26 +512,24 @@ TEST_F(WindowTest, ScreenshotOfWindowsLifeBarsAndRadar) {
   scene->camera()->far = 200.0f;
 
   // Two fighters with their bars, an enemy, a boss and a drop for the radar.
-  Players players{scene.get(), {}};
-  Enemies enemies;
-  Fighters fighters{&players, &enemies};
+  qel::SceneFighters* fighters = qel::SceneFighters::of(*scene, 8);
   const char* names[] = {"dalvek", "forvi"};
   for (int i = 0; i < 2; ++i) {
     Animator* f = Animator::create(*scene, nullptr, "stand", table({"stand"}));
     f->life = {uint32_t(32 - 16 * i), 32};
     qel::createLifeBar(names[i], i, f);
     f->enter(Vector3(float(3 * i), 0, 0));
-    players.list.push_back(f);
+    fighters->players->items.push_back({f, nullptr, nullptr});
   }
   for (int i = 0; i < 2; ++i) {
     Animator* e = Animator::create(*scene, nullptr, "stand", table({"stand"}));
     e->enter(Vector3(-10.0f + 25.0f * float(i), 12, 0));
-    enemies.activeEnemies.push_back({e, i == 1});
+    fighters->enemies->activeEnemies.push_back({e, i == 1});
   }
   Animator* drop =
       qel::dropItemList(*scene).link(Animator::create(*scene, nullptr, "stand", table({"stand"})));
   drop->enter(Vector3(60, 60, 0));
-  qel::createRadar(&fighters)->enter(Vector3(0, 0, 200));
+  qel::createRadar(fighters)->enter(Vector3(0, 0, 200));
 
   // A two-page list box with its caption, by stick, on row 2.
   input.joystickDriven = true;
