@@ -2,9 +2,11 @@
 // on a 640 × 480 screen, bosses, and the enemies a collector leaves out.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "qel/renderers/radar.h"
+#include "qel/state/scenefighters.h"
 
 namespace {
 
@@ -84,45 +86,39 @@ TEST(RadarLayout, SquareOfA640By480Screen) {
   EXPECT_NEAR(marks[1].position.y, 0.68, 1e-6);
 }
 
-// The scene's fighters as the collector reads them.
-struct Players {
-  std::vector<qel::Animator*> list;
-  const std::vector<qel::Animator*>& animators() const { return list; }
-};
-struct Entry {
-  qel::Animator* animator;
-  bool boss;
-};
-struct Enemies {
-  std::vector<Entry> activeEnemies;
-};
-struct Fighters {
-  Players* players;
-  Enemies* enemies;
-};
-
-TEST(RadarCollector, EnemiesThatLeftTheSceneAreNotMarked) {
-  qel::Animator player, here, gone, boss;
+TEST(RadarCollector, MarksTheFightersInTheSceneAndSkipsThoseThatLeft) {
+  qel::Animator player, away, avatar, here, gone, boss;
   player.position = {1, 2, 0};
+  player.useCount = 1;
+  away.position = {700, 0, 0};   // a party member not in the scene
+  avatar.position = {-4, 0, 0};  // a network player's avatar
+  avatar.useCount = 1;
   here.position = {3, 4, 0};
   here.useCount = 1;
   gone.position = {500, 0, 0};
-  gone.useCount = 0;
   boss.position = {5, 6, 0};
   boss.useCount = 1;
-  Players players{{&player}};
-  Enemies enemies{{{&here, false}, {&gone, false}, {nullptr, false}, {&boss, true}}};
-  Fighters fighters{&players, &enemies};
+  qel::SceneFighters fighters;
+  fighters.players = std::make_shared<qel::ScenePlayers>();
+  fighters.enemies = std::make_shared<qel::SceneEnemies>(8);
+  fighters.players->items.push_back({&player, nullptr, nullptr});
+  fighters.players->items.push_back({&away, nullptr, nullptr});
+  fighters.players->items.push_back({nullptr, nullptr, nullptr});  // not built yet
+  fighters.players->addRemotePlayer(&avatar);
+  fighters.enemies->activeEnemies = {
+      {&here, false}, {&gone, false}, {nullptr, false}, {&boss, true}};
   RadarTargets t;
   qel::radarCollector (&fighters)(t);
-  ASSERT_EQ(t.players.size(), 1u);
+  ASSERT_EQ(t.players.size(), 2u);
+  EXPECT_EQ(t.players[0], player.position);
+  EXPECT_EQ(t.players[1], avatar.position);
   ASSERT_EQ(t.enemies.size(), 2u);
   EXPECT_EQ(t.enemies[0].position, here.position);
   EXPECT_FALSE(t.enemies[0].boss);
   EXPECT_TRUE(t.enemies[1].boss);
   std::vector<RadarMark> marks;
   Radar::layout(t, Vector3(0, 0, 0), {1, 0, 0}, {0, 1, 0}, ASPECT, marks);
-  EXPECT_NEAR(marks[1].position.x, X0 + 3 * 0.006, 1e-6) << "the departed one set no range";
+  EXPECT_NEAR(marks[2].position.x, X0 + 3 * 0.006, 1e-6) << "the departed ones set no range";
 }
 
 }  // namespace
