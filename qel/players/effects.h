@@ -1,0 +1,90 @@
+// qel.players effect entities: the pieces every weapon, unique weapon and
+// enemy builds its visible effects from (smoke puffs, one-shot skinned
+// billboards with their sound, expanding rings, the potion sparkle), the
+// two links that hang a sound or a second animator on an animator's start,
+// and the ready starters of the behaviours over these makers. Each maker
+// builds one new animator (not entered) in a scene that owns it; callers
+// start it through a pool, so one build serves every later spawn. Files
+// come from the resource cache; nothing here allocates per frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qel/core/animator.h"
+#include "qel/renderers/effect.h"
+#include "qel/starters/effects.h"
+#include "wux/audio/sound.h"
+#include "wux/video/color.h"
+
+namespace wux::video {
+class Armature;
+class GraphicContext;
+class Mesh;
+}  // namespace wux::video
+
+namespace qel {
+
+// The corners of a tetrahedron of half size 0.2, the emitter points of the
+// sparkles; emitter i uses corner i mod 4.
+inline constexpr std::array<Vector3, 4> TETRAHEDRON = {
+    Vector3(0.2f, 0.2f, 0.2f), Vector3(0.2f, -0.2f, -0.2f), Vector3(-0.2f, 0.2f, -0.2f),
+    Vector3(-0.2f, -0.2f, 0.2f)};
+
+// A basic mesh over the first part of the mesh file at path; a file with no
+// part is the error "<path>: mesh file has no part!".
+std::shared_ptr<wux::video::Mesh> firstPart(std::string_view path,
+                                            wux::video::GraphicContext& context);
+// The cached armature of a file.
+std::shared_ptr<wux::video::Armature> armatureOf(std::string_view path);
+
+// A particle renderer factory over emitters built here (shared by every
+// animator of the factory).
+RendererFactory particleEffect(ParticleShape shape, float size, float random, float life,
+                               std::vector<ParticleEmitter> emitters, float emitTime,
+                               wux::video::Color first, wux::video::Color second);
+// n emitters at the tetrahedron corners scaled by scale / 0.2, moving with
+// (vx p.x, vy p.y, vz) for corner p.
+std::vector<ParticleEmitter> tetrahedronEmitters(uint32_t n, float scale, float vx, float vy,
+                                                 float vz = 0.0f);
+
+// A smoke puff that plays "stand" once.
+Animator* createSmoke(wux::system::Scene* scene);
+// A one-shot skinned billboard: its sound at the start, gone with "stand".
+Animator* createSkinnedBillboard(SkinnedBillboardSource* source, wux::system::Scene* scene);
+// A ring growing to radius over time, coloured from first to second.
+Animator* createRing(float radius, float time, wux::video::Color first, wux::video::Color second,
+                     wux::system::Scene* scene);
+// The sparkle of a potion, with its sound at the camera.
+Animator* createPotionEffect(Animator* fighter);
+
+// Plays the sound at the scene's camera (at the animator when the scene has
+// none) at every start of the animator; returns the animator.
+Animator* linkSE(Animator* animator, std::string_view path);
+// Starts other at the animator's pose and group at every start of the
+// animator; returns the animator.
+Animator* linkAnimator(Animator* animator, Animator* other);
+
+// The starters over these makers.
+SpawnerFactory smoke(std::optional<wux::audio::Sound> sound);
+SpawnerFactory runSmoke();
+SpawnerFactory avoidSmoke();
+SpawnerFactory stampSmoke();
+SpawnerFactory hit1Effect();
+SpawnerFactory hit2Effect();
+SpawnerFactory daggerHitEffect();
+SpawnerFactory hissatsuEffect();
+SpawnerFactory guardEffect();
+SpawnerFactory outEffect();
+SpawnerFactory pickEffect();
+SpawnerFactory getEffect();
+SpawnerFactory volmitarLExplosionBillboard();
+Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory effect);
+Animator::HandlerFactory createCollisionEffectViewer(SpawnerFactory effect);
+
+}  // namespace qel
