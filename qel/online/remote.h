@@ -110,8 +110,7 @@ RemoteHooks defaultRemoteHooks();
 // markup field.
 std::string escapeMarkup(std::string_view text);
 
-class Remote {
- public:
+struct Remote {
   // The longest handle sent, in bytes (cut at a character boundary).
   static constexpr size_t MAX_HANDLE = 255;
   // The address that gives a client the host role.

@@ -183,7 +183,9 @@ TEST_F(Mirrors, EnteringAnActionSceneSendsThePlayerInfoAndHandsOverTheEnemies) {
     mails = mailsOf(socket->sent);
     ASSERT_EQ(mails.size(), host ? 2u : 1u);
     EXPECT_EQ(mails[0].header.type, uint16_t(MailType::playerInfo));
-    if (host) EXPECT_EQ(lineSet(mails[1].body), std::vector<std::string>{"bgm 5"});
+    if (host) {
+      EXPECT_EQ(lineSet(mails[1].body), std::vector<std::string>{"bgm 5"});
+    }
   }
 }
 

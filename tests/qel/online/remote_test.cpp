@@ -218,16 +218,26 @@ TEST(RemoteStatesTest, PlaybackFollowsTheBufferingRules) {
     bool more;
   };
   const Step steps[] = {
-      {1, 1, false},                                 // a fresh buffer plays its first state at once
-      {0, 0, false},                                 // ran dry: buffering from now on
-      {3, 0, false},                                 // three queued: still waiting
-      {0, 0, false},  {0, 0, false}, {1, 2, false},  // the fourth arrives: state 2 (the first of
-                                                     // the four) comes
-      {0, 3, false},  {0, 4, false}, {0, 5, false}, {0, 0, false},  // dry again
+      {1, 1, false},  // a fresh buffer plays its first state at once
+      {0, 0, false},  // ran dry: buffering from now on
+      {3, 0, false},  // three queued: still waiting
+      {0, 0, false},
+      {0, 0, false},
+      {1, 2, false},  // the fourth arrives: state 2 (the first of
+                      // the four) comes
+      {0, 3, false},
+      {0, 4, false},
+      {0, 5, false},
+      {0, 0, false},  // dry again
       {40, 6, true},  // 40 queued end the wait; 39 left: more
-      {0, 7, true},   {0, 8, true},  {0, 9, true},  {0, 10, true},
-      {0, 11, true},  {0, 12, true}, {0, 13, true},  // 32 left
-      {0, 14, false},                                // 31 left: no more
+      {0, 7, true},
+      {0, 8, true},
+      {0, 9, true},
+      {0, 10, true},
+      {0, 11, true},
+      {0, 12, true},
+      {0, 13, true},   // 32 left
+      {0, 14, false},  // 31 left: no more
   };
   RemoteStates states;
   int next = 1;
