@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "qel/enemies/enemytable.h"
 #include "qel/online/reception.h"
 #include "qel/state/scenefighters.h"
 #include "wux/system/scene.h"
@@ -84,9 +85,17 @@ void RemoteStates::clear() {
 }
 
 RemoteHooks defaultRemoteHooks() {
-  // The builders of avatars and mirrored enemies join here as their layers
-  // land; until then a session mirrors nobody.
-  return RemoteHooks{};
+  RemoteHooks hooks;
+  hooks.isEnemyKind = [](std::string_view kind) { return isEnemyKind(kind); };
+  hooks.createEnemy = [](const RemoteEnemySource& remote, SceneFighters* fighters) {
+    EnemySource source;
+    source.id = remote.id;
+    source.rank = remote.rank;
+    source.name = remote.name;
+    source.flag = remote.flag;
+    return source.create(fighters);
+  };
+  return hooks;
 }
 
 std::string escapeMarkup(std::string_view text) {
@@ -232,6 +241,10 @@ void Remote::enemyCreate(const RemoteEnemySource& source) {
   tree.set("name", source.name);
   if (!source.flag.empty()) tree.set("flag", source.flag);
   send(MailType::enemyCreate, tree.toString());
+}
+
+void Remote::enemyCreate(const EnemySource& source) {
+  enemyCreate(RemoteEnemySource{source.id, source.rank, source.name, source.flag});
 }
 
 void Remote::enemyStart(Animator*) {}

@@ -34,6 +34,7 @@ class Socket;
 namespace qel {
 
 struct SceneFighters;
+struct EnemySource;
 
 // The body of a damage mail: 24 little-endian bytes.
 struct RemoteDamage {
@@ -172,6 +173,8 @@ struct Remote {
   void onBGMChange(Bgm bgm);
   void enemyClear();
   void enemyCreate(const RemoteEnemySource& source);
+  // The host's enemy: its id, level, kind and flag item travel.
+  void enemyCreate(const EnemySource& source);
   void enemyStart(Animator* enemy);
   void enemySleep(Animator* enemy);
   void sendPlayerState(RemoteState* state);

@@ -207,6 +207,16 @@ TEST(MailDecoding, EveryBodyIsCheckedBeforeItIsUsed) {
   }
 }
 
+TEST(MailDecoding, KindsAreThoseOfTheEnemyTable) {
+  qel::RemoteHooks hooks = qel::defaultRemoteHooks();
+  ASSERT_TRUE(hooks.isEnemyKind);
+  EXPECT_TRUE(hooks.isEnemyKind("kovrel"));
+  EXPECT_TRUE(hooks.isEnemyKind("water_fairy"));
+  EXPECT_FALSE(hooks.isEnemyKind("dragon"));
+  EXPECT_FALSE(hooks.isEnemyKind(""));
+  EXPECT_TRUE(hooks.createEnemy);
+}
+
 class TitleReception : public testing::Test {
  protected:
   void SetUp() override {
