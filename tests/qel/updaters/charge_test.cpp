@@ -121,8 +121,12 @@ TEST_F(DollTest, ThePlainDollFliesOutFiresOnceAndReturnsOntoThePlayer) {
   for (int f = 0; f < 40; ++f) {
     bench.frame();
     positions.push_back(d->position);
-    if (f == 7) EXPECT_TRUE(fired.empty()) << "0.35 s: not yet";
-    if (f == 8) EXPECT_EQ(fired, std::vector<std::string>{"first"}) << "0.4 s >= 11/30 s";
+    if (f == 7) {
+      EXPECT_TRUE(fired.empty()) << "0.35 s: not yet";
+    }
+    if (f == 8) {
+      EXPECT_EQ(fired, std::vector<std::string>{"first"}) << "0.4 s >= 11/30 s";
+    }
   }
   EXPECT_NEAR(positions[4].x, 1.0f + 2.0f * float(0.2 / (7.0 / 30.0)), 1e-5);  // flying out
   EXPECT_EQ(positions[5], Vector3(3.0f, 0.0f, 0.0f));   // 0.25 s: at its end point
@@ -152,10 +156,15 @@ TEST_F(DollTest, TheTembraDollScalesItsFlightByHowFarAsideItStands) {
   for (int f = 0; f < 40; ++f) {
     bench.frame();
     const double t = 0.05 * f;
-    if (std::abs(t - 0.6) < 1e-9)
+    if (std::abs(t - 0.6) < 1e-9) {
       EXPECT_NEAR(d->position.y, 4.0f * float(0.6 / (28.0 / 30.0)), 1e-4);
-    if (t >= 0.95 && t < 1.2) EXPECT_EQ(d->position, Vector3(2.0f, 4.0f, 0.0f)) << t;
-    if (t < 1.4667) EXPECT_TRUE(fired.empty()) << t;
+    }
+    if (t >= 0.95 && t < 1.2) {
+      EXPECT_EQ(d->position, Vector3(2.0f, 4.0f, 0.0f)) << t;
+    }
+    if (t < 1.4667) {
+      EXPECT_TRUE(fired.empty()) << t;
+    }
   }
   EXPECT_EQ(fired, std::vector<std::string>{"first"});  // at 1.5 s
   Vector3 toTarget = Vector3(0.0f, 12.0f, 0.0f) - d->position;
