@@ -5,6 +5,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/players/effects.h"
+#include "qel/players/fighter.h"
 #include "qel/players/lasers.h"
 
 namespace qel {
@@ -88,6 +89,20 @@ Animator::Predicate SotobaLevel::executePredicate() {
 
 Animator::Predicate SotobaLevel::resetPredicate() {
   return curry(&SotobaLevel::reset, shared_from_this());
+}
+
+namespace {
+
+Animator::Updater bindCharger(std::shared_ptr<KrandoCharger>& charger, Animator* fighter) {
+  return charger->create(fighter);
+}
+
+}  // namespace
+
+void addKrandoCharger(PlayerBuild& build) {
+  build.charger = std::make_shared<KrandoCharger>();
+  build.chargerUpdater = curry(&bindCharger, build.charger);
+  build.chargerSetter = build.charger->parameterSetter();
 }
 
 namespace {

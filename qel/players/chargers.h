@@ -55,6 +55,11 @@ struct SotobaLevel : std::enable_shared_from_this<SotobaLevel> {
   Animator::Predicate resetPredicate();
 };
 
+struct PlayerBuild;
+// The player builder's step for "gersk" and "krando": the fighter's charger,
+// the updater that lets it grow and the strike setter that spends it.
+void addKrandoCharger(PlayerBuild& build);
+
 // The "tirmo" special's laser: heals its owner by a thirty-second of the
 // owner's maximum life at every hit.
 Animator* createFBLaser(Animator* owner);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qel/players/chargers.h"
+#include "qel/players/fighter.h"
 #include "qel/players/striker.h"
 #include "tests/qel/players/weapon_fixture.h"
 
@@ -103,6 +104,30 @@ TEST_F(ChargerTest, TheFostrabellinLaserHealsItsOwnerAThirtySecondOfMaximumPerHi
   for (int f = 0; f < 100 && laser->useCount > 0; ++f) frame();
   EXPECT_EQ(victim->life.value, 990u) << "one hit of the owner's attack";
   EXPECT_EQ(fighter->life.value, 100u + 1000u / 32u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace qeltest;
+
+TEST_F(ChargerTest, TheBuildersStepMakesTheChargerItsUpdaterAndItsStrikeSetter) {
+  qel::PlayerBuild build;
+  qel::addKrandoCharger(build);
+  ASSERT_NE(build.charger, nullptr);
+  Animator* fighter = owner(40);
+  Animator::Updater grow = build.chargerUpdater(fighter);
+  Animator::Context context{0.8, {}};
+  grow(0, fighter, &context);
+  EXPECT_FLOAT_EQ(build.charger->charge, 0.8f);
+  qel::StrikerSource source;
+  source.owner = fighter;
+  source.damage = qel::Fraction{1, 2};
+  Animator* striker = make(standTable(), {}, fighter);
+  build.chargerSetter(&source, striker);
+  EXPECT_EQ(striker->attack.damage, 20) << "a full strike of half the attack";
+  EXPECT_EQ(build.charger->charge, 0.0f);
 }
 
 }  // namespace

@@ -59,12 +59,15 @@ class WeaponTest : public RendererTest {
     for (int i = 0; i < n; ++i) frame();
   }
 
-  // The plane z = 0 in the neutral group (every test stands on it).
+  // The plane z = 0 in the neutral group (every test stands on it), tied to
+  // an animator of its own as the terrain is, so what touches it learns it.
   void addGround() {
+    terrain = make(standTable());
+    terrain->life.max = terrain->life.value = 1000000000u;
     ground = std::make_unique<wux::physics::RigidBody>(
         0.0f, nullptr, std::make_shared<wux::physics::StaticPlaneShape>(0.0f, 0.0f, 1.0f, 0.0f),
         wux::physics::CollisionObjectContainer{
-            std::make_shared<qel::AnimatorCollisionContainer>(nullptr), 0},
+            std::make_shared<qel::AnimatorCollisionContainer>(terrain), 0},
         Vector3(0.0f, 0.0f, 0.0f));
     ground->enter(*world, qel::CollisionGroup::neutral, 0xFFFF);
   }
@@ -116,6 +119,7 @@ class WeaponTest : public RendererTest {
   wux::physics::World* world = nullptr;
   wux::base::Task worldTask;
   std::unique_ptr<wux::physics::RigidBody> ground;
+  Animator* terrain = nullptr;
   qel::Input ownerInput;
   qel::Input targetInput;
 };
