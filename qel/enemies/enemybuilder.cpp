@@ -15,6 +15,7 @@
 #include "qel/updaters/components.h"
 #include "qel/updaters/movement.h"
 #include "qel/updaters/reaction.h"
+#include "qel/updaters/sceneobjects.h"
 #include "wux/base/curry.h"
 #include "wux/file/path.h"
 #include "wux/system/gameloop.h"
@@ -164,6 +165,17 @@ std::vector<std::string> aiAnimations(const std::string& name, const EnemySource
 
 }  // namespace
 
+SpawnerFactory enemySmoke() {
+  const SmokeMaker& maker = enemyParts().smoke;
+  if (!maker)
+    return pass(Animator::Spawner([](Animator::Starter*) -> Animator* { return nullptr; }));
+  return smoke(maker, std::nullopt);
+}
+
+Animator::UpdaterFactory knockbackSmoke() {
+  return smokeGenerator(wux::audio::Sound(wux::file::Path("$LIB/se/knockback.wav")), enemySmoke());
+}
+
 void useEnemyParts(EnemyParts parts) { installedParts() = std::move(parts); }
 const EnemyParts& enemyParts() { return installedParts(); }
 
@@ -251,11 +263,7 @@ Animator* EnemySource::create(SceneFighters* fighters) const {
     updaters.push_back({aiAnimations(name, item), item.ai(players, !fighters->online)});
   }
   updaters.push_back({{"stand", item.move}, run(item.speed)});
-  if (parts.smokeGenerator)
-    updaters.push_back(
-        {{"knockback", "ko"},
-         parts.smokeGenerator(wux::audio::Sound(wux::file::Path("$LIB/se/knockback.wav")),
-                              parts.smoke ? smoke(parts.smoke, std::nullopt) : SpawnerFactory())});
+  updaters.push_back({{"knockback", "ko"}, knockbackSmoke()});
   updaters.push_back({{"knockback"}, knockbackMotion()});
   updaters.push_back({{"ko"}, koMotion(f2t(item.koFrame))});
   {

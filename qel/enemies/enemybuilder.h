@@ -35,6 +35,7 @@ class Armature;
 namespace qel {
 
 struct ScenePlayers;
+struct HendrelBikeMotion;
 
 // What the builder takes from the layers that make shared entities.
 struct EnemyParts {
@@ -51,8 +52,6 @@ struct EnemyParts {
   Delegate<SpawnerFactory(std::string flag, int32_t rank, ScenePlayers* players)> flagDrop;
   // A message window of one text in a scene (the scenes' message frame).
   Delegate<Animator*(wux::system::Scene& scene, std::string_view text)> messageFrame;
-  // Sound at each start of its animations and smoke while they play.
-  Delegate<Animator::UpdaterFactory(wux::audio::Sound sound, SpawnerFactory smoke)> smokeGenerator;
 };
 
 // Puts parts in place for every later build; useEnemyParts({}) empties them.
@@ -75,6 +74,9 @@ struct EnemyBuild {
   std::shared_ptr<wux::video::Armature> armature;
   std::string folder;  // "$LIB/enemy/<kind>/"
   EnemyTables tables;
+  // hendrel's ride: one record shared by its motion row and its bike rows.
+  std::shared_ptr<HendrelBikeMotion> bikeRecord;
+  Animator::UpdaterFactory bike;
 };
 
 // Time of an animation frame: frame 1 is at 0, 30 frames per second.
@@ -91,11 +93,37 @@ void addBikeRows(EnemyBuild& b);
 void addWeaponTrails(EnemyBuild& b);
 void addEventTimeline(EnemyBuild& b);
 
+// The strike values of a weapon trail; the trail gives it its window,
+// radius and sampling.
+struct TrailStrikeValues {
+  Fraction damage{1, 1};
+  float freeze = 0.4f;
+  float knock = 6.0f;
+  bool heavy = false;
+};
+// A weapon trail of "$LIB/player/trajectory.png" between start and end
+// seconds, from p1 to p2 in the space of the bone, striking along it.
+Animator::UpdaterFactory enemyTrail(float start, float end, Vector3 p1, Vector3 p2,
+                                    const char* bone,
+                                    std::shared_ptr<wux::video::Armature> armature,
+                                    uint32_t samples, const TrailStrikeValues& values);
+
+// The focus strike of a kind's attack motion (a hendrel, usagi, maid,
+// pindrel, wolb, vaskurn or giga_dammerl strike spawned at the enemy each
+// time the row's animation starts); none for other kinds.
+Animator::UpdaterFactory focusStrikeOf(std::string_view kind);
+
 // Message windows of the texts, one after another, each shown for 3.0 s,
 // queued in the scene's message queue at (0, −1, 0) in group 1. The windows
 // are made at the first showing and queued again at every later one.
 SpawnerFactory showTexts(wux::system::Scene* scene, std::vector<std::string> texts);
 Animator::Event showAppearTexts(wux::system::Scene* scene, std::vector<std::string> texts);
+
+// One smoke puff without a sound (nothing without a smoke maker).
+SpawnerFactory enemySmoke();
+// The knock-back sound at each start of the animations it runs in, and
+// smoke while they play.
+Animator::UpdaterFactory knockbackSmoke();
 
 // The strike handler factories of the light and the heavy hit.
 Animator::HandlerFactory lightHit();

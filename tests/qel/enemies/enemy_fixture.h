@@ -25,6 +25,7 @@
 #include "wux/physics/rigidbody.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
+#include "wux/video/camera.h"
 
 namespace qeltest {
 
@@ -68,6 +69,16 @@ class EnemyTest : public AnimatorTest {
     ground->enter(*world, 1, 0xFFFF);
     fighters = qel::SceneFighters::of(*scene, 8);
     qel::useEnemyParts(parts());
+    // The camera sees the ground around the origin, where trails draw (and
+    // so strike) and the AI acts.
+    wux::video::Camera* camera = scene->camera();
+    camera->position = Vector3(0.0f, -20.0f, 12.0f);
+    Vector3 view(0.0f, 20.0f, -12.0f);
+    view.normalize();
+    camera->orientation()->lookat(view);
+    camera->projection()->aspect = 4.0f / 3.0f;
+    camera->projection()->far = 200.0f;
+    camera->update();
   }
   void TearDown() override {
     qel::useEnemyParts({});

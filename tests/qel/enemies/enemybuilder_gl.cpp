@@ -36,7 +36,7 @@ TEST_F(EnemyBuilderTest, EveryKindBuildsAndFightsADummyPlayerForTenSeconds) {
       seen.insert(animationOf(e));
       player->life.fill();
     }
-    EXPECT_EQ(e->useCount, 1);
+    EXPECT_GE(e->useCount, 1);  // its attack entities count in its use
     // The AI made it attack (from 4 units some kinds use their special
     // again and again without moving).
     seen.erase("stand");

@@ -1,0 +1,170 @@
+// Boss attack entities on the generated data: folmek's hammer strikes twice
+// along its trails and ends in the frame of the boss's knock-back, its
+// spanner pool stops at four; the slap effects and the held pumpkin end
+// with the boss's animation, and shortening the pumpkin's throw changes only
+// its own clock; a water bullet whose fairy is knocked back never flies.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qel/core/input.h"
+#include "qel/enemies/bossattacks.h"
+#include "qel/enemies/shots.h"
+#include "tests/qel/enemies/enemy_fixture.h"
+#include "wux/file/path.h"
+#include "wux/video/armaturefile.h"
+
+namespace {
+
+using qel::Animator;
+using qel::Vector3;
+
+class BossAttacksTest : public qeltest::EnemyTest {
+ protected:
+  void SetUp() override {
+    EnemyTest::SetUp();
+    qel::EnemyParts p = parts();
+    p.striker = [this](qel::StrikerSource* s, Animator::CollisionHandler) -> Animator* {
+      struck.push_back(*s);
+      return Animator::create(*s->owner->scene, nullptr, "stand",
+                              qeltest::table({{"stand", 100.0}}));
+    };
+    qel::useEnemyParts(p);
+  }
+  // Rank 0: every hit knocks it back.
+  Animator* puppet(const std::string& name) {
+    fighters->online = true;
+    fighters->enemies->drivesEnemies = false;
+    Animator* e = enterEnemy(enemy(name, 0), Vector3(0, 0, 0));
+    step();
+    return e;
+  }
+  void press(Animator* e, int32_t button) {
+    e->input->buttons[button] = true;
+    step();
+    e->input->buttons[button] = false;
+  }
+  void knockBack(Animator* e) {
+    e->life.add(-1);
+    e->collision.result = qel::CollisionResult::hit;
+  }
+  Animator* enterAt(Animator* a, Animator* boss) {
+    qel::Animator::Starter s;
+    s.position = boss->position;
+    s.orientation = boss->orientation;
+    s.group = boss->group;
+    return a->enter(&s);
+  }
+  size_t animators() { return qel::animatorRegistry(*scene).animators.size(); }
+  std::vector<qel::StrikerSource> struck;
+};
+
+TEST_F(BossAttacksTest, HammerStrikesTwiceAndEndsWithTheBossKnockBack) {
+  Animator* boss = puppet("folmek");
+  Animator* hammer = qel::createFolmekHammer(boss);
+  press(boss, 0);
+  ASSERT_EQ(animationOf(boss), "attack_l");
+  enterAt(hammer, boss);
+  steps(140);  // the whole swing: the boss is back in "stand"
+  std::erase_if(struck, [&](const qel::StrikerSource& s) { return s.owner != hammer; });
+  ASSERT_EQ(struck.size(), 2u);
+  EXPECT_EQ(struck[0].owner, hammer);
+  EXPECT_NEAR(struck[0].start, qel::f2t(7), 1e-6);
+  EXPECT_NEAR(struck[0].end, qel::f2t(13) + 1.0 / 15.0, 1e-5);
+  EXPECT_NEAR(struck[1].start, qel::f2t(33), 1e-6);
+  EXPECT_NEAR(struck[0].radius, 0.1925f, 1e-4);
+  EXPECT_FLOAT_EQ(struck[0].attack.freeze, 16.0f / 30.0f);
+  EXPECT_EQ(hammer->useCount, 0);  // the boss left "attack_l"
+
+  step();
+  press(boss, 0);
+  enterAt(hammer, boss);
+  steps(5);
+  ASSERT_EQ(hammer->useCount, 1);
+  EXPECT_EQ(hammer->attack.damage, boss->attack.damage);
+  knockBack(boss);
+  step();
+  EXPECT_EQ(animationOf(boss), "knockback");
+  EXPECT_EQ(hammer->useCount, 0);
+}
+
+TEST_F(BossAttacksTest, FolmekThrowsFourSpannersAndReusesThem) {
+  Animator* boss = puppet("folmek");
+  std::vector<size_t> counts;
+  for (int attack = 0; attack < 3; ++attack) {
+    const size_t before = animators();
+    press(boss, 1);
+    ASSERT_EQ(animationOf(boss), "attack_r");
+    steps(int(4.5 * 60));  // the throw and every spanner's flight
+    counts.push_back(animators() - before);
+  }
+  EXPECT_EQ(counts, (std::vector<size_t>{4, 0, 0}));
+}
+
+TEST_F(BossAttacksTest, SlapEffectsAndTheHeldPumpkinEndWithTheBossAnimation) {
+  Animator* wolb = puppet("wolb");
+  Animator* slap = qel::createWolbastuStrikeEffect(wolb);
+  Animator* held = qel::createSkinnedWolbKabocha(wolb);
+  // Only the pumpkin's own clock is shortened.
+  EXPECT_NEAR(held->timer.length(held->timer.indexOf("attack_r")), qel::f2t(41), 1e-9);
+  EXPECT_NEAR(wolb->timer.length(wolb->timer.indexOf("attack_r")), 59.0 / 30.0, 1e-6);
+  auto armature =
+      wux::video::ArmatureFile::opCall(wux::file::Path("$LIB/enemy/wolb/armature.wuxa"));
+  const auto& list = *armature->animationList();
+  EXPECT_NEAR(list.at(list.indexOf("attack_r")).time(), 59.0 / 30.0, 1e-5);
+
+  press(wolb, 0);
+  ASSERT_EQ(animationOf(wolb), "attack_l");
+  enterAt(slap, wolb);
+  steps(10);
+  EXPECT_EQ(slap->useCount, 1);
+  EXPECT_NEAR(slap->timer.position.time, wolb->timer.position.time, 1.0 / 30.0);
+  knockBack(wolb);
+  step();
+  EXPECT_EQ(slap->useCount, 0);
+  steps(60);
+
+  press(wolb, 1);
+  ASSERT_EQ(animationOf(wolb), "attack_r");
+  enterAt(held, wolb);
+  int frames = 0;
+  while (held->useCount > 0 && frames < 200) {
+    step();
+    ++frames;
+  }
+  EXPECT_EQ(animationOf(wolb), "attack_r");
+  EXPECT_NEAR(wolb->timer.position.time, qel::f2t(41), 2.0 / 60.0);
+}
+
+TEST_F(BossAttacksTest, WaterBulletOfAKnockedBackFairyNeverFlies) {
+  Animator* fairy = puppet("water_fairy");
+  Animator* bullet = qel::createWaterBullet(fairy);
+  press(fairy, 1);
+  ASSERT_EQ(animationOf(fairy), "attack1");
+  enterAt(bullet, fairy);
+  steps(20);
+  ASSERT_GE(bullet->useCount, 1);  // its trail counts too
+  EXPECT_EQ(animationOf(bullet), "attack1");
+  // 0.9 ahead of the fairy, turning with it.
+  EXPECT_NEAR(bullet->position.x, fairy->position.x + 0.9f * fairy->orientation.front.x, 0.05f);
+  EXPECT_NEAR(bullet->position.y, fairy->position.y + 0.9f * fairy->orientation.front.y, 0.05f);
+  knockBack(fairy);
+  step();
+  EXPECT_EQ(bullet->useCount, 0);
+
+  // Undisturbed it flies for one second of "wb", then ends.
+  steps(60);
+  press(fairy, 1);
+  enterAt(bullet, fairy);
+  std::vector<std::string> seen;
+  int frames = 0;
+  while (bullet->useCount > 0 && frames < 400) {
+    step();
+    ++frames;
+    if (seen.empty() || seen.back() != animationOf(bullet)) seen.push_back(animationOf(bullet));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"attack1", "wb", "end"}));
+}
+
+}  // namespace
