@@ -162,4 +162,24 @@ TEST_F(AttackChainsTest, FireAndMaidFairiesStayFiveSecondsOthersUntilTheEnd) {
   }
 }
 
+TEST_F(AttackChainsTest, HendrelRidesTurnsBackAndBrakes) {
+  Animator* e = puppet("hendrel");
+  // The target behind: the ride turns back toward it at least once.
+  e->input->cursor = e->position - e->orientation.front * 6.0f;
+  e->input->buttons[0] = true;
+  step();
+  e->input->buttons[0] = false;
+  std::vector<std::string> seen{animationOf(e)};
+  for (int i = 0; i < 15 * 60 && seen.back() != "stand"; ++i) {
+    step();
+    if (seen.back() != animationOf(e)) seen.push_back(animationOf(e));
+  }
+  ASSERT_GE(seen.size(), 5u);
+  EXPECT_EQ(seen[0], "attack0_start");
+  EXPECT_EQ(seen[1], "attack0_straight");
+  EXPECT_TRUE(seen[2] == "attack0_r" || seen[2] == "attack0_l") << seen[2];
+  EXPECT_EQ(seen[seen.size() - 2], "attack0_end");
+  EXPECT_EQ(seen.back(), "stand");
+}
+
 }  // namespace
