@@ -10,6 +10,7 @@
 #include "qel/core/transitions.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
+#include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/nametag.h"
@@ -197,6 +198,23 @@ Animator* createVaskurnSnowman(Animator* boss) {
   snowman->priority = boss->priority + 1;
   setHit(snowman, 0.4f, 8.0f, lightHit());
   return snowman;
+}
+
+Animator* createVaskurnSnowmanSmoke(Animator* boss) {
+  constexpr int32_t N = 32;
+  constexpr float L = 0.5f;
+  constexpr int32_t ORDER[8] = {0, 4, 6, 2, 1, 5, 7, 3};
+  auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
+  for (int32_t i = 0; i < N; ++i) {
+    const float a = float(ORDER[i % 8]) * 2.0f * PI / 8.0f;
+    const Vector3 p(L * std::cos(a), L * std::sin(a), 0.0f);
+    emitters->push_back({p, p * (1.0f / L)});
+  }
+  Animator* smoke = Animator::create(*boss->scene, nullptr, "stand",
+                                     particle(ParticleShape::smoke, 1.0f, 0.5f, 0.5f, emitters,
+                                              0.5f, {64, 160, 255, 255}, {64, 96, 40, 255}),
+                                     terminator(SpawnerFactory()));
+  return linkSE(smoke, "$LIB/enemy/plosso/l.wav");
 }
 
 Animator* createSpanner(Animator* boss) {

@@ -41,5 +41,7 @@ Animator* createWolbKabocha(Animator* boss);
 // The snowman vaskurn carries over its head along a keyed path during its
 // throw and then lets fly at 10 units a second for up to 5.0 s.
 Animator* createVaskurnSnowman(Animator* boss);
+// The burst of blue smoke of the snowman's throw, with its sound.
+Animator* createVaskurnSnowmanSmoke(Animator* boss);
 
 }  // namespace qel

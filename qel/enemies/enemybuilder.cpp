@@ -5,6 +5,8 @@
 
 #include "qel/core/input.h"
 #include "qel/core/transitions.h"
+#include "qel/players/effects.h"
+#include "qel/players/striker.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/nametag.h"
 #include "qel/renderers/shadow.h"
@@ -112,13 +114,8 @@ Animator* showTextsSpawn(std::shared_ptr<MessageTexts>& m, Animator::Starter*) {
 }
 void showTextsEvent(std::shared_ptr<MessageTexts>& m, Animator*) { queueMessages(m.get()); }
 
-Animator::CollisionHandler noEffect(Animator*) {
-  return [](Animator*, Animator::CollisionContext) {};
-}
-
 Animator::HandlerFactory hitViewer(SpawnerFactory (*effect)(BillboardMaker)) {
-  const BillboardMaker& maker = enemyParts().billboard;
-  if (!maker) return curry(&noEffect);
+  const BillboardMaker maker = billboardMaker();
   return createCollisionEffectViewer(effect(maker), maker);
 }
 
@@ -165,11 +162,19 @@ std::vector<std::string> aiAnimations(const std::string& name, const EnemySource
 
 }  // namespace
 
-SpawnerFactory enemySmoke() {
-  const SmokeMaker& maker = enemyParts().smoke;
-  if (!maker)
-    return pass(Animator::Spawner([](Animator::Starter*) -> Animator* { return nullptr; }));
-  return smoke(maker, std::nullopt);
+SpawnerFactory enemySmoke() { return smoke(smokeMaker(), std::nullopt); }
+
+BillboardMaker billboardMaker() {
+  const auto& parts = enemyParts();
+  return parts.billboard ? parts.billboard : BillboardMaker(&createSkinnedBillboard);
+}
+SmokeMaker smokeMaker() {
+  const auto& parts = enemyParts();
+  return parts.smoke ? parts.smoke : SmokeMaker(&createSmoke);
+}
+StrikerMaker strikerMaker() {
+  const auto& parts = enemyParts();
+  return parts.striker ? parts.striker : StrikerMaker(&createStriker);
 }
 
 Animator::UpdaterFactory knockbackSmoke() {
@@ -268,7 +273,7 @@ Animator* EnemySource::create(SceneFighters* fighters) const {
   updaters.push_back({{"ko"}, koMotion(f2t(item.koFrame))});
   {
     std::vector<SpawnerFactory> follow;
-    if (parts.billboard) follow.push_back(outEffect(parts.billboard));
+    follow.push_back(outEffect(billboardMaker()));
     if (SpawnerFactory d = dropOf(*this, item, fighters)) follow.push_back(d);
     updaters.push_back(
         {{"ko"},

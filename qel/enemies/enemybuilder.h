@@ -5,8 +5,8 @@
 // Animator of them with the kind's armature, meshes, life, attack and super
 // armour. The entities that other layers make (effects, smoke, strikers,
 // drop icons, message windows of the scenes) come in through EnemyParts,
-// installed once at start-up (tests install doubles); an empty part leaves
-// its component out. The enemy, its Input and its tables belong to its
+// installed once at start-up (tests install doubles); an empty drop icon or
+// message window leaves its component out. The enemy, its Input and its tables belong to its
 // scene. Building allocates; the built enemy does not per frame.
 #pragma once
 
@@ -37,11 +37,12 @@ namespace qel {
 struct ScenePlayers;
 struct HendrelBikeMotion;
 
-// What the builder takes from the layers that make shared entities.
+// What the builder takes from the layers above it, and the shared effect
+// entities a test may replace (empty: the game's own).
 struct EnemyParts {
   // The skinned billboards of the out and hit effects.
   BillboardMaker billboard;
-  // The smoke puff of knock-backs.
+  // The smoke puffs of knock-backs and steps.
   SmokeMaker smoke;
   // The invisible striker of strikes and weapon trails.
   StrikerMaker striker;
@@ -57,6 +58,10 @@ struct EnemyParts {
 // Puts parts in place for every later build; useEnemyParts({}) empties them.
 void useEnemyParts(EnemyParts parts);
 const EnemyParts& enemyParts();
+// The makers in use: the installed ones, else the game's own.
+BillboardMaker billboardMaker();
+SmokeMaker smokeMaker();
+StrikerMaker strikerMaker();
 
 // The tables one build fills; every row names animations of the kind's armature.
 struct EnemyTables {
@@ -119,7 +124,7 @@ Animator::UpdaterFactory focusStrikeOf(std::string_view kind);
 SpawnerFactory showTexts(wux::system::Scene* scene, std::vector<std::string> texts);
 Animator::Event showAppearTexts(wux::system::Scene* scene, std::vector<std::string> texts);
 
-// One smoke puff without a sound (nothing without a smoke maker).
+// One smoke puff without a sound.
 SpawnerFactory enemySmoke();
 // The knock-back sound at each start of the animations it runs in, and
 // smoke while they play.

@@ -19,13 +19,9 @@ namespace {
 
 using wux::base::curry;
 
-Animator* nothing(Animator::Starter*) { return nullptr; }
-SpawnerFactory none() { return pass(Animator::Spawner(curry(&nothing))); }
-
 // The strike of a timeline: its record lives with the factory.
 Animator::Spawner bindStrike(std::shared_ptr<StrikeEventSource>& source, Animator* owner) {
-  if (!enemyParts().striker) return curry(&nothing);
-  return strike(source.get(), enemyParts().striker)(owner);
+  return strike(source.get(), strikerMaker())(owner);
 }
 
 // One spawner for every row that binds it to the same enemy.
@@ -49,14 +45,10 @@ SpawnerFactory soundEffect(const char* path) {
 }
 
 SpawnerFactory smokeWith(const char* path) {
-  if (!enemyParts().smoke) return soundEffect(path);
-  return smoke(enemyParts().smoke, wux::audio::Sound(wux::file::Path(path)));
+  return smoke(smokeMaker(), wux::audio::Sound(wux::file::Path(path)));
 }
 
-SpawnerFactory runningSmoke() {
-  if (!enemyParts().smoke) return none();
-  return runSmoke(enemyParts().smoke);
-}
+SpawnerFactory runningSmoke() { return runSmoke(smokeMaker()); }
 
 SpawnerFactory shared(SpawnerFactory factory) {
   auto s = std::make_shared<SharedSpawner>();

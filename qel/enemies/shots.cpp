@@ -8,6 +8,7 @@
 #include "qel/core/transitions.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/timelines.h"
+#include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/simpleanimation.h"
@@ -90,6 +91,7 @@ Animator* createOnryouShot(float v, Animator* owner) {
 Animator* createHighOnryouShot(std::string_view kind, Animator* owner) {
   const Color* colors = kind == "hitodama_baku" ? BAKU_COLORS : NEN_COLORS;
   Animator* shot = spiritShot({10.0f, 0.4f, 1.0f, colors[0], colors[1], 0.4f}, owner);
+  linkSE(shot, "$LIB/se/swing.wav");
   return shot;
 }
 

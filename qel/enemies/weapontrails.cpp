@@ -38,8 +38,7 @@ Animator::Spawner bindTrailStrike(std::shared_ptr<StrikeEventSource>& source, An
                                             float& radius) {
     return sample(t, dt, &from, &to, &radius);
   };
-  if (!enemyParts().striker) return [](Animator::Starter*) -> Animator* { return nullptr; };
-  return strike(source.get(), enemyParts().striker)(owner);
+  return strike(source.get(), strikerMaker())(owner);
 }
 
 // The focus strikes: one strike source per enemy and animation, spawned at
@@ -84,10 +83,7 @@ Animator::Event bindFocusStrike(FocusStrike& f, Animator* owner) {
   source->attack.angle = f.angle;
   source->handlerFactory = f.heavy ? heavyHit() : lightHit();
   if (f.segment) source->segment = curry(&fixedSegment, f.p1, f.p2);
-  Animator::Spawner spawner =
-      enemyParts().striker
-          ? strike(source.get(), enemyParts().striker)(owner)
-          : Animator::Spawner([](Animator::Starter*) -> Animator* { return nullptr; });
+  Animator::Spawner spawner = strike(source.get(), strikerMaker())(owner);
   if (f.effect) spawner = pack(startFromPool({f.effect})(owner), spawner);
   // The spawner's pool keeps its own copy of the source's values.
   return curry(&spawnAtOwner, std::move(spawner), owner);
