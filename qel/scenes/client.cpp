@@ -1,0 +1,126 @@
+#include "qel/scenes/client.h"
+
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "qel/core/wiring.h"
+#include "qel/renderers/digit.h"
+#include "qel/scenes/actionscene.h"
+#include "qel/scenes/clientparts.h"
+#include "qel/scenes/hud.h"
+#include "qel/scenes/talkwindow.h"
+#include "qel/scenes/title.h"
+#include "wux/audio/music.h"
+#include "wux/audio/sound.h"
+#include "wux/file/cache.h"
+#include "wux/file/path.h"
+#include "wux/system/config.h"
+#include "wux/system/gameloop.h"
+#include "wux/text/convert.h"
+
+namespace qel {
+
+namespace {
+
+constexpr float SOUND_MIN_DISTANCE = 10.0f;
+
+// The end of every run that got a window: drops the cached resources and the
+// unreferenced memory, and shuts the audio library down. Runs on the way out
+// of an error too, so it never throws.
+struct Shutdown {
+  Remote* remote;
+  ~Shutdown() {
+    try {
+      wux::file::Cache::instance().clear();
+    } catch (...) {}
+    releaseMemory();
+    wux::audio::Music::quit();
+    (void)remote;
+  }
+};
+
+}  // namespace
+
+ClientParts& clientParts() {
+  static ClientParts parts;
+  return parts;
+}
+
+Remote* createRemote(const std::vector<std::string>& args) {
+  if (args.size() < 4) return nullptr;
+  const auto port = uint16_t(wux::text::toInteger(args[2]));
+  (void)port;
+  throw std::runtime_error("online play is not part of this build of qel yet");
+}
+
+void installClientParts() {
+  ClientParts& parts = clientParts();
+  parts = ClientParts{};
+  parts.fighterParts.createTalker = [](Animator* fighter) { createTalker(fighter); };
+  parts.fighterParts.createLifeBar = [](std::string_view name, int32_t index, Animator* fighter) {
+    createLifeBar(name, index, fighter);
+  };
+}
+
+ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote) {
+  ClientScenes scenes;
+  scenes.title = [&loop, remote]() { return startTitleScene(loop, remote); };
+  scenes.movie = [&loop](Movie movie) {
+    const ClientParts& parts = clientParts();
+    const ClientParts::Movie* play = nullptr;
+    switch (movie) {
+      case Movie::opening: play = &parts.openingMovie; break;
+      case Movie::boss: play = &parts.bossMovie; break;
+      case Movie::ending: play = &parts.endingMovie; break;
+      case Movie::gembrolEnd: play = &parts.gembrolEndMovie; break;
+      case Movie::none: break;
+    }
+    if (play == nullptr || !*play) return false;
+    (*play)(loop);
+    return true;
+  };
+  scenes.actionScene = [&loop, &pauser, remote](const ClientScenes::Saves& saves,
+                                                const ActionSceneResult& result) {
+    return startActionScene(loop, saves, result, &pauser, remote);
+  };
+  scenes.quitRequested = [&loop]() { return loop.quitRequested; };
+  scenes.clearCache = []() { wux::file::Cache::instance().clear(); };
+  return scenes;
+}
+
+int mymain(const std::vector<std::string>& args) {
+  if (args.empty()) throw std::invalid_argument("mymain: no program path");
+  wux::file::Path::initialize(args[0]);
+  Remote* remote = createRemote(args);
+  wux::system::ConfigFile config("qel");
+  std::unique_ptr<wux::system::GameLoop> loop;
+  try {
+    loop = std::make_unique<wux::system::GameLoop>(
+        remote != nullptr ? ONLINE_WINDOW_TITLE : WINDOW_TITLE, &config);
+  } catch (...) {
+    wux::audio::Music::quit();  // started before the window failed
+    throw;
+  }
+  setLight(loop->graphicContext());
+  wux::audio::Sound::setMinDistance(SOUND_MIN_DISTANCE);
+  if (clientParts().applyVolumes) clientParts().applyVolumes(config);
+
+  Shutdown shutdown{remote};
+  Wiring wiring;
+  wiring.digitRenderer = &digitRenderer;
+  wiring.talkFrameMaker = &createTalkFrame;
+  wire(std::move(wiring));
+  const ClientParts& parts = clientParts();
+  if (parts.syncPlayerInputs) parts.syncPlayerInputs(loop->config(), false);
+
+  Pauser pauser;
+  loop->addOnKeyEvent([&pauser](int key, bool pressed) { pauser.onKey(key, pressed); });
+  runGame(clientScenes(*loop, pauser, remote));
+
+  if (parts.syncPlayerInputs) parts.syncPlayerInputs(loop->config(), true);
+  config.save();
+  return 0;
+}
+
+}  // namespace qel

@@ -1,0 +1,42 @@
+// qel.client: the game client's main routine. It brings the engine up (data
+// and home folders, settings, the window "QEL" or "QEL(Online)", the light,
+// sound and volumes), wires the game's parts, runs the title and the
+// location loop, and at the end writes the saves, the input devices and the
+// settings (only when changed) and shuts the engine down; the shutdown also
+// runs when an error ends the run, and the error then propagates to the
+// program's entry, which prints it. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "qel/scenes/locationloop.h"
+
+namespace wux::system {
+class GameLoop;
+}
+
+namespace qel {
+
+struct Remote;
+
+// The whole run: args holds the program's path first, then nothing
+// (offline) or a handle name, a port and the relay server's address.
+// Returns 0; failures raise.
+int mymain(const std::vector<std::string>& args);
+
+// The online session the arguments ask for; null with fewer than three
+// arguments after the program's path. A port that is not a number raises.
+Remote* createRemote(const std::vector<std::string>& args);
+
+// Fills clientParts() with the builders of this build.
+void installClientParts();
+
+// The real scenes of a run on loop.
+ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote);
+
+// The window's title.
+inline constexpr const char* WINDOW_TITLE = "QEL";
+inline constexpr const char* ONLINE_WINDOW_TITLE = "QEL(Online)";
+
+}  // namespace qel

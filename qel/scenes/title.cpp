@@ -1,0 +1,242 @@
+#include "qel/scenes/title.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "qel/core/bgm.h"
+#include "qel/scenes/clientparts.h"
+#include "qel/scenes/hud.h"
+#include "qel/scenes/listbox.h"
+#include "qel/scenes/script.h"
+#include "wux/audio/sound.h"
+#include "wux/system/gameloop.h"
+
+namespace qel {
+
+using wux::math::Vector3;
+using wux::system::Scene;
+
+namespace {
+
+constexpr const char* GAME_START_SOUND = "$LIB/se/gamestart.wav";
+constexpr const char* TITLE_TERRAIN = "$LIB/base/base.wuxm";
+constexpr const char* TITLE_LOGO = "$LIB/title/titlelogo.wuxm";
+const Vector3 MENU_POSITION{0.0f, -0.75f, 0.0f};
+
+// The title's one menu input, kept by its scene.
+constexpr std::string_view MENU_INPUT = "menuinput";
+
+Animator* enterMenu(Animator* box, std::string caption) {
+  if (!caption.empty()) addCaption(box, std::move(caption));
+  return box->enter(MENU_POSITION);
+}
+
+void playGameStart(Scene& scene) {
+  wux::audio::Sound(wux::file::Path(GAME_START_SOUND)).play(scene.camera()->position);
+}
+
+// Ends the title with save unless a choice was made before.
+void choose(Scene& scene, std::shared_ptr<SaveData> save) {
+  playGameStart(scene);
+  TitleResult* result = TitleResult::of(scene);
+  if (!result->save) result->save = std::move(save);
+  scene.fadeOut();
+}
+
+std::vector<std::string> saveNames(const std::vector<std::shared_ptr<SaveData>>& saves) {
+  std::vector<std::string> names;
+  names.reserve(saves.size());
+  for (const auto& s : saves) names.push_back(s->name());
+  return names;
+}
+
+Animator* dataSelectMenu(Scene& scene, Input* input, bool load) {
+  SaveDatas* saves = SaveDatas::of(scene);
+  ListCallback onSelect = [saves, load](Animator* box, int32_t index) {
+    Scene& s = *box->scene;
+    if (index < 0 || index >= int32_t(saves->list.size())) {
+      titleTopMenu(s, box->input);
+      return;
+    }
+    if (load) {
+      choose(s, saves->list[size_t(index)]);
+    } else {
+      playGameStart(s);
+      titleRemoveConfirmMenu(s, box->input, saves, index);
+    }
+  };
+  Animator* box =
+      createListBox(scene, input, saveNames(saves->list), std::move(onSelect), nullptr, 0);
+  return enterMenu(box, load ? "ロードするデータを選んでね！" : "消すデータを選んでね！");
+}
+
+}  // namespace
+
+CoopChoice& coopChoice() {
+  static CoopChoice choice;
+  return choice;
+}
+
+std::shared_ptr<SaveData> startTitleScene(wux::system::GameLoop& loop, Remote* remote) {
+  (void)remote;  // the online session's mail reading joins with the session module
+  const ClientParts& parts = clientParts();
+  playBGM(Bgm::title);
+  Scene scene(loop);
+  if (parts.createTerrain) {
+    Animator::Starter at;
+    parts.createTerrain(scene, TITLE_TERRAIN, "")->enter(&at);
+  }
+  if (parts.createLogo) parts.createLogo(scene, TITLE_LOGO)->enter(Vector3(0.0f, 0.5f, 0.5f));
+  addScreenCursor(addTitleMenu(scene));
+  if (parts.setTitleCamera) parts.setTitleCamera(scene);
+  loop.runScene([&scene](int32_t state) { return scene.execute(state); });
+  TitleResult* result = wux::system::SceneUnique<TitleResult, scenekey::RESULT>::find(scene);
+  return result != nullptr ? result->save : nullptr;
+}
+
+Animator* addTitleMenu(Scene& scene) {
+  auto input = std::make_shared<Input>();
+  scene.setUnique<Input>(MENU_INPUT, input);
+  Animator* box = titleTopMenu(scene, input.get());
+  input->state = Input::State::guiPointer;
+  const ClientParts& parts = clientParts();
+  if (parts.assignMenuInput)
+    parts.assignMenuInput(scene, input.get());
+  else
+    assignMouse(scene, input.get());
+  return box;
+}
+
+Animator* addScreenCursor(Animator* owner) {
+  Animator::Starter at;
+  return createCursor(*owner->scene, owner->input)->enter(&at);
+}
+
+Animator* titleTopMenu(Scene& scene, Input* input) {
+  CoopChoice& coop = coopChoice();
+  coop.count = 0;
+  coop.datas.clear();
+  const uint32_t n =
+      std::min<uint32_t>(uint32_t(SaveDatas::of(scene)->list.size()), numSticks() + 1);
+  std::vector<std::string> items{TITLE_NEW_GAME, TITLE_CONTINUE};
+  if (n > 1) items.push_back(TITLE_COOP);
+  items.insert(items.end(), {TITLE_REMOVE, TITLE_SETTINGS, TITLE_QUIT});
+  ListCallback onSelect = [n](Animator* box, int32_t index) {
+    Scene& s = *box->scene;
+    Input* in = box->input;
+    if (n >= 2) {
+      if (index == 2) {
+        titleCoopMenu(s, in);
+        return;
+      }
+      if (index > 2) --index;
+    }
+    switch (index) {
+      case 0: titleCharacterSelectMenu(s, in); break;
+      case 1: titleLoadMenu(s, in); break;
+      case 2: titleRemoveMenu(s, in); break;
+      case 3:
+        // Without the settings menus in this build the top menu stays.
+        if (clientParts().settingsMenu)
+          clientParts().settingsMenu(s, in);
+        else
+          titleTopMenu(s, in);
+        break;
+      case 4: s.gameLoop->quit(); break;
+      default: titleTopMenu(s, in); break;
+    }
+  };
+  return enterMenu(createListBox(scene, input, std::move(items), std::move(onSelect), nullptr, 0),
+                   "");
+}
+
+Animator* print(Scene& scene, Input* input, std::string text, MenuStep next) {
+  ListCallback onSelect = [next](Animator* box, int32_t) { next(*box->scene, box->input); };
+  Animator* box = createListBox(scene, input, {std::move(text)}, std::move(onSelect), nullptr, 0);
+  return box->enter(Vector3(0.0f, 0.0f, 0.0f));
+}
+
+Animator* titleCharacterSelectMenu(Scene& scene, Input* input) {
+  const uint32_t slot = SaveDatas::of(scene)->freeIndex();
+  if (slot == SaveDatas::NO_INDEX) {
+    print(scene, input, TITLE_SLOTS_FULL, &titleTopMenu);
+    return nullptr;
+  }
+  playGameStart(scene);
+  TitleResult* result = TitleResult::of(scene);
+  if (!result->save) result->save = SaveData::create(slot, wux::text::Tree());
+  scene.fadeOut();
+  return nullptr;
+}
+
+Animator* titleLoadMenu(Scene& scene, Input* input) { return dataSelectMenu(scene, input, true); }
+Animator* titleRemoveMenu(Scene& scene, Input* input) {
+  return dataSelectMenu(scene, input, false);
+}
+
+Animator* titleRemoveConfirmMenu(Scene& scene, Input* input, SaveDatas* saves, int32_t index) {
+  std::shared_ptr<SaveData> target = saves->list.at(size_t(index));
+  ListCallback onSelect = [saves, target](Animator* box, int32_t choice) {
+    if (choice == 0) {
+      saves->remove(target);
+      titleRemoveMenu(*box->scene, box->input);
+    } else {
+      titleTopMenu(*box->scene, box->input);
+    }
+  };
+  Animator* box = createListBox(scene, input, {"本当に消す", "やっぱり消さない"},
+                                std::move(onSelect), nullptr, 0);
+  return enterMenu(box, "本当に消えちゃうけどいい？");
+}
+
+Animator* titleCoopMenu(Scene& scene, Input* input) {
+  CoopChoice& coop = coopChoice();
+  coop.count = 0;
+  coop.datas.clear();
+  const uint32_t m =
+      std::min<uint32_t>({4u, uint32_t(SaveDatas::of(scene)->list.size()), numSticks() + 1});
+  std::vector<std::string> items;
+  for (uint32_t k = 2; k <= m; ++k) items.push_back(std::to_string(k) + "人で遊ぶ");
+  ListCallback onSelect = [](Animator* box, int32_t index) {
+    if (index < 0) {
+      titleTopMenu(*box->scene, box->input);
+      return;
+    }
+    coopChoice().count = index + 2;
+    titleCoopDataSelectMenu(*box->scene, box->input);
+  };
+  return enterMenu(createListBox(scene, input, std::move(items), std::move(onSelect), nullptr, 0),
+                   "何人で遊ぶ？");
+}
+
+Animator* titleCoopDataSelectMenu(Scene& scene, Input* input) {
+  CoopChoice& coop = coopChoice();
+  std::vector<std::shared_ptr<SaveData>> candidates;
+  for (const auto& s : SaveDatas::of(scene)->list)
+    if (std::find(coop.datas.begin(), coop.datas.end(), s) == coop.datas.end())
+      candidates.push_back(s);
+  ListCallback onSelect = [candidates](Animator* box, int32_t index) {
+    CoopChoice& c = coopChoice();
+    Scene& s = *box->scene;
+    if (index < 0 || index >= int32_t(candidates.size())) {
+      if (c.datas.empty()) {
+        titleCoopMenu(s, box->input);
+      } else {
+        c.datas.pop_back();
+        titleCoopDataSelectMenu(s, box->input);
+      }
+      return;
+    }
+    c.datas.push_back(candidates[size_t(index)]);
+    if (int32_t(c.datas.size()) >= c.count) {
+      choose(s, c.datas.front());
+    } else {
+      titleCoopDataSelectMenu(s, box->input);
+    }
+  };
+  const std::string caption = std::to_string(coop.datas.size() + 1) + "Pはどのデータを使う？";
+  return enterMenu(
+      createListBox(scene, input, saveNames(candidates), std::move(onSelect), nullptr, 0), caption);
+}
+
+}  // namespace qel
