@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release preset (the game's programs,
-# no tests) and starts the game client with the arguments given (none:
-# offline; NAME PORT ADDRESS: online).
+# Builds the game and starts it in a window: installs what is missing,
+# builds the release preset (the game's programs, no tests) and starts the
+# game client with the arguments given (none: offline; NAME PORT ADDRESS:
+# online). Without a display it says so and stops with status 1.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run.sh: no display (DISPLAY is not set): the game needs an X session to open its window" >&2
+  exit 1
+fi
 step() { echo "run.sh: $*"; }
 step "checking the Debian packages (scripts/install-deps.sh)"
 ./scripts/install-deps.sh
@@ -11,8 +16,5 @@ step "configuring the release preset in build/release"
 cmake --preset release >/dev/null
 step "building the release preset"
 cmake --build --preset release
-if [ ! -x build/release/bin/qel ]; then
-  echo "run.sh: the game client qel is not built yet in this version" >&2
-  exit 1
-fi
+step "starting the game (build/release/bin/qel)"
 exec build/release/bin/qel "$@"

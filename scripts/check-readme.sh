@@ -18,7 +18,7 @@ cd "${1:-$(dirname "$0")/..}"
 
 CHECKS=(
   './test.sh|skip|runs this check itself'
-  './run.sh|status 1|builds the release preset and stops: the client is not built yet (once it is, it starts a game for a player: skip)'
+  './run.sh|skip|starts the game in a window for a person to play'
   'scripts/install-deps.sh --list run|run|'
   'scripts/install-deps.sh run build|run|'
   'cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=OFF -DQEL_BUILD_BENCH=OFF|run|'

@@ -318,7 +318,7 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
     scene->tasks.add([world, l = &loop](int32_t state) { return updateWorld(world, l, state); },
                      100);
   }
-  if (parts.setCameraAndMenu) parts.setCameraAndMenu(*fighters);
+  if (parts.setCameraAndMenu) parts.setCameraAndMenu(*fighters, loc);
   fighters->enter();
 
   {

@@ -5,12 +5,17 @@
 #include <utility>
 
 #include "qel/core/wiring.h"
+#include "qel/players/fighter.h"
 #include "qel/renderers/digit.h"
 #include "qel/scenes/actionscene.h"
+#include "qel/scenes/cameras.h"
+#include "qel/scenes/campmenu.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
+#include "qel/scenes/sceneobjects.h"
 #include "qel/scenes/talkwindow.h"
 #include "qel/scenes/title.h"
+#include "qel/updaters/partnerai.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
 #include "wux/file/cache.h"
@@ -57,6 +62,27 @@ Remote* createRemote(const std::vector<std::string>& args) {
 void installClientParts() {
   ClientParts& parts = clientParts();
   parts = ClientParts{};
+  parts.createTerrain = [](wux::system::Scene& scene, std::string mesh, std::string armature) {
+    return armature.empty() ? createTerrain(scene, std::move(mesh))
+                            : createTerrain(scene, std::move(mesh), std::move(armature));
+  };
+  parts.createLogo = [](wux::system::Scene& scene, std::string path) {
+    return createLogo(scene, std::move(path));
+  };
+  parts.setTitleCamera = [](wux::system::Scene& scene) { setTitleCamera(scene); };
+  parts.setCameraAndMenu = [](SceneFighters& fighters, const Location& location) {
+    MenuButtonListener::enter(*fighters.players->scene, &fighters, setCamera(fighters.players),
+                              location);
+  };
+  parts.fighterParts.createPlayer = playerBuilder();
+  parts.fighterParts.partnerAI = [](Animator* fighter, int32_t weaponType, FighterGetter leader,
+                                    FighterParts::NearestEnemy nearest) -> Animator::Updater {
+    auto ai =
+        std::make_shared<AI>(Equipment::Type(weaponType), std::move(leader), std::move(nearest));
+    ai->initialize(fighter);
+    return
+        [ai](int32_t state, Animator* a, Animator::Context* c) { return ai->execute(state, a, c); };
+  };
   parts.fighterParts.createTalker = [](Animator* fighter) { createTalker(fighter); };
   parts.fighterParts.createLifeBar = [](std::string_view name, int32_t index, Animator* fighter) {
     createLifeBar(name, index, fighter);
@@ -110,8 +136,9 @@ int mymain(const std::vector<std::string>& args) {
   Wiring wiring;
   wiring.digitRenderer = &digitRenderer;
   wiring.talkFrameMaker = &createTalkFrame;
-  wire(std::move(wiring));
   const ClientParts& parts = clientParts();
+  wiring.joystickDevice = parts.joystickDevice;
+  wire(std::move(wiring));
   if (parts.syncPlayerInputs) parts.syncPlayerInputs(loop->config(), false);
 
   Pauser pauser;

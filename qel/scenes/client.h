@@ -18,7 +18,7 @@ class GameLoop;
 
 namespace qel {
 
-struct Remote;
+class Remote;
 
 // The whole run: args holds the program's path first, then nothing
 // (offline) or a handle name, a port and the relay server's address.

@@ -57,7 +57,7 @@ struct ClientParts {
   // Cameras and the camp menu: the title's drifting camera, and the follow
   // camera of an action scene with the menu listener over it.
   Delegate<void(Scene&)> setTitleCamera;
-  Delegate<void(SceneFighters&)> setCameraAndMenu;
+  Delegate<void(SceneFighters&, const Location&)> setCameraAndMenu;
 
   // A dungeon floor's enemies; a town's characters (null: not placed).
   Delegate<void(SceneFighters&, const Location&)> placeEnemies;
@@ -66,6 +66,8 @@ struct ClientParts {
   // Building the party's fighters.
   FighterParts fighterParts;
 
+  // Where joysticks are read (null: the window system's).
+  JoystickDevice* joystickDevice = nullptr;
   // Input devices and settings: binds the menus' input to player 1's
   // device; the joystick of player i, if any; reads (false) or writes (true)
   // the devices in the configuration; applies the configured volumes.
