@@ -1,6 +1,7 @@
 #include "qel/updaters/gui.h"
 
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "qel/core/events.h"
@@ -95,6 +96,7 @@ Animator::UpdaterFactory focusEvents(std::vector<Animator::EventFactory> factori
 
 Animator::UpdaterFactory syncAnimation(Animator* other, int32_t index) {
   return [other, index](Animator* a) -> Animator::Updater {
+    if (other == nullptr) throw std::invalid_argument("syncAnimation: no parent!");
     a->parent = other;
     return [other, index](int32_t, Animator* a, Context*) -> int32_t {
       if (other->timer.position.index != index) a->terminate();

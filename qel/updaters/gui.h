@@ -30,7 +30,7 @@ Animator::UpdaterFactory focusEvent(Animator::EventFactory factory);
 // call nothing.
 Animator::UpdaterFactory focusEvents(std::vector<Animator::EventFactory> factories);
 // Makes other the parent; ends as soon as other plays another animation than
-// index (or ends).
+// index (or ends). A null other is a build error.
 Animator::UpdaterFactory syncAnimation(Animator* other, int32_t index);
 // Position (offset.x − aspect, 1 − offset.y, 100), neutral orientation.
 Animator::UpdaterFactory alignTopLeft(wux::math::Vector2 offset);

@@ -28,7 +28,8 @@ namespace qel {
 enum class StairShape : int32_t { circle = 0, square = 1 };
 
 // Calls event in every frame the watched animator is inside the zone,
-// never while the scene fades out. Must be held by a shared pointer.
+// never while the scene fades out. Held by a shared pointer; the builder
+// binds curry(&StairUpdater::create, stair) as the updater factory.
 struct StairUpdater : std::enable_shared_from_this<StairUpdater> {
   Animator** watched = nullptr;  // read each frame; a null animator skips the frame
   float radius = 0.0f;

@@ -187,6 +187,7 @@ TEST_F(AttachmentsTest, BindingWithoutAParentOrAMissingNameIsABuildError) {
   EXPECT_THROW(child(qel::syncParent(parent, "jump", 1.0f, 5.0f)), qel::NoSuchAnimation);
   EXPECT_THROW(qel::syncAnimation(parent, "jump"), qel::NoSuchAnimation);
   EXPECT_THROW(qel::syncAnimation(nullptr, "jump"), std::invalid_argument);
+  EXPECT_THROW(child(qel::syncAnimation(nullptr, 0)), std::invalid_argument);
 }
 
 TEST_F(AttachmentsTest, TheCompanionWaitsBehindThenChasesAtTenUnitsPerSecondSquared) {
