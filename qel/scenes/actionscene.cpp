@@ -8,6 +8,7 @@
 #include "qel/core/bgm.h"
 #include "qel/core/random.h"
 #include "qel/core/scenekeys.h"
+#include "qel/online/remote.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
@@ -267,7 +268,6 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
                                                   std::vector<std::shared_ptr<SaveData>> saves,
                                                   const ActionSceneResult& result, Pauser* pauser,
                                                   Remote* remote) {
-  (void)remote;  // the online session joins with the session module
   const ClientParts& parts = clientParts();
   const Location& loc = locationOf(result.location);
   const bool town = !loc.dungeon;
@@ -278,7 +278,11 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
   *wux::system::SceneUnique<ActionSceneResult, scenekey::LOCATION>::get(*scene) = result;
 
   SceneFighters* fighters = SceneFighters::of(*scene, loc.maxActive);
-  fighters->online = false;
+  fighters->online = remote != nullptr;
+  if (remote != nullptr)
+    fighters->stateSink = [remote](Animator::RemoteState* state) {
+      remote->sendPlayerState(state);
+    };
   useFighterParts(*fighters, parts.fighterParts);
 
   for (size_t i = 0; i < saves.size(); ++i) {
@@ -319,6 +323,13 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
                      100);
   }
   if (parts.setCameraAndMenu) parts.setCameraAndMenu(*fighters, loc);
+  if (remote != nullptr) {
+    remote->enter(*fighters, result.location);
+    if (remote->isHost) {
+      remote->enemyClear();
+      remote->onBGMChange(loc.bgm);
+    }
+  }
   fighters->enter();
 
   {

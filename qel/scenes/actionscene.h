@@ -34,7 +34,7 @@ class Scene;
 namespace qel {
 
 struct Pauser;
-class Remote;
+struct Remote;
 
 // A signboard of the camp: where it stands and its pages.
 struct BoardSource {

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "qel/core/wiring.h"
+#include "qel/online/remote.h"
+#include "qel/players/effects.h"
 #include "qel/players/fighter.h"
 #include "qel/renderers/digit.h"
 #include "qel/scenes/actionscene.h"
@@ -31,8 +33,9 @@ namespace {
 constexpr float SOUND_MIN_DISTANCE = 10.0f;
 
 // The end of every run that got a window: drops the cached resources and the
-// unreferenced memory, and shuts the audio library down. Runs on the way out
-// of an error too, so it never throws.
+// unreferenced memory, shuts the audio library down and closes the online
+// session (no quit mail: the relay server makes it when the connection
+// closes). Runs on the way out of an error too, so it never throws.
 struct Shutdown {
   Remote* remote;
   ~Shutdown() {
@@ -41,7 +44,10 @@ struct Shutdown {
     } catch (...) {}
     releaseMemory();
     wux::audio::Music::quit();
-    (void)remote;
+    try {
+      if (remote != nullptr) remote->stop();
+      wire({});  // the collision rule forgets the session
+    } catch (...) {}
   }
 };
 
@@ -54,9 +60,20 @@ ClientParts& clientParts() {
 
 Remote* createRemote(const std::vector<std::string>& args) {
   if (args.size() < 4) return nullptr;
-  const auto port = uint16_t(wux::text::toInteger(args[2]));
-  (void)port;
-  throw std::runtime_error("online play is not part of this build of qel yet");
+  int32_t port = 0;
+  try {
+    port = wux::text::toInteger(args[2]);
+  } catch (const std::exception&) {
+    throw std::runtime_error("the port \"" + args[2] + "\" is not a number");
+  }
+  auto* remote = new Remote();
+  try {
+    remote->start(args[1], uint16_t(port), args[3]);
+  } catch (...) {
+    delete remote;
+    throw;
+  }
+  return remote;
 }
 
 void installClientParts() {
@@ -82,6 +99,10 @@ void installClientParts() {
     ai->initialize(fighter);
     return
         [ai](int32_t state, Animator* a, Animator::Context* c) { return ai->execute(state, a, c); };
+  };
+  parts.fighterParts.createCursor = [](Animator* fighter) { createCursor(fighter); };
+  parts.fighterParts.potionEffect = [](Animator* fighter) {
+    return pool([fighter]() { return createPotionEffect(fighter); });
   };
   parts.fighterParts.createTalker = [](Animator* fighter) { createTalker(fighter); };
   parts.fighterParts.createLifeBar = [](std::string_view name, int32_t index, Animator* fighter) {
@@ -115,10 +136,13 @@ ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* r
   return scenes;
 }
 
-int mymain(const std::vector<std::string>& args) {
+int mymain(const std::vector<std::string>& args) { return mymain(args, &clientScenes); }
+
+int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   if (args.empty()) throw std::invalid_argument("mymain: no program path");
   wux::file::Path::initialize(args[0]);
-  Remote* remote = createRemote(args);
+  std::unique_ptr<Remote> session(createRemote(args));
+  Remote* remote = session.get();
   wux::system::ConfigFile config("qel");
   std::unique_ptr<wux::system::GameLoop> loop;
   try {
@@ -134,6 +158,7 @@ int mymain(const std::vector<std::string>& args) {
 
   Shutdown shutdown{remote};
   Wiring wiring;
+  wiring.session = collisionSession(remote);
   wiring.digitRenderer = &digitRenderer;
   wiring.talkFrameMaker = &createTalkFrame;
   const ClientParts& parts = clientParts();
@@ -143,7 +168,7 @@ int mymain(const std::vector<std::string>& args) {
 
   Pauser pauser;
   loop->addOnKeyEvent([&pauser](int key, bool pressed) { pauser.onKey(key, pressed); });
-  runGame(clientScenes(*loop, pauser, remote));
+  runGame(makeScenes(*loop, pauser, remote));
 
   if (parts.syncPlayerInputs) parts.syncPlayerInputs(loop->config(), true);
   config.save();

@@ -18,12 +18,17 @@ class GameLoop;
 
 namespace qel {
 
-class Remote;
+struct Remote;
 
 // The whole run: args holds the program's path first, then nothing
 // (offline) or a handle name, a port and the relay server's address.
 // Returns 0; failures raise.
 int mymain(const std::vector<std::string>& args);
+// The same with the scenes that makeScenes gives for the run's loop (tests
+// run the start-up and shutdown around stubbed scenes).
+using ScenesMaker =
+    wux::base::Delegate<ClientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote)>;
+int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes);
 
 // The online session the arguments ask for; null with fewer than three
 // arguments after the program's path. A port that is not a number raises.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qel/core/bgm.h"
+#include "qel/online/remote.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
@@ -78,7 +79,6 @@ CoopChoice& coopChoice() {
 }
 
 std::shared_ptr<SaveData> startTitleScene(wux::system::GameLoop& loop, Remote* remote) {
-  (void)remote;  // the online session's mail reading joins with the session module
   const ClientParts& parts = clientParts();
   playBGM(Bgm::title);
   Scene scene(loop);
@@ -89,6 +89,7 @@ std::shared_ptr<SaveData> startTitleScene(wux::system::GameLoop& loop, Remote* r
   if (parts.createLogo) parts.createLogo(scene, TITLE_LOGO)->enter(Vector3(0.0f, 0.5f, 0.5f));
   addScreenCursor(addTitleMenu(scene));
   if (parts.setTitleCamera) parts.setTitleCamera(scene);
+  if (remote != nullptr) remote->enter(scene);
   loop.runScene([&scene](int32_t state) { return scene.execute(state); });
   TitleResult* result = wux::system::SceneUnique<TitleResult, scenekey::RESULT>::find(scene);
   return result != nullptr ? result->save : nullptr;

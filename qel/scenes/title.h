@@ -26,7 +26,7 @@ class GameLoop;
 
 namespace qel {
 
-class Remote;
+struct Remote;
 
 // The saves chosen in the cooperative menus, first player first, and the
 // number of players asked for; empty and 0 in single play.

@@ -1,0 +1,231 @@
+// Action scenes built and run by startActionScene on the shared window, each
+// ended by a small task after a few frames: the camp's boards and stairs as
+// the plan places them (recording builders), the tavern news one second
+// after entering and only once, the portal written after a floor other than
+// the first, the life fill on coming back from a dungeon, a quit returning
+// nothing, and twenty camp <-> dungeon changes with the resource cache and
+// the heap bounded (clean under LeakSanitizer in the sanitizer build).
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qel/core/scenekeys.h"
+#include "qel/scenes/actionscene.h"
+#include "qel/scenes/client.h"
+#include "qel/scenes/clientparts.h"
+#include "qel/starters/messagequeue.h"
+#include "tests/support/test_loop.h"
+#include "tests/wux/file/temp_layout.h"
+#include "wux/file/cache.h"
+#include "wux/file/path.h"
+#include "wux/system/scene.h"
+#include "wux/text/tree.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QEL_TEST_ASAN 1
+#endif
+#ifdef QEL_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+using qel::ActionSceneResult;
+using qel::SaveData;
+using wux::math::Vector2;
+
+size_t bytesInUse() {
+#ifdef QEL_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+class ActionScenes : public testing::Test {
+ protected:
+  void SetUp() override {
+    layout.emplace();
+    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel");
+    loop = &qeltest::testLoop(640, 480);
+    loop->step = 1.0 / 30.0;
+    loop->quitRequested = false;
+    qel::installClientParts();
+    qel::isPreviousBase() = true;
+    // Each scene ends `frames` frames after it started, going to `next`.
+    auto camera = qel::clientParts().setCameraAndMenu;
+    qel::clientParts().setCameraAndMenu = [this, camera](qel::SceneFighters& fighters,
+                                                         const qel::Location& loc) {
+      camera(fighters, loc);
+      wux::system::Scene* scene = fighters.players->scene;
+      scene->tasks.add(
+          [this, scene](int32_t state) {
+            if (watch) watch(*scene, state);
+            if (state + 1 == frames) {
+              if (quit) {
+                loop->quit();
+                return -1;
+              }
+              auto* result = ActionSceneResult::of(*scene);
+              result->location = next;
+              result->position = arrival;
+              scene->fadeOut();
+              return -1;
+            }
+            return state + 1;
+          },
+          1000);
+    };
+  }
+  void TearDown() override {
+    qel::clientParts() = {};
+    qel::isPreviousBase() = true;
+    loop->quitRequested = false;
+    wux::file::Cache::instance().clear();
+    layout.reset();
+  }
+  std::optional<ActionSceneResult> play(const std::string& where, Vector2 at = {0.0f, 0.0f}) {
+    return qel::startActionScene(*loop, {save}, ActionSceneResult{where, at}, nullptr, nullptr);
+  }
+
+  std::optional<qeltest::TempLayout> layout;
+  qeltest::SteppedLoop* loop = nullptr;
+  std::shared_ptr<SaveData> save = SaveData::create(0, wux::text::Tree());
+  int frames = 5;
+  std::string next = "base";
+  Vector2 arrival{0.0f, 0.0f};
+  bool quit = false;
+  wux::base::Delegate<void(wux::system::Scene&, int32_t)> watch;
+};
+
+TEST_F(ActionScenes, TheCampPlacesTheBoardsAndShortcutsOfItsPlan) {
+  struct Placed {
+    std::string what;
+    Vector2 at;
+  };
+  std::vector<Placed> placed;
+  qel::ClientParts& parts = qel::clientParts();
+  parts.createBoard = [&placed](qel::ScenePlayers* players, std::vector<std::string> texts) {
+    auto* a = qel::Animator::create(
+        *players->scene, nullptr, "stand", [](qel::Animator* a) -> qel::Animator::Updater {
+          a->timer.add("stand", 1.0);
+          return [](int32_t, qel::Animator*, qel::Animator::Context*) { return 1; };
+        });
+    a->addEvent(
+        [&placed, texts](qel::Animator* b) {
+          placed.push_back({"board " + texts.front(), {b->position.x, b->position.y}});
+        },
+        nullptr);
+    return a;
+  };
+  parts.createStair = [&placed](const qel::StairSpec& spec) {
+    auto* a = qel::Animator::create(
+        *spec.players->scene, nullptr, "stand", [](qel::Animator* a) -> qel::Animator::Updater {
+          a->timer.add("stand", 1.0);
+          return [](int32_t, qel::Animator*, qel::Animator::Context*) { return 1; };
+        });
+    std::string text = "stair " + spec.target + (spec.square ? " square" : " round");
+    a->addEvent(
+        [&placed, text](qel::Animator* b) {
+          placed.push_back({text, {b->position.x, b->position.y}});
+        },
+        nullptr);
+    return a;
+  };
+
+  ASSERT_TRUE(play("base"));
+  size_t boards = 0;
+  for (const auto& p : placed) boards += p.what.rfind("board ", 0) == 0;
+  EXPECT_EQ(boards, 6u);
+  // The camp's own stair down to the first floor, an invisible circle.
+  bool stair = false;
+  for (const auto& p : placed) stair |= p.what == "stair f1 round" && p.at == Vector2(0, 20);
+  EXPECT_TRUE(stair);
+
+  placed.clear();
+  save->flags.set({"garvel", "gersk", "lurbe"});
+  save->potal = {"b9", 1.5f, -2.25f};
+  ASSERT_TRUE(play("base"));
+  std::vector<std::string> shortcuts;
+  for (const auto& p : placed)
+    if (p.what.find("square") != std::string::npos) shortcuts.push_back(p.what);
+  EXPECT_EQ(shortcuts, (std::vector<std::string>{"stair b5 square", "stair b7 square",
+                                                 "stair shinden square", "stair b9 square"}));
+  bool portalBoard = false;
+  for (const auto& p : placed)
+    portalBoard |= p.what == "board 地下9階行き" &&
+                   p.at == Vector2(qel::CAMP_RETRY_POSITION.x, qel::CAMP_RETRY_POSITION.y + 3.0f);
+  EXPECT_TRUE(portalBoard);
+}
+
+TEST_F(ActionScenes, TheTavernNewsComesOnceOneSecondAfterEntering) {
+  save->flags.set({"pembrik_z"});
+  frames = 60;
+  std::vector<size_t> queued;
+  watch = [&queued](wux::system::Scene& scene, int32_t) {
+    queued.push_back(qel::MessageAnimators::opCall(scene)->queue.size());
+  };
+  ASSERT_TRUE(play("base"));
+  EXPECT_TRUE(save->flags.contains("sakaba"));
+  ASSERT_GE(queued.size(), 40u);
+  // Steps of 1/30 s: nothing before one second, both texts queued after it.
+  EXPECT_EQ(queued[25], 0u);
+  EXPECT_EQ(queued[35], 2u);
+
+  queued.clear();
+  ASSERT_TRUE(play("base"));
+  EXPECT_EQ(queued[35], 0u);
+}
+
+TEST_F(ActionScenes, AFloorBelowTheFirstWritesThePortalAndTheCampRefillsLife) {
+  save->players[0]->life = qel::Capacity(3, 10);
+  ASSERT_TRUE(play("f1"));
+  EXPECT_TRUE(save->potal.name.empty()) << "the first floor leaves the portal";
+  ASSERT_TRUE(play("f2", {5.0f, 6.0f}));
+  EXPECT_EQ(save->potal.name, "f2");
+  EXPECT_TRUE(std::isfinite(save->potal.x));
+  EXPECT_NE(SaveData::open(0), nullptr) << "the portal was saved";
+  ASSERT_TRUE(play("base"));
+  EXPECT_EQ(save->players[0]->life.value, save->players[0]->life.max);
+}
+
+TEST_F(ActionScenes, AQuitReturnsNothingWhateverTheSceneSet) {
+  quit = true;
+  EXPECT_FALSE(play("base"));
+}
+
+TEST_F(ActionScenes, TwentyCampDungeonChangesKeepTheCacheAndTheHeapBounded) {
+  std::vector<size_t> bytes;
+  std::vector<size_t> cached;
+  bytes.reserve(21);
+  cached.reserve(21);
+  std::string where = "base";
+  for (int change = 0; change <= 20; ++change) {
+    next = where == "base" ? "f1" : "base";
+    arrival = next == "f1" ? Vector2(0.0f, -61.1716f) : Vector2(0.0f, 16.1716f);
+    auto result = play(where, where == "f1" ? Vector2(0.0f, -61.1716f) : Vector2(0.0f, 0.0f));
+    ASSERT_TRUE(result);
+    ASSERT_EQ(result->location, next);
+    where = next;
+    qel::releaseMemory();
+    bytes.push_back(bytesInUse());
+    cached.push_back(wux::file::Cache::instance().total());
+  }
+  for (int change = 4; change <= 20; ++change) {
+    EXPECT_LE(cached[size_t(change)], wux::file::Cache::BUDGET);
+    EXPECT_EQ(cached[size_t(change)], cached[size_t(change - 2)]) << change;
+    // The same place after the same place before: the heap comes back to
+    // the figure of two changes ago, up to what the allocator keeps.
+    EXPECT_LE(bytes[size_t(change)], bytes[3 + size_t(change % 2)] + 512 * 1024) << change;
+  }
+}
+
+}  // namespace
