@@ -55,11 +55,13 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
 # Starts the server command line, reads the port it prints, connects as the
-# head client and leaves; the server must then end with 0.
+# head client and leaves; the server must then end with 0. The server runs
+# without a display, so the host's client it starts stops before it
+# connects and this check is the head client.
 serve() {
   local errors port="" pid code=""
   errors=$(mktemp)
-  bash -c "exec $1" >/dev/null 2>"$errors" &
+  env -u DISPLAY bash -c "exec $1" >/dev/null 2>"$errors" &
   pid=$!
   for _ in $(seq 1000); do
     port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' "$errors")

@@ -37,7 +37,7 @@ constexpr float SOUND_MIN_DISTANCE = 10.0f;
 // session (no quit mail: the relay server makes it when the connection
 // closes). Runs on the way out of an error too, so it never throws.
 struct Shutdown {
-  Remote* remote;
+  std::unique_ptr<Remote>& remote;
   ~Shutdown() {
     try {
       wux::file::Cache::instance().clear();
@@ -45,7 +45,7 @@ struct Shutdown {
     releaseMemory();
     wux::audio::Music::quit();
     try {
-      if (remote != nullptr) remote->stop();
+      if (remote) remote->stop();
       wire({});  // the collision rule forgets the session
     } catch (...) {}
   }
@@ -58,22 +58,20 @@ ClientParts& clientParts() {
   return parts;
 }
 
+uint16_t sessionPort(const std::vector<std::string>& args) {
+  try {
+    return uint16_t(wux::text::toInteger(args.at(2)));
+  } catch (const std::exception&) {
+    throw std::runtime_error("the port \"" + args.at(2) + "\" is not a number");
+  }
+}
+
 Remote* createRemote(const std::vector<std::string>& args) {
   if (args.size() < 4) return nullptr;
-  int32_t port = 0;
-  try {
-    port = wux::text::toInteger(args[2]);
-  } catch (const std::exception&) {
-    throw std::runtime_error("the port \"" + args[2] + "\" is not a number");
-  }
-  auto* remote = new Remote();
-  try {
-    remote->start(args[1], uint16_t(port), args[3]);
-  } catch (...) {
-    delete remote;
-    throw;
-  }
-  return remote;
+  const uint16_t port = sessionPort(args);
+  auto remote = std::make_unique<Remote>();
+  remote->start(args[1], port, args[3]);
+  return remote.release();
 }
 
 void installClientParts() {
@@ -141,22 +139,27 @@ int mymain(const std::vector<std::string>& args) { return mymain(args, &clientSc
 int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   if (args.empty()) throw std::invalid_argument("mymain: no program path");
   wux::file::Path::initialize(args[0]);
-  std::unique_ptr<Remote> session(createRemote(args));
-  Remote* remote = session.get();
+  // The session connects once the window is open: a client that cannot
+  // open one never joins (and never becomes the host by accident).
+  const bool online = args.size() >= 4;
+  if (online) sessionPort(args);
   wux::system::ConfigFile config("qel");
+  std::unique_ptr<Remote> session;
   std::unique_ptr<wux::system::GameLoop> loop;
   try {
-    loop = std::make_unique<wux::system::GameLoop>(
-        remote != nullptr ? ONLINE_WINDOW_TITLE : WINDOW_TITLE, &config);
+    loop = std::make_unique<wux::system::GameLoop>(online ? ONLINE_WINDOW_TITLE : WINDOW_TITLE,
+                                                   &config);
   } catch (...) {
     wux::audio::Music::quit();  // started before the window failed
     throw;
   }
+  Shutdown shutdown{session};
+  session.reset(createRemote(args));
+  Remote* remote = session.get();
   setLight(loop->graphicContext());
   wux::audio::Sound::setMinDistance(SOUND_MIN_DISTANCE);
   if (clientParts().applyVolumes) clientParts().applyVolumes(config);
 
-  Shutdown shutdown{remote};
   Wiring wiring;
   wiring.session = collisionSession(remote);
   wiring.digitRenderer = &digitRenderer;

@@ -7,6 +7,7 @@
 // program's entry, which prints it. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,12 @@ using ScenesMaker =
     wux::base::Delegate<ClientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote)>;
 int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes);
 
-// The online session the arguments ask for; null with fewer than three
-// arguments after the program's path. A port that is not a number raises.
+// The online session the arguments ask for, started; null with fewer than
+// three arguments after the program's path. A port that is not a number
+// raises; further arguments are ignored.
 Remote* createRemote(const std::vector<std::string>& args);
+// The port argument cut to 16 bits; raises when it is not a number.
+uint16_t sessionPort(const std::vector<std::string>& args);
 
 // Fills clientParts() with the builders of this build.
 void installClientParts();
