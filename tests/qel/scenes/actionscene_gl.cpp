@@ -197,6 +197,16 @@ TEST_F(ActionScenes, AFloorBelowTheFirstWritesThePortalAndTheCampRefillsLife) {
   EXPECT_EQ(save->players[0]->life.value, save->players[0]->life.max);
 }
 
+TEST_F(ActionScenes, EveryLocationOfTheTableBuildsFromTheDataSet) {
+  frames = 2;
+  save->flags.set({"ending", "pembrik_z", "sakaba"});  // every flagged piece too
+  for (const auto& [name, location] : qel::locations()) {
+    SCOPED_TRACE(std::string(name));
+    ASSERT_TRUE(play(std::string(name)));
+    EXPECT_GT(save->players[0]->life.max, 0u);
+  }
+}
+
 TEST_F(ActionScenes, AQuitReturnsNothingWhateverTheSceneSet) {
   quit = true;
   EXPECT_FALSE(play("base"));
