@@ -14,6 +14,7 @@
 #include "qel/scenes/campmenu.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
+#include "qel/scenes/listbox.h"
 #include "qel/scenes/sceneobjects.h"
 #include "qel/scenes/talkwindow.h"
 #include "qel/scenes/title.h"
@@ -70,6 +71,10 @@ Remote* createRemote(const std::vector<std::string>& args) {
   if (args.size() < 4) return nullptr;
   const uint16_t port = sessionPort(args);
   auto remote = std::make_unique<Remote>();
+  // The session's notices (players joining, leaving, moving on) are message windows.
+  remote->hooks.createMessageFrame = [](wux::system::Scene& scene, std::string_view text) {
+    return createMessageFrame(scene, text);
+  };
   remote->start(args[1], port, args[3]);
   return remote.release();
 }
