@@ -11,6 +11,7 @@
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
 #include "qel/players/effects.h"
+#include "qel/players/groundattacks.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/nametag.h"
@@ -215,6 +216,29 @@ Animator* createVaskurnSnowmanSmoke(Animator* boss) {
                                               0.5f, {64, 160, 255, 255}, {64, 96, 40, 255}),
                                      terminator(SpawnerFactory()));
   return linkSE(smoke, "$LIB/enemy/plosso/l.wav");
+}
+
+Animator* createVirleshTatakitsukeEffect(Animator* boss) {
+  Animator* effect = Animator::create(
+      *boss->scene, nullptr, boss, "run",
+      loadMesh(armatureAt("$LIB/action/jimentatakitsuke/armature_jimen.wuxa"),
+               std::vector<std::string>{"$LIB/action/jimentatakitsuke/iwa.wuxm",
+                                        "$LIB/action/jimentatakitsuke/syougekiha00.wuxm"}),
+      terminator(SpawnerFactory()));
+  return linkSE(effect, "$LIB/se/stamp.wav");
+}
+
+Animator* createVirleshPlummendarFall(Animator* boss) {
+  Animator* wave = createVirleshShockwave(boss);
+  Animator::Spawner startWave = [wave](Animator::Starter* s) { return wave->enter(s); };
+  Animator* pillar =
+      Animator::create(*boss->scene, nullptr, boss, "attack1",
+                       loadMesh(armatureAt("$LIB/enemy/virlesh/armature_plummendar.wuxa"),
+                                std::vector<std::string>{"$LIB/enemy/virlesh/plummedar.wuxm"}),
+                       events({{"attack1", 41.0, Vector3(0.0f, 0.0f, 0.0f),
+                                Vector3(0.0f, 1.0f, 0.0f), pass(startWave)}}),
+                       terminator(SpawnerFactory()));
+  return linkSE(pillar, "$LIB/se/fall.wav");
 }
 
 Animator* createSpanner(Animator* boss) {

@@ -20,6 +20,11 @@ inline constexpr int32_t FOLMEK_HAMMER_FRAMES[2][2] = {{7, 11}, {33, 37}};
 // folmek's hammer: plays the boss's "attack_l" in step with it and strikes
 // twice along its trails; ends when the boss leaves the animation.
 Animator* createFolmekHammer(Animator* boss);
+// virlesh's ground slam, purely visual.
+Animator* createVirleshTatakitsukeEffect(Animator* boss);
+// A pillar falling where it is spawned; at frame 41 of its fall it starts
+// its own shock wave (built with it, outside any pool).
+Animator* createVirleshPlummendarFall(Animator* boss);
 // A spanner thrown straight ahead, turning eight times over its 4.0 s.
 Animator* createSpanner(Animator* boss);
 

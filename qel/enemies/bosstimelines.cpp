@@ -1,7 +1,10 @@
 // The timed events of the bosses: their sounds, smoke, strikes and the
 // attack entities they start at fixed frames of their animations.
+#include <cmath>
+
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/timelines.h"
+#include "qel/players/lasers.h"
 #include "qel/starters/spawners.h"
 
 namespace qel {
@@ -27,12 +30,98 @@ void folmek(Timeline& t) {
           {0, 0.2f, 0});
 }
 
+void gersk(Timeline& t) {
+  // The colour of laser k of the fan.
+  constexpr BeamColor COLORS[9] = {BeamColor::purple, BeamColor::green, BeamColor::yellow,
+                                   BeamColor::red,    BeamColor::line,  BeamColor::red,
+                                   BeamColor::yellow, BeamColor::green, BeamColor::purple};
+  constexpr float PI = 3.14159265f;
+  t.add("attack0", 20, soundEffect("$LIB/enemy/pembrik_z/walk.wav"));
+  SpawnerFactory swing = shared(soundEffect("$LIB/se/swing.wav"));
+  for (int32_t frame : {40, 46, 90}) {
+    t.add("attack0", frame, swing);
+    t.add("attack0", frame, addStrikeImpulse(4.0f));
+  }
+  t.add("attack0", 98,
+        enemyStrike({0.5f, 98, 120, {5, 4}, 0.4f, 5.0f, true, true, {}, {0, 2.1f, 0}, 1}));
+  for (int32_t frame : {1, 13, 25}) t.add("attack1", frame, swing);
+  t.add("attack1", 40, soundEffect("$LIB/player/volmitar/r/shot.wav"));
+  for (int32_t k = 0; k < 9; ++k) {
+    const float u = float(k - 4) / 4.0f;
+    const float a = -40.0f * PI / 180.0f * u;
+    ColorLaser laser;
+    laser.color = COLORS[k];
+    laser.damage = Fraction{5, 4};
+    laser.range = 10.0f;
+    laser.radius = 0.25f;
+    laser.time = 1.0f;
+    t.add("attack1", 40,
+          startFromPool({AnimatorMaker([laser](Animator* owner) { return laser.create(owner); })}),
+          {-u, 1.52f, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
+  }
+}
+
+void nuvra(Timeline& t) {
+  t.add("attack_l", 7, soundEffect("$LIB/se/greatswing.wav"));
+  t.add("attack_l", 13, startFromPool({AnimatorMaker(&createNuvraneStrikeEffect)}), {0, 1, -0.7f});
+  t.add("attack_l", 13,
+        enemyStrike(
+            {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1}));
+  t.add("attack_r", 7, soundEffect("$LIB/se/swing.wav"));
+  for (int32_t i = 0; i < 4; ++i) {
+    const float amplitude = float(2 * i - 3);
+    t.add("attack_r", 12, startFromPool({AnimatorMaker([amplitude](Animator* owner) {
+            return createNuvraneBullet(amplitude, owner);
+          })}),
+          {0, 0.5f, 0});
+  }
+}
+
+void wolb(Timeline& t) {
+  t.add("attack_r", 1, startFromPool({AnimatorMaker(&createSkinnedWolbKabocha)}));
+  t.add("attack_r", 41, startFromPool({AnimatorMaker(&createWolbKabocha)}), {0, 0.2f, -0.4f});
+}
+
+void vaskurn(Timeline& t) {
+  t.add("attack_r", 1, startFromPool({AnimatorMaker(&createVaskurnSnowmanSmoke)}));
+  t.add("attack_r", 3, startFromPool({AnimatorMaker(&createVaskurnSnowman)}));
+  t.add("attack_r", 10, addStrikeImpulse(4.0f));
+  t.add("attack_r", 12, soundEffect("$LIB/se/greatswing.wav"));
+}
+
+void virlesh(Timeline& t) {
+  footsteps(t, 4, 13, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
+  t.add("attack0", 16, soundEffect("$LIB/se/greatswing.wav"));
+  t.add("attack0", 37, addStrikeImpulse(5.0f));
+  t.add("attack0", 41, soundEffect("$LIB/se/greatswing.wav"));
+  t.add("attack0", 46, startFromPool({AnimatorMaker(&createVirleshTatakitsukeEffect)}),
+        {0, 2.5f, -0.7f});
+  constexpr float PI = 3.14159265f;
+  SpawnerFactory pillar = shared(startFromPool({AnimatorMaker(&createVirleshPlummendarFall)}));
+  for (int32_t i = 0; i < 8; ++i) {
+    const float a = float(i) * PI / 4.0f;
+    t.add("attack1", 41 + 83 * i / 7, pillar,
+          {2.0f * std::cos(a), 2.0f * std::sin(a) + 4.0f, -0.7f});
+  }
+}
+
 }  // namespace
 
 void addBossTimeline(EnemyBuild& b) {
   Timeline t{b.tables.events};
   const std::string& name = b.source->name;
-  if (name == "folmek") folmek(t);
+  if (name == "folmek")
+    folmek(t);
+  else if (name == "gersk")
+    gersk(t);
+  else if (name == "nuvra")
+    nuvra(t);
+  else if (name == "wolb")
+    wolb(t);
+  else if (name == "vaskurn")
+    vaskurn(t);
+  else if (name == "virlesh")
+    virlesh(t);
 }
 
 }  // namespace qel
