@@ -60,11 +60,11 @@ int32_t followCamera(ScenePlayers* players, wux::video::Camera* camera, int32_t 
   return 1;
 }
 
-std::shared_ptr<CameraUpdater> setCamera(std::shared_ptr<ScenePlayers> players) {
-  if (!players || players->scene == nullptr)
+std::shared_ptr<CameraUpdater> setCamera(ScenePlayers* players) {
+  if (players == nullptr || players->scene == nullptr)
     throw std::invalid_argument("setCamera: the players have no scene");
   auto updater = CameraUpdater::create(*players->scene);
-  updater->enter(wux::base::curry(&followCamera, std::move(players)));
+  updater->enter(wux::base::curry(&followCamera, players));
   return updater;
 }
 

@@ -66,7 +66,7 @@ int32_t followCamera(ScenePlayers* players, wux::video::Camera* camera, int32_t 
 
 // Makes the scene's camera updater (in the scene of the players) with the
 // follow camera pushed.
-std::shared_ptr<CameraUpdater> setCamera(std::shared_ptr<ScenePlayers> players);
+std::shared_ptr<CameraUpdater> setCamera(ScenePlayers* players);
 
 // The title camera's drift: a point bouncing inside |x| ≤ 20, |y| ≤ 10.
 struct TitleCamera {

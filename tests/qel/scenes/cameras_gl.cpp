@@ -29,7 +29,7 @@ TEST_F(CameraTest, FollowCameraFramesTheHumanPlayersOnly) {
   fighters->add(save("kiris", "tirmo"), qel::Vector2(3.0f, 4.0f), false);
   fighters->players->items[1].animator->position = Vector3(30.0f, -20.0f, 1.0f);  // the AI partner
   fighters->enter();
-  auto camera = qel::setCamera(fighters->players);
+  auto camera = qel::setCamera(fighters->players.get());
   frames(2);
   wux::video::Camera* c = scene->camera();
   expectNear(c->position, Vector3(3.0f, 4.0f - 8.660254f, 1.0f + 5.0f));
@@ -47,7 +47,7 @@ TEST_F(CameraTest, FollowCameraFramesTheHumanPlayersOnly) {
 TEST_F(CameraTest, StackRunsTheTopAndRestartsTheOneBelow) {
   fighters->add(save("kiris", "tirmo"), qel::Vector2(0.0f, 0.0f), false);
   fighters->enter();
-  auto camera = qel::setCamera(fighters->players);
+  auto camera = qel::setCamera(fighters->players.get());
   frame();
   std::vector<int32_t> states;
   camera->enter([&states](wux::video::Camera* c, int32_t s) {

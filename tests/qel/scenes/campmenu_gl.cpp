@@ -26,7 +26,7 @@ class CampMenuTest : public scenetest::PartyTest {
     party = save("kiris", "tirmo");
     fighters->add(party, qel::Vector2(2.0f, 3.0f), false);
     fighters->enter();
-    camera = qel::setCamera(fighters->players);
+    camera = qel::setCamera(fighters->players.get());
     menu = MenuButtonListener::enter(*scene, fighters, camera, *qel::findLocation(location));
     in = inputOf(0);
   }
