@@ -67,6 +67,9 @@ int32_t followCamera(ScenePlayers* players, wux::video::Camera* camera, int32_t 
 // Makes the scene's camera updater (in the scene of the players) with the
 // follow camera pushed.
 std::shared_ptr<CameraUpdater> setCamera(ScenePlayers* players);
+inline std::shared_ptr<CameraUpdater> setCamera(const std::shared_ptr<ScenePlayers>& players) {
+  return setCamera(players.get());
+}
 
 // The title camera's drift: a point bouncing inside |x| ≤ 20, |y| ≤ 10.
 struct TitleCamera {

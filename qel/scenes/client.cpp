@@ -10,6 +10,7 @@
 #include "qel/players/fighter.h"
 #include "qel/renderers/digit.h"
 #include "qel/scenes/actionscene.h"
+#include "qel/scenes/appparts.h"
 #include "qel/scenes/cameras.h"
 #include "qel/scenes/campmenu.h"
 #include "qel/scenes/clientparts.h"
@@ -94,6 +95,7 @@ void installClientParts() {
     MenuButtonListener::enter(*fighters.players->scene, &fighters, setCamera(fighters.players),
                               location);
   };
+  installApplicationParts(parts);
   parts.fighterParts.createPlayer = playerBuilder();
   parts.fighterParts.partnerAI = [](Animator* fighter, int32_t weaponType, FighterGetter leader,
                                     FighterParts::NearestEnemy nearest) -> Animator::Updater {
