@@ -15,6 +15,7 @@
 #include "qel/scenes/campmenu.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
+#include "qel/scenes/itemdrops.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/sceneobjects.h"
 #include "qel/scenes/talkwindow.h"
@@ -76,6 +77,8 @@ Remote* createRemote(const std::vector<std::string>& args) {
   remote->hooks.createMessageFrame = [](wux::system::Scene& scene, std::string_view text) {
     return createMessageFrame(scene, text);
   };
+  // A flag an enemy may carry from the host: the flag items (besides the bosses' flags).
+  remote->hooks.isFlagItem = [](std::string_view name) { return FLAG_NAMES.contains(name); };
   remote->start(args[1], port, args[3]);
   return remote.release();
 }

@@ -24,6 +24,11 @@ TEST_F(RemoteNotices, AreMessageWindowsOfTheScene) {
   testing::internal::GetCapturedStderr();
   ASSERT_NE(remote, nullptr);
   ASSERT_TRUE(remote->hooks.createMessageFrame);
+  // Flag items from the host reach guests; other names are no flag.
+  ASSERT_TRUE(remote->hooks.isFlagItem);
+  EXPECT_TRUE(qel::isKnownEnemyFlag("iron_ore", remote->hooks));
+  EXPECT_TRUE(qel::isKnownEnemyFlag("rare_metal", remote->hooks));
+  EXPECT_FALSE(qel::isKnownEnemyFlag("$LIB/title/logo.png", remote->hooks));
 
   qel::RemoteUpdater updater;
   updater.remote = remote.get();
