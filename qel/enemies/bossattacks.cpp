@@ -12,6 +12,7 @@
 #include "qel/enemies/shots.h"
 #include "qel/players/effects.h"
 #include "qel/players/groundattacks.h"
+#include "qel/renderers/beam.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/nametag.h"
@@ -66,7 +67,67 @@ Animator* timedEffect(Animator* boss, const char* armature, const char* mesh,
   return effect;
 }
 
+// n emitters on the corners of the tetrahedron, each with the velocity.
+ParticleEmitters cornerEmitters(int32_t n, Vector3 velocity) {
+  auto list = std::make_shared<std::vector<ParticleEmitter>>();
+  for (int32_t i = 0; i < n; ++i) list->push_back({TETRAHEDRON[i % 4], velocity});
+  return list;
+}
+
+// A particle cloud flying from the boss, hitting during all but its last
+// second; a hit moves it on to 100/30 s.
+Animator* flyingCloud(Animator* boss, ParticleShape shape, float size, ParticleEmitters emitters,
+                      Color first, Color second, Animator::UpdaterFactory steering) {
+  constexpr float LIFE = 1.0f, T = 4.0f, VELOCITY = 5.0f;
+  std::vector<Animator::UpdaterFactory> list;
+  if (steering) list.push_back(steering);
+  list.push_back(moveForward(VELOCITY));
+  list.push_back(movingSphereAttacker(boss, size, LIFE));
+  list.push_back(hitTransition(100, "stand"));
+  list.push_back(terminator(SpawnerFactory()));
+  Animator* cloud = Animator::create(*boss->scene, nullptr, boss, "stand",
+                                     particle(shape, size, 0.5f, LIFE, emitters, T, first, second),
+                                     std::span<const Animator::UpdaterFactory>(list));
+  setHit(cloud, 8.0f / 30.0f, 4.0f, lightHit());
+  return cloud;
+}
+
 }  // namespace
+
+Animator* createKovrelLaser(float angle, Animator* boss) {
+  constexpr float RANGE = 10.0f, RADIUS = 0.4f, TIME = 1.0f;
+  Animator* laser = Animator::create(
+      *boss->scene, nullptr, "stand", beamPolyline(RANGE, RADIUS, TIME, 1, BeamColor::line),
+      animationSynchronizer(boss), toComponent<KovrelLaserMotion, 2>(angle, 0.7f),
+      chargeShotMotion(RANGE, RADIUS, Fraction{1, 2}), terminator(SpawnerFactory()));
+  laser->parent = boss;
+  setHit(laser, 0.0625f, 12.0f, heavyHit());
+  return laser;
+}
+
+Animator* createKovrelFire(Animator* boss) {
+  return flyingCloud(boss, ParticleShape::smoke, 0.6f,
+                     cornerEmitters(64, Vector3(0.0f, -5.0f, 1.6f)), {64, 0, 64, 255},
+                     {160, 0, 0, 255}, turnScrew());
+}
+
+Animator* createOnpu(Animator* boss) {
+  return flyingCloud(boss, ParticleShape::onpuMesh, 0.5f,
+                     cornerEmitters(16, Vector3(0.0f, -1.25f, 1.6f)), wux::video::WHITE,
+                     wux::video::WHITE, {});
+}
+
+Animator* createGarvelLaserParticle(Animator* boss) {
+  auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
+  for (int32_t i = 0; i < 16; ++i) {
+    const Vector3 p = TETRAHEDRON[i % 4];
+    emitters->push_back({p, Vector3(p.x / 0.2f, p.y / 0.2f, 3.0f)});
+  }
+  return Animator::create(*boss->scene, nullptr, "stand",
+                          particle(ParticleShape::shine, 0.5f, 0.5f, 0.5f, emitters, 0.4f,
+                                   wux::video::WHITE, {160, 224, 255, 255}),
+                          terminator(SpawnerFactory()));
+}
 
 Animator* createFolmekHammer(Animator* boss) {
   auto armature = armatureAt("$LIB/enemy/folmek/hammer_armature.wuxa");

@@ -17,6 +17,16 @@ namespace qel {
 // Frames of folmek's "attack_l" between which the hammer strikes.
 inline constexpr int32_t FOLMEK_HAMMER_FRAMES[2][2] = {{7, 11}, {33, 37}};
 
+// kovrel's laser, fixed to the boss and sweeping from angle × 45° off its
+// facing to straight ahead over one second of the boss's clock.
+Animator* createKovrelLaser(float angle, Animator* boss);
+// A cloud of dark flames moving out from kovrel on a spiral for 5.0 s.
+Animator* createKovrelFire(Animator* boss);
+// darvune's music notes, flying straight ahead for 5.0 s.
+Animator* createOnpu(Animator* boss);
+// The pale blue sparks of garvel's laser, a visual only.
+Animator* createGarvelLaserParticle(Animator* boss);
+
 // folmek's hammer: plays the boss's "attack_l" in step with it and strikes
 // twice along its trails; ends when the boss leaves the animation.
 Animator* createFolmekHammer(Animator* boss);

@@ -30,6 +30,50 @@ void folmek(Timeline& t) {
           {0, 0.2f, 0});
 }
 
+void kovrel(Timeline& t) {
+  constexpr float PI = 3.14159265f;
+  for (float angle : {-1.0f, 1.0f})
+    t.add("laser", 23,
+          startFromPool(
+              {AnimatorMaker([angle](Animator* boss) { return createKovrelLaser(angle, boss); })}),
+          {0, 0.7f, 0});
+  t.add("laser", 23, soundEffect("$LIB/enemy/kovrel/laser.wav"));
+  footsteps(t, 5, 17, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
+  t.add("spin", 13, soundEffect("$LIB/enemy/kovrel/spin.wav"));
+  for (int32_t i = 0; i < 8; ++i) {
+    const float a = float(i) * PI / 4.0f;
+    t.add("spin", 13, startFromPool({AnimatorMaker(&createKovrelFire)}),
+          {0.2f * std::cos(a), 0.2f * std::sin(a), 0.0f});
+  }
+}
+
+void darvune(Timeline& t) {
+  footsteps(t, 5, 17, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
+  t.add("attack_l", 2, soundEffect("$LIB/se/swing.wav"));
+  t.add("attack_l1", 2, soundEffect("$LIB/se/swing.wav"));
+  for (int32_t i = 0; i < 4; ++i) {
+    t.add("attack_r", 8 + 15 * i, startFromPool({AnimatorMaker(&createOnpu)}), {0, 0.2f, 0});
+    t.add("attack_r", 8 + 15 * i, soundEffect("$LIB/enemy/darvune/song.wav"), {0, 0.2f, 0});
+  }
+}
+
+void garvel(Timeline& t) {
+  constexpr float PI = 3.14159265f;
+  footsteps(t, 5, 17, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
+  t.add("attack_l", 2, soundEffect("$LIB/se/swing.wav"));
+  t.add("attack_l1", 1, soundEffect("$LIB/se/swing.wav"));
+  t.add("attack_r", 1, startFromPool({AnimatorMaker(&createGarvelLaserParticle)}), {0, 1, 0});
+  t.add("attack_r", 11, soundEffect("$LIB/se/swing.wav"));
+  t.add("attack_r", 14, soundEffect("$LIB/se/chargeshot.wav"));
+  for (int32_t i = 0; i < 4; ++i) {
+    const float a = -PI / 4.0f + float(i) * PI / 6.0f;
+    t.add("attack_r", 14, startFromPool({AnimatorMaker([](Animator* boss) {
+            return createLaser(Fraction{1, 2}, 2, 10.0f, 0.2f, 0.25f, boss);
+          })}),
+          {1.3f * std::sin(a), 1.3f * std::cos(a), 0.0f}, {std::sin(a), std::cos(a), 0.0f});
+  }
+}
+
 void gersk(Timeline& t) {
   // The colour of laser k of the fan.
   constexpr BeamColor COLORS[9] = {BeamColor::purple, BeamColor::green, BeamColor::yellow,
@@ -112,6 +156,12 @@ void addBossTimeline(EnemyBuild& b) {
   const std::string& name = b.source->name;
   if (name == "folmek")
     folmek(t);
+  else if (name == "kovrel")
+    kovrel(t);
+  else if (name == "darvune")
+    darvune(t);
+  else if (name == "garvel")
+    garvel(t);
   else if (name == "gersk")
     gersk(t);
   else if (name == "nuvra")

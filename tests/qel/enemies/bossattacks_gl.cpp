@@ -167,4 +167,54 @@ TEST_F(BossAttacksTest, WaterBulletOfAKnockedBackFairyNeverFlies) {
   EXPECT_EQ(seen, (std::vector<std::string>{"attack1", "wb", "end"}));
 }
 
+TEST_F(BossAttacksTest, KovrelLaserSweepsToStraightAheadAndEndsWithTheLaserAnimation) {
+  Animator* boss = puppet("kovrel");
+  const Vector3 front = boss->orientation.front, right = boss->orientation.right;
+  for (float angle : {1.0f, -1.0f}) {
+    SCOPED_TRACE(angle);
+    Animator* laser = qel::createKovrelLaser(angle, boss);
+    press(boss, 1);
+    ASSERT_EQ(animationOf(boss), "laser");
+    enterAt(laser, boss);
+    step();
+    // θ = angle × 45° × (1 − progress), in the boss's frame.
+    for (double at : {0.0, 0.5}) {
+      while (laser->timer.position.time < at) step();
+      const double theta = angle * M_PI / 4.0 * (1.0 - laser->timer.position.time / 1.0);
+      const Vector3 f = laser->orientation.front;
+      EXPECT_NEAR(f.dot(right), std::sin(theta), 0.02) << at;
+      EXPECT_NEAR(f.dot(front), std::cos(theta), 0.02) << at;
+      EXPECT_NEAR((laser->position - boss->position).dot(f), 0.7f, 0.02f);
+    }
+    EXPECT_EQ(laser->attack.damage, boss->attack.damage / 2);
+    int frames = 0;
+    while (laser->useCount > 0 && frames < 120) {
+      step();
+      ++frames;
+    }
+    EXPECT_NEAR(laser->timer.position.time + frames / 60.0, 1.0, 0.6);
+    steps(120);
+  }
+  // Knocked back during the laser: it ends in the same frame.
+  Animator* laser = qel::createKovrelLaser(1.0f, boss);
+  press(boss, 1);
+  enterAt(laser, boss);
+  steps(10);
+  ASSERT_EQ(laser->useCount, 1);
+  knockBack(boss);
+  step();
+  EXPECT_EQ(laser->useCount, 0);
+}
+
+TEST_F(BossAttacksTest, FireAtTheBossPositionLooksAlongOneMinusOne) {
+  Animator* boss = puppet("kovrel");
+  Animator* fire = qel::createKovrelFire(boss);
+  enterAt(fire, boss);
+  step();
+  const Vector3 f = fire->orientation.front;
+  EXPECT_NEAR(f.x, 0.7071068f, 0.01f);
+  EXPECT_NEAR(f.y, -0.7071068f, 0.01f);
+  EXPECT_EQ(fire->parent, boss);
+}
+
 }  // namespace
