@@ -99,6 +99,7 @@ void installClientParts() {
                               location);
   };
   installApplicationParts(parts);
+  installEnemyParts();
   parts.fighterParts.createPlayer = playerBuilder();
   parts.fighterParts.partnerAI = [](Animator* fighter, int32_t weaponType, FighterGetter leader,
                                     FighterParts::NearestEnemy nearest) -> Animator::Updater {

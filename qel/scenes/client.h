@@ -40,6 +40,8 @@ uint16_t sessionPort(const std::vector<std::string>& args);
 
 // Fills clientParts() with the builders of this build.
 void installClientParts();
+// Gives the enemy builder the scenes' drops and message windows.
+void installEnemyParts();
 
 // The real scenes of a run on loop.
 ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote);
