@@ -1,5 +1,6 @@
 #include "qel/scenes/appparts.h"
 
+#include "qel/scenes/campcharacters.h"
 #include "qel/scenes/placement.h"
 #include "qel/scenes/signboards.h"
 #include "qel/scenes/stairs.h"
@@ -30,6 +31,9 @@ void installApplicationParts(ClientParts& parts) {
   parts.create2ndGameBoard = &create2ndGameBoard;
   parts.createNolloDoor = &createNolloDoor;
   // Offline: the session is not part of this build's scenes yet.
+  parts.createCampCharacter = [](const Character& character, SceneFighters& fighters) {
+    return createPlayerSIM(character, &fighters);
+  };
   parts.placeEnemies = [](SceneFighters& fighters, const Location& floor) {
     placeDungeonEnemies(&fighters, floor, nullptr);
   };
