@@ -74,6 +74,10 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
   // 2. Weapon, per-fighter records and entries.
   b->type = static_cast<int32_t>(equipment[0].type());
   b->key = equipment[0].mesh();
+  if (equipment[0].base->unique != nullptr) b->unique = b->key;
+  b->weaponPath = equipment[0].path();
+  b->weapons = &hooks.weapons;
+  b->target = std::make_shared<Vector3*>(nullptr);
   b->entries = playerEntries(b->type, b->key);
   b->attackFraction = std::make_shared<Fraction>(1, 1);
   b->chains.type = b->type;
@@ -107,7 +111,7 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
 
   // 9. Renderer: body (with the weapon unless a doll), shadow, trails.
   std::vector<std::string> paths = {bodyPath(character)};
-  if (b->type != static_cast<int32_t>(Equipment::Type::doll)) paths.push_back(equipment[0].path());
+  if (b->type != static_cast<int32_t>(Equipment::Type::doll)) paths.push_back(b->weaponPath);
   Animator::UpdaterFactory body = loadMesh(b->armature, std::move(paths));
   if (b->bodyExtra) body = pack(std::move(body), b->bodyExtra);
   Animator::UpdaterFactory renderer =

@@ -22,6 +22,7 @@
 #include "qel/core/input.h"
 #include "qel/core/transitions.h"
 #include "qel/players/attackchains.h"
+#include "qel/players/weaponhooks.h"
 #include "qel/state/characterstatus.h"
 #include "qel/state/equipment.h"
 #include "qel/state/scenefighters.h"
@@ -53,11 +54,14 @@ struct PlayerBuild {
   SceneFighters* fighters = nullptr;
   wux::system::Scene* scene = nullptr;
   std::string character;
-  int32_t type = 0;  // Equipment::Type of the weapon
-  std::string key;   // the weapon's item key
+  int32_t type = 0;        // Equipment::Type of the weapon
+  std::string key;         // the weapon's item key
+  std::string unique;      // the key of a unique weapon, empty for an ordinary one
+  std::string weaponPath;  // the weapon's mesh file
   PlayerEntries entries;
   std::shared_ptr<wux::video::Armature> armature;
   CharacterStatus status;
+  const WeaponHooks* weapons = nullptr;  // what the tables start and strike with
 
   // Per-fighter records.
   std::shared_ptr<Input> input;
@@ -67,12 +71,15 @@ struct PlayerBuild {
   std::shared_ptr<KrandoCharger> charger;    // "gersk" and "krando"
   std::shared_ptr<SotobaManager> tablets;    // "sotobaff"
   std::shared_ptr<KillerDaggerState> killerDagger;
+  // The aim point of the doll and the grave tablets, set by the target cursor.
+  std::shared_ptr<Vector3*> target;
 
   // What the unique records give the tables: the chain predicates (the
   // charger also hands in its updater and strike setter here).
   AttackChainSource chains;
   Animator::UpdaterFactory chargerUpdater;
   Delegate<void(StrikerSource*, Animator*)> chargerSetter;
+  FractionOf chargerDamage;
   // Drawn with the body (the docked grave tablets).
   Animator::UpdaterFactory bodyExtra;
 
@@ -88,7 +95,7 @@ struct PlayerBuild {
 struct PlayerHooks {
   using Step = Delegate<void(PlayerBuild&)>;
 
-  Step charger;       // "gersk", "krando": charger, chargerUpdater, chargerSetter
+  Step charger;       // "gersk", "krando": charger, chargerUpdater, chargerSetter, chargerDamage
   Step tablets;       // "sotobaff": tablets, chains.sotobaLevel/sotobaReset, bodyExtra
   Step killerDagger;  // "killerdagger": killerDagger, chains.daggerFree/daggerCross
   Step trails;        // the weapon trails and the motion rows of the trail pass
@@ -98,6 +105,8 @@ struct PlayerHooks {
   Delegate<Animator::UpdaterFactory(std::string_view character)> voice;
   // The companion of the character "tirmo", made beside its fighter.
   Animator::Event companion;
+  // What the trails, events and motions start and strike with.
+  WeaponHooks weapons;
 };
 
 // The hooks of the game as built: the tables of this module and what the

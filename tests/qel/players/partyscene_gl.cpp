@@ -70,17 +70,17 @@ TEST(PartyScene, TwentyCampScenesWithAFullPartyLeaveTheHeapAsTheyFoundIt) {
   qeltest::SteppedLoop& loop = qeltest::testLoop(320, 240);
   loop.step = 1.0 / 30.0;
   wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
-  // Two rounds fill the resource cache and the program's lasting tables.
-  campRound(loop);
-  campRound(loop);
+  // The first rounds fill the resource cache, the sound sources and the
+  // program's lasting tables.
+  for (int round = 0; round < 8; ++round) campRound(loop);
   std::vector<size_t> figures;
   figures.reserve(20);  // the record of the figures must not move them
   const size_t warm = heapInUse();
-  for (int round = 2; round < 20; ++round) {
+  for (int round = 0; round < 20; ++round) {
     campRound(loop);
     figures.push_back(heapInUse());
   }
-  for (size_t k = 0; k < figures.size(); ++k) EXPECT_EQ(figures[k], warm) << "round " << k + 2;
+  for (size_t k = 0; k < figures.size(); ++k) EXPECT_EQ(figures[k], warm) << "round " << k;
 }
 
 }  // namespace
