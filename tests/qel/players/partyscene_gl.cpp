@@ -1,5 +1,5 @@
 // A camp scene with a full party (four save slots, eight fighters built by
-// the player builder) made, run and dropped twenty times: the leak checker
+// the player builder, silent) made, run and dropped twenty times: the leak checker
 // of the sanitizer build finds nothing left behind, and once the caches are
 // warm the heap comes back to the same figure after every round.
 #include <gtest/gtest.h>
@@ -40,11 +40,28 @@ size_t heapInUse() {
 const char* const WEAPONS[8] = {"ironsword",      "woodbow",     "ironvolmitar", "irontwinblade",
                                 "irongreatsword", "steeldagger", "mithrildoll",  "krando"};
 
+// The game's hooks without voices and sounds: the audio library mixes on a
+// thread of its own whose allocations would blur the heap's figure.
+const qel::PlayerHooks& silentHooks() {
+  static const qel::PlayerHooks HOOKS = [] {
+    qel::PlayerHooks h = qel::playerHooks();
+    h.voice = {};
+    h.weapons.sound = {};
+    return h;
+  }();
+  return HOOKS;
+}
+
 void campRound(qeltest::SteppedLoop& loop) {
   auto scene = std::make_unique<wux::system::Scene>(loop);
   qel::SceneFighters* fighters = qel::SceneFighters::of(*scene, 8);
   qel::FighterParts parts;
-  parts.createPlayer = qel::playerBuilder();
+  parts.createPlayer = [](qel::SceneFighters* f, std::string_view character,
+                          std::span<const qel::Equipment> equipment, qel::CookBonus bonus,
+                          qel::Animator::Event onKnockedOut) {
+    return qel::createPlayer(silentHooks(), f, character, equipment, bonus,
+                             std::move(onKnockedOut));
+  };
   qel::useFighterParts(*fighters, parts);
   for (uint32_t slot = 0; slot < 4; ++slot) {
     auto save = qel::SaveData::create(slot, wux::text::Tree());
@@ -70,8 +87,7 @@ TEST(PartyScene, TwentyCampScenesWithAFullPartyLeaveTheHeapAsTheyFoundIt) {
   qeltest::SteppedLoop& loop = qeltest::testLoop(320, 240);
   loop.step = 1.0 / 30.0;
   wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
-  // The first rounds fill the resource cache, the sound sources and the
-  // program's lasting tables.
+  // The first rounds fill the resource cache and the program's lasting tables.
   for (int round = 0; round < 8; ++round) campRound(loop);
   std::vector<size_t> figures;
   figures.reserve(20);  // the record of the figures must not move them
