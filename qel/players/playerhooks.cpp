@@ -2,37 +2,117 @@
 // the fighter (trails, events, motions, the unique weapons' records, the
 // voice, the companion, the weapon entities the tables start) is named
 // here once it exists.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qel/players/bow.h"
 #include "qel/players/chargers.h"
+#include "qel/players/dagger.h"
+#include "qel/players/effects.h"
 #include "qel/players/fighter.h"
+#include "qel/players/greatsword.h"
 #include "qel/players/playerevents.h"
 #include "qel/players/playermotions.h"
 #include "qel/players/playertrails.h"
+#include "qel/players/striker.h"
+#include "qel/players/swordtrails.h"
+#include "qel/players/volmitar.h"
 #include "qel/starters/spawners.h"
+#include "qel/updaters/attached.h"
+#include "qel/updaters/charge.h"
+#include "qel/updaters/component.h"
+#include "qel/updaters/components.h"
 #include "qel/updaters/sceneobjects.h"
+#include "qel/updaters/weaponmotions.h"
 #include "wux/audio/sound.h"
 
 namespace qel {
 
 namespace {
 
-Animator::SpawnerFactory sound(std::string_view path) {
-  return play(wux::audio::Sound(wux::file::Path(path)));
+wux::audio::Sound soundOf(std::string_view path) {
+  return wux::audio::Sound(wux::file::Path(path));
 }
+
+Animator::SpawnerFactory sound(std::string_view path) { return play(soundOf(path)); }
+Animator::SpawnerFactory smokeWith(std::string_view path) { return smoke(soundOf(path)); }
+
+bool hissatsu(const std::vector<std::string>& skills, Fraction* damage) {
+  return applyHissatsuSkill(skills, *damage);
+}
+
+// A new heal record for each strike it is bound to.
+Animator::CollisionHandler killerHeal(Animator* a) {
+  return std::make_shared<KillerHeal>()->create(a);
+}
+
+void addCharger(PlayerBuild& b) {
+  addKrandoCharger(b);
+  if (b.charger && !b.chargerDamage) b.chargerDamage = b.charger->damageFraction();
+}
+
+Animator::SpawnerFactory pooled(AnimatorMaker maker) { return startFromPool({std::move(maker)}); }
 
 }  // namespace
 
 const PlayerHooks& playerHooks() {
   static const PlayerHooks HOOKS = [] {
     PlayerHooks h;
-    h.charger = &addKrandoCharger;
+    h.charger = &addCharger;
     h.trails = &addPlayerTrails;
     h.events = &addPlayerEvents;
     h.motions = &addPlayerMotions;
     h.voice = &playVoice;
     WeaponHooks& w = h.weapons;
     w.sound = &sound;
+    w.smoke = &smokeWith;
+    w.runSmoke = runSmoke();
+    w.avoidSmoke = avoidSmoke();
+    w.stampSmoke = stampSmoke();
+    w.striker = &createStriker;
+    w.hit1 = createCollisionEffectViewer(hit1Effect());
+    w.hit2 = createCollisionEffectViewer(hit2Effect());
+    w.hissatsu = createCollisionEffectViewer(hissatsuEffect());
+    w.daggerHit = createCollisionEffectViewer(daggerHitEffect());
+    w.applyHissatsu = &hissatsu;
+    w.killerHeal = &killerHeal;
+    w.shotArrow = shotArrow();
+    w.chargeShotEffect = chargeShotEffect();
+    w.chargeShot = chargeShot();
+    w.shotVolmitarL = shotVolmitarL();
+    w.shotVolmitarR = shotVolmitarR();
+    w.volmitarLCharge = addVolmitarLChargeEffect();
+    w.volmitarRCharge = addVolmitarRChargeEffect();
+    w.starBullet = pooled(&createStarBullet);
     w.backImpulse = &addBackImpulse;
     w.strikeImpulse = &addStrikeImpulse;
+    w.throwDagger = [](DaggerState* s) { return throwDagger(s); };
+    w.daggerTurningPoint = [](DaggerState* s) { return addDaggerTurningPoint(s); };
+    w.greatswordCharge1 = pooled(&createGreatswordChargeEffect);
+    w.greatswordCharge3 = pooled(&createGreatswordChargeEffect3);
+    w.greatswordCharge4 = pooled(&createGreatswordChargeEffect4);
+    w.greatswordCharge5 = pooled(&createGreatswordChargeEffect5);
+    w.greatswordChargeLevel = [](Fraction* level) {
+      return toComponent<GreatswordCharge, 1>(level);
+    };
+    w.homingLaserMotion = [](float from, float to, float speed) {
+      return homingLaserMotion(from, to - from, speed);
+    };
+    w.jumpMotion = [](float speed, float until) {
+      return toComponent<JumpMotion, 2>(speed, until);
+    };
+    w.udrelLMotion = [] { return toComponent<UdrelLMotion, 0>(); };
+    w.killerDaggerRMotion = [] { return toComponent<KillerDaggerRMotion, 0>(); };
+    w.warpMotion = [](float time, NearestEnemy search) {
+      return toComponent<WarpMotion, 2>(time, WarpMotion::Finder(std::move(search)));
+    };
+    w.knockSmoke = [] {
+      return smokeGenerator(soundOf("$LIB/se/knockback.wav"), smoke(std::nullopt));
+    };
+    w.outEffect = outEffect();
+    w.fbLaser = pooled(&createFBLaser);
     return h;
   }();
   return HOOKS;

@@ -132,7 +132,7 @@ void addPlayerMotions(PlayerBuild& b) {
   row({"onehandsword_r"}, shotMotion(float(f2t(21))));
   row({"udrel_l0"}, strikeMotion(4.0f));
   if (w.jumpMotion) row({"udrel_l1"}, w.jumpMotion(5.0f, float(f2t(20))));
-  row({"udrel_l2"}, w.udrelLMotion);
+  if (w.udrelLMotion) row({"udrel_l2"}, w.udrelLMotion());
   if (w.homingLaserMotion) {
     row({"udrel_r"},
         pack(strikeMotion(0.0f), w.homingLaserMotion(0.0f, float(f2t(56)), PI / 8.0f)));
@@ -147,9 +147,9 @@ void addPlayerMotions(PlayerBuild& b) {
   }
   row({"killerdagger_r0", "killerdagger_r1"}, tosafe());
   row({"killerdagger_r0"}, strikeMotion(0.0f));
-  row({"killerdagger_r1"}, w.killerDaggerRMotion);
+  if (w.killerDaggerRMotion) row({"killerdagger_r1"}, w.killerDaggerRMotion());
   row({"avoid"}, avoidMotion());
-  row({"knockback", "ko"}, w.knockSmoke);
+  if (w.knockSmoke) row({"knockback", "ko"}, w.knockSmoke());
   row({"knockback"}, knockbackMotion());
   row({"knockback"}, tosafe());
   row({"ko"}, koMotion(f2t(11)));

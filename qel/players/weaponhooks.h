@@ -66,13 +66,14 @@ struct WeaponHooks {
   // and the charge effect of that time.
   Delegate<UpdaterFactory(Fraction* charge, float time)> dollLCharge;
 
-  // ---- motions of the uniques (qel.updaters)
+  // ---- motions of the uniques (qel.updaters); each call makes the
+  // component of one fighter
   Delegate<UpdaterFactory(float from, float to, float speed)> homingLaserMotion;
   Delegate<UpdaterFactory(float speed, float until)> jumpMotion;
-  UpdaterFactory udrelLMotion, killerDaggerRMotion;
+  Delegate<UpdaterFactory()> udrelLMotion, killerDaggerRMotion;
   Delegate<UpdaterFactory(float time, NearestEnemy search)> warpMotion;
   // Knock-back and knock-out smoke with "$LIB/se/knockback.wav".
-  UpdaterFactory knockSmoke;
+  Delegate<UpdaterFactory()> knockSmoke;
   // The knock-out's last effect, at the end of "ko".
   Factory outEffect;
 

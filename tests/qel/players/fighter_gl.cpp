@@ -179,11 +179,12 @@ TEST_F(FighterTest, GuardWindowsGuardAndDealNothing) {
       a->regist.invincibility = 0.0f;
       a->timer.position = {index, p.time};
       frame();
+      const Vector3 moving = a->velocity;
       const int32_t result = strike(a);
       EXPECT_EQ(result, p.result);
       if (p.result == CollisionResult::guarded) {
         EXPECT_EQ(a->life.value, 1000u);
-        EXPECT_EQ(a->velocity, Vector3(0, 0, 0));  // no push either
+        EXPECT_EQ(a->velocity, moving);  // no push either
       } else {
         EXPECT_EQ(a->life.value, 900u);
       }
