@@ -7,6 +7,9 @@
 // - one frame of a scene with four player fighters (two swinging, two led by
 //   the partner AI) and 30 awake enemy stand-ins running their AI, motions
 //   and physics, beside the same 34 bodies stepped by the physics world alone.
+// - four fighters swinging in bursts at dummies (trails, strikers, hit
+//   effects and smoke live), logic and draw submission timed apart, beside
+//   the same four standing still.
 // "allocs" counts operator new in the measured part (after warm-up where
 // a frame is measured) and must stay 0 for the queries and the frames.
 // The fighters load their meshes, so the game loop opens a window: run
@@ -305,6 +308,86 @@ void runFightersAndEnemies(benchmark::State& state) {
   report(state, elapsed, allocs);
 }
 
+// Four fighters (sword, twinblade, greatsword, krando) beside four dummy
+// targets, each fighter swinging in bursts (trails, strikers, hit effects
+// and smoke live) or, for the baseline, standing still; after 300 frames
+// every pool has its size. Logic (the task lists) and draw submission (the
+// scene's passes through Mesa) are timed apart.
+void runFourFighters(benchmark::State& state, bool attacking) {
+  wux::system::Scene scene(loop());
+  auto world = std::make_shared<wux::physics::World>();
+  scene.setUnique<wux::physics::World>("world", world);
+  auto ground = floor(*world);
+  wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
+    w->update(float(STEP));
+    return 0;
+  };
+  scene.tasks.add(step, 100);
+  qel::SceneFighters* fighters = qel::SceneFighters::of(scene, 8);
+  const char* weapons[] = {"ironsword", "irontwinblade", "irongreatsword", "krando"};
+  std::vector<Animator*> four, dummies;
+  for (int i = 0; i < 4; ++i) {
+    const qel::Equipment items[] = {qel::Equipment(weapons[i]), qel::Equipment("woodring")};
+    Animator* a = qel::createPlayer(qel::playerHooks(), fighters, "dalvek", items, qel::CookBonus{},
+                                    Animator::Event());
+    Animator* d = Animator::create(scene, nullptr, "stand", enemyTable(),
+                                   qel::characterController(0.4f, 1.4f));
+    Animator::Starter s;
+    s.position = Vector3(-4.5f + 3.0f * float(i), 8.0f, 0.05f);
+    s.group = qel::CollisionGroup::players;
+    a->enter(&s);
+    // The cursor straight above: the fighter neither runs nor turns.
+    a->input->cursor = s.position + Vector3(0.0f, 0.0f, 0.7f);
+    s.position.y += 0.6f;
+    s.group = qel::CollisionGroup::enemies;
+    d->enter(&s);
+    four.push_back(a);
+    dummies.push_back(d);
+  }
+  std::chrono::duration<double> logic{0}, draw{0};
+  size_t allocs = 0;
+  int f = 0;
+  auto frame = [&](bool measured) {
+    for (size_t i = 0; i < four.size(); ++i) {
+      four[i]->input->buttons[qel::Input::attack] = attacking && f % 60 < 40;
+      dummies[i]->life.fill();
+    }
+    ++f;
+    const size_t before = bench::allocationCount();
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.opaqueScreenMeshes.clear();
+    scene.alphaScreenMeshes.clear();
+    scene.opaqueFrontMeshes.clear();
+    scene.opaqueMiddleLitMeshes.clear();
+    scene.opaqueMiddleUnlitMeshes.clear();
+    scene.alphaMeshes.clear();
+    scene.tasks.execute();
+    scene.secondTasks.execute();
+    const auto t1 = std::chrono::steady_clock::now();
+    // A paused frame only draws what the tasks queued (its second list is empty).
+    scene.paused = 1;
+    scene.execute(0);
+    scene.paused = 0;
+    const auto t2 = std::chrono::steady_clock::now();
+    if (measured) {
+      logic += t1 - t0;
+      draw += t2 - t1;
+      allocs += bench::allocationCount() - before;
+    }
+  };
+  for (auto _ : state) {
+    for (int k = 0; k < 300; ++k) frame(false);
+    for (int k = 0; k < FRAMES; ++k) frame(true);
+  }
+  const double frames = double(state.iterations()) * FRAMES;
+  state.counters["logic_ms_per_frame"] = logic.count() * 1000.0 / frames;
+  state.counters["draw_ms_per_frame"] = draw.count() * 1000.0 / frames;
+  state.counters["allocs"] = double(allocs);
+}
+
+void runFourFightersStanding(benchmark::State& state) { runFourFighters(state, false); }
+void runFourFightersAttacking(benchmark::State& state) { runFourFighters(state, true); }
+
 }  // namespace
 
 BENCHMARK(runBareAnimatorBuild)
@@ -319,6 +402,15 @@ BENCHMARK(runPhysicsAlone)
     ->Iterations(1);
 BENCHMARK(runFightersAndEnemies)
     ->Name("frame_4_fighters_30_enemies")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+BENCHMARK(runFourFightersStanding)
+    ->Name("baseline/four_fighters_standing")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(runFourFightersAttacking)
+    ->Name("four_fighters_attacking")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
