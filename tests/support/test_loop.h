@@ -32,7 +32,10 @@ inline SteppedLoop& testLoop(int width, int height) {
   static MapConfig* config = nullptr;
   static SteppedLoop* loop = nullptr;
   static int openWidth = 0, openHeight = 0;
-  if (loop != nullptr && (width != openWidth || height != openHeight)) {
+  // A test that ran a program's own loop closed the one window: replace the
+  // loop whose window is gone.
+  if (loop != nullptr &&
+      (width != openWidth || height != openHeight || !wux::video::glfw::isWindowOpen())) {
     delete loop;
     delete config;
     loop = nullptr;

@@ -26,6 +26,7 @@
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/text/tree.h"
+#include "wux/video/glfw.h"
 
 namespace {
 
@@ -151,6 +152,9 @@ void botTick() {
 class Playthrough : public testing::Test {
  protected:
   void SetUp() override {
+    // The client opens the one window itself: close the shared test loop's
+    // (the next test that asks for it opens it again).
+    if (wux::video::glfw::isWindowOpen()) wux::video::glfw::closeWindow();
     layout.emplace();
     bot = &theBot;
   }
