@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qel/core/events.h"
+#include "qel/core/scenekeys.h"
 #include "qel/scenes/descriptions.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/script.h"
@@ -48,6 +49,15 @@ std::shared_ptr<MenuButtonListener> MenuButtonListener::enter(wux::system::Scene
   m->dungeon = location.dungeon;
   scene.secondTasks.add(wux::base::curry(&MenuButtonListener::execute, m), 0);
   return m;
+}
+
+std::shared_ptr<MenuButtonListener> MenuButtonListener::enter(
+    wux::system::Scene& scene, SceneFighters* fighters, std::shared_ptr<CameraUpdater> camera) {
+  const ActionSceneResult* here =
+      wux::system::SceneUnique<ActionSceneResult, scenekey::LOCATION>::find(scene);
+  const Whereabouts where = resolveLocation(here != nullptr ? here->location : BASE_LOCATION,
+                                            wux::math::Vector2(0.0f, 0.0f));
+  return enter(scene, fighters, std::move(camera), *where.location);
 }
 
 ScenePlayers::Item& MenuButtonListener::owner() const {

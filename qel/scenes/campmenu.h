@@ -58,6 +58,12 @@ struct MenuButtonListener {
                                                    std::shared_ptr<CameraUpdater> camera,
                                                    const Location& location);
 
+  // The same for the location the scene's "location" value names (the camp
+  // when it names none).
+  static std::shared_ptr<MenuButtonListener> enter(wux::system::Scene& scene,
+                                                   SceneFighters* fighters,
+                                                   std::shared_ptr<CameraUpdater> camera);
+
   int32_t execute(int32_t state);
   // The menu camera: MENU_CAMERA_DISTANCE back from the target member.
   int32_t updateCamera(wux::video::Camera* camera, int32_t state);

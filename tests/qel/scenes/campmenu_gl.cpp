@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/scenekeys.h"
 #include "qel/scenes/campmenu.h"
 #include "qel/state/sceneresult.h"
 #include "tests/qel/scenes/scene_fixture.h"
@@ -84,6 +85,19 @@ TEST_F(CampMenuTest, TownsHaveThreeEntriesDungeonsFiveAndTheLastCloses) {
     EXPECT_EQ(in->state, Input::State::game) << "given back once confirm is up";
     EXPECT_EQ(camera->count, 1u);
   }
+}
+
+TEST_F(CampMenuTest, TheScenesLocationValueDecidesTheEntries) {
+  party = save("kiris", "tirmo");
+  fighters->add(party, qel::Vector2(2.0f, 3.0f), false);
+  fighters->enter();
+  camera = qel::setCamera(fighters->players.get());
+  wux::system::SceneUnique<qel::ActionSceneResult, qel::scenekey::LOCATION>::get(*scene)->location =
+      "b5";
+  menu = MenuButtonListener::enter(*scene, fighters, camera);
+  in = inputOf(0);
+  openMenu();
+  EXPECT_EQ(rows(), 5) << "a dungeon floor";
 }
 
 TEST_F(CampMenuTest, MenuCameraStandsCloseToTheMember) {
