@@ -4,7 +4,10 @@
 // the client's parts): the stick and buttons are set each frame by a small
 // bot that looks at the scene the client is in. Each scene's first frames
 // are saved for review as PNG files in the build folder
-// (playthrough_<scene>.png).
+// (playthrough_<scene>.png). The first run: new game, the camp, the stair
+// down, the first floor, an enemy defeated and its drop picked, quit; the
+// save holds the play time and the drop's content. The second run continues
+// that save straight into the camp.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "qel/core/scenekeys.h"
+#include "qel/renderers/droplist.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/title.h"
@@ -67,7 +71,7 @@ struct Bot {
   std::string location;
   int frame = 0;     // frames in the current scene
   int total = 0;     // frames of the run
-  int limit = 3000;  // the run is stopped after this many frames
+  int limit = 9000;  // the run is stopped after this many frames
   std::vector<std::string> visited;
   std::vector<std::string> shots;
   Vector3 start{0.0f, 0.0f, 0.0f};
@@ -114,6 +118,8 @@ struct Bot {
     const int press = plan == Plan::newGame ? 80 : 90;
     if (frame >= press && frame < press + 4) stick.held[0] = true;
     if (plan == Plan::continueGame && frame >= 110 && frame < 114) stick.held[0] = true;
+    // After the title: the opening movie of a new game, skipped by a press.
+    if (frame > 200 && frame % 30 < 4) stick.held[0] = true;
   }
   Animator* lead() const {
     return fighters != nullptr && !fighters->players->items.empty()
@@ -130,18 +136,59 @@ struct Bot {
     stick.x = dx / d;
     stick.y = dy / d;
   }
+  // The camp: to the stair down (a second run, loaded, just looks and
+  // quits). The first floor: to the nearest enemy, attacking when close,
+  // then to its drop until it is picked, then quit.
   void actionStep() {
     if (frame == 2 && lead() != nullptr) start = lead()->position;
     if (location == "base") {
-      if (frame < 300) {
+      if (plan == Plan::newGame && frame < 900)
         steerTo(0.0f, 20.0f);  // the stair down to the first floor
-      } else {
+      else if (frame > 120)
         wux::system::GameLoop::instance().quit();
-      }
-    } else {
-      if (frame > 120) wux::system::GameLoop::instance().quit();
+      return;
+    }
+    if (location != "f1" || frame > 4000) {
+      wux::system::GameLoop::instance().quit();
+      return;
+    }
+    Animator* a = lead();
+    if (a == nullptr) return;
+    auto& drops = qel::dropItemList(*a->scene).dropped;
+    if (!drops.empty()) {
+      sawDrop = true;
+      steerTo(drops.front()->position.x, drops.front()->position.y);
+      return;
+    }
+    if (sawDrop) {  // picked: its content is in the save
+      if (++afterPick > 30) wux::system::GameLoop::instance().quit();
+      return;
+    }
+    Animator* target = nullptr;
+    float best = 1e9f;
+    for (const auto& e : fighters->enemies->activeEnemies) {
+      if (e.animator == nullptr || e.animator->useCount == 0 || e.animator->life.value == 0)
+        continue;
+      const float dx = e.animator->position.x - a->position.x;
+      const float dy = e.animator->position.y - a->position.y;
+      const float d = dx * dx + dy * dy;
+      if (d < best) best = d, target = e.animator;
+    }
+    if (target == nullptr) {
+      steerTo(0.0f, 30.0f);  // toward the floor's enemy points
+      return;
+    }
+    sawEnemy = true;
+    steerTo(target->position.x, target->position.y);
+    if (best < 3.0f * 3.0f) {
+      stick.x *= 0.6f;  // aim at it, close by
+      stick.y *= 0.6f;
+      stick.held[0] = (frame / 4) % 2 == 0;
     }
   }
+  bool sawEnemy = false;
+  bool sawDrop = false;
+  int afterPick = 0;
 };
 
 Bot* bot = nullptr;
@@ -188,7 +235,13 @@ class Playthrough : public testing::Test {
       bot->enter(Bot::Where::action, std::string(loc.name));
     };
   }
-  int run() { return qel::mymain({std::string(QEL_PROGRAM_DIR) + "/qel"}); }
+  // Player 1 plays on joystick 0 in every scene, the movies too.
+  int run() {
+    fs::create_directories(layout->home / ".qel");
+    std::ofstream(layout->home / ".qel" / "config.txt")
+        << "player.input0.index 0\nplayer.input0.isJoystick true\n";
+    return qel::mymain({std::string(QEL_PROGRAM_DIR) + "/qel"});
+  }
   fs::path savePath(uint32_t slot) const {
     return layout->home / ".qel" / ("save" + std::to_string(slot) + ".txt");
   }
@@ -197,19 +250,25 @@ class Playthrough : public testing::Test {
   Bot theBot;
 };
 
-TEST_F(Playthrough, NewGameToTheCampWhereTheFighterWalksThenASecondRunLoadsIt) {
+TEST_F(Playthrough, NewGameCampStairFirstFloorDefeatAnEnemyPickItsDropThenASecondRunLoads) {
   install();
   ASSERT_EQ(run(), 0);
   EXPECT_LT(theBot.total, theBot.limit) << "the run did not end by itself";
   ASSERT_GE(theBot.visited.size(), 2u);
   EXPECT_EQ(theBot.visited[0], "title");
   EXPECT_EQ(theBot.visited[1], "base");
-  EXPECT_LT(theBot.bestDistance, 12.0f) << "the fighter did not walk toward the stair";
+  EXPECT_LT(theBot.bestDistance, 3.0f) << "the fighter did not walk to the stair";
+  ASSERT_GE(theBot.visited.size(), 3u);
+  EXPECT_EQ(theBot.visited[2], "f1");
+  EXPECT_TRUE(theBot.sawEnemy);
+  EXPECT_TRUE(theBot.sawDrop) << "no enemy was defeated with a drop";
   ASSERT_TRUE(fs::exists(savePath(0)));
 
   auto saved = qel::SaveData::open(0);
   ASSERT_NE(saved, nullptr);
   EXPECT_GT(saved->playtime, 0);
+  EXPECT_TRUE(saved->money > 0 || !saved->freeItems.empty() || !saved->undefinedItems.empty())
+      << "the drop's content is not in the save";
 
   // A second run: つづきから遊ぶ, the first save, straight into the camp.
   theBot = Bot{};
