@@ -94,6 +94,75 @@ Animator* flyingCloud(Animator* boss, ParticleShape shape, float size, ParticleE
 
 }  // namespace
 
+namespace {
+
+Animator* straightBullet(Animator* boss, const char* mesh, ParticleShape trailShape) {
+  auto body = loadFirstMesh(mesh, graphicContextOf(boss));
+  Animator* bullet = Animator::create(
+      *boss->scene, nullptr, "run",
+      loadMesh(body, {animation("run", 0.5, {linearRotation(16.0f * PI), linearScale(0.5f, 1.0f)}),
+                      animation("end", 0.25, {linearScale(1.0f, 0.0f)})}),
+      transitions({{{"run"}, {0, "end"}, elapses(1.0)}, {{"run"}, {0, "end"}, collides()}}),
+      updaters({{{"run"}, moveForward(10.0f)},
+                {{"run"}, movingSphereAttacker(boss, 0.5f)},
+                {{"end"}, terminator(SpawnerFactory())}}));
+  bullet->parent = boss;
+  setHit(bullet, 8.0f / 30.0f, 4.0f, lightHit());
+  auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
+  for (int32_t i = 0; i < 16; ++i) {
+    const Vector3 p = TETRAHEDRON[i % 4];
+    emitters->push_back({p, Vector3(8.0f * p.x, 4.0f * p.y, 0.0f)});
+  }
+  Animator* trail = Animator::create(
+      *boss->scene, nullptr, bullet, "stand",
+      particle(trailShape, 0.2f, 0.5f, 3.0f, emitters, -1.0f, wux::video::WHITE, wux::video::WHITE),
+      syncParent(bullet, Vector3(0.0f, 0.0f, 0.0f)));
+  trail->priority = bullet->priority + 1;
+  trail->sync(bullet);
+  return bullet;
+}
+
+}  // namespace
+
+Animator* createGorviStrikeEffect(Animator* boss) {
+  constexpr int32_t N = 64;
+  constexpr float L = 0.2f, V = 6.0f;
+  auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
+  emitters->push_back({});
+  for (int32_t i = 1; i < N; ++i) {
+    const float a = float(fraction()) * 2.0f * PI;
+    const float r = float(fraction()) * L;
+    const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
+    emitters->push_back({p, Vector3(p.x * V * 0.5f / L, p.y * V * 0.5f / L, V)});
+  }
+  Animator* effect =
+      Animator::create(*boss->scene, nullptr, boss, "stand",
+                       particle(ParticleShape::bulletMesh, 0.6f, 0.5f, 0.5f, emitters, 1.0f,
+                                wux::video::WHITE, wux::video::WHITE),
+                       animationSynchronizer(boss), terminator(SpawnerFactory()));
+  effect->priority = boss->priority + 1;
+  return effect;
+}
+
+Animator* createGorviBullet(Animator* boss) {
+  return straightBullet(boss, "$LIB/enemy/gorvi/bullet.wuxm", ParticleShape::bulletMesh);
+}
+
+Animator* createLurbeBullet(Animator* boss) {
+  return straightBullet(boss, "$LIB/enemy/lurbe/himawari.wuxm", ParticleShape::himawariMesh);
+}
+
+Animator* createLurbeLaser(Animator* boss) {
+  constexpr float RANGE = 10.0f, RADIUS = 1.0f, TIME = 2.0f;
+  Animator* beam = Animator::create(*boss->scene, nullptr, boss, "stand",
+                                    beamPolyline(RANGE, RADIUS, TIME, 1, BeamColor::line),
+                                    chargeShotMotion(RANGE, RADIUS, Fraction{1, 1}), multiAttack(8),
+                                    syncParentOrientation(boss, Vector3(0.0f, 1.0f, 0.0f)),
+                                    animationSynchronizer(boss), terminator(SpawnerFactory()));
+  setHit(beam, 0.4f, 12.0f, heavyHit());
+  return linkSE(beam, "$LIB/player/volmitar/r/shot.wav");
+}
+
 Animator* createKovrelLaser(float angle, Animator* boss) {
   constexpr float RANGE = 10.0f, RADIUS = 0.4f, TIME = 1.0f;
   Animator* laser = Animator::create(

@@ -27,6 +27,17 @@ Animator* createOnpu(Animator* boss);
 // The pale blue sparks of garvel's laser, a visual only.
 Animator* createGarvelLaserParticle(Animator* boss);
 
+// gorvi's fountain of bullet-shaped particles, while the boss plays the
+// animation it started in.
+Animator* createGorviStrikeEffect(Animator* boss);
+// The straight bullets of gorvi and lurbe: 10 units a second for 1.0 s or
+// to the first hit, pulsing, with a trail of their own particles.
+Animator* createGorviBullet(Animator* boss);
+Animator* createLurbeBullet(Animator* boss);
+// lurbe's (and nollo's) broad beam, one unit ahead of the boss and turning
+// with it, hitting a target again every 1/8 s of its clock for 2.0 s.
+Animator* createLurbeLaser(Animator* boss);
+
 // folmek's hammer: plays the boss's "attack_l" in step with it and strikes
 // twice along its trails; ends when the boss leaves the animation.
 Animator* createFolmekHammer(Animator* boss);

@@ -74,6 +74,39 @@ void garvel(Timeline& t) {
   }
 }
 
+void gorvi(Timeline& t) {
+  constexpr float PI = 3.14159265f;
+  t.add("attack_l", 1, soundEffect("$LIB/se/greatswing.wav"));
+  t.add("attack_l", 3, startFromPool({AnimatorMaker(&createGorviStrikeEffect)}), {0, 1, -0.7f});
+  t.add("attack_l", 3,
+        enemyStrike(
+            {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1}));
+  SpawnerFactory bullet = shared(
+      pack(startFromPool({AnimatorMaker(&createGorviBullet)}), soundEffect("$LIB/se/swing.wav")));
+  for (int32_t i = 0; i < 6; ++i) {
+    const float c = PI / 4.0f + float(i) * PI / 10.0f;
+    t.add("attack_r", 2 + 6 * i, bullet, {0.5f * std::cos(c), 0.5f * std::sin(c), 0.0f},
+          {std::cos(c), std::sin(c), 0.0f});
+  }
+}
+
+void lurbe(Timeline& t) {
+  SpawnerFactory swing = shared(soundEffect("$LIB/se/swing.wav"));
+  SpawnerFactory bullet = shared(startFromPool({AnimatorMaker(&createLurbeBullet)}));
+  t.add("attack_l", 1, swing);
+  t.add("attack_l", 6, bullet);
+  t.add("attack_l", 21, swing);
+  t.add("attack_l", 21, addStrikeImpulse(4.0f));
+  t.add(
+      "attack_l", 27,
+      enemyStrike({1.0f, 27, 32, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1, 0}, {0.3f, 1, 0}, 1}));
+  t.add("attack_l", 41, swing);
+  t.add("attack_l", 41, addStrikeImpulse(4.0f));
+  t.add("attack_l", 46, bullet);
+  t.add("attack_r", 1, swing);
+  t.add("attack_r", 15, startFromPool({AnimatorMaker(&createLurbeLaser)}), {0, 1, 0});
+}
+
 void gersk(Timeline& t) {
   // The colour of laser k of the fan.
   constexpr BeamColor COLORS[9] = {BeamColor::purple, BeamColor::green, BeamColor::yellow,
@@ -164,6 +197,10 @@ void addBossTimeline(EnemyBuild& b) {
     garvel(t);
   else if (name == "gersk")
     gersk(t);
+  else if (name == "gorvi")
+    gorvi(t);
+  else if (name == "lurbe")
+    lurbe(t);
   else if (name == "nuvra")
     nuvra(t);
   else if (name == "wolb")

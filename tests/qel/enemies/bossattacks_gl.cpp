@@ -217,4 +217,39 @@ TEST_F(BossAttacksTest, FireAtTheBossPositionLooksAlongOneMinusOne) {
   EXPECT_EQ(fire->parent, boss);
 }
 
+TEST_F(BossAttacksTest, LurbeBeamReHitsEveryEighthOfItsClockAtMostSixteenTimes) {
+  // pelmu's "attack_r" starts nothing of its own that would hit.
+  Animator* boss = puppet("pelmu");
+  Animator* player = dummyPlayer(Vector3(0.0f, 3.0f, 0.7f));
+  player->regist.knockbackRate = 0.0f;  // it stays in the beam
+  player->life = qel::Capacity{1000000, 1000000};
+  Animator* beam = qel::createLurbeLaser(boss);
+  press(boss, 1);
+  ASSERT_EQ(animationOf(boss), "attack_r");
+  enterAt(beam, boss);
+  int frames = 0;
+  while (beam->useCount > 0 && frames < 600) {
+    step();
+    ++frames;
+  }
+  const uint32_t hits = (player->life.max - player->life.value) / uint32_t(boss->attack.damage);
+  EXPECT_GT(hits, 1u);
+  EXPECT_LE(hits, 16u);
+}
+
+TEST_F(BossAttacksTest, GorviBulletFliesASecondThenShrinksAway) {
+  Animator* boss = puppet("gorvi");
+  Animator* bullet = qel::createGorviBullet(boss);
+  enterAt(bullet, boss);
+  const Vector3 start = bullet->position;
+  int frames = 0;
+  while (bullet->useCount > 0 && frames < 200) {
+    step();
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 60.0, 1.25, 3.0 / 60.0);
+  const Vector3 d = bullet->position - start;
+  EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), 10.0f, 0.3f);
+}
+
 }  // namespace

@@ -71,10 +71,10 @@ TEST_F(BossTimelinesTest, EventCountsOfTheTimelines) {
   struct Case {
     const char* kind;
     size_t events;
-  } cases[] = {{"folmek", 9},         {"kovrel", 14},       {"darvune", 12}, {"garvel", 11},
-               {"gersk", 21},         {"nuvra", 8},         {"wolb", 2},     {"vaskurn", 4},
-               {"virlesh", 14},       {"onryou_kei", 4},    {"taiko", 7},    {"water_fairy", 6},
-               {"maid_boomerang", 9}, {"chibi_gembrol", 10}};
+  } cases[] = {{"folmek", 9},   {"gorvi", 9},       {"lurbe", 10},         {"kovrel", 14},
+               {"darvune", 12}, {"garvel", 11},     {"gersk", 21},         {"nuvra", 8},
+               {"wolb", 2},     {"vaskurn", 4},     {"virlesh", 14},       {"onryou_kei", 4},
+               {"taiko", 7},    {"water_fairy", 6}, {"maid_boomerang", 9}, {"chibi_gembrol", 10}};
   for (const Case& c : cases) EXPECT_EQ(timeline(c.kind).size(), c.events) << c.kind;
 }
 
