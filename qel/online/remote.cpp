@@ -4,9 +4,11 @@
 #include <bit>
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include "qel/enemies/enemytable.h"
 #include "qel/online/reception.h"
+#include "qel/players/remoteplayer.h"
 #include "qel/state/scenefighters.h"
 #include "wux/system/scene.h"
 #include "wux/system/socket.h"
@@ -86,6 +88,15 @@ void RemoteStates::clear() {
 
 RemoteHooks defaultRemoteHooks() {
   RemoteHooks hooks;
+  hooks.createRemotePlayer = [](SceneFighters* fighters, std::string_view character,
+                                std::string_view weapon, std::string_view ring) -> Animator* {
+    std::optional<RemotePlayerSource> source =
+        remotePlayerSource(fighters, character, weapon, ring);
+    return source ? createRemotePlayer(&*source) : nullptr;
+  };
+  hooks.createRemotePlayerName = [](std::string_view handle, Animator* avatar) {
+    return createRemotePlayerName(std::string(handle), avatar);
+  };
   hooks.isEnemyKind = [](std::string_view kind) { return isEnemyKind(kind); };
   hooks.createEnemy = [](const RemoteEnemySource& remote, SceneFighters* fighters) {
     EnemySource source;

@@ -209,6 +209,8 @@ TEST(MailDecoding, EveryBodyIsCheckedBeforeItIsUsed) {
 
 TEST(MailDecoding, KindsAreThoseOfTheEnemyTable) {
   qel::RemoteHooks hooks = qel::defaultRemoteHooks();
+  EXPECT_TRUE(hooks.createRemotePlayer);
+  EXPECT_TRUE(hooks.createRemotePlayerName);
   ASSERT_TRUE(hooks.isEnemyKind);
   EXPECT_TRUE(hooks.isEnemyKind("kovrel"));
   EXPECT_TRUE(hooks.isEnemyKind("water_fairy"));

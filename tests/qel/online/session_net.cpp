@@ -46,6 +46,7 @@ struct Side {
     h.isEnemyKind = [](std::string_view kind) { return kind == "kovrel"; };
     h.createRemotePlayer = [this](SceneFighters*, std::string_view, std::string_view,
                                   std::string_view) { return make(); };
+    h.createRemotePlayerName = [](std::string_view, Animator*) -> Animator* { return nullptr; };
     h.createEnemy = [this](const qel::RemoteEnemySource&, SceneFighters*) {
       Animator* enemy = make();
       enemy->life = {100, 100};
