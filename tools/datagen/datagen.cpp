@@ -401,13 +401,15 @@ std::string armatureText(const Entry& entry) {
         Quat rotation;
         double scale = 1;
         bool root = b.parent < 0;
-        bool moved = only >= 0 ? static_cast<int>(i) == only : (motion == "swing" ? !root : root);
+        bool moved = only >= 0 ? static_cast<int>(i) == only : (motion == "swing" || motion == "swell" ? !root : root);
         if (moved) {
           if (motion == "grow") {
             scale = 0.3 + t;
             rotation = about({0, 0, 1}, 0.5 * t);
           } else if (motion == "pulse") {
             scale = 1 + 0.35 * wave;
+          } else if (motion == "swell") {
+            scale = 1.3 * std::sin(PI * t);
           } else if (motion == "spin") {
             rotation = about({0, 0, 1}, 2 * PI * f / frames);
           } else if (motion == "swing") {

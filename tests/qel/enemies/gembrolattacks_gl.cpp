@@ -1,0 +1,205 @@
+// Gembrol's and nalve's attack entities on the generated data: the black
+// hole rides the boss's throw, flies 6 units, hovers at height 3 hitting
+// each target once (toward the centre of the sphere that touched it) and
+// its rocks hit only while their bones are swollen; the fire pillar starts
+// its outer column with it and a ring a frame later from one pool; nalve's
+// effect faces away from the boss and ends with its animation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qel/enemies/gembrolattacks.h"
+#include "tests/qel/enemies/enemy_fixture.h"
+
+namespace {
+
+using qel::Animator;
+using qel::Vector3;
+
+class GembrolAttacksTest : public qeltest::EnemyTest {
+ protected:
+  // A boss standing still at the origin: no AI, facing +y.
+  Animator* puppet(const std::string& name) {
+    fighters->online = true;
+    fighters->enemies->drivesEnemies = false;
+    Animator* e = enterEnemy(enemy(name, 0), Vector3(0, 0, 0));
+    step();
+    return e;
+  }
+  void play(Animator* boss, const char* animation) {
+    boss->timer.position = {boss->timer.indexOf(animation), 0.0};
+  }
+  Animator* enterAt(Animator* a, Animator* boss) {
+    Animator::Starter s;
+    s.position = boss->position;
+    s.orientation = boss->orientation;
+    s.group = boss->group;
+    return a->enter(&s);
+  }
+  std::vector<Animator*> all() { return qel::animatorRegistry(*scene).animators; }
+  Animator* added(const std::vector<Animator*>& before) {
+    for (Animator* a : all())
+      if (std::find(before.begin(), before.end(), a) == before.end()) return a;
+    return nullptr;
+  }
+  // A target on the ground; its hits are the frames in which its life drops.
+  struct Target {
+    Animator* body = nullptr;
+    uint32_t life = 0;
+    int hits = 0;
+    Vector3 knock;  // velocity given by the first hit
+  };
+  Target target(Vector3 at) {
+    Animator* a = dummyPlayer(at);
+    return {a, a->life.value, 0, {}};
+  }
+  static void watch(Target& t) {
+    if (t.body->life.value < t.life) {
+      if (t.hits++ == 0) t.knock = t.body->velocity;
+    }
+    t.life = t.body->life.value;
+  }
+};
+
+TEST_F(GembrolAttacksTest, BlackHoleEndsInItsFirstFrameOutsideTheThrow) {
+  Animator* boss = puppet("gembrol");
+  Animator* hole = qel::createGembrolBH(boss);
+  ASSERT_EQ(animationOf(boss), "stand");
+  enterAt(hole, boss);
+  step();
+  EXPECT_EQ(hole->useCount, 0);
+}
+
+TEST_F(GembrolAttacksTest, BlackHoleFliesHoversAndHitsEachTargetOnce) {
+  Animator* boss = puppet("gembrol");
+  Animator* hole = qel::createGembrolBH(boss);
+  const Vector3 front = boss->orientation.front;
+  const Vector3 side = boss->orientation.right;
+  const Vector3 centre = boss->position + front * 6.0f;
+  auto rockPoint = [&](Vector3 local) {
+    Vector3 offset;
+    boss->orientation.toWorld(local, offset);
+    return Vector3(centre.x + offset.x, centre.y + offset.y, 0.0f);
+  };
+  // Under the hole one unit to its side; beside rock 2 (8 units to the
+  // left), off it along the front so that the two centres differ.
+  Target under = target(Vector3(centre.x, centre.y, 0.0f) + side * 1.0f);
+  Target beside = target(rockPoint(Vector3(-8.0f, 0.0f, -2.0f)) + front * 0.6f);
+
+  play(boss, "attack4");
+  enterAt(hole, boss);
+  Target late;  // steps on rock 4 once the rocks have shrunk
+  double lastTime = 0.0;
+  bool rode = true, hovered = true;
+  Vector3 afterFlight;
+  int frames = 0;
+  while (hole->useCount > 0 && frames < 600) {
+    step();
+    ++frames;
+    if (hole->useCount == 0) break;
+    const double t = hole->timer.position.time;
+    lastTime = t;
+    if (t < 47.0 / 30.0 && (std::abs(hole->position.x - boss->position.x) > 1e-4f ||
+                            std::abs(hole->position.y - boss->position.y) > 1e-4f))
+      rode = false;
+    if (t > 57.0 / 30.0 && t < 142.0 / 30.0) {
+      if (std::abs(hole->position.z - 3.0f) > 1e-4f) hovered = false;
+      if (afterFlight.z == 0.0f) afterFlight = hole->position;
+    }
+    if (t > 4.35 && late.body == nullptr)
+      late = target(rockPoint(Vector3(8.0f, 0.0f, -2.0f)) + front * 0.6f);
+    watch(under);
+    watch(beside);
+    if (late.body) watch(late);
+  }
+  EXPECT_TRUE(rode);
+  EXPECT_TRUE(hovered);
+  EXPECT_NEAR(afterFlight.x, centre.x, 0.4f);
+  EXPECT_NEAR(afterFlight.y, centre.y, 0.4f);
+  // It hovers to frame 143 and ends with its "run".
+  EXPECT_GT(lastTime, 142.0 / 30.0);
+  EXPECT_NEAR(lastTime + 1.0 / 60.0, hole->timer.length(0), 1.0 / 30.0);
+
+  EXPECT_EQ(under.hits, 1);
+  EXPECT_EQ(beside.hits, 1);
+  ASSERT_NE(late.body, nullptr);
+  EXPECT_EQ(late.hits, 0);  // rock 4 has shrunk below 0.6
+  // Knocked toward the centre of the sphere that touched it: the hole's
+  // for the target under it, the rock's for the one beside rock 2.
+  EXPECT_LT(under.knock.dot(side), -7.0f);
+  EXPECT_LT(beside.knock.dot(front), -7.0f);
+}
+
+TEST_F(GembrolAttacksTest, PillarStartsItsOuterColumnAndARingFromOnePool) {
+  Animator* boss = puppet("gembrol");
+  std::vector<Animator*> before = all();
+  Animator* inner = qel::createGembrolHibashira(boss);
+  std::vector<Animator*> built = all();
+  ASSERT_EQ(built.size(), before.size() + 2);
+  Animator* outer = nullptr;
+  for (Animator* a : built)
+    if (a != inner && std::find(before.begin(), before.end(), a) == before.end()) outer = a;
+  ASSERT_NE(outer, nullptr);
+
+  Target near = target(boss->position + boss->orientation.right * 3.5f);
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<Animator*> had = all();
+    enterAt(inner, boss);
+    EXPECT_EQ(outer->useCount, 1);
+    EXPECT_EQ(outer->position.x, inner->position.x);
+    step();  // frame 1
+    step();  // 1/30 s: the ring starts at the pillar's foot
+    step();
+    Animator* ring = round == 0 ? added(had) : nullptr;
+    if (round == 0) {
+      ASSERT_NE(ring, nullptr);
+      EXPECT_EQ(ring->parent, boss);
+      EXPECT_EQ(ring->useCount, 1);
+      EXPECT_NEAR(ring->position.x, inner->position.x, 1e-5f);
+    } else {
+      EXPECT_EQ(all().size(), had.size());  // the pool is reused
+    }
+    for (int i = 0; i < 90; ++i) {
+      step();
+      watch(near);
+    }
+    EXPECT_EQ(inner->useCount, 0);
+    EXPECT_EQ(outer->useCount, 0);
+  }
+  // 3.5 units out is beyond the ring's reach of 2 plus the body.
+  EXPECT_EQ(near.hits, 0);
+}
+
+TEST_F(GembrolAttacksTest, RingHitsATargetWithinItsReachOnce) {
+  Animator* boss = puppet("gembrol");
+  Animator* inner = qel::createGembrolHibashira(boss);
+  Target close = target(boss->position + boss->orientation.right * 1.5f);
+  enterAt(inner, boss);
+  for (int i = 0; i < 60; ++i) {
+    step();
+    watch(close);
+  }
+  EXPECT_EQ(close.hits, 1);
+  EXPECT_GT(close.knock.dot(boss->orientation.right), 7.0f);  // pushed outward
+}
+
+TEST_F(GembrolAttacksTest, NalveEffectFacesAwayAndEndsWithTheBossAnimation) {
+  Animator* boss = puppet("nalve");
+  Animator* effect = qel::createNalveEffect(1, boss);
+  EXPECT_EQ(animationOf(effect), "attack1");
+  play(boss, "attack1");
+  enterAt(effect, boss);
+  steps(10);
+  ASSERT_EQ(effect->useCount, 1);
+  EXPECT_NEAR(effect->orientation.front.dot(boss->orientation.front), -1.0f, 1e-4f);
+  EXPECT_NEAR(effect->timer.position.time, boss->timer.position.time, 1.0 / 30.0);
+  play(boss, "stand");
+  steps(2);
+  EXPECT_EQ(effect->useCount, 0);
+  EXPECT_EQ(animationOf(qel::createNalveEffect(0, boss)), "attack0");
+}
+
+}  // namespace
