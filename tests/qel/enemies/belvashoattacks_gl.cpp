@@ -38,7 +38,11 @@ class BelvashoAttacksTest : public qeltest::EnemyTest {
     s.group = boss->group;
     return a->enter(&s);
   }
-  std::vector<Animator*> all() { return qel::animatorRegistry(*scene).animators; }
+  std::vector<Animator*> all() {
+    std::vector<Animator*> list;
+    for (const auto& a : qel::animatorRegistry(*scene).animators) list.push_back(a.get());
+    return list;
+  }
   Animator* added(const std::vector<Animator*>& before) {
     for (Animator* a : all())
       if (std::find(before.begin(), before.end(), a) == before.end()) return a;
@@ -52,6 +56,7 @@ class BelvashoAttacksTest : public qeltest::EnemyTest {
     Vector3 knock;  // velocity given by the first hit
   };
   Target target(Vector3 at) {
+    at.z = 0.0f;  // standing on the ground
     Animator* a = dummyPlayer(at);
     return {a, a->life.value, 0, {}};
   }
@@ -71,7 +76,8 @@ TEST_F(BelvashoAttacksTest, CoinHitsFourTargetsAtMostWithoutHitStop) {
   for (int i = 1; i <= 5; ++i)
     targets.push_back(target(boss->position + front * (1.6f * float(i))));
   Animator::Starter s;
-  s.position = boss->position + Vector3(0.0f, 0.0f, 0.7f);
+  s.position = boss->position;
+  s.position.z = 0.7f;
   s.orientation = boss->orientation;
   s.group = boss->group;
   coin->enter(&s);

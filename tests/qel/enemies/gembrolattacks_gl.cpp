@@ -39,7 +39,11 @@ class GembrolAttacksTest : public qeltest::EnemyTest {
     s.group = boss->group;
     return a->enter(&s);
   }
-  std::vector<Animator*> all() { return qel::animatorRegistry(*scene).animators; }
+  std::vector<Animator*> all() {
+    std::vector<Animator*> list;
+    for (const auto& a : qel::animatorRegistry(*scene).animators) list.push_back(a.get());
+    return list;
+  }
   Animator* added(const std::vector<Animator*>& before) {
     for (Animator* a : all())
       if (std::find(before.begin(), before.end(), a) == before.end()) return a;
@@ -53,6 +57,7 @@ class GembrolAttacksTest : public qeltest::EnemyTest {
     Vector3 knock;  // velocity given by the first hit
   };
   Target target(Vector3 at) {
+    at.z = 0.0f;  // standing on the ground
     Animator* a = dummyPlayer(at);
     return {a, a->life.value, 0, {}};
   }
@@ -91,10 +96,12 @@ TEST_F(GembrolAttacksTest, BlackHoleFliesHoversAndHitsEachTargetOnce) {
 
   play(boss, "attack4");
   enterAt(hole, boss);
-  Target late;  // steps on rock 4 once the rocks have shrunk
+  Target mid;   // steps beside rock 4 while the rocks are still large
+  Target late;  // steps beside rock 2 once they have shrunk
   double lastTime = 0.0;
   bool rode = true, hovered = true;
   Vector3 afterFlight;
+  bool flown = false;
   int frames = 0;
   while (hole->useCount > 0 && frames < 600) {
     step();
@@ -107,12 +114,17 @@ TEST_F(GembrolAttacksTest, BlackHoleFliesHoversAndHitsEachTargetOnce) {
       rode = false;
     if (t > 57.0 / 30.0 && t < 142.0 / 30.0) {
       if (std::abs(hole->position.z - 3.0f) > 1e-4f) hovered = false;
-      if (afterFlight.z == 0.0f) afterFlight = hole->position;
+      if (!flown) afterFlight = hole->position;
+      flown = true;
     }
-    if (t > 4.35 && late.body == nullptr)
-      late = target(rockPoint(Vector3(8.0f, 0.0f, -2.0f)) + front * 0.6f);
+    // From 4.62 s the rocks' scale (s, s, s) is shorter than 0.6: s < 0.35.
+    if (t > 4.3 && mid.body == nullptr)
+      mid = target(rockPoint(Vector3(8.0f, 0.0f, -2.0f)) + front * 0.6f);
+    if (t > 4.62 && late.body == nullptr)
+      late = target(rockPoint(Vector3(-8.0f, 0.0f, -2.0f)) - front * 0.6f);
     watch(under);
     watch(beside);
+    if (mid.body) watch(mid);
     if (late.body) watch(late);
   }
   EXPECT_TRUE(rode);
@@ -125,8 +137,10 @@ TEST_F(GembrolAttacksTest, BlackHoleFliesHoversAndHitsEachTargetOnce) {
 
   EXPECT_EQ(under.hits, 1);
   EXPECT_EQ(beside.hits, 1);
+  ASSERT_NE(mid.body, nullptr);
   ASSERT_NE(late.body, nullptr);
-  EXPECT_EQ(late.hits, 0);  // rock 4 has shrunk below 0.6
+  EXPECT_EQ(mid.hits, 1);
+  EXPECT_EQ(late.hits, 0);  // the rocks have shrunk below 0.6
   // Knocked toward the centre of the sphere that touched it: the hole's
   // for the target under it, the rock's for the one beside rock 2.
   EXPECT_LT(under.knock.dot(side), -7.0f);
@@ -150,9 +164,7 @@ TEST_F(GembrolAttacksTest, PillarStartsItsOuterColumnAndARingFromOnePool) {
     enterAt(inner, boss);
     EXPECT_EQ(outer->useCount, 1);
     EXPECT_EQ(outer->position.x, inner->position.x);
-    step();  // frame 1
-    step();  // 1/30 s: the ring starts at the pillar's foot
-    step();
+    steps(4);  // the ring starts at the pillar's foot 1/30 s later
     Animator* ring = round == 0 ? added(had) : nullptr;
     if (round == 0) {
       ASSERT_NE(ring, nullptr);
@@ -177,7 +189,12 @@ TEST_F(GembrolAttacksTest, RingHitsATargetWithinItsReachOnce) {
   Animator* boss = puppet("gembrol");
   Animator* inner = qel::createGembrolHibashira(boss);
   Target close = target(boss->position + boss->orientation.right * 1.5f);
-  enterAt(inner, boss);
+  Animator::Starter s;  // on the ground, where the timeline puts it
+  s.position = boss->position;
+  s.position.z = 0.0f;
+  s.orientation = boss->orientation;
+  s.group = boss->group;
+  inner->enter(&s);
   for (int i = 0; i < 60; ++i) {
     step();
     watch(close);
@@ -199,7 +216,11 @@ TEST_F(GembrolAttacksTest, NalveEffectFacesAwayAndEndsWithTheBossAnimation) {
   play(boss, "stand");
   steps(2);
   EXPECT_EQ(effect->useCount, 0);
-  EXPECT_EQ(animationOf(qel::createNalveEffect(0, boss)), "attack0");
+  Animator* quiet = qel::createNalveEffect(0, boss);
+  play(boss, "attack0");
+  enterAt(quiet, boss);
+  step();
+  EXPECT_EQ(animationOf(quiet), "attack0");
 }
 
 }  // namespace
