@@ -47,8 +47,11 @@ TEST_F(EffectsTest, SmokeAndBillboardsPlayStandOnceAndBillboardsSoundAtTheirStar
   hit->enter(Vector3(3.0f, 4.0f, 5.0f));
   frame();
   ASSERT_EQ(count("playSound"), 1);
-  for (const auto& c : recording::calls)
-    if (c.name == "playSound") EXPECT_EQ(c.floats, (std::vector<float>{3.0f, 4.0f, 5.0f}));
+  for (const auto& c : recording::calls) {
+    if (c.name == "playSound") {
+      EXPECT_EQ(c.floats, (std::vector<float>{3.0f, 4.0f, 5.0f}));
+    }
+  }
   framesUntilGone(hit);
   EXPECT_EQ(count("playSound"), 1) << "once per start";
 
