@@ -13,6 +13,8 @@
 #include "wux/video/basicmesh.h"
 #include "wux/video/camera.h"
 #include "wux/video/meshfile.h"
+#include "wux/video/polyline.h"
+#include "wux/video/texture.h"
 
 namespace qel {
 
@@ -109,6 +111,31 @@ Animator* createPotionEffect(Animator* fighter) {
   Animator* a = Animator::create(*fighter->scene, nullptr, "stand", pack(first, second),
                                  terminator(SpawnerFactory()));
   return linkSE(a, "$LIB/se/potion.wav");
+}
+
+Animator* createAlphaBillboard(Animator* owner, std::string_view armature, std::string_view mesh) {
+  auto glow = std::make_shared<SkinnedAlphaBillboard>();
+  glow->armaturePath = std::string(armature);
+  glow->meshPath = std::string(mesh);
+  return Animator::create(*owner->scene, nullptr, "run", glow->factory(),
+                          terminator(SpawnerFactory()));
+}
+
+namespace {
+
+Animator::Renderer bindStreaks(std::shared_ptr<PolylineParticle>& record, std::string& texture,
+                               wux::video::BlendModes blend, Animator* a) {
+  record->polyline = wux::system::createPolyline(*a->scene);
+  record->polyline->material->texture = wux::video::Texture::Cached(wux::file::Path(texture));
+  record->polyline->material->blendMode = blend;
+  return record->create(a);
+}
+
+}  // namespace
+
+RendererFactory polylineParticle(std::shared_ptr<PolylineParticle> record, std::string texture,
+                                 wux::video::BlendModes blend) {
+  return curry(&bindStreaks, std::move(record), std::move(texture), blend);
 }
 
 Animator* linkSE(Animator* animator, std::string_view path) {

@@ -18,9 +18,11 @@
 
 #include "qel/core/animator.h"
 #include "qel/renderers/effect.h"
+#include "qel/renderers/streaks.h"
 #include "qel/starters/effects.h"
 #include "wux/audio/sound.h"
 #include "wux/video/color.h"
+#include "wux/video/material.h"
 
 namespace wux::video {
 class Armature;
@@ -62,6 +64,14 @@ Animator* createRing(float radius, float time, wux::video::Color first, wux::vid
                      wux::system::Scene* scene);
 // The sparkle of a potion, with its sound at the camera.
 Animator* createPotionEffect(Animator* fighter);
+
+// A skinned additive glow over the armature and mesh files that plays
+// "run" once where it starts and ends.
+Animator* createAlphaBillboard(Animator* owner, std::string_view armature, std::string_view mesh);
+// The renderer factory of a ribbon record: its polyline is made for the
+// animator's scene with the texture and blend mode when it is bound.
+RendererFactory polylineParticle(std::shared_ptr<PolylineParticle> record, std::string texture,
+                                 wux::video::BlendModes blend);
 
 // Plays the sound at the scene's camera (at the animator when the scene has
 // none) at every start of the animator; returns the animator.

@@ -13,11 +13,14 @@
 #include "qel/players/effects.h"
 #include "qel/players/fighter.h"
 #include "qel/players/greatsword.h"
+#include "qel/players/killerdagger.h"
 #include "qel/players/playerevents.h"
 #include "qel/players/playermotions.h"
 #include "qel/players/playertrails.h"
+#include "qel/players/sotoba.h"
 #include "qel/players/striker.h"
 #include "qel/players/swordtrails.h"
+#include "qel/players/tirmo.h"
 #include "qel/players/volmitar.h"
 #include "qel/starters/spawners.h"
 #include "qel/updaters/attached.h"
@@ -61,6 +64,9 @@ const PlayerHooks& playerHooks() {
   static const PlayerHooks HOOKS = [] {
     PlayerHooks h;
     h.charger = &addCharger;
+    h.tablets = &addSotobaManager;
+    h.killerDagger = &addKillerDaggerState;
+    h.companion = [](Animator* fighter) { createGollavin(fighter); };
     h.trails = &addPlayerTrails;
     h.events = &addPlayerEvents;
     h.motions = &addPlayerMotions;

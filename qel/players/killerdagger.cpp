@@ -1,0 +1,212 @@
+#include "qel/players/killerdagger.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qel/core/combinators.h"
+#include "qel/core/transitions.h"
+#include "qel/players/effects.h"
+#include "qel/players/fighter.h"
+#include "qel/players/swordtrails.h"
+#include "qel/renderers/effect.h"
+#include "qel/renderers/meshcomponent.h"
+#include "qel/renderers/meshes.h"
+#include "qel/renderers/streaks.h"
+#include "qel/starters/spawners.h"
+#include "qel/updaters/attachments.h"
+#include "qel/updaters/components.h"
+#include "qel/updaters/templates.h"
+#include "wux/file/path.h"
+#include "wux/video/texture.h"
+
+namespace qel {
+
+using wux::base::curry;
+using wux::video::Color;
+
+namespace {
+
+constexpr float SPEED = 20.0f;
+
+Animator* makeDagger(KillerDaggerState* s, Animator* owner) { return s->createDagger(owner); }
+Animator* makeSlash(KillerDaggerState* s, Animator* owner) { return s->createRAttack(owner); }
+Animator* makeCrescent(KillerDaggerState* s, Animator* owner) { return s->createRAttack2(owner); }
+
+struct Throw {
+  KillerDaggerState* state;
+};
+
+Animator* throwAll(KillerDaggerState* state, Animator::Starter* s) {
+  state->cross = false;
+  DaggerState* d = state->dagger;
+  d->current = 0;
+  for (uint32_t i = 0; i < DaggerState::POINTS; ++i) {
+    // Each dagger reads the current point as it enters.
+    if (d->currentPoint() != nullptr) state->daggerSpawner(s);
+    d->current += 1;
+  }
+  return state->daggerSpawner(s);
+}
+
+// A slash at the golden angle k times around, beside the owner.
+Animator* fan(Spawner* spawner, uint32_t* count, Animator* owner, Animator::Starter* s) {
+  const double a = double((*count)++) * KillerDaggerState::GOLDEN_ANGLE;
+  Animator::Starter pose = *s;
+  pose.orientation.lookat(Vector3(float(std::sin(a)), float(std::cos(a)), 0.0f));
+  pose.position = owner->position + owner->orientation.front * 2.0f + pose.orientation.right * 0.5f;
+  return (*spawner)(&pose);
+}
+
+Animator* slashOf(KillerDaggerState* state, Animator* owner, Animator::Starter* s) {
+  return fan(&state->slashSpawner, &state->slashCount, owner, s);
+}
+Animator* crescentOf(KillerDaggerState* state, Animator* owner, Animator::Starter* s) {
+  return fan(&state->crescentSpawner, &state->crescentCount, owner, s);
+}
+
+void hitEvent(KillerDaggerState::DaggerHitEvent e, Animator* a, Animator::CollisionContext c) {
+  e.onHit(a, c);
+}
+
+}  // namespace
+
+void KillerDaggerState::DaggerHitEvent::onHit(Animator*, Animator::CollisionContext c) {
+  state->onHit(dagger, c);
+}
+
+bool KillerDaggerState::areNotTurningPoints(int32_t*, Animator*, Animator::Context*) {
+  if (dagger == nullptr) return true;
+  for (Animator* p : dagger->points)
+    if (p != nullptr && p->useCount > 0) return false;
+  return true;
+}
+
+bool KillerDaggerState::makesCross(int32_t*, Animator*, Animator::Context*) { return cross; }
+
+void KillerDaggerState::onHit(Animator*, Animator::CollisionContext c) {
+  if (c.other == nullptr || c.other->group == CollisionGroup::neutral) return;
+  if (dagger == nullptr) return;
+  std::array<Vector3, 4> p;
+  for (uint32_t i = 0; i < DaggerState::POINTS; ++i) {
+    Animator* point = dagger->points[i];
+    if (point == nullptr || point->useCount == 0) return;
+    p[i] = point->position;
+  }
+  const Vector3 d1 = p[1] - p[0], d2 = p[2] - p[0], d3 = p[3] - p[0];
+  Vector3 c12, c23;
+  c12.cross(d1, d2);
+  c23.cross(d2, d3);
+  if (c12.z * c23.z < 0.0f) std::swap(p[1], p[2]);
+  const float s = (p[0] - p[3]).dot(c.contact - p[3]);
+  for (size_t i = 0; i < 3; ++i)
+    if ((p[i + 1] - p[i]).dot(c.contact - p[i]) * s < 0.0f) return;
+  cross = true;
+}
+
+Spawner KillerDaggerState::throwDagger(Animator* owner) {
+  if (dagger == nullptr) throw std::invalid_argument("KillerDaggerState: no dagger state");
+  if (!daggerSpawner)
+    daggerSpawner = startFromPool({AnimatorMaker(curry(&makeDagger, this))})(owner);
+  dagger->owner = owner;
+  return curry(&throwAll, this);
+}
+
+Spawner KillerDaggerState::rattack(Animator* owner) {
+  if (!slashSpawner) slashSpawner = startFromPool({AnimatorMaker(curry(&makeSlash, this))})(owner);
+  return curry(&slashOf, this, owner);
+}
+
+Spawner KillerDaggerState::rattackB(Animator* owner) {
+  if (!crescentSpawner)
+    crescentSpawner = startFromPool({AnimatorMaker(curry(&makeCrescent, this))})(owner);
+  return curry(&crescentOf, this, owner);
+}
+
+Animator* KillerDaggerState::createDagger(Animator* owner) {
+  auto trail = std::make_shared<BallTrajectory>();
+  trail->points.assign(32, Vector3(0.0f, 0.0f, 0.0f));
+  trail->width = 0.125f;
+  trail->texture = wux::video::Texture::Cached(
+      wux::file::Path("$LIB/player/dagger/killerdagger/trajectory.png"));
+  auto mesh = firstPart("$LIB/player/dagger/killerdagger/bullet.wuxm", graphicContextOf(owner));
+  Animator* a = Animator::create(
+      *owner->scene, nullptr, owner, "run",
+      pack(loadMesh(mesh, {animation("run", 2.0)}), ballTrajectoryRenderer(trail)),
+      transitions({TransitionSource{{}, TransitionPosition{100, "run"}, collidesWithTerrain()}}),
+      terminator(SpawnerFactory()), toComponent<DaggerMotion, 2>(SPEED, dagger),
+      movingSphereAttacker(owner, 0.2f), toComponent<BallTrajectoryUpdater, 1>(trail.get()));
+  a->attack.freeze = 0.0f;
+  a->attack.knockback = 2.0f;
+  a->attack.angle = 0.0f;
+  a->collision.handler =
+      cons(showCollisionEffect(a, daggerHitEffect()), curry(&hitEvent, DaggerHitEvent{this, a}));
+  return a;
+}
+
+Animator* KillerDaggerState::createRAttack(Animator* owner) {
+  auto blade = std::make_shared<SwordPolylineComponent>();
+  Animator* a = Animator::create(*owner->scene, nullptr, owner, "run", blade->rendererFactory(),
+                                 blade->updaterFactory(), terminator(SpawnerFactory()));
+  a->attack.freeze = 1.0f / 30.0f;
+  a->attack.knockback = 4.0f;
+  a->attack.angle = float(std::numbers::pi);
+  a->collision.handler = showCollisionEffect(a, daggerHitEffect());
+  return a;
+}
+
+Animator* KillerDaggerState::createRAttack2(Animator* owner) {
+  auto blade = std::make_shared<SwordPolylineComponent2>();
+  Animator* a = Animator::create(*owner->scene, nullptr, owner, "run", blade->rendererFactory(),
+                                 blade->updaterFactory(), terminator(SpawnerFactory()));
+  a->attack.freeze = 1.0f / 30.0f;
+  a->attack.knockback = 4.0f;
+  a->attack.angle = float(std::numbers::pi);
+  a->collision.handler = showCollisionEffect(a, hissatsuEffect());
+  return a;
+}
+
+SpawnerFactory KillerDaggerState::throwDaggerFactory() {
+  return curry(&KillerDaggerState::throwDagger, shared_from_this());
+}
+SpawnerFactory KillerDaggerState::rattackFactory() {
+  return curry(&KillerDaggerState::rattack, shared_from_this());
+}
+SpawnerFactory KillerDaggerState::rattackBFactory() {
+  return curry(&KillerDaggerState::rattackB, shared_from_this());
+}
+Animator::Predicate KillerDaggerState::notTurningPointsPredicate() {
+  return curry(&KillerDaggerState::areNotTurningPoints, shared_from_this());
+}
+Animator::Predicate KillerDaggerState::crossPredicate() {
+  return curry(&KillerDaggerState::makesCross, shared_from_this());
+}
+
+void addKillerDaggerState(PlayerBuild& build) {
+  build.killerDagger = std::make_shared<KillerDaggerState>();
+  build.killerDagger->initialize(build.dagger.get());
+  build.chains.daggerFree = build.killerDagger->notTurningPointsPredicate();
+  build.chains.daggerCross = build.killerDagger->crossPredicate();
+}
+
+Animator* createKillerDaggerREffect(Animator* owner) {
+  constexpr int N = 32;
+  std::vector<ParticleEmitter> emitters(N);
+  for (int i = 0; i < N; ++i) {
+    const double a = double(i) * KillerDaggerState::GOLDEN_ANGLE;
+    const float c = float(0.5 * std::cos(a)), s = float(0.5 * std::sin(a));
+    emitters[size_t(i)] = ParticleEmitter{Vector3(c, s, -0.7f), Vector3(c, s, 2.0f)};
+  }
+  Animator* a = Animator::create(
+      *owner->scene, nullptr, "stand",
+      particleEffect(ParticleShape::tintedSmoke, 0.2f, 0.5f, 1.0f, std::move(emitters), 1.0f,
+                     Color{64, 0, 0, 255}, Color{192, 64, 128, 255}),
+      terminator(SpawnerFactory()));
+  return linkSE(a, "$LIB/se/killer.wav");
+}
+
+}  // namespace qel
