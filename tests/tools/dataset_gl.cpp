@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -48,14 +49,17 @@ class DataSetDrawing : public ::testing::Test {
   }
   void TearDown() override { wux::file::Cache::instance().clear(); }
 
-  // The armature entry in the same folder as a mesh, if any.
   // The armature in the mesh's folder, else in the nearest folder above it
-  // (the player armature skins every body and weapon below "player/").
-  static const Entry* armatureBeside(const Entry& mesh) {
+  // (the player armature skins every body and weapon below "player/"), that
+  // has the bones the mesh needs: a folder may also hold the small armature
+  // of an effect beside a mesh skinned to the player's.
+  static const Entry* armatureBeside(const Entry& mesh, uint32_t bones) {
     fs::path folder = fs::path(mesh.path).parent_path();
     for (;;) {
       for (const Entry& e : qeltest::manifest().entries)
-        if (e.kind == "armature" && fs::path(e.path).parent_path() == folder) return &e;
+        if (e.kind == "armature" && fs::path(e.path).parent_path() == folder &&
+            e.linesOf("bone").size() >= bones)
+          return &e;
       if (folder.empty()) return nullptr;
       folder = folder.parent_path();
     }
@@ -114,7 +118,11 @@ TEST_F(DataSetDrawing, EveryMeshLoadsThroughTheCacheWithItsParts) {
     if (e.kind != "mesh") continue;
     SCOPED_TRACE(e.path);
     auto parts = MeshFile::opCall(qeltest::lib(e.path), *context);
-    const Entry* armature = armatureBeside(e);
+    uint32_t bones = 0;
+    for (const auto& [name, source] : parts)
+      if (auto part = std::dynamic_pointer_cast<MeshFilePart>(source))
+        bones = std::max(bones, uint32_t(part->bonesNeeded()));
+    const Entry* armature = armatureBeside(e, bones);
     for (const auto* line : e.linesOf("part")) {
       SCOPED_TRACE(line->words[0]);
       ASSERT_TRUE(parts.count(line->words[0]));
