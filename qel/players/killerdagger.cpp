@@ -20,8 +20,10 @@
 #include "qel/starters/spawners.h"
 #include "qel/updaters/attachments.h"
 #include "qel/updaters/components.h"
+#include "qel/updaters/sphereattackers.h"
 #include "qel/updaters/templates.h"
 #include "wux/file/path.h"
+#include "wux/physics/shape.h"
 #include "wux/video/texture.h"
 
 namespace qel {
@@ -207,6 +209,61 @@ Animator* createKillerDaggerREffect(Animator* owner) {
                      Color{64, 0, 0, 255}, Color{192, 64, 128, 255}),
       terminator(SpawnerFactory()));
   return linkSE(a, "$LIB/se/killer.wav");
+}
+
+namespace {
+
+// Stroke item i: a vertical circle of radius 1 in the forward-up plane.
+Vector3 strokeCircle(double a, double b, double t) {
+  const double angle = 2.0 * std::numbers::pi * t - std::numbers::pi;
+  return Vector3(float(a), float(std::cos(angle) - b), float(std::sin(angle)));
+}
+
+Animator::Updater bindContact(std::shared_ptr<ContactOffsetAttacker>& attacker, Animator* a) {
+  return attacker->create(a);
+}
+
+}  // namespace
+
+Animator* createKillerLTrajectory(uint32_t step, Animator* owner) {
+  if (step > 2)
+    throw std::invalid_argument("createKillerLTrajectory: no step " + std::to_string(step));
+  const double s = step < 2 ? 0.5 : 0.0;
+  const float heights[3] = {0.4f, 0.35f, 0.3f};
+  const double widths[3] = {0.0625, 0.1, 0.16};
+  auto record = std::make_shared<PolylineParticle>();
+  record->loop = false;
+  record->spread = 6.0 / 30.0;  // f2t(7)
+  for (int i = 0; i < 3; ++i) {
+    PolylineParticle::Item item;
+    item.duration = 0.25;
+    item.width = widths[i];
+    item.mode = 1;
+    item.curve = curry(&strokeCircle, double(i - 1) * 0.2, s - 0.3);
+    record->items.push_back(std::move(item));
+  }
+  auto contact = std::make_shared<ContactOffsetAttacker>();
+  contact->offset = Vector3(0.0f, float(0.5 - s), 0.0f);
+  contact->shape = std::make_shared<wux::physics::SphereShape>(0.4f);
+  contact->time = 2.0 / 30.0;
+  contact->damage = step < 2 ? Fraction{6, 1} : Fraction{9, 1};
+  Animator* a =
+      Animator::create(*owner->scene, nullptr, owner, "run",
+                       polylineParticle(record, "$LIB/player/dagger/killerdagger/trajectory.png",
+                                        wux::video::BLEND_INVERSE_ADDITIVE),
+                       animationSynchronizer(owner),
+                       syncParentOrientation(owner, Vector3(0.0f, float(s), heights[step])),
+                       curry(&bindContact, contact), terminator(SpawnerFactory()));
+  a->priority = owner->priority + 1;
+  const bool finishing = step == 2;
+  a->attack.freeze = finishing ? 0.4f : 1.0f / 30.0f;
+  a->attack.knockback = finishing ? 8.0f : 4.0f;
+  a->attack.angle = finishing ? 0.0f : float(std::numbers::pi);
+  auto heal = std::make_shared<KillerHeal>();
+  a->collision.handler =
+      cons(heal->create(owner),
+           showCollisionEffect(a, finishing ? hissatsuEffect() : daggerHitEffect()));
+  return linkSE(a, "$LIB/se/swing.wav");
 }
 
 }  // namespace qel

@@ -85,3 +85,23 @@ TEST_F(KillerDaggerTest, SlashesFanOutAtGoldenAngleMultiples) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qeltest;
+
+TEST_F(KillerDaggerTest, LeftStrokesHitOnceAtTheirOffsetAndEnd) {
+  Animator* victim = target(Vector3(0.0f, 0.5f, 0.7f));
+  frames(4);
+  thrower->timer.update({thrower->animationIndex("dagger_l"), 0.0});
+  Animator* stroke = qel::createKillerLTrajectory(2, thrower);
+  EXPECT_EQ(stroke->parent, thrower);
+  stroke->attack.freeze = 0.0f;
+  stroke->enterWithAnimator(thrower);
+  for (int f = 0; f < 40 && stroke->useCount > 0; ++f) frame();
+  EXPECT_EQ(stroke->useCount, 0);
+  EXPECT_EQ(victim->life.value, 1000u - 45u) << "9/1 of the attack, once";
+  EXPECT_THROW(qel::createKillerLTrajectory(3, thrower), std::invalid_argument);
+}
+
+}  // namespace
