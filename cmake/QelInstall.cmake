@@ -26,7 +26,8 @@ endforeach()
 
 # The data files: the path (second word) of every line of the manifest that
 # starts in column 0, but the tests' fixtures under "test/".
-file(STRINGS "${QEL_DATA_MANIFEST}" _qel_entries REGEX "^[a-z]")
+# UTF-8: without it file(STRINGS) cuts lines at the bytes of non-ASCII names.
+file(STRINGS "${QEL_DATA_MANIFEST}" _qel_entries REGEX "^[a-z]" ENCODING UTF-8)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEL_DATA_MANIFEST}")
 foreach(_qel_entry IN LISTS _qel_entries)
   string(REGEX MATCH "^[a-z]+[ \t]+([^ \t]+)" _ "${_qel_entry}")
