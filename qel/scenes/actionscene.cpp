@@ -313,7 +313,7 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
     if (loc.name == BASE_LOCATION) addCamp(*scene, *fighters, campPlan(first));
     addCampCharacters(*fighters, loc, first);
   } else {
-    if (parts.placeEnemies) parts.placeEnemies(*fighters, loc);
+    if (parts.placeEnemies) parts.placeEnemies(*fighters, loc, remote);
     addRadar(fighters);
   }
 

@@ -34,8 +34,8 @@ void installApplicationParts(ClientParts& parts) {
   parts.createCampCharacter = [](const Character& character, SceneFighters& fighters) {
     return createPlayerSIM(character, &fighters);
   };
-  parts.placeEnemies = [](SceneFighters& fighters, const Location& floor) {
-    placeDungeonEnemies(&fighters, floor, nullptr);
+  parts.placeEnemies = [](SceneFighters& fighters, const Location& floor, Remote* remote) {
+    placeDungeonEnemies(&fighters, floor, enemyMailOf(remote));
   };
 }
 

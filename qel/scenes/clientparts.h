@@ -30,6 +30,8 @@ class Scene;
 
 namespace qel {
 
+struct Remote;
+
 // A stair trigger to build: where it leads and how it looks.
 struct StairSpec {
   ScenePlayers* players = nullptr;
@@ -59,8 +61,9 @@ struct ClientParts {
   Delegate<void(Scene&)> setTitleCamera;
   Delegate<void(SceneFighters&, const Location&)> setCameraAndMenu;
 
-  // A dungeon floor's enemies; a town's characters (null: not placed).
-  Delegate<void(SceneFighters&, const Location&)> placeEnemies;
+  // A dungeon floor's enemies (remote: the online session, null offline);
+  // a town's characters (null: not placed).
+  Delegate<void(SceneFighters&, const Location&, Remote*)> placeEnemies;
   Delegate<Animator*(const Character&, SceneFighters&)> createCampCharacter;
 
   // Building the party's fighters.
