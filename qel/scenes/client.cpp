@@ -1,6 +1,7 @@
 #include "qel/scenes/client.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,7 +18,10 @@
 #include "qel/scenes/hud.h"
 #include "qel/scenes/itemdrops.h"
 #include "qel/scenes/listbox.h"
+#include "qel/scenes/movies.h"
 #include "qel/scenes/sceneobjects.h"
+#include "qel/scenes/settings.h"
+#include "qel/scenes/settingsmenu.h"
 #include "qel/scenes/talkwindow.h"
 #include "qel/scenes/title.h"
 #include "qel/updaters/partnerai.h"
@@ -117,12 +121,34 @@ void installClientParts() {
   parts.fighterParts.createLifeBar = [](std::string_view name, int32_t index, Animator* fighter) {
     createLifeBar(name, index, fighter);
   };
+  // Input devices, volumes, the settings menus and the movies.
+  parts.assignMenuInput = [](wux::system::Scene& scene, Input* input) {
+    assign1PInput(scene, input);
+  };
+  parts.playerJoystick = [](uint32_t player) -> std::optional<uint32_t> {
+    if (player >= LOCAL_PLAYERS || !playerInputs()[player].isJoystick) return std::nullopt;
+    return playerInputs()[player].index;
+  };
+  parts.syncPlayerInputs = [](wux::system::Config& config, bool save) {
+    syncPlayerInputsToConfig(config, save);
+  };
+  parts.applyVolumes = [](wux::system::Config& config) {
+    setInitialVolume(AudioChannel::bgm, config);
+    setInitialVolume(AudioChannel::se, config);
+  };
+  parts.settingsMenu = [](wux::system::Scene& scene, Input* input) {
+    return titleConfigMenu(scene, input, MenuOpener(&titleTopMenu));
+  };
+  parts.openingMovie = &startOpeningMovie;
+  parts.bossMovie = &startBossMovie;
+  parts.endingMovie = &startEndingMovie;
+  parts.gembrolEndMovie = &startGembrolEndMovie;
 }
 
 ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* remote) {
   ClientScenes scenes;
   scenes.title = [&loop, remote]() { return startTitleScene(loop, remote); };
-  scenes.movie = [&loop](Movie movie) {
+  scenes.movie = [&loop, remote](Movie movie) {
     const ClientParts& parts = clientParts();
     const ClientParts::Movie* play = nullptr;
     switch (movie) {
@@ -133,7 +159,9 @@ ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* r
       case Movie::none: break;
     }
     if (play == nullptr || !*play) return false;
-    (*play)(loop);
+    MovieSession session;
+    if (remote != nullptr) session = [remote](wux::system::Scene& scene) { remote->enter(scene); };
+    (*play)(loop, std::move(session));
     return true;
   };
   scenes.actionScene = [&loop, &pauser, remote](const ClientScenes::Saves& saves,

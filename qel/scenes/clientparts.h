@@ -45,7 +45,9 @@ struct StairSpec {
 struct ClientParts {
   using Scene = wux::system::Scene;
   using Menu = Delegate<Animator*(Scene&, Input*)>;
-  using Movie = Delegate<void(wux::system::GameLoop&)>;
+  // A movie run with the game loop; the session (empty offline) is handed
+  // the movie's scene so its mails keep being read.
+  using Movie = Delegate<void(wux::system::GameLoop&, Delegate<void(Scene&)> session)>;
 
   // Scene objects: terrain (armature path empty for a static one), the
   // title logo, stairs, signboards and the door of the last stage.

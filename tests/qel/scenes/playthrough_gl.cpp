@@ -23,6 +23,7 @@
 #include "qel/renderers/droplist.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
+#include "qel/scenes/settings.h"
 #include "qel/scenes/title.h"
 #include "qel/state/sceneresult.h"
 #include "tests/support/png_writer.h"
@@ -209,6 +210,7 @@ class Playthrough : public testing::Test {
     bot = nullptr;
     qel::clientParts() = {};
     qel::coopChoice() = {};
+    qel::playerInputs()[0] = qel::PlayerInput{false, 0};
     layout.reset();
   }
   // The client's parts with player 1 on the bot's joystick.
@@ -216,6 +218,8 @@ class Playthrough : public testing::Test {
     qel::installClientParts();
     qel::ClientParts& parts = qel::clientParts();
     parts.joystickDevice = &theBot.stick;
+    // Player 1 on the bot's joystick for the movies too.
+    qel::playerInputs()[0] = qel::PlayerInput{true, 0};
     parts.playerJoystick = [](uint32_t player) -> std::optional<uint32_t> {
       return player == 0 ? std::optional<uint32_t>(0) : std::nullopt;
     };
