@@ -1,4 +1,4 @@
-// The player event table against its specification: every weapon hook is
+// The player event table row by row: every weapon hook is
 // a recording spawner, so the rows a fighter binds (animation, frame, what
 // they start) read as the table, and firing them shows when each fires.
 #include <gtest/gtest.h>
