@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
 #include "wux/system/gameloop.h"
@@ -30,16 +31,7 @@ constexpr int ANIMATORS = 1000;
 constexpr int FRAMES = 600;
 constexpr double STEP = 1.0 / 60.0;
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 void clearQueues(wux::system::Scene& s) {
   s.opaqueScreenMeshes.clear();

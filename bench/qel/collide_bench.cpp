@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/core/collisiondispatcher.h"
 #include "qel/core/wiring.h"
@@ -29,16 +30,7 @@ using wux::physics::CollisionObjectContainer;
 constexpr int CONTACTS = 10000;
 constexpr int SIDE = 1000;  // animators on each side; pairs mix them
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return 1.0 / 60.0; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 Animator::UpdaterFactory standTable() {
   return [](Animator* a) -> Animator::Updater {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/renderers/beam.h"
 #include "qel/renderers/effect.h"
@@ -66,21 +67,7 @@ constexpr int FRAMES = 300;
 constexpr int WARM_UP = 60;
 constexpr double STEP = 1.0 / 60.0;
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  static const bool ready = [] {
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
-    return true;
-  }();
-  (void)ready;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 Animator::Spawner noStrike(Animator*, const qel::TrailStrike&) {
   return [](Animator::Starter*) -> Animator* { return nullptr; };
@@ -148,7 +135,7 @@ Effects buildEffects(wux::system::Scene& scene, bool drawn) {
 }
 
 void run(benchmark::State& state, bool drawn) {
-  FixedLoop& l = loop();
+  bench::FixedLoop& l = loop();
   wux::system::Scene scene(l);
   scene.fade = 0.0f;
   scene.cameras[0]->position = Vector3(0.0f, -2.0f, 1.0f);

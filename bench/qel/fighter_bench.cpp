@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
@@ -57,21 +58,13 @@ constexpr int WARM_FRAMES = 120;
 constexpr int FRAMES = 600;
 constexpr int QUERIES = 1000;
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  static const bool ready = [] {
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
+bench::FixedLoop& loop() {
+  static const bool wired = [] {
     qel::wire({});
     return true;
   }();
-  (void)ready;
-  return instance;
+  (void)wired;
+  return bench::fixedLoop();
 }
 
 Animator* buildFighter(wux::system::Scene& scene) {

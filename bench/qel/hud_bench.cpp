@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/renderers/droplist.h"
 #include "qel/scenes/hud.h"
@@ -29,21 +30,7 @@ using wux::math::Vector3;
 constexpr int FRAMES = 100;
 constexpr double STEP = 1.0 / 60.0;
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  static const bool ready = [] {
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
-    return true;
-  }();
-  (void)ready;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 Animator::UpdaterFactory stand() {
   return [](Animator* a) -> Animator::Updater {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/renderers/skinnedmesh.h"
 #include "wux/file/path.h"
@@ -33,21 +34,7 @@ constexpr double STEP = 1.0 / 60.0;
 constexpr const char* ARMATURE = "$LIB/test/renderers/fighter/armature.wuxa";
 constexpr const char* MESH = "$LIB/test/renderers/fighter/body.wuxm";
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  static const bool ready = [] {
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
-    return true;
-  }();
-  (void)ready;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 void report(benchmark::State& state, std::chrono::duration<double> elapsed, size_t allocs) {
   state.counters["ms_per_frame"] = elapsed.count() * 1000.0 / (double(state.iterations()) * FRAMES);
@@ -56,7 +43,7 @@ void report(benchmark::State& state, std::chrono::duration<double> elapsed, size
 
 void runFighters(benchmark::State& state) {
   const int cameras = int(state.range(0));
-  FixedLoop& l = loop();
+  bench::FixedLoop& l = loop();
   wux::system::Scene scene(l);
   scene.fade = 0.0f;
   for (int c = 1; c < cameras; ++c) scene.addCamera();
@@ -93,7 +80,7 @@ bool skinPart(wux::video::DisplayList* list, std::span<const wux::math::Matrix> 
 
 void runBareSkinning(benchmark::State& state) {
   const int cameras = int(state.range(0));
-  FixedLoop& l = loop();
+  bench::FixedLoop& l = loop();
   auto armature = wux::video::ArmatureFile::opCall(ARMATURE);
   auto parts = wux::video::MeshFile::opCall(MESH, l.graphicContext());
   std::vector<wux::video::DisplayList*> lists;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
 #include "qel/starters/effects.h"
@@ -30,16 +31,7 @@ constexpr int WARM_UP = 60;
 constexpr double STEP = 1.0 / 60.0;
 constexpr double LIFE = 0.2;
 
-class FixedLoop : public wux::system::GameLoop {
- public:
-  FixedLoop() : GameLoop("QEL", nullptr) {}
-  double deltaTime() const override { return STEP; }
-};
-
-FixedLoop& loop() {
-  static FixedLoop instance;
-  return instance;
-}
+bench::FixedLoop& loop() { return bench::fixedLoop(); }
 
 Animator::UpdaterFactory effectTable() {
   return [](Animator* a) -> Animator::Updater {
