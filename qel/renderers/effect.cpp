@@ -333,10 +333,14 @@ RendererFactory genericEffect(std::shared_ptr<GenericEffect::Source> source) {
   return meshComponent(std::move(list), &buildEffect, std::move(source));
 }
 
-RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
-                      float pulsePeriod, Color color1, Color color2) {
+namespace {
+
+std::shared_ptr<GenericEffect::Source> shineSource(EffectKind kind, float innerRadius,
+                                                   float outerRadius, float timeOffset,
+                                                   float rotationPeriod, float pulsePeriod,
+                                                   Color color1, Color color2) {
   auto s = std::make_shared<GenericEffect::Source>();
-  s->kind = EffectKind::shine;
+  s->kind = kind;
   s->innerRadius = innerRadius;
   s->outerRadius = outerRadius;
   s->timeOffset = timeOffset;
@@ -344,21 +348,22 @@ RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, fl
   s->pulsePeriod = pulsePeriod;
   s->color1 = color1;
   s->color2 = color2;
-  return genericEffect(std::move(s));
+  return s;
+}
+
+}  // namespace
+
+RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
+                      float pulsePeriod, Color color1, Color color2) {
+  return genericEffect(shineSource(EffectKind::shine, innerRadius, outerRadius, timeOffset,
+                                   rotationPeriod, pulsePeriod, color1, color2));
 }
 
 RendererFactory shine(float innerRadius, float outerRadius, float timeOffset, float rotationPeriod,
                       float pulsePeriod, float growTime, Color color1, Color color2) {
-  auto s = std::make_shared<GenericEffect::Source>();
-  s->kind = EffectKind::chargeShine;
-  s->innerRadius = innerRadius;
-  s->outerRadius = outerRadius;
-  s->timeOffset = timeOffset;
-  s->rotationPeriod = rotationPeriod;
-  s->pulsePeriod = pulsePeriod;
+  auto s = shineSource(EffectKind::chargeShine, innerRadius, outerRadius, timeOffset,
+                       rotationPeriod, pulsePeriod, color1, color2);
   s->growTime = growTime;
-  s->color1 = color1;
-  s->color2 = color2;
   return genericEffect(std::move(s));
 }
 
