@@ -1,0 +1,284 @@
+// The game client's scenes as the player meets them, each beside a baseline
+// from the same run:
+// - a frame of the camp and of the first dungeon floor with four fighters
+//   (four players, one save each) beside the floor's most crowded tile with
+//   its enemies and their neighbours' awake, built and run by
+//   startActionScene with every client part installed, beside a scene with
+//   one camera and nothing in it. Logic (both task lists) and drawing
+//   (the scene's passes through Mesa's software renderer, for information)
+//   are timed apart; "allocs_per_frame" counts operator new after warm-up;
+// - the change from the camp to the first floor, from the call until the
+//   floor's first frame, with the resource cache warm (the floor was built
+//   before) and cold (the cache emptied first).
+// The loop's pacing is taken out (its clock never waits), and the swap is
+// outside the timed part. Saves go to a temporary home folder. Run under
+// xvfb-run; the figures are for comparison within one run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "bench/qel/fixed_loop.h"
+#include "qel/scenes/actionscene.h"
+#include "qel/scenes/client.h"
+#include "qel/scenes/clientparts.h"
+#include "qel/state/sceneenemies.h"
+#include "qel/state/scenefighters.h"
+#include "wux/file/cache.h"
+#include "wux/file/path.h"
+#include "wux/system/scene.h"
+#include "wux/text/tree.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+constexpr int WARM_FRAMES = 300;
+constexpr int FRAMES = 600;
+constexpr int CHANGES = 5;
+
+// The loop's clock without waiting: frames follow each other at once.
+class NoWaitClock : public wux::system::GameLoop::Clock {
+ public:
+  void delay(uint32_t) override {}
+  void sleep(double) override {}
+};
+
+// What one run of a scene measured.
+struct Figures {
+  Steady::time_point entered;                    // the scene was asked for
+  std::optional<Steady::time_point> firstFrame;  // its first frame began
+  Seconds logic{0}, draw{0};
+  size_t allocs = 0;
+  int measured = 0;
+  size_t fighters = 0;       // the players' fighters at the last frame
+  size_t activeEnemies = 0;  // the enemies awake at the last frame
+  size_t placedEnemies = 0;  // the enemies the floor placed
+};
+
+// The fixed-step loop, ending each scene after its warm-up and measured
+// frames. The scene's last second-list task stamps the end of its logic.
+class MeasuredLoop : public bench::FixedLoop {
+ public:
+  MeasuredLoop() { setClock(&clock); }
+  ~MeasuredLoop() override { setClock(nullptr); }
+
+  void runScene(Frame frame) override {
+    int n = 0;
+    GameLoop::runScene([&](int32_t state) -> int32_t {
+      const auto t0 = Steady::now();
+      if (!figures.firstFrame) figures.firstFrame = t0;
+      logicEnd = t0;
+      const size_t before = bench::allocationCount();
+      const int32_t result = frame(state);
+      const auto t1 = Steady::now();
+      if (n >= warmFrames) {
+        figures.logic += logicEnd - t0;
+        figures.draw += t1 - logicEnd;
+        figures.allocs += bench::allocationCount() - before;
+        ++figures.measured;
+      }
+      if (++n >= warmFrames + frames) {
+        if (scene != nullptr) {
+          figures.fighters = scene->players->items.size();
+          if (scene->enemies) {
+            figures.activeEnemies = scene->enemies->activeEnemies.size();
+            for (const auto& row : scene->enemies->map)
+              for (const auto& tile : row)
+                figures.placedEnemies += tile.ordinary.size() + tile.bosses.size();
+          }
+        }
+        return -1;
+      }
+      return result;
+    });
+  }
+
+  // Adds the stamp to a scene; it stays for the scene's life.
+  void watch(wux::system::Scene& scene) {
+    scene.secondTasks.add(
+        [this](int32_t) -> int32_t {
+          logicEnd = Steady::now();
+          return 0;
+        },
+        INT32_MAX);
+  }
+
+  Figures figures;
+  qel::SceneFighters* scene = nullptr;  // the action scene being run, if any
+  bool gather = false;                  // move the party to the enemies first
+  int warmFrames = WARM_FRAMES;
+  int frames = FRAMES;
+
+ private:
+  NoWaitClock clock;
+  Steady::time_point logicEnd;
+};
+
+// A home folder of its own for the saves the floors write, removed at exit.
+struct TempHome {
+  std::filesystem::path folder;
+  TempHome() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qel-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder = pattern;
+    setenv("HOME", pattern.c_str(), 1);
+  }
+  ~TempHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+// Moves the party beside the floor's most crowded tile and wakes the
+// enemies of that tile and its neighbours, so the measured frames have a
+// fight in them instead of a quiet entrance.
+void gatherAtEnemies(qel::SceneFighters& fighters) {
+  qel::SceneEnemies& enemies = *fighters.enemies;
+  int32_t bestX = -1, bestY = -1;
+  size_t most = 0;
+  for (int32_t x = 0; x < qel::SceneEnemies::TILE_COUNT; ++x)
+    for (int32_t y = 0; y < qel::SceneEnemies::TILE_COUNT; ++y)
+      if (enemies.map[x][y].ordinary.size() > most) {
+        most = enemies.map[x][y].ordinary.size();
+        bestX = x;
+        bestY = y;
+      }
+  if (most == 0) return;
+  const wux::math::Vector2 at = enemies.map[bestX][bestY].ordinary.front().position;
+  for (uint32_t i = 0; i < fighters.players->items.size(); ++i) {
+    qel::Animator::Starter starter;
+    starter.position = wux::math::Vector3(at.x + 3.0f + 1.5f * float(i), at.y + 3.0f, 1.0f);
+    starter.group = qel::SceneFighters::FIGHTER_GROUP;
+    fighters.reload(i, &starter);
+  }
+  enemies.current = enemies.convert(at.x, at.y);
+  for (int32_t dx = -1; dx <= 1; ++dx)
+    for (int32_t dy = -1; dy <= 1; ++dy) enemies.activateEnemy(bestX + dx, bestY + dy);
+}
+
+MeasuredLoop& loop() {
+  static TempHome home;
+  static MeasuredLoop instance;
+  static const bool ready = [] {
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
+    qel::installClientParts();
+    auto camera = qel::clientParts().setCameraAndMenu;
+    qel::clientParts().setCameraAndMenu = [camera](qel::SceneFighters& fighters,
+                                                   const qel::Location& where) {
+      camera(fighters, where);
+      instance.scene = &fighters;
+      if (instance.gather && fighters.enemies) gatherAtEnemies(fighters);
+      instance.watch(*fighters.players->scene);
+    };
+    return true;
+  }();
+  (void)ready;
+  return instance;
+}
+
+// Four players on one machine: each save brings its main fighter.
+std::vector<std::shared_ptr<qel::SaveData>> fourSaves() {
+  std::vector<std::shared_ptr<qel::SaveData>> saves;
+  for (uint32_t slot = 0; slot < 4; ++slot)
+    saves.push_back(qel::SaveData::create(slot, wux::text::Tree()));
+  return saves;
+}
+
+// Runs the location for the loop's frames and returns what was measured.
+Figures play(const std::string& where, int warm, int frames, bool gather = false) {
+  MeasuredLoop& l = loop();
+  l.gather = gather;
+  l.figures = {};
+  l.scene = nullptr;
+  l.warmFrames = warm;
+  l.frames = frames;
+  l.figures.entered = Steady::now();
+  qel::isPreviousBase() = true;
+  qel::startActionScene(l, fourSaves(), qel::ActionSceneResult{where, {0.0f, 0.0f}}, nullptr,
+                        nullptr);
+  l.quitRequested = false;
+  return l.figures;
+}
+
+void report(benchmark::State& state, const Figures& f) {
+  const double frames = f.measured > 0 ? double(f.measured) : 1.0;
+  state.counters["logic_ms_per_frame"] = f.logic.count() * 1000.0 / frames;
+  state.counters["draw_ms_per_frame"] = f.draw.count() * 1000.0 / frames;
+  state.counters["allocs_per_frame"] = double(f.allocs) / frames;
+  state.counters["frames"] = double(f.measured);
+  state.counters["fighters"] = double(f.fighters);
+  state.counters["enemies_awake"] = double(f.activeEnemies);
+  state.counters["enemies_placed"] = double(f.placedEnemies);
+}
+
+void runEmptyScene(benchmark::State& state) {
+  MeasuredLoop& l = loop();
+  for (auto _ : state) {
+    wux::system::Scene scene(l);
+    scene.addCamera();
+    l.watch(scene);
+    l.figures = {};
+    l.scene = nullptr;
+    l.warmFrames = WARM_FRAMES;
+    l.frames = FRAMES;
+    l.runScene([s = &scene](int32_t st) { return s->execute(st); });
+    report(state, l.figures);
+  }
+}
+
+void runLocation(benchmark::State& state, const char* where, bool gather) {
+  for (auto _ : state) report(state, play(where, WARM_FRAMES, FRAMES, gather));
+}
+void runCamp(benchmark::State& state) { runLocation(state, "base", false); }
+void runFirstFloor(benchmark::State& state) { runLocation(state, "f1", true); }
+
+// Camp, then the floor; the time from asking for the floor to its first
+// frame. Warm: the floor was built once before; cold: the cache is emptied
+// between the camp and the floor.
+void runChange(benchmark::State& state, bool warm) {
+  Seconds total{0};
+  int changes = 0;
+  if (warm) play("f1", 0, 2);
+  for (auto _ : state) {
+    for (int i = 0; i < CHANGES; ++i) {
+      play("base", 0, 2);
+      if (!warm) wux::file::Cache::instance().clear();
+      const Figures f = play("f1", 0, 1);
+      if (f.firstFrame) total += *f.firstFrame - f.entered;
+      ++changes;
+    }
+  }
+  state.counters["change_ms"] = total.count() * 1000.0 / double(changes);
+}
+void runWarmChange(benchmark::State& state) { runChange(state, true); }
+void runColdChange(benchmark::State& state) { runChange(state, false); }
+
+}  // namespace
+
+BENCHMARK(runEmptyScene)
+    ->Name("baseline/empty_scene_frame")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(runCamp)->Name("camp_frame_4_fighters")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(runFirstFloor)
+    ->Name("floor_f1_frame_4_fighters_and_enemies")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(runWarmChange)
+    ->Name("change_camp_to_f1_warm_cache")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(runColdChange)
+    ->Name("change_camp_to_f1_cold_cache")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_MAIN();
