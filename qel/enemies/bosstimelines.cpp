@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/enemies/bossattacks.h"
+#include "qel/enemies/bosstimelines_summons.h"
 #include "qel/enemies/timelines.h"
 #include "qel/players/lasers.h"
 #include "qel/starters/spawners.h"
@@ -209,6 +210,16 @@ void addBossTimeline(EnemyBuild& b) {
     vaskurn(t);
   else if (name == "virlesh")
     virlesh(t);
+  else if (name == "belvasho")
+    belvashoTimeline(t);
+  else if (name == "gembrol")
+    gembrolTimeline(t);
+  else if (name == "giga_dammerl")
+    gigaDammerlTimeline(t, b.armature);
+  else if (name == "hendrel")
+    hendrelTimeline(t);
+  else if (name == "nalve")
+    nalveTimeline(t);
 }
 
 }  // namespace qel
