@@ -10,6 +10,7 @@
 #include "qel/players/bow.h"
 #include "qel/players/chargers.h"
 #include "qel/players/dagger.h"
+#include "qel/players/dolls.h"
 #include "qel/players/effects.h"
 #include "qel/players/fighter.h"
 #include "qel/players/greatsword.h"
@@ -35,6 +36,8 @@ namespace qel {
 
 namespace {
 
+using wux::base::curry;
+
 wux::audio::Sound soundOf(std::string_view path) {
   return wux::audio::Sound(wux::file::Path(path));
 }
@@ -57,6 +60,17 @@ void addCharger(PlayerBuild& b) {
 }
 
 Animator::SpawnerFactory pooled(AnimatorMaker maker) { return startFromPool({std::move(maker)}); }
+
+// The doll makers bound as the doll rows call them: the texts are kept by
+// the binding, the unique key is empty for an ordinary doll.
+Animator* dollL(const std::string& mesh, Fraction* charge, const std::string& unique,
+                Animator* player) {
+  return createDollL(mesh, charge, unique, player);
+}
+Animator* dollR(const std::string& mesh, Vector3** target, const std::string& unique,
+                Animator* player) {
+  return createDollR(mesh, target, unique, player);
+}
 
 }  // namespace
 
@@ -119,6 +133,19 @@ const PlayerHooks& playerHooks() {
     };
     w.outEffect = outEffect();
     w.fbLaser = pooled(&createFBLaser);
+    w.dollL = [](std::string mesh, Fraction* charge, std::string unique) {
+      return pooled(curry(&dollL, std::move(mesh), charge, std::move(unique)));
+    };
+    w.dollR = [](std::string mesh, Vector3** target, std::string unique) {
+      return pooled(curry(&dollR, std::move(mesh), target, std::move(unique)));
+    };
+    w.targetCursor = [](Vector3** target, NearestEnemy finder) {
+      return pooled(curry(&createTargetCursor, target, EnemyFinder(std::move(finder))));
+    };
+    w.dollLCharge = [](Fraction* charge, float time) {
+      return toComponent<DollLCharge, 3>(charge, time,
+                                         pooled(curry(&createDollLChargeEffect, double(time))));
+    };
     return h;
   }();
   return HOOKS;

@@ -1,12 +1,15 @@
 // A scripted fight on the generated data under Xvfb: a fighter of each
-// weapon class (the doll waits for its dolls), built by the game's builder with the game's hooks,
-// runs its left chain (button held frame by frame) among dummy targets standing in reach; the
-// targets count the hits their collision handlers receive, and one screenshot per class is saved in
-// the build folder for review.
+// weapon class, built by the game's builder with the game's hooks, runs its
+// left chain (button held frame by frame) among dummy targets standing in
+// reach, and a doll fighter runs its charged and plain left attacks and its
+// right attack at a dummy ahead; the targets count the hits their
+// collision handlers receive, and one screenshot per class is saved in the
+// build folder for review.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -60,6 +63,27 @@ class FightTest : public qeltest::AnimatorTest {
   qel::SceneFighters* fighters = nullptr;
 };
 
+// A physics world with a ground plane, stepped in the scene.
+struct Ground {
+  explicit Ground(wux::system::Scene& scene)
+      : world(std::make_shared<wux::physics::World>()),
+        plane(0.0f, nullptr,
+              std::make_shared<wux::physics::StaticPlaneShape>(0.0f, 0.0f, 1.0f, 0.0f),
+              wux::physics::CollisionObjectContainer{
+                  std::make_shared<qel::AnimatorCollisionContainer>(nullptr), 0},
+              Vector3(0.0f, 0.0f, 0.0f)) {
+    scene.setUnique<wux::physics::World>("world", world);
+    plane.enter(*world, qel::CollisionGroup::neutral, 0xFFFF);
+    wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
+      w->update(float(1.0 / 30.0));
+      return 0;
+    };
+    scene.tasks.add(step, 100);
+  }
+  std::shared_ptr<wux::physics::World> world;
+  wux::physics::RigidBody plane;
+};
+
 struct Target {
   int hits = 0;
 };
@@ -77,20 +101,7 @@ TEST_F(FightTest, EveryClassRunsItsLeftChainAmongDummies) {
       {"krando", 70},       {"gersk", 70},         {"sotobaff", 30},       {"woodbow", 40},
       {"ironvolmitar", 80}, {"steeldagger", 40},
   };
-  auto world = std::make_shared<wux::physics::World>();
-  scene->setUnique<wux::physics::World>("world", world);
-  wux::physics::RigidBody ground(
-      0.0f, nullptr, std::make_shared<wux::physics::StaticPlaneShape>(0.0f, 0.0f, 1.0f, 0.0f),
-      wux::physics::CollisionObjectContainer{
-          std::make_shared<qel::AnimatorCollisionContainer>(nullptr), 0},
-      Vector3(0.0f, 0.0f, 0.0f));
-  ground.enter(*world, qel::CollisionGroup::neutral, 0xFFFF);
-  wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
-    w->update(float(1.0 / 30.0));
-    return 0;
-  };
-  scene->tasks.add(step, 100);
-
+  Ground ground(*scene);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
     const qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
@@ -129,6 +140,121 @@ TEST_F(FightTest, EveryClassRunsItsLeftChainAmongDummies) {
     RecordProperty(std::string("hits_") + c.weapon, target.hits);
     fighter->terminate();
     for (Animator* d : dummies) d->terminate();
+    drawnFrame();
+  }
+}
+
+// The doll class at a dummy 4 units ahead: a charged left attack (the four
+// dolls fly out beside the fighter and fire the long laser), a plain one,
+// then the right attack held (the target cursor marks the dummy, the right
+// dolls fly behind the fighter, on to the cursor and fire at the mark).
+// What hits tells which projectile flew: the plain laser knocks back 6, the
+// "tembra" left laser 3 and its right beam 4, the "inupindrel" daggers 2;
+// a charged left shot deals twice a plain one.
+TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
+  struct Case {
+    const char* weapon;
+    float left, right;  // the knock-back of the left and the right projectile
+  } cases[] = {
+      {"mithrildoll", 6.0f, 6.0f},
+      {"tembra", 3.0f, 4.0f},
+      {"inupindrel", 2.0f, 2.0f},
+  };
+  struct Hits {
+    std::vector<float> knockbacks;
+    int damage = 0;  // the most one hit dealt
+  };
+  Ground ground(*scene);
+  const Vector3 mark(0.0f, 4.0f, 0.7f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.weapon);
+    const qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
+    Animator* fighter = qel::createPlayer(qel::playerHooks(), fighters, "dalvek", items,
+                                          qel::CookBonus{}, Animator::Event());
+    Hits hits;
+    // A fresh dummy for each attack: the hits knock the last one away.
+    Animator* dummy = nullptr;
+    auto newDummy = [&] {
+      if (dummy != nullptr) dummy->terminate();
+      dummy = Animator::create(*scene, nullptr, "stand", qeltest::standTable(),
+                               qel::characterController(0.4f, 1.4f));
+      dummy->life.set(1000000);
+      dummy->collision.handler = [&hits](Animator*, Animator::CollisionContext h) {
+        if (h.result == qel::CollisionResult::none || h.other == nullptr) return;
+        hits.knockbacks.push_back(h.other->attack.knockback);
+        hits.damage = std::max(hits.damage, h.damage);
+      };
+      Animator::Starter d;
+      d.position = Vector3(0.0f, 4.0f, 0.05f);
+      d.group = qel::CollisionGroup::enemies;
+      dummy->enter(&d);
+    };
+    Animator::Starter s;
+    s.position = Vector3(0.0f, 0.0f, 0.05f);
+    s.group = qel::CollisionGroup::players;
+    fighter->enter(&s);
+    qel::Input& input = *fighter->input;
+    input.cursor = mark;
+
+    // Runs n frames with the buttons as given.
+    auto play = [&](int n, bool left, bool right) {
+      for (int f = 0; f < n; ++f) {
+        input.buttons[qel::Input::attack] = left;
+        input.buttons[qel::Input::special] = right;
+        dummy->life.fill();
+        drawnFrame();
+      }
+      input.buttons[qel::Input::attack] = false;
+      input.buttons[qel::Input::special] = false;
+    };
+    // The fighter runs to the cursor while it stands and no button is
+    // held: at rest the cursor stays just above it.
+    auto rest = [&](int n) {
+      input.cursor = fighter->position + Vector3(0.0f, 0.0f, 0.7f);
+      play(n, false, false);
+    };
+    // The hits of one attack, until its shots have gone (the left
+    // "inupindrel" daggers stay four seconds). The cursor is at the mark
+    // when the attack starts and at moveTo from the third frame on.
+    auto attack = [&](int held, int after, bool left, bool right, Vector3 moveTo) {
+      hits = Hits();
+      newDummy();
+      input.cursor = mark;
+      play(2, left, right);
+      input.cursor = moveTo;
+      play(held - 2, left, right);
+      play(after, false, false);
+      rest(150);
+      return hits;
+    };
+
+    // The left attacks turn the fighter to the cursor until the dolls are out.
+    const Hits charged = attack(40, 30, true, false, mark);
+    const Hits plain = attack(2, 30, true, false, mark);
+    // The mark is where the cursor was when the target cursor appeared; the
+    // input cursor then moves aside, where the dolls fly to fire at the mark.
+    const Hits right = attack(30, 0, false, true, Vector3(2.5f, 2.0f, 0.7f));
+    EXPECT_FALSE(charged.knockbacks.empty());
+    EXPECT_FALSE(plain.knockbacks.empty());
+    EXPECT_FALSE(right.knockbacks.empty());
+    for (float k : charged.knockbacks) EXPECT_FLOAT_EQ(k, c.left);
+    for (float k : plain.knockbacks) EXPECT_FLOAT_EQ(k, c.left);
+    for (float k : right.knockbacks) EXPECT_FLOAT_EQ(k, c.right);
+    EXPECT_NEAR(charged.damage, 2 * plain.damage, 1);
+    RecordProperty(
+        std::string("hits_") + c.weapon,
+        int(charged.knockbacks.size() + plain.knockbacks.size() + right.knockbacks.size()));
+
+    // One picture mid-attack for review: the right dolls out at the cursor.
+    newDummy();
+    input.cursor = mark;
+    play(2, false, true);
+    input.cursor = Vector3(2.5f, 2.0f, 0.7f);
+    play(10, false, true);
+    save(c.weapon);
+    rest(150);
+    fighter->terminate();
+    dummy->terminate();
     drawnFrame();
   }
 }

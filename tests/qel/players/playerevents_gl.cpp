@@ -3,6 +3,7 @@
 // they start) read as the table, and firing them shows when each fires.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -458,6 +459,53 @@ TEST_F(PlayerEventsTest, AnEntryBeforeTheFirstFrameFiresWhatLiesAtOrBeforeIt) {
   ASSERT_FALSE(fired.empty());
   EXPECT_EQ(fired[0].label, "targetCursor");
   EXPECT_NEAR(fired[0].time, -4.0 / 30.0, 1e-6);
+}
+
+TEST_F(PlayerEventsTest, TheDollRowsFireAtTheirFramesAndOffsets) {
+  build("mithrildoll");
+  const std::string mesh = "$LIB/player/doll/mithril/body.wuxm";
+  const std::string dollL = "dollL  " + mesh, dollR = "dollR  " + mesh;
+  const std::string dollSe = "SE $LIB/se/doll.wav";
+  const Vector3 below(0.0f, -0.2f, 0.0f);
+  struct Expected {
+    std::string label;
+    int frame;
+    Vector3 offset;
+  };
+  struct Case {
+    const char* animation;
+    int start;  // entered at start / 30 s, as its transition does
+    std::vector<Expected> rows;
+  } cases[] = {
+      {"doll_l1",
+       0,
+       {{dollL, 3, Vector3(0.5f, 0.4f, 0.0f)},
+        {dollL, 4, Vector3(-0.5f, 0.4f, 0.0f)},
+        {dollL, 5, Vector3(1.0f, 0.2f, 0.0f)},
+        {dollL, 6, Vector3(-1.0f, 0.2f, 0.0f)}}},
+      {"doll_r", -4, {{"targetCursor", -4, below}, {dollR, 2, below}, {dollSe, 2, below}}},
+      {"doll_r1", 0, {{dollR, 2, below}, {dollSe, 2, below}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animation);
+    for (int pass = 0; pass < 2; ++pass) {  // once per run
+      fired.clear();
+      run(c.animation, c.start / 30.0, 11 - c.start);
+      ASSERT_EQ(fired.size(), c.rows.size());
+      for (size_t k = 0; k < c.rows.size(); ++k) {
+        const Expected& e = c.rows[k];
+        EXPECT_EQ(fired[k].label, e.label);
+        EXPECT_EQ(fired[k].animation, c.animation);
+        // The first frame whose time reaches the row's, or the entry.
+        const double at = std::max(qel::f2t(e.frame), c.start / 30.0);
+        EXPECT_GE(fired[k].time, at - 1e-6);
+        EXPECT_LE(fired[k].time, at + 1.0 / 30.0 + 1e-6);
+        EXPECT_NEAR(fired[k].offset.x, e.offset.x, 1e-5f);
+        EXPECT_NEAR(fired[k].offset.y, e.offset.y, 1e-5f);
+        EXPECT_NEAR(fired[k].offset.z, e.offset.z, 1e-5f);
+      }
+    }
+  }
 }
 
 TEST_F(PlayerEventsTest, UdrelL2FiresItsTwentyWinds) {
