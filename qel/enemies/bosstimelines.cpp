@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/enemies/bossattacks.h"
+#include "qel/enemies/bosstimelines_spears.h"
 #include "qel/enemies/bosstimelines_summons.h"
 #include "qel/enemies/timelines.h"
 #include "qel/players/lasers.h"
@@ -220,6 +221,12 @@ void addBossTimeline(EnemyBuild& b) {
     hendrelTimeline(t);
   else if (name == "nalve")
     nalveTimeline(t);
+  else if (name == "pelmu")
+    pelmuTimeline(t);
+  else if (name == "pindrel")
+    pindrelTimeline(t);
+  else if (name == "zorvalna")
+    zorvalnaTimeline(t);
 }
 
 }  // namespace qel
