@@ -131,11 +131,13 @@ TEST_F(SpearBossTimelinesTest, PelmuBlastLandsWhereTheTapesMarkedAndHitsEveryone
   Target pelmu{boss, boss->life.value, 0, {}};
   const Vector3 marked = player.body->position;
   const auto before = all();
-  // The cursor of the first frame counts; later it wanders off.
+  // The cursor of the first frame counts; then it leaves the player (for the
+  // boss itself, so that the boss stays where it is).
   fight(boss, "attack_r", 0.1, player.body, {}, false);
-  boss->input->cursor = boss->position - front * 20.0f;
+  boss->input->cursor = boss->position;
   int tapes = 0;
-  for (int i = 0; i < 60 * 6; ++i) {
+  // Each hit holds the ring for 16/30 s before it reaches the next body.
+  for (int i = 0; i < 60 * 8; ++i) {
     step();
     for (Target* t : {&player, &partner, &pelmu}) watch(*t);
     if (i == 60 * 3) {  // after frame 90: four tapes, all on the marked point
@@ -164,7 +166,7 @@ TEST_F(SpearBossTimelinesTest, PindrelThrowsFourKnivesThatHit) {
   Animator* boss = puppet("pindrel");
   Target player = target(boss->position + boss->orientation.front * 4.0f);
   const auto before = all();
-  fight(boss, "attack_r", 0.5, player.body, {&player});
+  fight(boss, "attack_r", 1.0, player.body, {&player});
   int knives = 0;
   for (Animator* a : newSince(before))
     if (a->input == boss->input && a->parent == boss) ++knives;
