@@ -2,7 +2,8 @@
 // straight until the cursor lies a unit behind it, then turns at no more
 // than 180° a second onto the point of that moment (a later cursor does not
 // move it), holds its course for 2 s once it faces it, and otherwise ends
-// after 5.0 s, 30 units out. The spear flies in "stand" to the point at
+// after 5.0 s, 30 units out; a pooled knife ended while turning starts its
+// next flight still locked. The spear flies in "stand" to the point at
 // least 2 units ahead of the boss, plays "end" and bursts there, or at the
 // first body in its way; the trail particles end with the boss's animation.
 #include <gtest/gtest.h>
@@ -97,6 +98,25 @@ TEST_F(SpearAndKnifeTest, KnifeWithItsTargetAheadEndsAfterFiveSecondsThirtyUnits
   }
   EXPECT_NEAR(frames * STEP, 5.0, 2 * STEP);
   EXPECT_NEAR((last - start).length(), 30.0f, 0.2f);
+}
+
+TEST_F(SpearAndKnifeTest, APooledKnifeStartsStillLockedOntoItsOldPoint) {
+  Animator* boss = puppet("pindrel");
+  boss->input->cursor = boss->position + Vector3(2.0f, 3.0f, 0.0f);
+  Animator* knife = enterAt(qel::createHomingKnife(boss), boss);
+  Vector3 facing = knife->orientation.front;
+  for (int i = 0; i < 120 && angleBetween(knife->orientation.front, facing) < 1e-4f; ++i) step();
+  steps(5);  // turning, locked
+  knife->terminate();
+  step();
+  ASSERT_EQ(knife->useCount, 0);
+
+  // Its next flight has the cursor far ahead, yet it turns from the start.
+  boss->input->cursor = boss->position + Vector3(0.0f, 100.0f, 0.0f);
+  enterAt(knife, boss);
+  facing = knife->orientation.front;
+  steps(3);
+  EXPECT_GT(angleBetween(knife->orientation.front, facing), 1.5f * TURN);  // from its 2nd frame
 }
 
 TEST_F(SpearAndKnifeTest, KnifeEndsAtItsFirstHit) {
