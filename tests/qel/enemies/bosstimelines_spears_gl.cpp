@@ -1,10 +1,10 @@
 // The timelines of pelmu, pindrel and zorvalna: every row's animation,
 // frame, offset and direction in order against the bosses' tables; then each
 // boss fights a dummy player through its attacks: pelmu's tapes mark the
-// cursor point of the start of "attack_r" and its blast there hits the
-// player, the partner and pelmu once each; pindrel's four knives fly out and
-// hit; zorvalna's four sweeps each strike once in their own window and its
-// spear bursts.
+// cursor point of the start of "attack_r" (a second one its own point) and
+// its blast there hits the player, the partner and pelmu once each;
+// pindrel's four knives fly out and hit; zorvalna's four sweeps each strike
+// once in their own window and its spear bursts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +150,30 @@ TEST_F(SpearBossTimelinesTest, PelmuBlastLandsWhereTheTapesMarkedAndHitsEveryone
   EXPECT_EQ(player.hits, 1);
   EXPECT_EQ(partner.hits, 1);
   EXPECT_EQ(pelmu.hits, 1);
+}
+
+TEST_F(SpearBossTimelinesTest, ASecondGreatAttackMarksItsOwnPoint) {
+  Animator* boss = puppet("pelmu");
+  const Vector3 first = boss->position + Vector3(3.0f, 4.0f, 0.0f);
+  const Vector3 second = boss->position + Vector3(-4.0f, 2.0f, 0.0f);
+  const auto before = all();
+  const auto marked = [&](const Vector3& p) {
+    int n = 0;
+    for (Animator* a : newSince(before))
+      if (a->useCount > 0 && a->parent == nullptr && (a->position - p).length() < 1e-4f) ++n;
+    return n;
+  };
+  for (const Vector3& p : {first, second}) {
+    boss->input->cursor = p;
+    play(boss, "attack_r");
+    step();
+    boss->input->cursor = boss->position;
+    steps(5);
+    play(boss, "stand");
+    step();
+  }
+  EXPECT_EQ(marked(first), 1);
+  EXPECT_EQ(marked(second), 1);
 }
 
 TEST_F(SpearBossTimelinesTest, PelmuAttackLShootsFiveSpiritsAndALaser) {
