@@ -150,15 +150,17 @@ TEST_F(FightTest, EveryClassRunsItsLeftChainAmongDummies) {
 // dolls fly behind the fighter, on to the cursor and fire at the mark).
 // What hits tells which projectile flew: the plain laser knocks back 6, the
 // "tembra" left laser 3 and its right beam 4, the "inupindrel" daggers 2;
-// a charged left shot deals twice a plain one.
+// a charged left shot deals twice a plain one, and with a special-move
+// skill three times that (the "inupindrel" dagger keeps its own damage).
 TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
   struct Case {
     const char* weapon;
     float left, right;  // the knock-back of the left and the right projectile
+    int special;        // the special-move skill's factor on a charged left shot
   } cases[] = {
-      {"mithrildoll", 6.0f, 6.0f},
-      {"tembra", 3.0f, 4.0f},
-      {"inupindrel", 2.0f, 2.0f},
+      {"mithrildoll", 6.0f, 6.0f, 3},
+      {"tembra", 3.0f, 4.0f, 3},
+      {"inupindrel", 2.0f, 2.0f, 1},
   };
   struct Hits {
     std::vector<float> knockbacks;
@@ -168,10 +170,22 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
   const Vector3 mark(0.0f, 4.0f, 0.7f);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
-    const qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
-    Animator* fighter = qel::createPlayer(qel::playerHooks(), fighters, "dalvek", items,
-                                          qel::CookBonus{}, Animator::Event());
     Hits hits;
+    // A fighter with the skills given (its shots take them when their pools
+    // first make them).
+    Animator* fighter = nullptr;
+    auto newFighter = [&](std::vector<std::string> skills) {
+      if (fighter != nullptr) fighter->terminate();
+      const qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
+      fighter = qel::createPlayer(qel::playerHooks(), fighters, "dalvek", items, qel::CookBonus{},
+                                  Animator::Event());
+      fighter->skills = std::move(skills);
+      Animator::Starter s;
+      s.position = Vector3(0.0f, 0.0f, 0.05f);
+      s.group = qel::CollisionGroup::players;
+      fighter->enter(&s);
+      fighter->input->cursor = mark;
+    };
     // A fresh dummy for each attack: the hits knock the last one away.
     Animator* dummy = nullptr;
     auto newDummy = [&] {
@@ -189,15 +203,10 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
       d.group = qel::CollisionGroup::enemies;
       dummy->enter(&d);
     };
-    Animator::Starter s;
-    s.position = Vector3(0.0f, 0.0f, 0.05f);
-    s.group = qel::CollisionGroup::players;
-    fighter->enter(&s);
-    qel::Input& input = *fighter->input;
-    input.cursor = mark;
-
-    // Runs n frames with the buttons as given.
-    auto play = [&](int n, bool left, bool right) {
+    // Runs n frames with the buttons as given, the cursor at aim.
+    auto play = [&](int n, bool left, bool right, Vector3 aim) {
+      qel::Input& input = *fighter->input;
+      input.cursor = aim;
       for (int f = 0; f < n; ++f) {
         input.buttons[qel::Input::attack] = left;
         input.buttons[qel::Input::special] = right;
@@ -210,8 +219,7 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
     // The fighter runs to the cursor while it stands and no button is
     // held: at rest the cursor stays just above it.
     auto rest = [&](int n) {
-      input.cursor = fighter->position + Vector3(0.0f, 0.0f, 0.7f);
-      play(n, false, false);
+      play(n, false, false, fighter->position + Vector3(0.0f, 0.0f, 0.7f));
     };
     // The hits of one attack, until its shots have gone (the left
     // "inupindrel" daggers stay four seconds). The cursor is at the mark
@@ -219,15 +227,14 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
     auto attack = [&](int held, int after, bool left, bool right, Vector3 moveTo) {
       hits = Hits();
       newDummy();
-      input.cursor = mark;
-      play(2, left, right);
-      input.cursor = moveTo;
-      play(held - 2, left, right);
-      play(after, false, false);
+      play(2, left, right, mark);
+      play(held - 2, left, right, moveTo);
+      play(after, false, false, moveTo);
       rest(150);
       return hits;
     };
 
+    newFighter({});
     // The left attacks turn the fighter to the cursor until the dolls are out.
     const Hits charged = attack(40, 30, true, false, mark);
     const Hits plain = attack(2, 30, true, false, mark);
@@ -247,12 +254,15 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
 
     // One picture mid-attack for review: the right dolls out at the cursor.
     newDummy();
-    input.cursor = mark;
-    play(2, false, true);
-    input.cursor = Vector3(2.5f, 2.0f, 0.7f);
-    play(10, false, true);
+    play(2, false, true, mark);
+    play(10, false, true, Vector3(2.5f, 2.0f, 0.7f));
     save(c.weapon);
     rest(150);
+
+    newFighter({"hissatsu"});
+    const Hits special = attack(40, 30, true, false, mark);
+    EXPECT_FALSE(special.knockbacks.empty());
+    EXPECT_NEAR(special.damage, c.special * charged.damage, c.special);
     fighter->terminate();
     dummy->terminate();
     drawnFrame();
