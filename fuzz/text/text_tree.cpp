@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   touch(tree, 0);
   std::string written = tree.toString();
   if (!(Tree::fromText(written) == tree)) std::abort();
-  if (tree.at("a").at("b").at("c").get("d", 5) != 5 && !tree.has("a")) std::abort();
+  // A missing path reads as the default. A present one may hold any text,
+  // which get() reports as a ConversionError rather than a number.
+  if (!tree.has("a") && tree.at("a").at("b").at("c").get("d", 5) != 5) std::abort();
   return 0;
 }
