@@ -53,6 +53,9 @@ if [[ " ${programs[*]} " == *" qel-server "* ]]; then
   usage=$("$prefix/games/qel-server" 2>&1) || fail "qel-server without arguments did not end with 0"
   [[ "$usage" == "usage: qel-server HANDLE PORT"* ]] || fail "qel-server printed no usage: '$usage'"
   errors="$prefix/server.err"
+  # Made here: the background job opens it only when it gets to run, and the
+  # first read below may come sooner.
+  : >"$errors"
   "$prefix/games/qel-server" Mr.X abc 2>"$errors" &
   server_pid=$!
   port=""
