@@ -49,6 +49,8 @@ struct Api {
 Api api;
 bool loaded = false;
 GLFWwindow* window = nullptr;
+// GLFW 3.3 cannot read a title back: the layer keeps what it set.
+std::string windowTitleSet;
 KeyCallback keyCallback = nullptr;
 MouseButtonCallback mouseButtonCallback = nullptr;
 WindowSizeCallback sizeCallback = nullptr;
@@ -211,6 +213,7 @@ const std::string& initError() { return initFailure; }
 void terminate() {
   if (!loaded) return;
   window = nullptr;
+  windowTitleSet.clear();
   keyCallback = nullptr;
   mouseButtonCallback = nullptr;
   sizeCallback = nullptr;
@@ -242,6 +245,7 @@ void closeWindow() {
   if (window == nullptr) return;
   api.destroyWindow(window);
   window = nullptr;
+  windowTitleSet.clear();
 }
 
 bool isWindowOpen() { return window != nullptr; }
@@ -258,8 +262,12 @@ void setWindowSize(int width, int height) {
 }
 
 void setWindowTitle(const char* title) {
-  if (window != nullptr) api.setWindowTitle(window, title);
+  if (window == nullptr || title == nullptr) return;
+  api.setWindowTitle(window, title);
+  windowTitleSet = title;
 }
+
+const std::string& windowTitle() { return windowTitleSet; }
 
 void swapInterval(int interval) {
   if (window != nullptr) api.swapInterval(interval);

@@ -96,6 +96,8 @@ void getWindowSize(int* width, int* height);
 // has made it, inside a later swap.
 void setWindowSize(int width, int height);
 void setWindowTitle(const char* title);
+// The title last set on the open window; empty without a window.
+const std::string& windowTitle();
 void swapInterval(int interval);
 // Swaps the buffers, then polls events: callbacks run inside this call.
 void swapBuffers();
