@@ -1,0 +1,407 @@
+// A scripted player for the two-client run: the whole game client through
+// mymain, started as the game is (handle, port, server address), with player
+// 1 on a joystick the bot sets each frame. The address decides the role as it
+// does for the game: "127.0.0.1" (the relay server starts this program beside
+// itself as its host's client) is the host, any other address a guest.
+// Both play a new game down the camp's stair to the first floor. There the
+// host draws its enemies near and never attacks; the guest walks to the
+// host's enemies mirrored in its scene and strikes one, then quits. Each
+// writes what it sees, one "key value" line at a time, to the file named by
+// QEL_BOT_REPORT, and saves its floor for review as online_<role>_*.png in
+// its build folder. Every phase is bounded by frames and by wall time.
+// Test code only: the game never ships it.
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qel/online/remote.h"
+#include "qel/scenes/client.h"
+#include "qel/scenes/clientparts.h"
+#include "qel/scenes/settings.h"
+#include "qel/state/scenefighters.h"
+#include "tests/support/mesa_pin.h"
+#include "tests/support/png_writer.h"
+#include "wux/system/gameloop.h"
+#include "wux/system/scene.h"
+#include "wux/video/glfw.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qel::Animator;
+using qel::Input;
+using wux::math::Vector3;
+using Clock = std::chrono::steady_clock;
+
+// One joystick whose two axes and four buttons the bot sets.
+class BotStick : public qel::JoystickDevice {
+ public:
+  bool present(uint32_t joystick) override { return joystick == 0; }
+  int32_t axisCount(uint32_t) override { return 2; }
+  int32_t buttonCount(uint32_t) override { return 4; }
+  int32_t axes(uint32_t, float* out, int32_t count) override {
+    if (count < 2) return 0;
+    out[0] = x;
+    out[1] = y;
+    return 2;
+  }
+  int32_t buttons(uint32_t, uint8_t* out, int32_t count) override {
+    for (int32_t i = 0; i < count && i < 4; ++i) out[i] = held[i] ? 1 : 0;
+    return std::min(count, 4);
+  }
+  float x = 0.0f, y = 0.0f;
+  bool held[4] = {};
+};
+
+// The report: "key value" lines, flushed at once so the test sees them live.
+class Report {
+ public:
+  void open(const char* path) {
+    if (path != nullptr) file_ = std::fopen(path, "a");
+  }
+  ~Report() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  void line(const std::string& key, const std::string& value) {
+    if (file_ == nullptr) return;
+    std::fprintf(file_, "%s %s\n", key.c_str(), value.c_str());
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+struct Bot {
+  enum class Where { none, title, action };
+
+  BotStick stick;
+  Report report;
+  bool host = false;
+  std::string role;
+  std::string guestHandle;  // the host's expected notice names it
+  qel::Remote* remote = nullptr;
+  Where where = Where::none;
+  qel::SceneFighters* fighters = nullptr;
+  std::string location;
+  int frame = 0;  // frames in the current scene
+  int total = 0;  // frames of the run
+  bool registered = false;
+  bool stopped = false;
+  Clock::time_point started = Clock::now();
+
+  // Bounds: the run quits itself after these.
+  static constexpr int FRAME_LIMIT = 12000;
+  static constexpr std::chrono::seconds WALL_LIMIT{120};
+
+  // The floor.
+  bool sawAvatar = false;
+  std::map<Animator*, uint32_t> lives;  // enemies seen and their last life
+  bool sawEnemy = false;
+  bool sawHit = false;
+  int afterHit = 0;
+  bool sawQuitNotice = false;
+  int afterNotice = 0;
+  int avatarFrames = 0;
+  int bothFrames = 0;
+  Animator* struck = nullptr;  // the guest's first enemy struck
+
+  void enter(Where w, std::string name) {
+    where = w;
+    location = std::move(name);
+    frame = 0;
+    report.line("scene", location);
+  }
+  void release() {
+    stick.x = stick.y = 0.0f;
+    for (bool& b : stick.held) b = false;
+  }
+  void quit(const std::string& why) {
+    if (stopped) return;
+    stopped = true;
+    report.line("quit", why);
+    wux::system::GameLoop::instance().quit();
+  }
+  void screenshot(const std::string& name) {
+    auto& screen = wux::system::GameLoop::instance().screen();
+    const auto w = uint32_t(screen.width()), h = uint32_t(screen.height());
+    std::vector<uint8_t> pixels(size_t{w} * h * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    const std::string file =
+        std::string(QEL_TEST_BINARY_DIR) + "/online_" + role + "_" + name + ".png";
+    qeltest::writeRgbaPng(file, w, h, pixels);
+    report.line("shot", file);
+  }
+
+  void tick() {
+    ++frame;
+    ++total;
+    if (total == 1) report.line("title", wux::video::glfw::windowTitle());
+    if (total > FRAME_LIMIT || Clock::now() - started > WALL_LIMIT) {
+      quit("timeout in " + location);
+      return;
+    }
+    release();
+    if (where == Where::title) titleStep();
+    if (where == Where::action) actionStep();
+  }
+  // A new game: confirm on the title menu, then presses that skip the
+  // opening movie.
+  void titleStep() {
+    if (frame > 1800) {
+      quit("the title led to no game");
+      return;
+    }
+    if (frame >= 80 && frame < 84) stick.held[0] = true;
+    if (frame > 200 && frame % 30 < 4) stick.held[0] = true;
+  }
+  Animator* lead() const {
+    return fighters != nullptr && !fighters->players->items.empty()
+               ? fighters->players->items[0].animator
+               : nullptr;
+  }
+  // Returns the distance left.
+  float steerTo(float tx, float ty, float near = 0.3f) {
+    Animator* a = lead();
+    if (a == nullptr) return 1e9f;
+    const float dx = tx - a->position.x, dy = ty - a->position.y;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d < near) return d;
+    stick.x = dx / d;
+    stick.y = dy / d;
+    return d;
+  }
+  // The run is about the session, not the fight: the bot's fighter is kept
+  // on its feet.
+  void keepAlive() {
+    Animator* a = lead();
+    if (a != nullptr && a->life.value > 0 && a->life.value < a->life.max / 2) a->life.fill();
+  }
+  static bool mirrored(const Animator* a) { return a->remote && a->remote->receive; }
+
+  void actionStep() {
+    if (location == "base") {
+      if (frame < 1500)
+        steerTo(0.0f, 20.0f);  // the stair down to the first floor
+      else
+        quit("the camp's stair was not reached");
+      return;
+    }
+    if (location != "f1") {
+      quit("an unexpected place: " + location);
+      return;
+    }
+    keepAlive();
+    if (!fighters->players->remotePlayers.empty()) {
+      if (!sawAvatar)
+        report.line("avatar", std::to_string(fighters->players->remotePlayers.size()));
+      sawAvatar = true;
+      ++avatarFrames;
+    }
+    if (host)
+      hostStep();
+    else
+      guestStep();
+  }
+
+  // The host: walks toward the floor's enemies until some are active, then
+  // waits. Any life an enemy loses is the guest's doing, since the host
+  // never strikes.
+  void hostStep() {
+    uint32_t active = 0;
+    for (const auto& e : fighters->enemies->activeEnemies) {
+      Animator* enemy = e.animator;
+      if (enemy == nullptr || enemy->useCount == 0) continue;
+      ++active;
+      auto [seen, fresh] = lives.try_emplace(enemy, enemy->life.value);
+      if (!fresh && enemy->life.value < seen->second) {
+        const bool byAvatar =
+            std::find(fighters->players->remotePlayers.begin(),
+                      fighters->players->remotePlayers.end(),
+                      enemy->collision.other) != fighters->players->remotePlayers.end();
+        report.line("damaged", std::to_string(enemy->remote ? enemy->remote->id : -1) + " " +
+                                   std::to_string(seen->second) + " " +
+                                   std::to_string(enemy->life.value) + " " +
+                                   (byAvatar ? "avatar" : "unknown"));
+        sawHit = true;
+      }
+      seen->second = enemy->life.value;
+    }
+    if (active > 0 && !sawEnemy) {
+      sawEnemy = true;
+      report.line("enemies", std::to_string(active));
+    }
+    if (!sawEnemy) steerTo(0.0f, 30.0f);  // toward the floor's enemy points
+    if (avatarFrames == 90) screenshot("f1");
+    if (sawQuitNotice && ++afterNotice == 40) screenshot("notice");
+    if (afterNotice > 60) quit("the guest has left");
+  }
+
+  // The guest: to the nearest enemy mirrored from the host, striking when
+  // close, until its life (as the host reports it) drops.
+  void guestStep() {
+    Animator* a = lead();
+    if (a == nullptr) return;
+    Animator* target = nullptr;
+    float best = 1e9f;
+    for (const auto& e : fighters->enemies->activeEnemies) {
+      Animator* enemy = e.animator;
+      if (enemy == nullptr || enemy->useCount == 0 || !mirrored(enemy)) continue;
+      auto [seen, fresh] = lives.try_emplace(enemy, enemy->life.value);
+      if (fresh)
+        report.line("mirror",
+                    std::to_string(enemy->remote->id) + " " + std::to_string(enemy->life.value));
+      if (!fresh && enemy->life.value < seen->second) {
+        report.line("hit", std::to_string(enemy->remote->id) + " " + std::to_string(seen->second) +
+                               " " + std::to_string(enemy->life.value));
+        if (!sawHit) struck = enemy;
+        sawHit = true;
+      }
+      seen->second = enemy->life.value;
+      if (enemy->life.value == 0) continue;
+      const float dx = enemy->position.x - a->position.x;
+      const float dy = enemy->position.y - a->position.y;
+      const float d = dx * dx + dy * dy;
+      if (d < best) best = d, target = enemy;
+    }
+    if (!sawEnemy && target != nullptr) {
+      sawEnemy = true;
+      report.line("enemies", "mirrored");
+    }
+    // Once both the host's avatar and its enemies are in view.
+    if (sawAvatar && sawEnemy && ++bothFrames == 30) screenshot("f1");
+    if (sawHit) {
+      // Half a second on, the host's states have replaced the mirror's own
+      // count of the hit: the life it shows now is the host's.
+      if (++afterHit > 30 && bothFrames >= 30) {
+        report.line("settled", std::to_string(struck->remote->id) + " " +
+                                   std::to_string(struck->life.value) + " of " +
+                                   std::to_string(struck->life.max));
+        report.line("hostbgm", std::to_string(int32_t(remote->hostBgm)));
+        quit("struck the host's enemy");
+      }
+      return;
+    }
+    if (frame > 2400) {
+      quit("no hit landed");
+      return;
+    }
+    if (target == nullptr) return;
+    steerTo(target->position.x, target->position.y);
+    if (best < 3.0f * 3.0f) {
+      stick.x *= 0.6f;  // aim at it, close by
+      stick.y *= 0.6f;
+      stick.held[0] = (frame / 4) % 2 == 0;
+    }
+  }
+};
+
+Bot bot;
+
+void botTick() { bot.tick(); }
+
+// The real scenes of the run; the session's notices and name tags are
+// noted on their way to the game's own builders.
+qel::ClientScenes recordingScenes(wux::system::GameLoop& loop, qel::Pauser& pauser,
+                                  qel::Remote* remote) {
+  bot.remote = remote;
+  if (remote == nullptr) {
+    bot.report.line("online", "none");
+    return qel::clientScenes(loop, pauser, remote);
+  }
+  bot.report.line("online", std::string(remote->isHost ? "host" : "guest") +
+                                (remote->socket ? " connected" : " unconnected"));
+  {
+    auto message = remote->hooks.createMessageFrame;
+    remote->hooks.createMessageFrame = [message](wux::system::Scene& scene,
+                                                 std::string_view text) -> Animator* {
+      bot.report.line("notice", std::string(text));
+      if (bot.host && text == "(" + bot.guestHandle + ")がゲームをやめたよ")
+        bot.sawQuitNotice = true;
+      return message ? message(scene, text) : nullptr;
+    };
+    auto nameTag = remote->hooks.createRemotePlayerName;
+    remote->hooks.createRemotePlayerName = [nameTag](std::string_view handle,
+                                                     Animator* avatar) -> Animator* {
+      bot.report.line("nametag", std::string(handle));
+      return nameTag ? nameTag(handle, avatar) : nullptr;
+    };
+  }
+  return qel::clientScenes(loop, pauser, remote);
+}
+
+void install() {
+  qel::installClientParts();
+  qel::ClientParts& parts = qel::clientParts();
+  parts.joystickDevice = &bot.stick;
+  qel::playerInputs()[0] = qel::PlayerInput{true, 0};
+  parts.playerJoystick = [](uint32_t player) -> std::optional<uint32_t> {
+    return player == 0 ? std::optional<uint32_t>(0) : std::nullopt;
+  };
+  parts.assignMenuInput = [](wux::system::Scene& scene, Input* input) {
+    if (!bot.registered) {
+      scene.gameLoop->addOnUpdate(&botTick);
+      bot.registered = true;
+    }
+    bot.enter(Bot::Where::title, "title");
+    qel::assignJoystick(
+        0, [] { return Vector3(0.0f, 0.0f, 0.0f); }, scene, input);
+  };
+  auto camera = parts.setCameraAndMenu;
+  parts.setCameraAndMenu = [camera](qel::SceneFighters& fighters, const qel::Location& loc) {
+    if (camera) camera(fighters, loc);
+    bot.fighters = &fighters;
+    bot.enter(Bot::Where::action, std::string(loc.name));
+  };
+}
+
+}  // namespace
+
+// qel-bot <handle> <port> <address> [guest handle the host waits for]
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s handle port address\n", argv[0]);
+    return 2;
+  }
+  bot.report.open(std::getenv("QEL_BOT_REPORT"));
+  bot.host = std::string(argv[3]) == std::string(qel::Remote::HOST_ADDRESS);
+  bot.role = bot.host ? "host" : "guest";
+  if (const char* guest = std::getenv("QEL_BOT_GUEST")) bot.guestHandle = guest;
+  bot.report.line("pid", std::to_string(::getpid()));
+  bot.report.line("role", bot.role);
+  (void)qeltest::MESA_DRIVER_PINNED;
+  const char* home = std::getenv("HOME");
+  if (home == nullptr) {
+    bot.report.line("error", "HOME is not set");
+    return 2;
+  }
+  // Player 1 on joystick 0 in every scene.
+  const fs::path settings = fs::path(home) / ".qel";
+  fs::create_directories(settings);
+  std::ofstream(settings / "config.txt")
+      << "player.input0.index 0\nplayer.input0.isJoystick true\n";
+  install();
+  int status = 1;
+  try {
+    status = qel::mymain({std::string(QEL_PROGRAM_DIR) + "/qel", argv[1], argv[2], argv[3]},
+                         &recordingScenes);
+  } catch (const std::exception& e) {
+    bot.report.line("error", e.what());
+  }
+  qel::clientParts() = {};
+  bot.report.line("exit", std::to_string(status));
+  return status;
+}

@@ -1,0 +1,298 @@
+// Two game clients and the real relay server, each its own process, on
+// loopback under the virtual X server (both windows on one display, sound
+// through OpenAL Soft's null device). The relay server starts the host's
+// client beside itself as it does for a player (here the scripted client of
+// bot.cpp lies there as "qel"); the test starts the guest. Each client has
+// its own HOME. Both play a new game down to the first floor; the guest sees
+// the host's avatar and enemies and strikes one, the host sees its enemy's
+// life drop, the guest quits and the host shows the notice; then the host
+// quits and the server ends with it. The clients report what they see to a
+// file each; every wait here is bounded and a stuck run fails naming what is
+// missing, with both reports.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qel/core/bgm.h"
+#include "tests/server/net_harness.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* HOST = "Host";
+constexpr const char* GUEST = "ゲスト";
+// Wall-time bounds of the phases (the clients bound themselves too).
+constexpr int HOST_CONNECT_MS = 60'000;
+constexpr int GUEST_RUN_MS = 170'000;
+constexpr int HOST_END_MS = 30'000;
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The "key value" lines of a client's report.
+struct Report {
+  fs::path file;
+  std::vector<std::pair<std::string, std::string>> lines;
+
+  void read() {
+    lines.clear();
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+      const size_t space = line.find(' ');
+      if (space == std::string::npos)
+        lines.emplace_back(line, "");
+      else
+        lines.emplace_back(line.substr(0, space), line.substr(space + 1));
+    }
+  }
+  std::vector<std::string> all(const std::string& key) const {
+    std::vector<std::string> values;
+    for (const auto& [k, v] : lines)
+      if (k == key) values.push_back(v);
+    return values;
+  }
+  std::optional<std::string> first(const std::string& key) const {
+    for (const auto& [k, v] : lines)
+      if (k == key) return v;
+    return std::nullopt;
+  }
+  bool has(const std::string& key, const std::string& value) const {
+    for (const auto& [k, v] : lines)
+      if (k == key && v == value) return true;
+    return false;
+  }
+  // Waits until the report holds key (any value), re-reading it.
+  bool waitFor(const std::string& key, int milliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+      read();
+      if (first(key)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (Clock::now() < deadline);
+    return false;
+  }
+};
+
+// The guest: a child process with its own HOME and report.
+class GuestProcess {
+ public:
+  GuestProcess(const fs::path& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& environment, const fs::path& folder) {
+    std::vector<std::string> all = {program.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = (folder / "guest-stdout.txt").string();
+    const std::string errors = (folder / "guest-stderr.txt").string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) pid_ = -1;
+  }
+  ~GuestProcess() {
+    if (pid_ > 0 && !exitCode_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  std::optional<int> waitExit(int milliseconds) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    do {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return exitCode_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// The environment of this process with some entries replaced.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& set) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [key, value] : set) replaced = replaced || entry.starts_with(key + "=");
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [key, value] : set) env.push_back(key + "=" + value);
+  return env;
+}
+
+class TwoClients : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* home = std::getenv("HOME")) savedHome = home;
+    host.file = fs::path(QEL_TEST_BINARY_DIR) / "online_host_report.txt";
+    guest.file = fs::path(QEL_TEST_BINARY_DIR) / "online_guest_report.txt";
+    fs::remove(host.file);
+    fs::remove(guest.file);
+    for (const char* shot : {"online_host_f1.png", "online_host_notice.png", "online_guest_f1.png"})
+      fs::remove(fs::path(QEL_TEST_BINARY_DIR) / shot);
+  }
+  void TearDown() override {
+    // A host client that outlived the run is ended by the pid it reported.
+    host.read();
+    if (auto pid = host.first("pid"); pid && !host.first("exit")) {
+      const pid_t hostPid = pid_t(std::stol(*pid));
+      if (hostPid > 1) ::kill(hostPid, SIGKILL);
+    }
+    if (savedHome)
+      ::setenv("HOME", savedHome->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    ::unsetenv("QEL_BOT_REPORT");
+    ::unsetenv("QEL_BOT_GUEST");
+  }
+  std::string reports() {
+    host.read();
+    guest.read();
+    return "\n--- host's report\n" + slurp(host.file) + "--- guest's report\n" + slurp(guest.file);
+  }
+
+  std::optional<std::string> savedHome;
+  Report host, guest;
+};
+
+TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
+  // The server's copy with the scripted client beside it as "qel": the
+  // server starts it as the host, with the server's environment.
+  servertest::ServerProcess server("qel-server", true);
+  const fs::path hostHome = server.folder() / "host-home";
+  const fs::path guestHome = server.folder() / "guest-home";
+  fs::create_directories(hostHome);
+  fs::create_directories(guestHome);
+  ::setenv("HOME", hostHome.c_str(), 1);
+  ::setenv("QEL_BOT_REPORT", host.file.c_str(), 1);
+  ::setenv("QEL_BOT_GUEST", GUEST, 1);
+  ::setenv("ALSOFT_DRIVERS", "null", 1);
+  const uint16_t port = servertest::freePort();
+  server.start({HOST, std::to_string(port)});
+
+  // The host must be the server's first client: the guest starts once the
+  // host has connected.
+  ASSERT_TRUE(host.waitFor("online", HOST_CONNECT_MS))
+      << "the host's client did not start" << reports() << "--- server's errors\n"
+      << server.errorOutput();
+  ASSERT_EQ(*host.first("online"), "host connected") << reports();
+
+  GuestProcess guestRun(QEL_STUB_CLIENT, {GUEST, std::to_string(port), "localhost"},
+                        environmentWith({{"HOME", guestHome.string()},
+                                         {"QEL_BOT_REPORT", guest.file.string()},
+                                         {"ALSOFT_DRIVERS", "null"}}),
+                        server.folder());
+  ASSERT_TRUE(guestRun.started());
+  const std::optional<int> guestExit = guestRun.waitExit(GUEST_RUN_MS);
+  ASSERT_TRUE(guestExit) << "the guest's run did not end within " << GUEST_RUN_MS / 1000 << " s"
+                         << reports();
+  EXPECT_EQ(*guestExit, 0) << reports() << "--- guest's errors\n"
+                           << slurp(server.folder() / "guest-stderr.txt");
+
+  ASSERT_TRUE(host.waitFor("exit", HOST_END_MS))
+      << "the host's run did not end after the guest left" << reports();
+  // The head client has left: the server ends.
+  const std::optional<int> serverExit = server.waitExit(10'000);
+  EXPECT_TRUE(serverExit) << "the relay server still runs after its host left";
+  if (serverExit) {
+    EXPECT_EQ(*serverExit, 0) << server.errorOutput();
+  }
+  const std::string context =
+      reports() + "--- server's (and host's) errors\n" + server.errorOutput();
+
+  // Both ran online, in the online window, down to the first floor.
+  EXPECT_EQ(host.first("title"), "QEL(Online)") << context;
+  EXPECT_EQ(guest.first("title"), "QEL(Online)") << context;
+  EXPECT_EQ(guest.first("online"), "guest connected") << context;
+  for (Report* r : {&host, &guest}) {
+    std::vector<std::string> scenes = r->all("scene");
+    // The opening movie may come between the title and the camp.
+    std::erase(scenes, "title");
+    EXPECT_EQ(scenes, (std::vector<std::string>{"base", "f1"})) << r->file << context;
+  }
+
+  // The guest sees the host's avatar with its name tag and the host's enemies.
+  EXPECT_TRUE(guest.first("avatar")) << "the guest saw no avatar" << context;
+  EXPECT_TRUE(guest.has("nametag", HOST)) << context;
+  EXPECT_TRUE(guest.has("notice", std::string("(") + HOST + ")と合流したよ")) << context;
+  EXPECT_TRUE(guest.first("mirror")) << "the guest saw no enemy of the host's" << context;
+  // A guest's hit lowers the host enemy's life: seen on the host (where no
+  // one else strikes), and back on the guest through the host's states.
+  // The host's lines read "<enemy id> <life before> <after> <collision partner>".
+  const std::vector<std::string> damaged = host.all("damaged");
+  ASSERT_FALSE(damaged.empty()) << "no enemy of the host lost life" << context;
+  EXPECT_TRUE(
+      std::ranges::any_of(damaged, [](const std::string& d) { return d.ends_with(" avatar"); }))
+      << "no loss came with the guest's avatar as the striker" << context;
+  // The guest's: "<enemy id> <life> of <maximum>" half a second after its hit.
+  const std::optional<std::string> settled = guest.first("settled");
+  ASSERT_TRUE(settled) << "the guest's hit did not land" << context;
+  std::istringstream numbers(*settled);
+  int enemyId = -1, life = -1, maximum = -1;
+  std::string of;
+  numbers >> enemyId >> life >> of >> maximum;
+  EXPECT_LT(life, maximum) << "the guest's mirror does not show the host's loss" << context;
+  bool hostCounted = false;
+  for (const std::string& d : damaged)
+    hostCounted = hostCounted || d.starts_with(std::to_string(enemyId) + " ");
+  EXPECT_TRUE(hostCounted) << "the host's enemy " << enemyId << " lost no life" << context;
+  // The host's music reached the guest.
+  EXPECT_EQ(guest.first("hostbgm"), std::to_string(int32_t(qel::Bgm::dungeon))) << context;
+  // The host saw the guest too.
+  EXPECT_TRUE(host.first("avatar")) << context;
+  EXPECT_TRUE(host.has("nametag", GUEST)) << context;
+
+  // The guest quit: the host says so.
+  EXPECT_TRUE(guest.has("quit", "struck the host's enemy")) << context;
+  EXPECT_TRUE(host.has("notice", std::string("(") + GUEST + ")がゲームをやめたよ")) << context;
+  EXPECT_TRUE(host.has("quit", "the guest has left")) << context;
+  EXPECT_EQ(host.first("exit"), "0") << context;
+  EXPECT_EQ(guest.first("exit"), "0") << context;
+
+  // Saved for review.
+  for (const char* shot : {"online_host_f1.png", "online_host_notice.png", "online_guest_f1.png"})
+    EXPECT_TRUE(fs::exists(fs::path(QEL_TEST_BINARY_DIR) / shot)) << shot << context;
+}
+
+}  // namespace
