@@ -115,8 +115,10 @@ struct Bot {
   bool sawQuitNotice = false;
   int afterNotice = 0;
   int avatarFrames = 0;
-  int bothFrames = 0;
+  bool shotTaken = false;
   Animator* struck = nullptr;  // the guest's first enemy struck
+  float closest = 1e18f;       // squared distance to the nearest mirror
+  int closeFrames = 0;         // frames spent striking within reach
 
   void enter(Where w, std::string name) {
     where = w;
@@ -217,6 +219,17 @@ struct Bot {
       guestStep();
   }
 
+  // The floor saved for review once the other player's avatar stands near
+  // (its name tag in view), or after ten seconds on the floor with it.
+  void shootTogether() {
+    Animator* a = lead();
+    if (shotTaken || a == nullptr || fighters->players->remotePlayers.empty()) return;
+    const Vector3 d = fighters->players->remotePlayers.front()->position - a->position;
+    if (d.x * d.x + d.y * d.y > 6.0f * 6.0f && avatarFrames < 600) return;
+    screenshot("f1");
+    shotTaken = true;
+  }
+
   // The host: walks toward the floor's enemies until some are active, then
   // waits. Any life an enemy loses is the guest's doing, since the host
   // never strikes.
@@ -245,7 +258,7 @@ struct Bot {
       report.line("enemies", std::to_string(active));
     }
     if (!sawEnemy) steerTo(0.0f, 30.0f);  // toward the floor's enemy points
-    if (avatarFrames == 90) screenshot("f1");
+    if (sawEnemy) shootTogether();
     if (sawQuitNotice && ++afterNotice == 40) screenshot("notice");
     if (afterNotice > 60) quit("the guest has left");
   }
@@ -281,12 +294,11 @@ struct Bot {
       sawEnemy = true;
       report.line("enemies", "mirrored");
     }
-    // Once both the host's avatar and its enemies are in view.
-    if (sawAvatar && sawEnemy && ++bothFrames == 30) screenshot("f1");
+    if (sawEnemy) shootTogether();
     if (sawHit) {
       // Half a second on, the host's states have replaced the mirror's own
       // count of the hit: the life it shows now is the host's.
-      if (++afterHit > 30 && bothFrames >= 30) {
+      if (++afterHit > 30 && (shotTaken || afterHit > 600)) {
         report.line("settled", std::to_string(struck->remote->id) + " " +
                                    std::to_string(struck->life.value) + " of " +
                                    std::to_string(struck->life.max));
@@ -295,13 +307,17 @@ struct Bot {
       }
       return;
     }
-    if (frame > 2400) {
+    if (frame > 3600) {
+      report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
+                                  std::to_string(closeFrames) + " frames within reach");
       quit("no hit landed");
       return;
     }
     if (target == nullptr) return;
     steerTo(target->position.x, target->position.y);
+    closest = std::min(closest, best);
     if (best < 3.0f * 3.0f) {
+      ++closeFrames;
       stick.x *= 0.6f;  // aim at it, close by
       stick.y *= 0.6f;
       stick.held[0] = (frame / 4) % 2 == 0;
