@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qel/enemies/bossattacks.h"
+#include "qel/enemies/bosstimelines_beams.h"
 #include "qel/enemies/bosstimelines_spears.h"
 #include "qel/enemies/bosstimelines_summons.h"
 #include "qel/enemies/timelines.h"
@@ -227,6 +228,12 @@ void addBossTimeline(EnemyBuild& b) {
     pindrelTimeline(t);
   else if (name == "zorvalna")
     zorvalnaTimeline(t);
+  else if (name == "plosso")
+    addPlossoTimeline(t);
+  else if (name == "pembrik_z")
+    addPembrikZTimeline(t);
+  else if (name == "nollo")
+    addNolloTimeline(t);
 }
 
 }  // namespace qel
