@@ -1,0 +1,134 @@
+// The soak: every kind of the enemy table fights a dummy player for a minute
+// of simulated time at 1/60 s, its AI acting as on the online host and its
+// attack entities, trails and timelines live. Over the second half no pool
+// may grow (no animator is made after 30 s), the task list may not outgrow
+// its first-half peak and the resident memory must grow by less than 1 MiB.
+// One ctest case per kind.
+//
+// So that the first half holds every kind of moment the second can bring,
+// the dummy walks wide for 15 s (the AI chases, turns and uses its ranged
+// attack) and then stands at the origin, and the dice roll in turn through
+// every value (the scripted random source), so each chance row of a kind's
+// attack starts comes up early instead of by luck.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "qel/core/random.h"
+#include "qel/enemies/enemytable.h"
+#include "tests/qel/enemies/enemy_fixture.h"
+
+namespace {
+
+using qel::Animator;
+using qel::Vector3;
+
+constexpr int FRAMES_PER_SECOND = 60;
+constexpr int SOAK_FRAMES = 60 * FRAMES_PER_SECOND;
+constexpr int SETTLED_FRAME = 30 * FRAMES_PER_SECOND;
+constexpr int WIDE_FRAMES = 15 * FRAMES_PER_SECOND;
+constexpr int LEG_FRAMES = 3 * FRAMES_PER_SECOND;
+constexpr float LEG = 3.0f;
+constexpr long MAX_GROWTH = 1024 * 1024;
+
+// Resident set of this process in bytes (0 where /proc is missing).
+long residentBytes() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long total = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &total, &resident);
+  std::fclose(f);
+  return n == 2 ? resident * sysconf(_SC_PAGESIZE) : 0;
+}
+
+std::vector<std::string> kindNames() {
+  std::vector<std::string> names;
+  for (const auto& [name, item] : qel::ENEMY_TABLE) names.push_back(name);
+  return names;
+}
+
+// The dummy's legs: toward a spot LEG units either side of the origin,
+// switching every LEG_FRAMES, then to the origin for good; whatever pushed
+// it, it walks back, so the fight stays in the camera's view (trails strike
+// only on screen). The state counts the frames.
+int32_t pace(int32_t frame, Animator* a, Animator::Context*) {
+  float spot = 0.0f;
+  if (frame < WIDE_FRAMES) spot = (frame / LEG_FRAMES) % 2 == 0 ? LEG : -LEG;
+  a->velocity.x = std::clamp((spot - a->position.x) * 2.0f, -2.0f, 2.0f);
+  a->velocity.y = std::clamp(-a->position.y * 2.0f, -2.0f, 2.0f);
+  return frame + 1;
+}
+
+uint32_t dice = 0;
+uint32_t rollInTurn() { return dice++; }
+
+class SoakTest : public qeltest::EnemyTest, public testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    EnemyTest::SetUp();
+    dice = 0;
+    qel::setRandomSource(&rollInTurn);
+  }
+  void TearDown() override {
+    qel::setRandomSource({});
+    EnemyTest::TearDown();
+  }
+
+  // A player body that never falls (its life is refilled) and walks.
+  Animator* pacingPlayer() {
+    Animator* a =
+        Animator::create(*scene, nullptr, "stand", qeltest::table({{"stand", 1.0}}),
+                         qel::characterController(0.4f, 1.4f), qel::pass(Animator::Updater(&pace)));
+    qel::Animator::Starter s;
+    s.position = Vector3(0.0f, 0.0f, 0.7f);
+    s.group = qel::CollisionGroup::players;
+    a->enter(&s);
+    a->life = qel::Capacity{1000000000, 1000000000};
+    fighters->players->addRemotePlayer(a);
+    return a;
+  }
+};
+
+TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
+  // As on the online host: the AI acts off screen too.
+  fighters->online = true;
+  Animator* player = pacingPlayer();
+  Animator* e = nullptr;
+  ASSERT_NO_THROW(e = enemy(GetParam()));
+  ASSERT_NO_THROW(enterEnemy(e, Vector3(4.0f, 0.0f, 0.0f)));
+
+  const auto& animators = qel::animatorRegistry(*scene).animators;
+  size_t settledAnimators = 0;
+  uint32_t firstHalfTasks = 0, secondHalfTasks = 0;
+  long settledResident = 0;
+  for (int i = 0; i < SOAK_FRAMES; ++i) {
+    if (i == SETTLED_FRAME) {
+      settledAnimators = animators.size();
+      settledResident = residentBytes();
+    }
+    ASSERT_NO_THROW(step()) << "at frame " << i;
+    player->life.fill();
+    uint32_t& most = i < SETTLED_FRAME ? firstHalfTasks : secondHalfTasks;
+    most = std::max(most, scene->tasks.length());
+  }
+  const long growth = residentBytes() - settledResident;
+
+  // Still fighting: neither knocked out nor ended.
+  EXPECT_GE(e->useCount, 1);
+  EXPECT_GT(e->life.value, 0u);
+  EXPECT_EQ(animators.size(), settledAnimators) << "animators made after 30 s";
+  EXPECT_LE(secondHalfTasks, firstHalfTasks) << "tasks pile up";
+  EXPECT_LT(growth, MAX_GROWTH) << "resident memory grew by " << growth << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SoakTest, testing::ValuesIn(kindNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return info.param;
+                         });
+
+}  // namespace
