@@ -1,9 +1,10 @@
 // The soak: every kind of the enemy table fights a dummy player for a minute
 // of simulated time at 1/60 s, its AI acting as on the online host and its
 // attack entities, trails and timelines live. Over the second half no pool
-// may grow (no animator is made after 30 s), the task list may not outgrow
-// its first-half peak and the resident memory must grow by less than 1 MiB.
-// One ctest case per kind.
+// may grow (no animator is made after 30 s), the task list may hold no more
+// than the animators' and the resident memory must grow by less than 1 MiB;
+// after the enemy has gone, all it started ends within ten seconds. One ctest
+// case per kind.
 //
 // So that the first half holds every kind of moment the second can bring,
 // the dummy walks wide for 15 s (the AI chases, turns and uses its ranged
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/collisiondispatcher.h"
 #include "qel/core/random.h"
 #include "qel/enemies/enemytable.h"
 #include "tests/qel/enemies/enemy_fixture.h"
@@ -35,6 +37,7 @@ constexpr int WIDE_FRAMES = 15 * FRAMES_PER_SECOND;
 constexpr int LEG_FRAMES = 3 * FRAMES_PER_SECOND;
 constexpr float LEG = 3.0f;
 constexpr long MAX_GROWTH = 1024 * 1024;
+constexpr int DRAIN_FRAMES = 10 * FRAMES_PER_SECOND;
 
 // Resident set of this process in bytes (0 where /proc is missing).
 long residentBytes() {
@@ -104,7 +107,7 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
 
   const auto& animators = qel::animatorRegistry(*scene).animators;
   size_t settledAnimators = 0;
-  uint32_t firstHalfTasks = 0, secondHalfTasks = 0;
+  uint32_t mostTasks = 0;
   long settledResident = 0;
   for (int i = 0; i < SOAK_FRAMES; ++i) {
     if (i == SETTLED_FRAME) {
@@ -113,8 +116,7 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
     }
     ASSERT_NO_THROW(step()) << "at frame " << i;
     player->life.fill();
-    uint32_t& most = i < SETTLED_FRAME ? firstHalfTasks : secondHalfTasks;
-    most = std::max(most, scene->tasks.length());
+    if (i >= SETTLED_FRAME) mostTasks = std::max(mostTasks, scene->tasks.length());
   }
   const long growth = residentBytes() - settledResident;
 
@@ -122,8 +124,17 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
   EXPECT_GE(e->useCount, 1);
   EXPECT_GT(e->life.value, 0u);
   EXPECT_EQ(animators.size(), settledAnimators) << "animators made after 30 s";
-  EXPECT_LE(secondHalfTasks, firstHalfTasks) << "tasks pile up";
+  // One task per running animator, the damage numbers and the world's step:
+  // an animator whose task were added twice would soon pass this.
+  EXPECT_LE(mostTasks, animators.size() + qel::DamageViewerPool::SIZE + 1u) << "tasks pile up";
   EXPECT_LT(growth, MAX_GROWTH) << "resident memory grew by " << growth << " bytes";
+
+  // Once the enemy has gone, everything it started ends by itself.
+  e->terminate();
+  steps(DRAIN_FRAMES);
+  for (const auto& a : animators)
+    if (a.get() != player)
+      EXPECT_EQ(a->useCount, 0) << "still running in \"" << animationOf(a.get()) << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SoakTest, testing::ValuesIn(kindNames()),
