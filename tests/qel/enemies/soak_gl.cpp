@@ -1,16 +1,17 @@
 // The soak: every kind of the enemy table fights a dummy player for a minute
 // of simulated time at 1/60 s, its AI acting as on the online host and its
 // attack entities, trails and timelines live. Over the second half no pool
-// may grow (no animator is made after 30 s), the task list may hold no more
+// may grow (no animator is made after 30 s but the new items of drops), the
+// task list may hold no more
 // than the animators' and the resident memory must grow by less than 1 MiB;
 // after the enemy has gone, all it started ends within ten seconds. One ctest
 // case per kind.
 //
 // So that the first half holds every kind of moment the second can bring,
 // the dummy walks wide for 15 s (the AI chases, turns and uses its ranged
-// attack) and then stands at the origin, and the dice roll in turn through
-// every value (the scripted random source), so each chance row of a kind's
-// attack starts comes up early instead of by luck.
+// attack) and then stands at the origin, knocking the enemy back twice; and
+// the dice roll in turn through every value (the scripted random source), so
+// each chance row of a kind's attack starts comes up early instead of by luck.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -36,6 +37,7 @@ constexpr int SETTLED_FRAME = 30 * FRAMES_PER_SECOND;
 constexpr int WIDE_FRAMES = 15 * FRAMES_PER_SECOND;
 constexpr int LEG_FRAMES = 3 * FRAMES_PER_SECOND;
 constexpr float LEG = 3.0f;
+constexpr int KNOCK_FRAMES = 10 * FRAMES_PER_SECOND;
 constexpr long MAX_GROWTH = 1024 * 1024;
 constexpr int DRAIN_FRAMES = 10 * FRAMES_PER_SECOND;
 
@@ -76,6 +78,14 @@ class SoakTest : public qeltest::EnemyTest, public testing::WithParamInterface<s
     EnemyTest::SetUp();
     dice = 0;
     qel::setRandomSource(&rollInTurn);
+    // A drop is a new item, not a pooled one: counted, and gone after a second.
+    qel::EnemyParts p = parts();
+    p.dropIcon = [this](wux::system::Scene* s, const qel::DroppedItem&) -> Animator* {
+      ++drops;
+      return Animator::create(*s, nullptr, "stand", qeltest::table({{"stand", 1.0}}),
+                              qel::terminator(std::string("stand")));
+    };
+    qel::useEnemyParts(p);
   }
   void TearDown() override {
     qel::setRandomSource({});
@@ -95,6 +105,11 @@ class SoakTest : public qeltest::EnemyTest, public testing::WithParamInterface<s
     fighters->players->addRemotePlayer(a);
     return a;
   }
+
+  bool isIdle(Animator* e) {
+    const std::string now = animationOf(e);
+    return now == "stand" || now == qel::enemyKind(GetParam()).move;
+  }
 };
 
 TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
@@ -107,15 +122,26 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
 
   const auto& animators = qel::animatorRegistry(*scene).animators;
   size_t settledAnimators = 0;
+  int settledDrops = 0;
+  int nextKnock = KNOCK_FRAMES;
   uint32_t mostTasks = 0;
   long settledResident = 0;
   for (int i = 0; i < SOAK_FRAMES; ++i) {
     if (i == SETTLED_FRAME) {
       settledAnimators = animators.size();
+      settledDrops = drops;
       settledResident = residentBytes();
     }
     ASSERT_NO_THROW(step()) << "at frame " << i;
     player->life.fill();
+    // Twice in the first half the dummy knocks the enemy back (a hit's
+    // reaction starts "knockback" at −1/30 s), between its attacks, so that
+    // the knock-back's smoke and a boss's drop have their pools before any
+    // of the kind's own blows (pelmu's blast hits pelmu) could knock it back.
+    if (i >= nextKnock && i < SETTLED_FRAME && isIdle(e)) {
+      e->timer.update(Animator::Timer::Position{e->animationIndex("knockback"), -1.0 / 30.0});
+      nextKnock += KNOCK_FRAMES;
+    }
     if (i >= SETTLED_FRAME) mostTasks = std::max(mostTasks, scene->tasks.length());
   }
   const long growth = residentBytes() - settledResident;
@@ -123,7 +149,8 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
   // Still fighting: neither knocked out nor ended.
   EXPECT_GE(e->useCount, 1);
   EXPECT_GT(e->life.value, 0u);
-  EXPECT_EQ(animators.size(), settledAnimators) << "animators made after 30 s";
+  EXPECT_EQ(animators.size(), settledAnimators + size_t(drops - settledDrops))
+      << "animators made after 30 s besides " << drops - settledDrops << " drops";
   // One task per running animator, the damage numbers and the world's step:
   // an animator whose task were added twice would soon pass this.
   EXPECT_LE(mostTasks, animators.size() + qel::DamageViewerPool::SIZE + 1u) << "tasks pile up";
