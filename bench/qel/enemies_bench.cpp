@@ -8,7 +8,9 @@
 //   whole from "stand", beside an idle frame of the same scene (the boss
 //   standing, its pools already filled).
 // "allocs" counts operator new in the measured part: per build for the
-// builds, over the measured frames (after a warm-up attack) for the frames.
+// builds, over the measured frames (after two warm-up attacks) for the
+// frames, where a pool still growing (a first knock-back of pelmu by its
+// own blast) shows; "entities" is what the warm-up attacks made.
 // The enemies load their meshes, so the game loop opens a window: run under
 // xvfb-run.
 #include <benchmark/benchmark.h>
@@ -229,7 +231,11 @@ struct BossScene {
 
 void runBossAttack(benchmark::State& state, const BossAttack& a) {
   BossScene scene(a);
-  scene.playAttack([](auto frame) { frame(); });  // fills the pools
+  const size_t before = qel::animatorRegistry(*scene.arena.scene).animators.size();
+  for (int i = 0; i < 2; ++i) scene.playAttack([](auto frame) { frame(); });  // fills the pools
+  // What the attack made: its entities (pooled from now on).
+  state.counters["entities"] =
+      double(qel::animatorRegistry(*scene.arena.scene).animators.size() - before);
   std::chrono::duration<double> total{0};
   double busiest = 0.0;
   size_t allocs = 0;
