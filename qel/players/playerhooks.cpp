@@ -13,15 +13,21 @@
 #include "qel/players/dolls.h"
 #include "qel/players/effects.h"
 #include "qel/players/fighter.h"
+#include "qel/players/gembrol.h"
+#include "qel/players/gersk.h"
 #include "qel/players/greatsword.h"
+#include "qel/players/groundattacks.h"
 #include "qel/players/killerdagger.h"
+#include "qel/players/pirrak.h"
 #include "qel/players/playerevents.h"
 #include "qel/players/playermotions.h"
 #include "qel/players/playertrails.h"
+#include "qel/players/scythe.h"
 #include "qel/players/sotoba.h"
 #include "qel/players/striker.h"
 #include "qel/players/swordtrails.h"
 #include "qel/players/tirmo.h"
+#include "qel/players/udrel.h"
 #include "qel/players/volmitar.h"
 #include "qel/starters/spawners.h"
 #include "qel/updaters/attached.h"
@@ -70,6 +76,46 @@ Animator* dollL(const std::string& mesh, Fraction* charge, const std::string& un
 Animator* dollR(const std::string& mesh, Vector3** target, const std::string& unique,
                 Animator* player) {
   return createDollR(mesh, target, unique, player);
+}
+
+// The unique weapons' spawners: one pool per bound maker.
+void addUniqueWeapons(WeaponHooks& w) {
+  // One spawn enters a shock wave and its rock upheaval together.
+  w.krandoShock = startFromPool({&createVirleshShockwave, &createIwamoriagari});
+  w.gerskFire = [](FractionOf damage) {
+    return pooled(curry(&createGerskSwingFire, std::move(damage)));
+  };
+  // The four-of-a-kind particles read the owner's plain attack.
+  w.gerskFireParticle = pooled(curry(&createGerskSwingFireParticle, FractionOf()));
+  w.preDokan = pooled(&createPreDokan);
+  w.kyu = pooled(&createKyu);
+  w.dokan = pooled(&createDokan);
+  w.fourKPreDokan = pooled(&create4kPreDokan);
+  w.fourKLaser = pooled(&create4kLaser);
+  w.fourKLaserEffect = pooled(&create4kLaserEffect);
+  w.fourKGersk = [](int32_t copy) { return pooled(curry(&create4kGersk, uint32_t(copy))); };
+  w.pirrakShot = pooled(&createPirrakShot);
+  // The side turns the blade: 1 or -1.
+  w.udrelLWind = [](float side) { return pooled(curry(&createUdrelLWind, side < 0.0f ? -1 : 1)); };
+  w.udrelRWind = pooled(&createUdrelRWind);
+  w.udrelRWind3 = pooled(&createUdrelRWind3);
+  w.killerLTrajectory = [](int32_t i) {
+    return pooled(curry(&createKillerLTrajectory, uint32_t(i)));
+  };
+  w.killerDaggerREffect = pooled(&createKillerDaggerREffect);
+  w.killerThrow = [](KillerDaggerState* s) { return s->throwDaggerFactory(); };
+  w.killerRattack = [](KillerDaggerState* s) { return s->rattackFactory(); };
+  w.killerRattackB = [](KillerDaggerState* s) { return s->rattackBFactory(); };
+  w.scytheRAttack = pooled(&createScytheRAttack);
+  w.fostrabellinSpark = [](int32_t kind) { return pooled(curry(&createFostrabellinSpark, kind)); };
+  w.fostrabellinLaserEffect = pooled(&createFostrabellinLaserEffect);
+  w.gembrolEffect = pooled(&createSSREffect);
+  // The manager aims through the fighter's shared cell, which the target
+  // cursors fill; its own cell stays alive behind the alias.
+  w.tablets = [](SotobaManager* tablets, Vector3** target) {
+    if (target != nullptr) tablets->target = std::shared_ptr<Vector3*>(tablets->target, target);
+    return tablets->factory();
+  };
 }
 
 }  // namespace
@@ -146,6 +192,7 @@ const PlayerHooks& playerHooks() {
       return toComponent<DollLCharge, 3>(charge, time,
                                          pooled(curry(&createDollLChargeEffect, double(time))));
     };
+    addUniqueWeapons(w);
     return h;
   }();
   return HOOKS;
