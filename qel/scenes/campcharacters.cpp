@@ -8,6 +8,7 @@
 #include "qel/core/input.h"
 #include "qel/core/transitions.h"
 #include "qel/players/effects.h"
+#include "qel/players/tirmo.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/nametag.h"
 #include "qel/renderers/shadow.h"
@@ -203,9 +204,13 @@ Animator* createCandidate(const Character& character, SceneFighters* fighters) {
   CampCharacterBehaviour behaviour;
   behaviour.knockback = true;
   behaviour.wanders = true;
-  return createCampCharacter(fighters,
-                             {CANDIDATE_ARMATURE, "$LIB/player/" + roster + "/body.wuxm", ""},
-                             behaviour, startLongTalk(std::move(pages), std::move(invite)));
+  Animator* candidate = createCampCharacter(
+      fighters, {CANDIDATE_ARMATURE, "$LIB/player/" + roster + "/body.wuxm", ""}, behaviour,
+      startLongTalk(std::move(pages), std::move(invite)));
+  // The tirmo candidate keeps its companion spirit in the camp as in a
+  // fight; the spirit enters and leaves with it.
+  if (roster == "tirmo") createGollavin(candidate);
+  return candidate;
 }
 
 Animator* createPlayerSIM(const Character& character, SceneFighters* fighters) {

@@ -495,6 +495,29 @@ TEST_F(CampTest, CandidatesWalkTheirTalkTreeAndJoin) {
   EXPECT_EQ(pirrak->useCount, 0) << "the candidate left";
 }
 
+TEST_F(CampTest, TheTirmoCandidateBringsItsSpirit) {
+  party->players[1]->name = "brakkel";
+  auto spiritOf = [this](Animator* owner) -> Animator* {
+    for (const auto& a : qel::animatorRegistry(*scene).animators)
+      if (a->parent == owner) return a.get();
+    return nullptr;
+  };
+  Animator* other = qel::createPlayerSIM(*qel::findCharacter("forvi"), fighters);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(spiritOf(other), nullptr) << "only tirmo has a spirit";
+  Animator* tirmo = qel::createPlayerSIM(*qel::findCharacter("tirmo"), fighters);
+  ASSERT_NE(tirmo, nullptr);
+  Animator* spirit = spiritOf(tirmo);
+  ASSERT_NE(spirit, nullptr);
+  tirmo->enter(Vector3(3.0f, 3.0f, 0.0f));
+  frames(3);
+  EXPECT_GT(spirit->useCount, 0) << "it enters with the candidate";
+  EXPECT_LT((spirit->position - tirmo->position).length(), 1.5f);
+  tirmo->terminate();
+  frames(2);
+  EXPECT_EQ(spirit->useCount, 0) << "it leaves with the candidate";
+}
+
 TEST_F(CampTest, PurchasesStayInMemoryUntilSaved) {
   qel::NaskelTalk talk;
   talk.fighters = fighters;
