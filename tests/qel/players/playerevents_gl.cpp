@@ -434,6 +434,59 @@ TEST_F(PlayerEventsTest, EachRowFiresOncePerRunAtItsFrame) {
   EXPECT_NEAR(fired[1].direction.y, 0.707107f, 1e-5f);
 }
 
+TEST_F(PlayerEventsTest, TheUniqueRowsFireOncePerRunAtTheirFrames) {
+  // Each animation runs once from its first frame to its end: every row
+  // the weapon bound to it fires once, in the order of the frames, in the
+  // first frame whose time reaches the row's time.
+  struct Case {
+    const char* weapon;
+    std::vector<std::string> animations;
+  } cases[] = {
+      {"krando", {"onehandsword_l3", "onehandsword_r"}},
+      {"gersk",
+       {"onehandsword_l1", "onehandsword_l2", "onehandsword_l3", "dokan", "four_of_a_kind"}},
+      {"udrel", {"udrel_l0", "udrel_l1", "udrel_l2", "udrel_r"}},
+      {"killerdagger",
+       {"killerdagger_l0", "killerdagger_l1", "killerdagger_l2", "killerdagger_r0",
+        "killerdagger_r1", "dagger_l"}},
+      {"deathscythe", {"scythe_r"}},
+      {"tirmo", {"fostrabellin"}},
+      {"sotobaff", {"kaopan", "shotsotoba0", "shotsotoba1"}},
+  };
+  for (const Case& c : cases) {
+    build(c.weapon);
+    const std::vector<Row> rows = bound;
+    for (const std::string& animation : c.animations) {
+      SCOPED_TRACE(std::string(c.weapon) + " " + animation);
+      std::vector<Row> expected;
+      for (const Row& r : rows)
+        if (r.animation == animation) expected.push_back(r);
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const Row& a, const Row& b) { return a.frame < b.frame; });
+      ASSERT_FALSE(expected.empty());
+      const int index = fighter->animationIndex(animation);
+      const int length = int(std::floor(fighter->timer.length(index) * 30.0 + 1e-6));
+      ASSERT_GE(length, expected.back().frame) << "the data holds the last row's frame";
+      fired.clear();
+      run(animation, 0.0, length);
+      // One run: what fires after the animation wrapped belongs to the next.
+      std::vector<Fired> got;
+      for (const Fired& f : fired) {
+        if (f.animation != animation) continue;
+        if (!got.empty() && f.time < got.back().time) break;
+        got.push_back(f);
+      }
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_EQ(got[k].label, expected[k].label) << "row " << k;
+        const double due = std::max(qel::f2t(expected[k].frame), 0.0);
+        EXPECT_GE(got[k].time, due - 1e-6) << expected[k];
+        EXPECT_LE(got[k].time, due + 1.0 / 30.0 + 1e-6) << expected[k];
+      }
+    }
+  }
+}
+
 TEST_F(PlayerEventsTest, AnEntryBeforeTheFirstFrameFiresWhatLiesAtOrBeforeIt) {
   build("ironsword");
   // strike0 from a stand starts four frames early: its swing (frame 0, at

@@ -177,7 +177,8 @@ TEST_F(UniquesTest, EachUniqueWeaponsSpecialAppearsAndActs) {
        .shows = Shows::heals},
       {.name = "killerdagger_strokes_heal",
        .weapon = "killerdagger",
-       .script = {{.frames = 60, .left = true}, {.frames = 20}},
+       // Its own strokes only: the third left attack draws no trail.
+       .script = {{.frames = 30, .animation = "killerdagger_l2"}},
        .spy = [](qel::WeaponHooks& w, Spy* s) { spyOn(w.killerLTrajectory, s); },
        .shows = Shows::heals},
       {.name = "killerdagger_slashes",
@@ -188,6 +189,12 @@ TEST_F(UniquesTest, EachUniqueWeaponsSpecialAppearsAndActs) {
              spyOn(w.killerRattack, s);
              spyOn(w.killerRattackB, s);
            }},
+      {.name = "killerdagger_throw",
+       .weapon = "killerdagger",
+       // A turning point first, so the left button throws instead of
+       // striking.
+       .script = {{.frames = 10, .right = true}, {.frames = 15}, {.frames = 40, .left = true}},
+       .spy = [](qel::WeaponHooks& w, Spy* s) { spyOn(w.killerThrow, s); }},
       {.name = "killerdagger_flash",
        .weapon = "killerdagger",
        .script = {{.frames = 3, .animation = "killerdagger_r0"}},
