@@ -35,6 +35,7 @@
 #include "tests/support/png_writer.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
+#include "wux/video/camera.h"
 #include "wux/video/glfw.h"
 
 namespace {
@@ -119,6 +120,7 @@ struct Bot {
   Animator* struck = nullptr;  // the guest's first enemy struck
   float closest = 1e18f;       // squared distance to the nearest mirror
   int closeFrames = 0;         // frames spent striking within reach
+  std::vector<std::pair<float, Animator*>> candidates;
 
   void enter(Where w, std::string name) {
     where = w;
@@ -186,11 +188,12 @@ struct Bot {
     stick.y = dy / d;
     return d;
   }
-  // The run is about the session, not the fight: the bot's fighter is kept
-  // on its feet.
+  // The run is about the session, not the fight: the bot's fighter cannot
+  // be hit on the floor (as a guest is for its first two seconds), so no
+  // enemy stuns it or knocks it away.
   void keepAlive() {
     Animator* a = lead();
-    if (a != nullptr && a->life.value > 0 && a->life.value < a->life.max / 2) a->life.fill();
+    if (a != nullptr) a->regist.invincibility = 1.0f;
   }
   static bool mirrored(const Animator* a) { return a->remote && a->remote->receive; }
 
@@ -219,19 +222,40 @@ struct Bot {
       guestStep();
   }
 
-  // The floor saved for review once the other player's avatar stands near
-  // (its name tag in view), or after ten seconds on the floor with it.
+  // The floor saved for review once the other player's avatar and its name
+  // tag are in view (or after forty seconds on the floor with it), with
+  // where everybody stands.
   void shootTogether() {
     Animator* a = lead();
     if (shotTaken || a == nullptr || fighters->players->remotePlayers.empty()) return;
-    const Vector3 d = fighters->players->remotePlayers.front()->position - a->position;
-    if (d.x * d.x + d.y * d.y > 6.0f * 6.0f && avatarFrames < 600) return;
+    Animator* avatar = fighters->players->remotePlayers.front();
+    const wux::video::Camera* camera = a->scene->camera();
+    const wux::math::Vector2 tag = camera->toScreenPosition(avatar->position + Vector3(0, 0, 1));
+    const bool inView = camera->isInFrame(avatar->position, 1.0f) && std::abs(tag.x) < 0.7f &&
+                        std::abs(tag.y) < 0.7f;
+    if (!inView && avatarFrames < 2400) return;
     screenshot("f1");
     shotTaken = true;
+    auto at = [](const Vector3& p) {
+      return std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z);
+    };
+    report.line("layout", "lead " + at(a->position) + " avatar " + at(avatar->position) +
+                              " camera " + at(camera->position) + " avatar-screen " +
+                              std::to_string(camera->toScreenPosition(avatar->position).x) + "," +
+                              std::to_string(camera->toScreenPosition(avatar->position).y) +
+                              " lead-screen " +
+                              std::to_string(camera->toScreenPosition(a->position).x) + "," +
+                              std::to_string(camera->toScreenPosition(a->position).y) +
+                              " avatar-anim " + std::to_string(avatar->timer.position.index) +
+                              " free " + std::to_string(avatar->isFree()));
+    for (const auto& e : fighters->enemies->activeEnemies)
+      if (e.animator != nullptr && e.animator->remote)
+        report.line("enemy-at",
+                    std::to_string(e.animator->remote->id) + " " + at(e.animator->position));
   }
 
   // The host: walks toward the floor's enemies until some are active, then
-  // waits. Any life an enemy loses is the guest's doing, since the host
+  // keeps beside the guest. Any life an enemy loses is the guest's doing, since the host
   // never strikes.
   void hostStep() {
     uint32_t active = 0;
@@ -257,7 +281,14 @@ struct Bot {
       sawEnemy = true;
       report.line("enemies", std::to_string(active));
     }
-    if (!sawEnemy) steerTo(0.0f, 30.0f);  // toward the floor's enemy points
+    if (!sawEnemy) {
+      steerTo(0.0f, 30.0f);  // toward the floor's enemy points
+    } else if (!fighters->players->remotePlayers.empty()) {
+      // Then beside the guest, so the enemies that come for the host come
+      // within the guest's reach too.
+      const Vector3 guest = fighters->players->remotePlayers.front()->position;
+      steerTo(guest.x, guest.y, 1.5f);
+    }
     if (sawEnemy) shootTogether();
     if (sawQuitNotice && ++afterNotice == 40) screenshot("notice");
     if (afterNotice > 60) quit("the guest has left");
@@ -268,8 +299,8 @@ struct Bot {
   void guestStep() {
     Animator* a = lead();
     if (a == nullptr) return;
-    Animator* target = nullptr;
-    float best = 1e9f;
+    // The nearest mirror with life left.
+    candidates.clear();
     for (const auto& e : fighters->enemies->activeEnemies) {
       Animator* enemy = e.animator;
       if (enemy == nullptr || enemy->useCount == 0 || !mirrored(enemy)) continue;
@@ -287,8 +318,16 @@ struct Bot {
       if (enemy->life.value == 0) continue;
       const float dx = enemy->position.x - a->position.x;
       const float dy = enemy->position.y - a->position.y;
-      const float d = dx * dx + dy * dy;
-      if (d < best) best = d, target = enemy;
+      candidates.emplace_back(dx * dx + dy * dy, enemy);
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [](const auto& l, const auto& r) { return l.first < r.first; });
+    Animator* target = nullptr;
+    float best = 1e9f;
+    if (!candidates.empty()) {
+      const auto& chosen = candidates.front();
+      best = chosen.first;
+      target = chosen.second;
     }
     if (!sawEnemy && target != nullptr) {
       sawEnemy = true;
@@ -296,9 +335,10 @@ struct Bot {
     }
     if (sawEnemy) shootTogether();
     if (sawHit) {
-      // Half a second on, the host's states have replaced the mirror's own
-      // count of the hit: the life it shows now is the host's.
-      if (++afterHit > 30 && (shotTaken || afterHit > 600)) {
+      // A second and a half on, the host's states (half a second behind at
+      // most in the jitter buffer) have replaced the mirror's own count of
+      // the hit: the life it shows now is the host's.
+      if (++afterHit > 90 && (shotTaken || afterHit > 600)) {
         report.line("settled", std::to_string(struck->remote->id) + " " +
                                    std::to_string(struck->life.value) + " of " +
                                    std::to_string(struck->life.max));
@@ -310,6 +350,7 @@ struct Bot {
     if (frame > 3600) {
       report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
                                   std::to_string(closeFrames) + " frames within reach");
+      screenshot("nohit");
       quit("no hit landed");
       return;
     }
@@ -317,10 +358,20 @@ struct Bot {
     steerTo(target->position.x, target->position.y);
     closest = std::min(closest, best);
     if (best < 3.0f * 3.0f) {
-      ++closeFrames;
-      stick.x *= 0.6f;  // aim at it, close by
-      stick.y *= 0.6f;
-      stick.held[0] = (frame / 4) % 2 == 0;
+      // Close by: strike at it for a while; when something stands in the
+      // way (the host, another enemy), step round it to one side, then the
+      // other, and strike again.
+      const int phase = closeFrames++ % 240;
+      if (phase < 160) {
+        stick.x *= 0.6f;
+        stick.y *= 0.6f;
+        stick.held[0] = (frame / 4) % 2 == 0;
+      } else {
+        const float side = (closeFrames / 240) % 2 == 0 ? 1.0f : -1.0f;
+        const float x = stick.x;
+        stick.x = -stick.y * side;
+        stick.y = x * side;
+      }
     }
   }
 };
