@@ -325,11 +325,15 @@ Animator* EnemySource::create(SceneFighters* fighters) const {
       armour > 0
           ? toComponent<SuperArmorTransition, 3>(std::string("knockback"), -1.0f / 30.0f, armour)
           : toComponent<KnockbackTransition, 2>(std::string("knockback"), -1.0f / 30.0f);
+  // The reactions run after the transitions, so that theirs is the frame's
+  // last word on the animation: an attack or stand/move row true in the
+  // frame of a hit would otherwise replace the knock-back, and the armour,
+  // having counted that flinch, would absorb the hit on the next frame.
   Animator* enemy = Animator::create(
       scene, input.get(), "stand", renderer, characterController(item.radius, item.height),
+      qel::transitions(std::move(transitions)),
       toComponent<KOTransition, 3>(std::string("ko"), -1.0f / 30.0f, Animator::Event()), reaction,
-      qel::transitions(std::move(transitions)), qel::updaters(std::move(updaters)),
-      qel::events(std::move(events)), keep(input));
+      qel::updaters(std::move(updaters)), qel::events(std::move(events)), keep(input));
   const uint32_t life = enemyMaxLife(rank, item, name);
   enemy->life.max = life;
   enemy->life.value = life;
