@@ -68,9 +68,20 @@ bool HendrelBikeMotion::finishes(int32_t*, Animator*, Context*) {
 
 bool HendrelBikeMotion::turnFinishes(int32_t*, Animator*, Context*) { return turnDone; }
 
-bool HendrelBikeMotion::turnsLeft(int32_t*, Animator* a, Context*) { return turns(a, -TURN_SIDE); }
+bool HendrelBikeMotion::turnsLeft(int32_t*, Animator* a, Context*) {
+  return beginsTurn(turns(a, -TURN_SIDE));
+}
 
-bool HendrelBikeMotion::turnsRight(int32_t*, Animator* a, Context*) { return turns(a, TURN_SIDE); }
+bool HendrelBikeMotion::turnsRight(int32_t*, Animator* a, Context*) {
+  return beginsTurn(turns(a, TURN_SIDE));
+}
+
+bool HendrelBikeMotion::beginsTurn(bool turning) {
+  // The transitions read turnDone before the ride's updater has seen the
+  // new turn: what the last turn left there must not end this one.
+  if (turning) turnDone = false;
+  return turning;
+}
 
 bool HendrelBikeMotion::turns(Animator* a, float k) {
   Vector3 w = a->input->cursor - a->position;

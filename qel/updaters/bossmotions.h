@@ -51,6 +51,8 @@ struct HendrelBikeMotion : std::enable_shared_from_this<HendrelBikeMotion> {
   // The target is behind, and its direction's share along right × k lies
   // in [0, k²).
   static bool turns(Animator* a, float k);
+  // A turn that begins has not ended yet; passes turning through.
+  bool beginsTurn(bool turning);
 };
 
 // A lunge with pauses, turning toward the target while it lasts.

@@ -43,22 +43,25 @@ class BossMotionsTest : public testing::Test {
 
 // ---- the motorbike ----
 
-UpdaterFactory ride(const std::shared_ptr<HendrelBikeMotion>& bike) {
+// The ride's updaters and transitions; the enemy builder runs the
+// transitions first, before the ride's updater has seen the frame.
+UpdaterFactory ride(const std::shared_ptr<HendrelBikeMotion>& bike, bool transitionsFirst = false) {
   using qel::TransitionSource;
   const std::vector<std::string> riding = {"attack0_straight", "attack0_r", "attack0_l"};
-  return qel::pack(
-      qel::updaters(
-          {qel::updaterSource({"attack0_start", "attack0_straight", "attack0_r", "attack0_l"},
-                              UpdaterFactory(curry(&HendrelBikeMotion::create, bike)))}),
-      qel::transitions({
-          {{"attack0_start"}, {0, "attack0_straight"}, qel::animationEnds()},
-          {riding, {0, "attack0_end"}, curry(&HendrelBikeMotion::finishes, bike)},
-          {{"attack0_straight"}, {0, "attack0_r"}, curry(&HendrelBikeMotion::turnsRight, bike)},
-          {{"attack0_straight"}, {0, "attack0_l"}, curry(&HendrelBikeMotion::turnsLeft, bike)},
-          {{"attack0_r", "attack0_l"},
-           {0, "attack0_straight"},
-           curry(&HendrelBikeMotion::turnFinishes, bike)},
-      }));
+  UpdaterFactory motion = qel::updaters(
+      {qel::updaterSource({"attack0_start", "attack0_straight", "attack0_r", "attack0_l"},
+                          UpdaterFactory(curry(&HendrelBikeMotion::create, bike)))});
+  UpdaterFactory rows = qel::transitions({
+      {{"attack0_start"}, {0, "attack0_straight"}, qel::animationEnds()},
+      {riding, {0, "attack0_end"}, curry(&HendrelBikeMotion::finishes, bike)},
+      {{"attack0_straight"}, {0, "attack0_r"}, curry(&HendrelBikeMotion::turnsRight, bike)},
+      {{"attack0_straight"}, {0, "attack0_l"}, curry(&HendrelBikeMotion::turnsLeft, bike)},
+      {{"attack0_r", "attack0_l"},
+       {0, "attack0_straight"},
+       curry(&HendrelBikeMotion::turnFinishes, bike)},
+  });
+  return transitionsFirst ? qel::pack(std::move(rows), std::move(motion))
+                          : qel::pack(std::move(motion), std::move(rows));
 }
 
 UpdaterFactory bikeAnimations() {
@@ -143,6 +146,24 @@ TEST_F(BossMotionsTest, TheTurnEndsAtOnceWhenTheTargetCrossesToTheOtherSide) {
   EXPECT_EQ(a->timer.position.index, a->timer.indexOf("attack0_straight"));
   bench.frame();  // and from the straight run it turns the other way
   EXPECT_EQ(a->timer.position.index, a->timer.indexOf("attack0_l"));
+}
+
+// A turn that has just begun has not ended: the end of the turn before it
+// must not send the bike straight again in the next frame (which restarted
+// the straight run and its strike).
+TEST_F(BossMotionsTest, ANewTurnIsNotEndedByTheTurnBeforeIt) {
+  Input* in = bench.input();
+  auto bike = std::make_shared<HendrelBikeMotion>();
+  Animator* a = bench.make(bikeAnimations(), {ride(bike, true)}, in, nullptr, "attack0_r");
+  a->enter(Vector3(0.0f, 0.0f, 0.0f));
+  in->cursor = Vector3(-5.0f, -5.0f, 0.0f);  // behind on the left: this right turn ends
+  for (int f = 0; f < 3 && a->timer.position.index != a->timer.indexOf("attack0_l"); ++f)
+    bench.frame();
+  ASSERT_EQ(a->timer.position.index, a->timer.indexOf("attack0_l"));
+  for (int f = 0; f < 5; ++f) {
+    bench.frame();
+    EXPECT_EQ(a->timer.position.index, a->timer.indexOf("attack0_l")) << "frame " << f;
+  }
 }
 
 TEST_F(BossMotionsTest, TurnsHoldsForATargetBehindAndNotTooFarToTheSide) {
