@@ -39,13 +39,6 @@ namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
 
-void setHit(Animator* a, float freeze, float knock, Animator::HandlerFactory effect) {
-  a->attack.freeze = freeze;
-  a->attack.knockback = knock;
-  a->attack.angle = 0.0f;
-  a->collision.handler = effect(a);
-}
-
 std::shared_ptr<wux::video::Armature> armatureAt(const std::string& path) {
   return wux::video::ArmatureFile::opCall(wux::file::Path(path));
 }
@@ -93,6 +86,13 @@ Animator* flyingCloud(Animator* boss, ParticleShape shape, float size, ParticleE
 }
 
 }  // namespace
+
+void setHit(Animator* a, float freeze, float knock, Animator::HandlerFactory effect, float angle) {
+  a->attack.freeze = freeze;
+  a->attack.knockback = knock;
+  a->attack.angle = angle;
+  a->collision.handler = effect(a);
+}
 
 namespace {
 

@@ -14,6 +14,11 @@
 
 namespace qel {
 
+// Gives an attack entity its strike's freeze, knock-back and knock-back
+// angle, and the collision handler that shows its hit effect.
+void setHit(Animator* a, float freeze, float knock, Animator::HandlerFactory effect,
+            float angle = 0.0f);
+
 // Frames of folmek's "attack_l" between which the hammer strikes.
 inline constexpr int32_t FOLMEK_HAMMER_FRAMES[2][2] = {{7, 11}, {33, 37}};
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
@@ -37,13 +38,6 @@ std::shared_ptr<wux::video::Armature> armatureAt(const char* path) {
 
 RendererFactory skinned(const char* armature, const char* mesh) {
   return loadMesh(armatureAt(armature), std::vector<std::string>{mesh});
-}
-
-void setHit(Animator* a, float freeze, float knock, float angle, Animator::HandlerFactory effect) {
-  a->attack.freeze = freeze;
-  a->attack.knockback = knock;
-  a->attack.angle = angle;
-  a->collision.handler = effect(a);
 }
 
 SpawnerFactory playFile(const char* path) {
@@ -80,7 +74,7 @@ Animator* createGembrolRing(Animator* boss) {
                        toComponent<ExplosionAttacker, 4>(GEMBROL_RING_REACH, Fraction{1, 1},
                                                          0.2222222f, uint32_t(1)),
                        terminator(SpawnerFactory()));
-  setHit(ring, 0.5333334f, 8.0f, 0.0f, heavyHit());
+  setHit(ring, 0.5333334f, 8.0f, heavyHit());
   return ring;
 }
 
@@ -114,7 +108,7 @@ Animator* createGembrolBH(Animator* boss) {
       toComponent<GembrolBHMotion, 1>(armature));
   hole->priority = boss->priority + 1;
   // Angle π: whatever it hits is knocked toward the sphere that hit it.
-  setHit(hole, 0.5333334f, 8.0f, PI, heavyHit());
+  setHit(hole, 0.5333334f, 8.0f, heavyHit(), PI);
   return linkSE(hole, "$LIB/player/volmitar/r/charge.wav");
 }
 

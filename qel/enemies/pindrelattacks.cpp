@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
 #include "qel/players/explosion.h"
@@ -26,13 +27,6 @@ namespace qel {
 namespace {
 
 constexpr float PI = std::numbers::pi_v<float>;
-
-void setHit(Animator* a, float freeze, float knock, Animator::HandlerFactory effect) {
-  a->attack.freeze = freeze;
-  a->attack.knockback = knock;
-  a->attack.angle = 0.0f;
-  a->collision.handler = effect(a);
-}
 
 // Frame 1000 lies past the end of every animation of the knife and the
 // spear, so a hit ends them at once.

@@ -75,14 +75,6 @@ const std::vector<Row> NOLLO_ROWS = {{"attack0", 44, O, Y},
 
 class BeamTimelinesTest : public qeltest::BossAttackTest {
  protected:
-  std::vector<EventSource> timeline(const std::string& kind) {
-    source.name = kind;
-    qel::EnemyBuild b;
-    b.source = &source;
-    b.item = &qel::enemyKind(kind);
-    qel::addEventTimeline(b);
-    return b.tables.events;
-  }
   static double lengthOf(const Animator* a, const char* name) {
     return a->timer.length(a->timer.indexOf(name));
   }
@@ -144,7 +136,6 @@ class BeamTimelinesTest : public qeltest::BossAttackTest {
     boss->orientation.toWorld(direction, r);
     return r;
   }
-  qel::EnemySource source;
 };
 
 TEST_F(BeamTimelinesTest, RowsAtTheirFramesOffsetsAndDirections) {

@@ -17,14 +17,6 @@ using qel::Vector3;
 
 class BossTimelinesTest : public qeltest::EnemyTest {
  protected:
-  std::vector<EventSource> timeline(const std::string& kind) {
-    source.name = kind;
-    qel::EnemyBuild b;
-    b.source = &source;
-    b.item = &qel::enemyKind(kind);
-    qel::addEventTimeline(b);
-    return b.tables.events;
-  }
   static std::vector<EventSource> of(const std::vector<EventSource>& all, const char* animation,
                                      double frame) {
     std::vector<EventSource> out;
@@ -32,7 +24,6 @@ class BossTimelinesTest : public qeltest::EnemyTest {
       if (e.animation == animation && e.frame == frame) out.push_back(e);
     return out;
   }
-  qel::EnemySource source;
 };
 
 TEST_F(BossTimelinesTest, VirleshPillarsFallRoundARingAheadOneAfterAnother) {

@@ -73,14 +73,6 @@ std::vector<Row> zorvalnaRows() {
 
 class SpearBossTimelinesTest : public qeltest::BossAttackTest {
  protected:
-  std::vector<EventSource> timeline(const std::string& kind) {
-    source.name = kind;
-    qel::EnemyBuild b;
-    b.source = &source;
-    b.item = &qel::enemyKind(kind);
-    qel::addEventTimeline(b);
-    return b.tables.events;
-  }
   // Runs the boss's animation from its start for the seconds, keeping its
   // cursor on the player as its AI would, and counting hits.
   void fight(Animator* boss, const char* animation, double seconds, Animator* player,
@@ -99,7 +91,6 @@ class SpearBossTimelinesTest : public qeltest::BossAttackTest {
       if (std::find(before.begin(), before.end(), a) == before.end()) out.push_back(a);
     return out;
   }
-  qel::EnemySource source;
 };
 
 TEST_F(SpearBossTimelinesTest, RowsFireAtTheirFramesOffsetsAndDirections) {

@@ -39,13 +39,7 @@ struct Row {
 class SummonTimelinesTest : public qeltest::BossAttackTest {
  protected:
   std::vector<EventSource> timeline(const std::string& kind) {
-    source.name = kind;
-    qel::EnemyBuild b;
-    b.source = &source;
-    b.item = &qel::enemyKind(kind);
-    b.armature = armature(kind);
-    qel::addEventTimeline(b);
-    return b.tables.events;
+    return EnemyTest::timeline(kind, armature(kind));
   }
   static std::shared_ptr<wux::video::Armature> armature(const std::string& kind) {
     return wux::video::ArmatureFile::opCall(
@@ -65,7 +59,6 @@ class SummonTimelinesTest : public qeltest::BossAttackTest {
       EXPECT_TRUE(events[i].spawnerFactory);
     }
   }
-  qel::EnemySource source;
   std::vector<EventSource> events;  // a timeline built by hand
 };
 

@@ -16,6 +16,7 @@
 #include "qel/core/bgm.h"
 #include "qel/core/wiring.h"
 #include "qel/enemies/enemybuilder.h"
+#include "qel/enemies/enemytable.h"
 #include "qel/state/scenefighters.h"
 #include "qel/updaters/movement.h"
 #include "tests/qel/core/animator_fixture.h"
@@ -122,6 +123,19 @@ class EnemyTest : public AnimatorTest {
     return a;
   }
 
+  // The event rows the builder gives a kind (with its armature where the
+  // rows follow its bones), built apart from any enemy.
+  std::vector<qel::EventSource> timeline(const std::string& kind,
+                                         std::shared_ptr<wux::video::Armature> armature = nullptr) {
+    timelineSource.name = kind;
+    qel::EnemyBuild b;
+    b.source = &timelineSource;
+    b.item = &qel::enemyKind(kind);
+    b.armature = std::move(armature);
+    qel::addEventTimeline(b);
+    return b.tables.events;
+  }
+
   Animator* enemy(const std::string& name, uint32_t rank = 3) {
     qel::EnemySource source;
     source.name = name;
@@ -162,6 +176,7 @@ class EnemyTest : public AnimatorTest {
   std::filesystem::path savedCwd;
   int drops = 0;
   std::vector<std::string> messages;
+  qel::EnemySource timelineSource;  // the rows of timeline() may keep it
 };
 
 }  // namespace qeltest

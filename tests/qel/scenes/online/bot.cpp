@@ -31,6 +31,7 @@
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/settings.h"
 #include "qel/state/scenefighters.h"
+#include "tests/qel/scenes/bot_stick.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "wux/system/gameloop.h"
@@ -46,25 +47,7 @@ using qel::Input;
 using wux::math::Vector3;
 using Clock = std::chrono::steady_clock;
 
-// One joystick whose two axes and four buttons the bot sets.
-class BotStick : public qel::JoystickDevice {
- public:
-  bool present(uint32_t joystick) override { return joystick == 0; }
-  int32_t axisCount(uint32_t) override { return 2; }
-  int32_t buttonCount(uint32_t) override { return 4; }
-  int32_t axes(uint32_t, float* out, int32_t count) override {
-    if (count < 2) return 0;
-    out[0] = x;
-    out[1] = y;
-    return 2;
-  }
-  int32_t buttons(uint32_t, uint8_t* out, int32_t count) override {
-    for (int32_t i = 0; i < count && i < 4; ++i) out[i] = held[i] ? 1 : 0;
-    return std::min(count, 4);
-  }
-  float x = 0.0f, y = 0.0f;
-  bool held[4] = {};
-};
+using qeltest::BotStick;
 
 // The report: "key value" lines, flushed at once so the test sees them live.
 class Report {
