@@ -127,6 +127,8 @@ function(qel_bench)
   add_executable(bench_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(bench_${ARG_NAME} PRIVATE QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}")
+  # Benchmarks include their shared helpers (bench/...) by their path from the top.
+  target_include_directories(bench_${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # Fails the configure step on a DEPS entry that names no target (a misspelled

@@ -197,6 +197,20 @@ std::unique_ptr<wux::physics::RigidBody> floor(wux::physics::World& world) {
   return body;
 }
 
+// The scene's physics world on a ground plane, stepped by a scene task each
+// frame; the ground lives as long as the returned body.
+std::unique_ptr<wux::physics::RigidBody> steppedWorld(wux::system::Scene& scene) {
+  auto world = std::make_shared<wux::physics::World>();
+  scene.setUnique<wux::physics::World>("world", world);
+  auto ground = floor(*world);
+  wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
+    w->update(float(STEP));
+    return 0;
+  };
+  scene.tasks.add(step, 100);
+  return ground;
+}
+
 void runPhysicsAlone(benchmark::State& state) {
   wux::physics::World world;
   auto ground = floor(world);
@@ -241,14 +255,7 @@ void runFightersAndEnemies(benchmark::State& state) {
   };
   Party party(2, parts);
   wux::system::Scene& scene = *party.scene;
-  auto world = std::make_shared<wux::physics::World>();
-  scene.setUnique<wux::physics::World>("world", world);
-  auto ground = floor(*world);
-  wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
-    w->update(float(STEP));
-    return 0;
-  };
-  scene.tasks.add(step, 100);
+  auto ground = steppedWorld(scene);
 
   qel::ScenePlayers* players = party.fighters->players.get();
   qel::PlayerList list = [players]() { return players->animators(); };
@@ -308,14 +315,7 @@ void runFightersAndEnemies(benchmark::State& state) {
 // scene's passes through Mesa) are timed apart.
 void runFourFighters(benchmark::State& state, bool attacking) {
   wux::system::Scene scene(loop());
-  auto world = std::make_shared<wux::physics::World>();
-  scene.setUnique<wux::physics::World>("world", world);
-  auto ground = floor(*world);
-  wux::base::Task step = [w = world.get()](int32_t) -> int32_t {
-    w->update(float(STEP));
-    return 0;
-  };
-  scene.tasks.add(step, 100);
+  auto ground = steppedWorld(scene);
   qel::SceneFighters* fighters = qel::SceneFighters::of(scene, 8);
   const char* weapons[] = {"ironsword", "irontwinblade", "irongreatsword", "krando"};
   std::vector<Animator*> four, dummies;

@@ -4,7 +4,6 @@
 // same figure each time (and LeakSanitizer checks the end of the program).
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,33 +16,13 @@
 
 #include "qel/core/animator.h"
 #include "tests/qel/core/animator_fixture.h"
+#include "tests/support/heap_bytes.h"
 #include "wux/physics/shape.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEL_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QEL_TEST_ASAN 1
-#endif
-#ifdef QEL_TEST_ASAN
-// From the AddressSanitizer runtime (its header is not always installed).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
 using namespace qeltest;
 using qel::Animator;
-
-size_t bytesInUse() {
-#ifdef QEL_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 #ifndef QEL_TEST_ASAN
 // glibc parks freed chunks in a per-thread cache that mallinfo2 counts as in
@@ -133,7 +112,7 @@ TEST_F(AnimatorTest, BuildingAndDroppingASceneTwentyTimesLeavesNothingBehind) {
       EXPECT_GE(registry.lock()->animators.size(), 3u) << "the pool made shots";
     }
     EXPECT_TRUE(registry.expired()) << "the scene released its animators";
-    after.push_back(bytesInUse());
+    after.push_back(qeltest::heapBytesInUse());
   }
   // The first round warms up process-wide buffers; from then on every drop
   // returns to the same figure.

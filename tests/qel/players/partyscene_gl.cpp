@@ -3,7 +3,6 @@
 // of the sanitizer build finds nothing left behind, and once the caches are
 // warm the heap comes back to the same figure after every round.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <cstddef>
 #include <memory>
@@ -15,26 +14,13 @@
 #include "qel/players/party.h"
 #include "qel/state/player.h"
 #include "qel/state/scenefighters.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/test_loop.h"
 #include "wux/file/path.h"
 #include "wux/system/scene.h"
 #include "wux/text/tree.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's count of live heap bytes (its malloc replaces the
-// C library's, whose statistics then say nothing).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
-
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 // The weapons of the party: every member a different class.
 const char* const WEAPONS[8] = {"ironsword",      "woodbow",     "ironvolmitar", "irontwinblade",
@@ -91,10 +77,10 @@ TEST(PartyScene, TwentyCampScenesWithAFullPartyLeaveTheHeapAsTheyFoundIt) {
   for (int round = 0; round < 8; ++round) campRound(loop);
   std::vector<size_t> figures;
   figures.reserve(20);  // the record of the figures must not move them
-  const size_t warm = heapInUse();
+  const size_t warm = qeltest::heapBytesInUse();
   for (int round = 0; round < 20; ++round) {
     campRound(loop);
-    figures.push_back(heapInUse());
+    figures.push_back(qeltest::heapBytesInUse());
   }
   for (size_t k = 0; k < figures.size(); ++k) EXPECT_EQ(figures[k], warm) << "round " << k;
 }

@@ -5,7 +5,6 @@
 // reuses its strike however often it runs. The strikers are test stand-ins
 // over the real strike component; the effects record which one was bound.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,11 +21,8 @@
 #include "qel/updaters/component.h"
 #include "qel/updaters/components.h"
 #include "tests/qel/core/animator_fixture.h"
+#include "tests/support/heap_bytes.h"
 #include "wux/file/path.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 namespace {
 
@@ -34,14 +30,6 @@ using qel::Animator;
 using qel::Fraction;
 using qel::Vector3;
 constexpr float PI = std::numbers::pi_v<float>;
-
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 std::string nameOf(const Animator* a) {
   for (const auto& [name, index] : a->timer.indices)
@@ -339,10 +327,10 @@ TEST_F(PlayerTrailsTest, TwoHundredRightAttacksReuseOneStrike) {
   for (int k = 0; k < 5; ++k) attack();
   const int made = strikersMade;
   EXPECT_EQ(made, 1);
-  const size_t warm = heapInUse();
+  const size_t warm = qeltest::heapBytesInUse();
   for (int k = 0; k < 200; ++k) attack();
   EXPECT_EQ(strikersMade, made);
-  EXPECT_EQ(heapInUse(), warm);
+  EXPECT_EQ(qeltest::heapBytesInUse(), warm);
   ASSERT_FALSE(strikes.empty());
   EXPECT_EQ(strikes[0].hitRate, 8u);
   EXPECT_EQ(strikes[0].damage.numerator, 3);

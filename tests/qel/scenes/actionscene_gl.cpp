@@ -6,7 +6,6 @@
 // nothing, and twenty camp <-> dungeon changes with the resource cache and
 // the heap bounded (clean under LeakSanitizer in the sanitizer build).
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/starters/messagequeue.h"
+#include "tests/support/heap_bytes.h"
 #include "tests/support/test_loop.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/file/cache.h"
@@ -24,31 +24,11 @@
 #include "wux/system/scene.h"
 #include "wux/text/tree.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QEL_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QEL_TEST_ASAN 1
-#endif
-#ifdef QEL_TEST_ASAN
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
 
 using qel::ActionSceneResult;
 using qel::SaveData;
 using wux::math::Vector2;
-
-size_t bytesInUse() {
-#ifdef QEL_TEST_ASAN
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  return mallinfo2().uordblks;
-#endif
-}
 
 class ActionScenes : public testing::Test {
  protected:
@@ -226,7 +206,7 @@ TEST_F(ActionScenes, TwentyCampDungeonChangesKeepTheCacheAndTheHeapBounded) {
     ASSERT_EQ(result->location, next);
     where = next;
     qel::releaseMemory();
-    bytes.push_back(bytesInUse());
+    bytes.push_back(qeltest::heapBytesInUse());
     cached.push_back(wux::file::Cache::instance().total());
   }
   for (int change = 4; change <= 20; ++change) {
