@@ -257,7 +257,11 @@ void serve(std::span<char* const> args, uint16_t port) {
 
     session.flush();
     clients.dropStalled(std::chrono::steady_clock::now());
-    if (session.dropLeft()) running = false;
+    if (session.dropLeft()) {
+      // The one line a host who left by accident, or a guest's operator, reads.
+      std::fprintf(stderr, "qel-server: session ended: the host's client left\n");
+      running = false;
+    }
   }
 }
 

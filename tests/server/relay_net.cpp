@@ -165,6 +165,9 @@ TEST(RelayServer, HeadLeavingEndsTheServerAndClosesTheOthers) {
   EXPECT_TRUE(b.closedWithin(5000));
   EXPECT_TRUE(c.closedWithin(5000));
   EXPECT_EQ(server.waitExit(5000), 0);
+  EXPECT_NE(server.errorOutput().find("qel-server: session ended: the host's client left\n"),
+            std::string::npos)
+      << server.errorOutput();
 }
 
 TEST(RelayServer, PortDigitsAreReadAroundOtherCharacters) {
