@@ -10,8 +10,10 @@ if [ -z "${DISPLAY:-}" ]; then
   exit 1
 fi
 step() { echo "run.sh: $*"; }
-step "checking the Debian packages (scripts/install-deps.sh)"
-./scripts/install-deps.sh
+# What building and playing need; the test group (test tools, clang, Wine,
+# mingw-w64) is test.sh's.
+step "checking the Debian packages of the run and build groups (scripts/install-deps.sh run build)"
+./scripts/install-deps.sh run build
 step "configuring the release preset in build/release"
 cmake --preset release >/dev/null
 step "building the release preset"

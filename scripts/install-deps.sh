@@ -3,8 +3,8 @@
 #   run    what the installed programs load, linked or by name at run time
 #   build  compilers, headers and what the data generator copies (the font)
 #   test   test, benchmark and fuzzing tools, and what the tests load by name
-#   scripts/install-deps.sh              installs every group (run.sh and test.sh call this)
-#   scripts/install-deps.sh run build    installs only the groups named
+#   scripts/install-deps.sh              installs every group (test.sh calls this)
+#   scripts/install-deps.sh run build    installs only the groups named (run.sh calls this)
 #   scripts/install-deps.sh --list run   prints a group's packages, one a line
 # Idempotent: apt-get update runs only when a package is missing.
 set -euo pipefail
