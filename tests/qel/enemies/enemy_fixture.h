@@ -1,7 +1,8 @@
 // Shared by the enemy tests: a window-backed scene over the generated data
 // with a physics world on a ground plane, the scene's fighters, a dummy
 // player standing in front of the enemies, a temporary HOME, and recording doubles of the
-// parts the builder takes from the layers above (effects, drops, messages).
+// parts the builder takes from the layers above (effects, drops, messages
+// made and shown).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -104,8 +105,10 @@ class EnemyTest : public AnimatorTest {
     };
     p.messageFrame = [this](wux::system::Scene& s, std::string_view text) -> Animator* {
       messages.emplace_back(text);
-      return Animator::create(s, nullptr, "selectnone", table({{"selectnone", 1.0}}),
-                              qel::terminator(std::string("selectnone")));
+      Animator* frame = Animator::create(s, nullptr, "selectnone", table({{"selectnone", 1.0}}),
+                                         qel::terminator(std::string("selectnone")));
+      frame->addEvent([this, shows = std::string(text)](Animator*) { shown.push_back(shows); }, {});
+      return frame;
     };
     return p;
   }
@@ -175,8 +178,9 @@ class EnemyTest : public AnimatorTest {
   std::string home, savedHome;
   std::filesystem::path savedCwd;
   int drops = 0;
-  std::vector<std::string> messages;
-  qel::EnemySource timelineSource;  // the rows of timeline() may keep it
+  std::vector<std::string> messages;  // each message window made
+  std::vector<std::string> shown;     // each time one entered the screen
+  qel::EnemySource timelineSource;    // the rows of timeline() may keep it
 };
 
 }  // namespace qeltest

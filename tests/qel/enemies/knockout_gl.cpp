@@ -147,16 +147,23 @@ TEST_F(KnockOutTest, MessagesAtEveryEntryAndAtTheKnockOut) {
   source.name = "darvune";
   source.appearTexts = {"a", "b"};
   source.koTexts = {"c"};
+  using Texts = std::vector<std::string>;
   Animator* e = enterEnemy(source.create(fighters), Vector3(30, 0, 0));
-  EXPECT_EQ(messages, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(messages, (Texts{"a", "b"}));
+  EXPECT_EQ(shown, Texts{"a"}) << "one window at a time";
   step();
   knockOut(e);
   steps(5);
-  EXPECT_EQ(messages, (std::vector<std::string>{"a", "b", "c"}));
-  steps(120);
+  EXPECT_EQ(messages, (Texts{"a", "b", "c"}));
+  // Each window stays 3 s, then the next one enters.
+  steps(3 * 3 * 60);
+  EXPECT_EQ(shown, (Texts{"a", "b", "c"}));
+  ASSERT_EQ(e->useCount, 0);
   // The windows are made once and shown again at the next entry.
   enterEnemy(e, Vector3(30, 0, 0));
+  steps(3 * 60 + 5);
   EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(shown, (Texts{"a", "b", "c", "a", "b"}));
 }
 
 TEST_F(KnockOutTest, AIOfflineAndOnTheHostButNotOnAGuest) {

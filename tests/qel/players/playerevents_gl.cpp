@@ -76,6 +76,13 @@ class PlayerEventsTest : public qeltest::AnimatorTest {
     hooks = qel::playerHooks();
     hooks.trails = {};
     hooks.motions = {};
+    // The rows the events step adds, as the fighter's table holds them.
+    const qel::PlayerHooks::Step addEvents = hooks.events;
+    hooks.events = [this, addEvents](qel::PlayerBuild& b) {
+      const size_t before = b.events.size();
+      addEvents(b);
+      rows.assign(b.events.begin() + std::ptrdiff_t(before), b.events.end());
+    };
     qel::WeaponHooks& w = hooks.weapons;
     w.sound = [this](std::string_view p) { return record("SE " + std::string(p)); };
     w.smoke = [this](std::string_view p) { return record("smoke " + std::string(p)); };
@@ -189,212 +196,234 @@ class PlayerEventsTest : public qeltest::AnimatorTest {
     frames(n);
   }
 
+  // The labels of what a row's spawner starts, joined by " + " where the
+  // row packs several (binding it again records them).
+  std::string labelsOf(const qel::EventSource& e) {
+    const size_t before = bound.size();
+    e.spawnerFactory(fighter);
+    std::string out;
+    for (size_t k = before; k < bound.size(); ++k)
+      out += (out.empty() ? "" : " + ") + bound[k].label;
+    bound.resize(before);
+    return out;
+  }
+
   qel::SceneFighters* fighters = nullptr;
   qel::PlayerHooks hooks;
   Animator* fighter = nullptr;
   std::vector<Row> bound;
   std::vector<Fired> fired;
+  std::vector<qel::EventSource> rows;
 };
 
 const std::string SWING = "SE $LIB/se/swing.wav";
 const std::string GREATSWING = "SE $LIB/se/greatswing.wav";
 const std::string R1 = "SE $LIB/player/twinblade/r1.wav";
 
-// The rows every fighter has, in the order they are added, in three parts
-// between which the rows of the uniques go.
-std::vector<Row> commonRows() {
-  std::vector<Row> t = {
-      {"run", 5, "runSmoke"},
-      {"run", 17, "runSmoke"},
-      {"run_greatsword", 5, "runSmoke"},
-      {"run_greatsword", 11, "runSmoke"},
-      {"run_scythe", 5, "runSmoke"},
-      {"run_scythe", 17, "runSmoke"},
-      {"strike0", 0, SWING},
-      {"strike1", 0, SWING},
-      {"strike2", 0, SWING},
-      {"counter0", 0, "SE $LIB/se/guardswing.wav"},
-      {"counter1", 0, SWING},
-      {"counter1", 10, SWING},
-      {"twinblade_l0", 0, SWING},
-      {"twinblade_l1", 0, SWING},
-      {"twinblade_l2", 0, SWING},
-      {"twinblade_l3", 0, SWING},
-      {"twinblade_l4", 0, SWING},
-      {"twinblade_l5", 4, SWING},
-      {"onehandsword_l0", 1, SWING},
-      {"onehandsword_l1", 7, SWING},
-      {"onehandsword_l2", 7, SWING},
-      {"onehandsword_l3", 13, GREATSWING},
+// One row of the fighters' event table as its Part lists it: animation,
+// frame, offset and direction in the fighter's frame, and what it starts
+// (the labels the recording hooks give, " + " between packed spawners).
+struct PartRow {
+  std::string animation;
+  double frame;
+  Vector3 offset;
+  Vector3 direction;
+  std::string spawner;
+};
+
+// The table for a weapon: rows 1 to 104 in the order they are added, the
+// rows of a key only for that key, the killer-dagger rows only for it.
+std::vector<PartRow> partRows(const std::string& key, const std::string& mesh) {
+  const bool unique = key != "ironsword" && key != "mithrildoll";
+  const std::string u = unique ? key : "";
+  const bool killer = key == "killerdagger";
+  const Vector3 O(0.0f, 0.0f, 0.0f), F(0.0f, 1.0f, 0.0f);
+  std::vector<PartRow> t;
+  auto add = [&t](std::string animation, double frame, Vector3 offset, Vector3 direction,
+                  std::string spawner) {
+    t.push_back({std::move(animation), frame, offset, direction, std::move(spawner)});
   };
+  auto at = [&](std::string animation, double frame, std::string spawner) {
+    add(std::move(animation), frame, O, F, std::move(spawner));
+  };
+  const Vector3 stepL(0.05f, 0.1f, -0.5f), stepR(-0.05f, 0.1f, -0.5f);
+  add("run", 5, stepL, F, "runSmoke");
+  add("run", 17, stepR, F, "runSmoke");
+  add("run_greatsword", 5, stepL, F, "runSmoke");
+  add("run_greatsword", 11, stepR, F, "runSmoke");
+  add("run_scythe", 5, stepL, F, "runSmoke");
+  add("run_scythe", 17, stepR, F, "runSmoke");
+  for (const char* a : {"strike0", "strike1", "strike2"}) at(a, 0, SWING);
+  at("counter0", 0, "SE $LIB/se/guardswing.wav");
+  at("counter1", 0, SWING);
+  at("counter1", 10, SWING);
+  for (const char* a :
+       {"twinblade_l0", "twinblade_l1", "twinblade_l2", "twinblade_l3", "twinblade_l4"})
+    at(a, 0, SWING);
+  at("twinblade_l5", 4, SWING);
+  at("onehandsword_l0", 1, SWING);
+  at("onehandsword_l1", 7, SWING);
+  at("onehandsword_l2", 7, SWING);
+  at("onehandsword_l3", 13, GREATSWING);
+  if (key == "krando") add("onehandsword_l3", 16, Vector3(0.0f, 2.1f, -0.6f), F, "krandoShock");
+  if (key == "gersk") {
+    add("onehandsword_l1", 8, Vector3(4.0f, 2.0f, 0.0f), Vector3(-1.0f, 0.0f, 0.0f), "FIRE");
+    add("onehandsword_l2", 8, Vector3(-5.0f, 1.5f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), "FIRE");
+    add("onehandsword_l2", 10, Vector3(-3.0f, 3.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f), "FIRE");
+    add("onehandsword_l3", 16, Vector3(0.0f, -0.5f, 0.0f), F, "FIRE");
+    add("onehandsword_l3", 18, Vector3(-1.5f, 0.0f, 0.0f), F, "FIRE");
+    add("onehandsword_l3", 20, Vector3(1.5f, 0.5f, 0.0f), F, "FIRE");
+    add("dokan", 9, Vector3(0.0f, 0.5f, 0.0f), F, "preDokan");
+    add("dokan", 33, Vector3(0.1295f, 0.1741f, 0.4366f), F, "kyu");
+    add("dokan", 33, Vector3(0.0f, 5.5f, 0.0f), F, "dokan");
+    at("four_of_a_kind", 1, "SE $LIB/se/killer.wav");
+    // θ = (i + 2)·π/2: facing −x, −y, then +x.
+    const Vector3 facing[3] = {{-1.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 0.0f}};
+    for (int i = 0; i < 3; ++i)
+      add("four_of_a_kind", 6 * i + 6, F, facing[i], "4kGersk " + std::to_string(i));
+    for (int i = 0; i < 16; ++i) {
+      const double a = i * 2.399949894539843;
+      const Vector3 c(float(0.5 * std::cos(a)), float(1.0 + 0.5 * std::sin(a)), 0.0f);
+      const Vector3 d(float(-std::sin(a)), float(std::cos(a)), 0.0f);  // a + π/2
+      add("four_of_a_kind", 2 * i + 33, c, d, "4kLaser");
+      add("four_of_a_kind", 2 * i + 33, c - d * 3.0f, d, "4kLaserEffect");
+      if (i % 2 == 0) add("four_of_a_kind", 2 * i + 33, c - d * 1.5f, d, "gerskFireParticle");
+      at("four_of_a_kind", 2 * i + 33, R1);
+    }
+    add("four_of_a_kind", 66, Vector3(0.0f, 2.0f, 0.0f), F, "4kPreDokan");
+    add("four_of_a_kind", 99, Vector3(0.0f, 2.0f, 0.0f), F, "dokan");
+  }
+  add("onehandsword_r", 1, Vector3(0.0f, 0.5f, 0.0f), F, "pirrakShot");
+  at("udrel_l0", 1, "udrelLWind 1");
+  at("udrel_l1", 2, "udrelLWind -1");
+  at("udrel_l1", 6, "udrelLWind -1");
+  for (int i = 2; i <= 59; i += 3) at("udrel_l2", i, "udrelLWind 1");
+  add("udrel_r", 12, F, F, "udrelRWind");
+  add("udrel_r", 54, F, F, "udrelRWind3");
+  if (killer) {
+    at("killerdagger_l0", 1, SWING);
+    at("killerdagger_l1", 2, SWING);
+    at("killerdagger_l1", 4, SWING);
+    add("killerdagger_l2", 2, Vector3(-0.1f, 0.25f, 0.0f), F, "killerLTrajectory 0");
+    add("killerdagger_l2", 12, Vector3(0.1f, 0.25f, 0.0f), F, "killerLTrajectory 1");
+    add("killerdagger_l2", 14, Vector3(0.0f, 0.25f, 0.0f), F, "killerLTrajectory 2");
+    at("killerdagger_r0", 0, "killerDaggerREffect");
+    at("killerdagger_r1", 0, "rattackB");
+    at("killerdagger_r1", 1, "rattack");
+    at("killerdagger_r1", 1, R1);
+    at("killerdagger_r1", 2, "rattackB");
+    at("killerdagger_r1", 3, "rattack");
+    at("killerdagger_r1", 3, R1);
+  }
+  at("greatsword_l", 6, GREATSWING);
+  at("greatsword_l1", 6, GREATSWING);
+  at("greatsword_r1", 10, GREATSWING);
+  add("greatsword_l", 15, Vector3(0.0f, 1.5f, -0.5f), F, "stampSmoke");
+  add("greatsword_r1", 15, Vector3(0.0f, 1.5f, -0.5f), F, "stampSmoke");
+  at("scythe_l0", 6, GREATSWING);
+  at("scythe_l1", 6, GREATSWING);
+  at("scythe_r", 10, GREATSWING);
+  add("scythe_r", 15, Vector3(-1.0f, -1.0f, 0.0f), Vector3(-0.707107f, 0.707107f, 0.0f),
+      "scytheRAttack");
+  at("dagger_l", 0, SWING);
+  at("dagger_l1", 0, SWING);
+  // Only a dagger fighter has a dagger state; the others' throws do nothing.
+  const std::string throwing = killer ? "killerThrow" : "throwDagger none";
+  const std::string turning = killer ? "turningPoint" : "turningPoint none";
+  add("dagger_l", 2, Vector3(0.24f, 0.21f, 0.25f), F, throwing);
+  add("dagger_l1", 2, Vector3(-0.24f, 0.21f, 0.25f), F, throwing);
+  at("dagger_r", 1, turning);
+  at("dagger_r", 1, "SE $LIB/se/dagger_r.wav");
+  at("dagger_r1", 1, turning);
+  at("dagger_r1", 1, "SE $LIB/se/dagger_r.wav");
+  add("shot", 11, Vector3(0.1f, 0.4f, 0.2f), F, "shotArrow");
+  const std::string dollL = "dollL " + u + " " + mesh;
+  add("doll_l1", 3, Vector3(0.5f, 0.4f, 0.0f), F, dollL);
+  add("doll_l1", 4, Vector3(-0.5f, 0.4f, 0.0f), F, dollL);
+  add("doll_l1", 5, Vector3(1.0f, 0.2f, 0.0f), F, dollL);
+  add("doll_l1", 6, Vector3(-1.0f, 0.2f, 0.0f), F, dollL);
+  const Vector3 below(0.0f, -0.2f, 0.0f);
+  add("doll_r", -4, below, F, key == "tembra" ? "targetCursor seeking" : "targetCursor");
+  const std::string dollR = "dollR " + u + " " + mesh + " + SE $LIB/se/doll.wav";
+  add("doll_r", 2, below, F, dollR);
+  add("doll_r1", 2, below, F, dollR);
+  const Vector3 hand(0.0f, 0.9f, 0.0f);
+  add("volmitar_l", 18, hand, F,
+      key == "mini" ? "volmitarLCharge + starBullet" : "volmitarLCharge");
+  add("volmitar_l", 34, hand, F, "shotVolmitarL + backImpulse 5");
+  add("volmitar_l", 55, hand, F, "shotVolmitarL + backImpulse 5");
+  add("volmitar_l", 73, hand, F, "shotVolmitarL + backImpulse 7");
+  const Vector3 handR(0.0f, 0.82f, -0.02f);
+  add("volmitar_r", 5, handR, F, SWING);
+  add("volmitar_r", 17, handR, F, "volmitarRCharge");
+  add("volmitar_r", 60, handR, F, "shotVolmitarR");
+  const Vector3 feet(0.0f, 0.0f, -0.5f);
+  add("twinblade_r1", 0, feet, F, "smoke $LIB/player/twinblade/r1.wav");
+  at("chargeshot0", 5, "chargeShotEffect");
+  add("chargeshot2", 0, Vector3(0.1f, 0.4f, 0.2f), F, "chargeShot");
+  add("avoid", 0, feet, F, "avoidSmoke");
+  if (key == "tirmo") {
+    at("fostrabellin", 1, "fostrabellinSpark 0 + fostrabellinSpark 1");
+    const float P[8][2] = {{0.0f, 0.0f},   {-2.03f, 2.17f},  {3.18f, 1.6f},   {-2.9f, -0.67f},
+                           {1.98f, 3.56f}, {-0.87f, -2.23f}, {-1.49f, 3.88f}, {2.35f, -1.38f}};
+    for (int j = 0; j < 8; ++j) {
+      const Vector3 pj(P[j][0], P[j][1], 0.0f);
+      Vector3 d = F - pj;
+      d.normalize();
+      add("fostrabellin", 3 * j + 19, feet, F, "smoke $LIB/player/twinblade/r1.wav");
+      add("fostrabellin", 3 * j + 19, pj, d, "fbLaser + fbLaserEffect");
+    }
+    at("fostrabellin", 51, "smoke $LIB/se/greatswing.wav");
+  }
+  if (key == "sotobaff") {
+    for (int f : {0, 10, 20}) {
+      at("kaopan", f, "strikeImpulse 5");
+      at("kaopan", f + 2, f < 20 ? SWING : GREATSWING);
+    }
+    at("shotsotoba0", -4, "targetCursor seeking");
+    add("shotsotoba1", -100, Vector3(0.0f, -0.5f, 0.0f), F, "tablets");
+  }
   return t;
 }
 
-std::vector<Row> laterRows() {
-  std::vector<Row> t = {
-      {"onehandsword_r", 1, "pirrakShot"},
-      {"udrel_l0", 1, "udrelLWind 1"},
-      {"udrel_l1", 2, "udrelLWind -1"},
-      {"udrel_l1", 6, "udrelLWind -1"},
-  };
-  for (int i = 2; i <= 59; i += 3) t.push_back({"udrel_l2", i, "udrelLWind 1"});
-  t.insert(t.end(), {{"udrel_r", 12, "udrelRWind"}, {"udrel_r", 54, "udrelRWind3"}});
-  return t;
+std::ostream& operator<<(std::ostream& o, const Vector3& v) {
+  return o << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
-// `throwing` is the dagger throw, `mesh` the weapon's mesh file, `unique`
-// its key, `cursor` the doll's target cursor.
-std::vector<Row> closingRows(const std::string& throwing, const std::string& turning,
-                             const std::string& unique, const std::string& mesh,
-                             const std::string& cursor,
-                             const std::vector<std::string>& volmitarCharge) {
-  std::vector<Row> t = {
-      {"greatsword_l", 6, GREATSWING},
-      {"greatsword_l1", 6, GREATSWING},
-      {"greatsword_r1", 10, GREATSWING},
-      {"greatsword_l", 15, "stampSmoke"},
-      {"greatsword_r1", 15, "stampSmoke"},
-      {"scythe_l0", 6, GREATSWING},
-      {"scythe_l1", 6, GREATSWING},
-      {"scythe_r", 10, GREATSWING},
-      {"scythe_r", 15, "scytheRAttack"},
-      {"dagger_l", 0, SWING},
-      {"dagger_l1", 0, SWING},
-      {"dagger_l", 2, throwing},
-      {"dagger_l1", 2, throwing},
-      {"dagger_r", 1, turning},
-      {"dagger_r", 1, "SE $LIB/se/dagger_r.wav"},
-      {"dagger_r1", 1, turning},
-      {"dagger_r1", 1, "SE $LIB/se/dagger_r.wav"},
-      {"shot", 11, "shotArrow"},
-      {"doll_l1", 3, "dollL " + unique + " " + mesh},
-      {"doll_l1", 4, "dollL " + unique + " " + mesh},
-      {"doll_l1", 5, "dollL " + unique + " " + mesh},
-      {"doll_l1", 6, "dollL " + unique + " " + mesh},
-      {"doll_r", -4, cursor},
-      {"doll_r", 2, "dollR " + unique + " " + mesh},
-      {"doll_r", 2, "SE $LIB/se/doll.wav"},
-      {"doll_r1", 2, "dollR " + unique + " " + mesh},
-      {"doll_r1", 2, "SE $LIB/se/doll.wav"},
-  };
-  for (const std::string& c : volmitarCharge) t.push_back({"volmitar_l", 18, c});
-  for (auto [frame, v] : {std::pair{34, "5"}, std::pair{55, "5"}, std::pair{73, "7"}}) {
-    t.push_back({"volmitar_l", frame, "shotVolmitarL"});
-    t.push_back({"volmitar_l", frame, std::string("backImpulse ") + v});
-  }
-  t.insert(t.end(), {
-                        {"volmitar_r", 5, SWING},
-                        {"volmitar_r", 17, "volmitarRCharge"},
-                        {"volmitar_r", 60, "shotVolmitarR"},
-                        {"twinblade_r1", 0, "smoke $LIB/player/twinblade/r1.wav"},
-                        {"chargeshot0", 5, "chargeShotEffect"},
-                        {"chargeshot2", 0, "chargeShot"},
-                        {"avoid", 0, "avoidSmoke"},
-                    });
-  return t;
-}
-
-std::vector<Row> concat(std::vector<std::vector<Row>> parts) {
-  std::vector<Row> all;
-  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-const std::string IRON_SWORD = "$LIB/player/sword/iron/body.wuxm";
-
-TEST_F(PlayerEventsTest, APlainFighterBindsTheCommonRowsInOrder) {
-  build("ironsword");
-  const std::vector<Row> expected =
-      concat({commonRows(), laterRows(),
-              closingRows("throwDagger none", "turningPoint none", "", IRON_SWORD, "targetCursor",
-                          {"volmitarLCharge"})});
-  EXPECT_EQ(bound.size(), expected.size());
-  for (size_t k = 0; k < std::min(bound.size(), expected.size()); ++k)
-    EXPECT_EQ(bound[k], expected[k]) << "row " << k;
-}
-
-TEST_F(PlayerEventsTest, UniqueWeaponsAddTheirRows) {
-  std::vector<Row> gersk = {
-      {"onehandsword_l1", 8, "FIRE"},  {"onehandsword_l2", 8, "FIRE"},
-      {"onehandsword_l2", 10, "FIRE"}, {"onehandsword_l3", 16, "FIRE"},
-      {"onehandsword_l3", 18, "FIRE"}, {"onehandsword_l3", 20, "FIRE"},
-      {"dokan", 9, "preDokan"},        {"dokan", 33, "kyu"},
-      {"dokan", 33, "dokan"},          {"four_of_a_kind", 1, "SE $LIB/se/killer.wav"}};
-  for (int i = 0; i < 3; ++i)
-    gersk.push_back({"four_of_a_kind", 6 * i + 6, "4kGersk " + std::to_string(i)});
-  for (int i = 0; i < 16; ++i) {
-    gersk.push_back({"four_of_a_kind", 2 * i + 33, "4kLaser"});
-    gersk.push_back({"four_of_a_kind", 2 * i + 33, "4kLaserEffect"});
-    if (i % 2 == 0) gersk.push_back({"four_of_a_kind", 2 * i + 33, "gerskFireParticle"});
-    gersk.push_back({"four_of_a_kind", 2 * i + 33, R1});
-  }
-  gersk.push_back({"four_of_a_kind", 66, "4kPreDokan"});
-  gersk.push_back({"four_of_a_kind", 99, "dokan"});
-
-  std::vector<Row> killer = {{"killerdagger_l0", 1, SWING},
-                             {"killerdagger_l1", 2, SWING},
-                             {"killerdagger_l1", 4, SWING},
-                             {"killerdagger_l2", 2, "killerLTrajectory 0"},
-                             {"killerdagger_l2", 12, "killerLTrajectory 1"},
-                             {"killerdagger_l2", 14, "killerLTrajectory 2"},
-                             {"killerdagger_r0", 0, "killerDaggerREffect"},
-                             {"killerdagger_r1", 0, "rattackB"},
-                             {"killerdagger_r1", 1, "rattack"},
-                             {"killerdagger_r1", 1, R1},
-                             {"killerdagger_r1", 2, "rattackB"},
-                             {"killerdagger_r1", 3, "rattack"},
-                             {"killerdagger_r1", 3, R1}};
-  std::vector<Row> tirmo = {{"fostrabellin", 1, "fostrabellinSpark 0"},
-                            {"fostrabellin", 1, "fostrabellinSpark 1"}};
-  for (int j = 0; j < 8; ++j) {
-    tirmo.push_back({"fostrabellin", 3 * j + 19, "smoke $LIB/player/twinblade/r1.wav"});
-    tirmo.push_back({"fostrabellin", 3 * j + 19, "fbLaser"});
-    tirmo.push_back({"fostrabellin", 3 * j + 19, "fbLaserEffect"});
-  }
-  tirmo.push_back({"fostrabellin", 51, "smoke $LIB/se/greatswing.wav"});
-  std::vector<Row> sotobaff;
-  for (int f : {0, 10, 20}) {
-    sotobaff.push_back({"kaopan", f, "strikeImpulse 5"});
-    sotobaff.push_back({"kaopan", f + 2, f < 20 ? SWING : GREATSWING});
-  }
-  sotobaff.push_back({"shotsotoba0", -4, "targetCursor seeking"});
-  sotobaff.push_back({"shotsotoba1", -100, "tablets"});
-
-  struct Variant {
+TEST_F(PlayerEventsTest, EachWeaponBindsTheTableRowsInOrderWithTheirPlaces) {
+  const struct {
     const char* weapon;
-    std::vector<Row> afterCommon, afterLater, atEnd;
-    std::string throwing = "throwDagger none", mesh, cursor = "targetCursor";
-    std::string turning = "turningPoint none";
-    std::vector<std::string> volmitarCharge = {"volmitarLCharge"};
-  } variants[] = {
-      {.weapon = "krando",
-       .afterCommon = {{"onehandsword_l3", 16, "krandoShock"}},
-       .mesh = "$LIB/player/onehandsword/krando/body.wuxm"},
-      {.weapon = "gersk", .afterCommon = gersk, .mesh = "$LIB/player/onehandsword/gersk/body.wuxm"},
-      {.weapon = "killerdagger",
-       .afterLater = killer,
-       .throwing = "killerThrow",
-       .mesh = "$LIB/player/dagger/killerdagger/body.wuxm",
-       .turning = "turningPoint"},
-      {.weapon = "tirmo", .atEnd = tirmo, .mesh = "$LIB/player/twinblade/tirmo/body.wuxm"},
-      {.weapon = "sotobaff", .atEnd = sotobaff, .mesh = "$LIB/player/doll/sotobaff/body.wuxm"},
-      {.weapon = "tembra",
-       .mesh = "$LIB/player/doll/tembra/body.wuxm",
-       .cursor = "targetCursor seeking"},
-      {.weapon = "mini",
-       .mesh = "$LIB/player/volmitar/mini/body.wuxm",
-       .volmitarCharge = {"volmitarLCharge", "starBullet"}},
+    std::string mesh;
+  } weapons[] = {
+      {"ironsword", "$LIB/player/sword/iron/body.wuxm"},
+      {"mithrildoll", "$LIB/player/doll/mithril/body.wuxm"},
+      {"krando", "$LIB/player/onehandsword/krando/body.wuxm"},
+      {"gersk", "$LIB/player/onehandsword/gersk/body.wuxm"},
+      {"killerdagger", "$LIB/player/dagger/killerdagger/body.wuxm"},
+      {"tirmo", "$LIB/player/twinblade/tirmo/body.wuxm"},
+      {"sotobaff", "$LIB/player/doll/sotobaff/body.wuxm"},
+      {"tembra", "$LIB/player/doll/tembra/body.wuxm"},
+      {"mini", "$LIB/player/volmitar/mini/body.wuxm"},
   };
-  for (const Variant& v : variants) {
-    SCOPED_TRACE(v.weapon);
-    build(v.weapon);
-    const std::string unique = v.weapon;
-    std::vector<Row> expected = concat(
-        {commonRows(), v.afterCommon, laterRows(), v.afterLater,
-         closingRows(v.throwing, v.turning, unique, v.mesh, v.cursor, v.volmitarCharge), v.atEnd});
-    EXPECT_EQ(bound.size(), expected.size());
-    for (size_t k = 0; k < std::min(bound.size(), expected.size()); ++k)
-      EXPECT_EQ(bound[k], expected[k]) << "row " << k;
+  for (const auto& w : weapons) {
+    SCOPED_TRACE(w.weapon);
+    build(w.weapon);
+    const std::vector<PartRow> expected = partRows(w.weapon, w.mesh);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const qel::EventSource& got = rows[k];
+      const PartRow& e = expected[k];
+      SCOPED_TRACE("row " + std::to_string(k) + ": " + e.animation + "@" +
+                   std::to_string(int(e.frame)) + " " + e.spawner);
+      EXPECT_EQ(got.animation, e.animation);
+      EXPECT_EQ(got.frame, e.frame);
+      EXPECT_EQ(labelsOf(got), e.spawner);
+      for (auto [g, x] : {std::pair{got.offset, e.offset}, std::pair{got.direction, e.direction}}) {
+        EXPECT_NEAR(g.x, x.x, 1e-5f) << g << " " << x;
+        EXPECT_NEAR(g.y, x.y, 1e-5f) << g << " " << x;
+        EXPECT_NEAR(g.z, x.z, 1e-5f) << g << " " << x;
+      }
+    }
   }
 }
 

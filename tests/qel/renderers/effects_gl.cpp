@@ -1,7 +1,8 @@
 // Effects drawn for real under Xvfb from the generated data: a beam, a
 // shine, a ring, a particle burst, a skinned glow and a weapon trail each
 // light the screen where the camera sees them (a screenshot of each is
-// written beside the test binary for review), and the trail starts one
+// written beside the test binary for review), a beam of no ribbons draws
+// nothing, and the trail starts one
 // striker per swing, none more while hit-stop holds its timer.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -86,6 +87,13 @@ class EffectsTest : public qeltest::RendererTest {
 TEST_F(EffectsTest, BeamAcrossTheView) {
   expectCentred(qel::beamPolyline(3.0f, 0.25f, 2.0f, 1, qel::BeamColor::red), "beam", 4,
                 Vector3(1.0f, 0.0f, 0.0f), Vector3(-1.5f, 4.0f, 0.0f));
+}
+
+TEST_F(EffectsTest, ABeamOfNoRibbonsDrawsNothing) {
+  Animator* a = make(qel::beamPolyline(3.0f, 0.25f, 2.0f, 0, qel::BeamColor::red));
+  a->enter(Vector3(-1.5f, 4.0f, 0.0f));
+  a->orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
+  for (int f = 0; f < 3; ++f) EXPECT_EQ(shoot().lit, 0) << "frame " << f;
 }
 
 TEST_F(EffectsTest, Shine) {

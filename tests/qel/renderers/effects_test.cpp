@@ -71,19 +71,6 @@ TEST(BeamRibbons, OffsetsAreOneWidthApartAndCentred) {
   }
 }
 
-TEST(BeamRibbons, ZeroSegmentsDrawNothingAndTouchNoDrawer) {
-  // No polyline and no head: drawing a single ribbon would dereference them.
-  qel::PolylineComponent c;
-  c.segments = 0;
-  c.width = 1.0f;
-  c.range = 10.0f;
-  qel::Animator a;
-  a.timer.lengths = {1.0};
-  a.timer.position = {0, 0.5};
-  a.position = Vector3(0.0f, 0.0f, 0.0f);
-  c.draw(&a);
-}
-
 TEST(BeamHead, EighteenFanVerticesWithTheCrossSectionTexture) {
   const auto v = qel::beamHeadVertices(2.0f);
   ASSERT_EQ(v.size(), 18u);

@@ -73,13 +73,13 @@ TEST(RadarLayout, MarksAroundTheCentre) {
 }
 
 TEST(RadarLayout, SquareOfA640By480Screen) {
-  EXPECT_NEAR(X0, 1.133333, 1e-6);
-  EXPECT_NEAR(X0 - 0.12, 1.013333, 1e-6);
-  EXPECT_NEAR(X0 + 0.12, 1.253333, 1e-6);
+  // Two players on opposite corners of the 20-unit range mark the corners
+  // of the square: 4/3 − 0.2 ± 0.12 across, 0.8 ± 0.12 up.
   RadarTargets t;
   t.players = {{-20, 20, 0}, {20, -20, 0}};
   std::vector<RadarMark> marks;
   Radar::layout(t, Vector3(0, 0, 0), {1, 0, 0}, {0, 1, 0}, ASPECT, marks);
+  ASSERT_EQ(marks.size(), 2u);
   EXPECT_NEAR(marks[0].position.x, 1.013333, 1e-6);
   EXPECT_NEAR(marks[0].position.y, 0.92, 1e-6);
   EXPECT_NEAR(marks[1].position.x, 1.253333, 1e-6);

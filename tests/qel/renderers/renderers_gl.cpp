@@ -225,7 +225,16 @@ TEST_F(StructTest, ShadowIsBlackOnTheGroundUnderAJumpingAnimator) {
   EXPECT_EQ(m->color, wux::video::BLACK);
   EXPECT_EQ(recording->opaqueMiddleUnlitMeshes.size(), 1u);
   EXPECT_EQ(recording->entries[0].key, 0);
-  (void)a;
+  // Drawn at the animator's x and y, just above the ground, whatever its
+  // height, turned as the animator is.
+  qel::Shadow disc;
+  auto mesh = std::make_shared<RecordingMesh>();
+  disc.mesh = mesh;
+  a->orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
+  disc.draw(a);
+  ASSERT_EQ(mesh->draws.size(), 1u);
+  EXPECT_EQ(mesh->draws[0].position, Vector3(1.0f, 2.0f, 1.0f / 128.0f));
+  EXPECT_EQ(mesh->draws[0].orientation.front, a->orientation.front);
 }
 
 // ---- cursors ----

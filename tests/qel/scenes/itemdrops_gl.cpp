@@ -1,7 +1,8 @@
 // Drop entities and item-get labels in a real scene: the labels' lines per
 // content kind (a flag key without a name shows itself), a coin that jumps,
 // lies, is picked up and delivers its money with its label one second
-// later, a chest never picked that stays, and the flag drop's two forms.
+// later, a chest never picked that stays, and the flag drop's two forms,
+// also as a placed enemy's knock-out leaves them through the client's parts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <string>
 
 #include "qel/core/random.h"
+#include "qel/enemies/enemybuilder.h"
 #include "qel/renderers/droplist.h"
+#include "qel/scenes/client.h"
 #include "qel/scenes/itemdrops.h"
 #include "qel/starters/messagequeue.h"
 #include "tests/qel/scenes/scene_fixture.h"
@@ -132,6 +135,49 @@ TEST_F(DropTest, FlagDropsLieAsTheirChestOrSetTheFlagForEveryone) {
   EXPECT_EQ(qel::drop("bossdone", 3, fighters->players.get())(owner)(&at), nullptr);
   EXPECT_TRUE(party->flags.contains("bossdone"));
   EXPECT_TRUE(second->flags.contains("bossdone"));
+}
+
+// The flag of a placed enemy, knocked out, through the drop the client
+// installs: a flag item lies as its chest and is set only when picked up;
+// any other flag sets at once in every save, beside a boss's drop.
+TEST_F(DropTest, AKnockedOutPlacedEnemyDropsItsFlagThroughTheClientsParts) {
+  qel::installEnemyParts();
+  auto second = save("pirrak", "gollavin");
+  second->timeReference = qel::wallClockSecond();
+  fighters->add(second, qel::Vector2(0.0f, 0.0f), true);
+  struct Case {
+    const char* flag;
+    bool setAtOnce;
+  } cases[] = {{"virlesh", true}, {"pelmu", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    auto pickables = [this] {
+      return std::count_if(qel::animatorRegistry(*scene).animators.begin(),
+                           qel::animatorRegistry(*scene).animators.end(), [](const auto& a) {
+                             return a->useCount > 0 &&
+                                    a->collision.type == qel::CollisionType::pick;
+                           });
+    };
+    const auto before = pickables();
+    qel::EnemySource source;
+    source.name = "usagi";  // an ordinary kind: the flag makes the drop
+    source.rank = 2;
+    source.flag = c.flag;
+    Animator* e = source.create(fighters);
+    Animator::Starter at;
+    at.position = Vector3(8.0f, 0.0f, e->position.z);
+    at.group = qel::CollisionGroup::enemies;
+    e->enter(&at);
+    frame();
+    e->life.value = 0;
+    e->collision.result = qel::CollisionResult::knockedOut;
+    for (int f = 0; f < 300 && e->useCount > 0; ++f) frame();
+    ASSERT_EQ(e->useCount, 0) << "the knock-out ended";
+    EXPECT_GT(pickables(), before) << "something lies to be picked up";
+    EXPECT_EQ(party->flags.contains(c.flag), c.setAtOnce);
+    EXPECT_EQ(second->flags.contains(c.flag), c.setAtOnce);
+  }
+  qel::useEnemyParts({});
 }
 
 }  // namespace

@@ -324,19 +324,14 @@ class EnemyTest : public testing::Test {
 };
 
 TEST_F(EnemyTest, AHeldBackSpecialIsReleasedAfterThreeSecondsOfStandingOrRunning) {
+  bench.setStep(0.125);  // exact in binary: 3 s are 24 steps
   player(Vector3(0.0f, 5.0f, 0.0f));
   random.script({0});  // even: the coin holds the special back
   build();
   bench.frame();  // retargets
   EXPECT_EQ(in->cursor, enemy->position);
-  // The frame after the single-precision sum of steps reaches 3 s.
-  float sum = 0.0f;
-  int expected = 1;
-  while (sum < 3.0f) {
-    sum = float(double(sum) + bench.step());
-    ++expected;
-  }
-  ++expected;
+  // Frames 2 to 25 count the 3 s; frame 26 turns the coin and releases.
+  const int expected = 26;
   int releasedAt = 0;
   for (int f = 2; f <= 400 && releasedAt == 0; ++f) {
     bench.frame();

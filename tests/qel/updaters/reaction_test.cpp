@@ -137,7 +137,13 @@ TEST_F(ReactionTest, AdaptedRecordsStartAtTheirDefaults) {
   Animator* b = bench.make(animations(table), {factory});
   b->enter(Vector3(0.0f, 0.0f, 0.0f));
   b->life.max = 100;
-  b->life.value = 93;  // 100 - 7 = 93: flinches at count 1
+  // At count 1 the threshold is 100 - 7 × 1 = 93: 94 shrugs the hit off,
+  // 93 flinches.
+  b->life.value = 94;
+  b->collision.result = HIT;
+  bench.frame();
+  EXPECT_EQ(b->timer.position.index, index(b, "stand"));
+  b->life.value = 93;
   b->collision.result = HIT;
   bench.frame();
   EXPECT_EQ(b->timer.position.index, index(b, "ko"));
