@@ -39,10 +39,6 @@ Animator* makeDagger(KillerDaggerState* s, Animator* owner) { return s->createDa
 Animator* makeSlash(KillerDaggerState* s, Animator* owner) { return s->createRAttack(owner); }
 Animator* makeCrescent(KillerDaggerState* s, Animator* owner) { return s->createRAttack2(owner); }
 
-struct Throw {
-  KillerDaggerState* state;
-};
-
 Animator* throwAll(KillerDaggerState* state, Animator::Starter* s) {
   state->cross = false;
   DaggerState* d = state->dagger;

@@ -30,7 +30,6 @@ void installApplicationParts(ClientParts& parts) {
   };
   parts.create2ndGameBoard = &create2ndGameBoard;
   parts.createNolloDoor = &createNolloDoor;
-  // Offline: the session is not part of this build's scenes yet.
   parts.createCampCharacter = [](const Character& character, SceneFighters& fighters) {
     return createPlayerSIM(character, &fighters);
   };

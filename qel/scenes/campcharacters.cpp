@@ -160,20 +160,23 @@ std::string secondFighterName(const SceneFighters& fighters) {
   return displayName(fighters.players->items[1].player->name);
 }
 
+void askToJoin(Animator* speaker, std::string question, ChoiceCallback onAnswer) {
+  talklistbox(speaker, std::move(question), {ANSWER_YES, ANSWER_NO}, std::move(onAnswer), nullptr,
+              0);
+}
+
 void offerToJoin(SceneFighters* fighters, Animator* speaker, std::string question,
                  std::string roster, Animator* leaving, Animator::Event onNo) {
-  talklistbox(
-      speaker, std::move(question), {ANSWER_YES, ANSWER_NO},
-      [fighters, roster, leaving, onNo](Animator* s, int32_t choice) {
-        if (choice != 0) {
-          if (onNo) onNo(s);
-          return;
-        }
-        fighters->players->items.at(1).player->name = roster;
-        fighters->reload(1, nullptr);
-        leaving->terminate();
-      },
-      nullptr, 0);
+  askToJoin(speaker, std::move(question),
+            [fighters, roster, leaving, onNo](Animator* s, int32_t choice) {
+              if (choice != 0) {
+                if (onNo) onNo(s);
+                return;
+              }
+              fighters->players->items.at(1).player->name = roster;
+              fighters->reload(1, nullptr);
+              leaving->terminate();
+            });
 }
 
 std::vector<std::string> SIMTalkSource::getTexts(Animator* candidate) {

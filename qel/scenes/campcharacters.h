@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "qel/core/animator.h"
+#include "qel/scenes/script.h"
 #include "qel/state/characters.h"
-#include "wux/video/mesh.h"
 #include "qel/state/player.h"
 #include "qel/state/scenefighters.h"
+#include "wux/video/mesh.h"
 
 namespace qel {
 
@@ -56,6 +57,10 @@ inline constexpr const char* CANDIDATE_ARMATURE = "$LIB/base/kovrel/armature.wux
 std::string displayName(std::string_view roster);
 // The display name of fighter #1's character (index 1 of the players).
 std::string secondFighterName(const SceneFighters& fighters);
+
+// The invite question on speaker, with the entries "はい" (0) and "いいえ";
+// its click runs onAnswer with the chosen entry (negative when cancelled).
+void askToJoin(Animator* speaker, std::string question, ChoiceCallback onAnswer);
 
 // Asks on speaker whether roster joins in place of fighter #1: "はい" gives
 // fighter #1's record that character, rebuilds it and ends leaving;

@@ -153,9 +153,9 @@ void DarvuneTalk::onSelect(Animator* keeper, int32_t index) {
     return;
   }
   if (index >= 0 && index == inviteIndex) {
-    offerToJoin(fighters, keeper,
-                format("<%s>と別れてダルヴネを仲間にしますか？", secondFighterName(*fighters)),
-                "darvune", keeper, nullptr);
+    askToJoin(keeper,
+              format("<%s>と別れてダルヴネを仲間にしますか？", secondFighterName(*fighters)),
+              wux::base::curry(&DarvuneTalk::onOffer, this));
     return;
   }
   talkprint(keeper, goodbye(), nullptr);

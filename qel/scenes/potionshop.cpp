@@ -85,9 +85,9 @@ void NaskelTalk::onTalkSelect(Animator* keeper, int32_t index) {
   if (index == 0) return buylist(keeper);
   if (index == 1) return selllist(keeper);
   if (index > 0 && index == inviteIndex) {
-    offerToJoin(fighters, keeper,
-                format("<%s>と別れて<ナスケル>を仲間にしますか？", secondFighterName(*fighters)),
-                "naskel", keeper, nullptr);
+    askToJoin(keeper,
+              format("<%s>と別れて<ナスケル>を仲間にしますか？", secondFighterName(*fighters)),
+              wux::base::curry(&NaskelTalk::onOffer, this));
     return;
   }
   if (!firstFlags(this).contains("naskel_hg")) return talkprint(keeper, BYE, nullptr);

@@ -5,6 +5,7 @@
 // slot in memory until something saves it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -302,6 +303,49 @@ TEST_F(CampTest, FoodStallMenuListsItsEntriesByFlags) {
   EXPECT_EQ(talk.inviteIndex, 2);
   talk.robot = true;
   EXPECT_EQ(talk.menuEntries(talk.menuFlag()).size(), 3u) << "the robot never invites";
+}
+
+TEST_F(CampTest, TheStallAndTheShopInviteTheirKeepersIntoTheParty) {
+  qel::DarvuneTalk darvune;
+  darvune.fighters = fighters;
+  qel::NaskelTalk naskel;
+  naskel.fighters = fighters;
+  naskel.players = fighters->players.get();
+  struct Case {
+    const char* roster;
+    const char* flag;
+    std::function<void(Animator*)> invite;  // picks "仲間に誘う" on the keeper
+  } cases[] = {
+      {"darvune", "garvel",
+       [&](Animator* k) {
+         darvune.menuEntries(darvune.menuFlag());
+         darvune.onSelect(k, darvune.inviteIndex);
+       }},
+      {"naskel", "pembrik_z",
+       [&](Animator* k) {
+         naskel.inviteIndex = 2;
+         naskel.onTalkSelect(k, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.roster);
+    setFlags({c.flag});
+    fighters->players->items[1].player->name = "kiris";
+    Animator* k = Animator::create(*scene, in, "stand", scenetest::table({"stand", "talk"}));
+    k->enter(Vector3(0.0f, 2.0f, 0.0f));
+    const int before = builds;
+    c.invite(k);
+    choose(1);  // "いいえ": nothing changes
+    frames(2);
+    EXPECT_EQ(fighters->players->items[1].player->name, "kiris");
+    EXPECT_GT(k->useCount, 0);
+    c.invite(k);
+    choose(0);  // "はい"
+    EXPECT_EQ(fighters->players->items[1].player->name, c.roster);
+    EXPECT_EQ(builds, before + 1);
+    frames(2);
+    EXPECT_EQ(k->useCount, 0) << "the keeper left";
+  }
 }
 
 TEST_F(CampTest, PotionPacksAndTheirRefusal) {
