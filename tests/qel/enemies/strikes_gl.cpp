@@ -99,6 +99,8 @@ TEST_F(StrikesTest, TrailsStrikeAlongTheirWindowWithHalfTheBladeAsRadius) {
 
 TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond) {
   constexpr float PI = std::numbers::pi_v<float>;
+  // The button starts the attack; a case without one (−1) enters its
+  // animation directly, as the ride or the charge before it would.
   struct Case {
     const char* kind;
     int32_t button;
@@ -108,6 +110,37 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     bool segment;
     Vector3 p1, p2;
   } cases[] = {
+      {"hendrel", -1, 0.05, "attack0_straight", 1.0f, 100.0f, 0.0f, false, {}, {}},
+      {"wolb",
+       0,
+       0.2,
+       "attack_l",
+       1.1f,
+       float(qel::f2t(10)),
+       0.0f,
+       true,
+       {0, 0.5f, 0},
+       {0, 1.1f, 0}},
+      {"vaskurn",
+       0,
+       0.2,
+       "attack_l",
+       1.1f,
+       float(qel::f2t(10)),
+       0.0f,
+       true,
+       {0, 0.5f, 0},
+       {0, 1.1f, 0}},
+      {"giga_dammerl",
+       -1,
+       0.05,
+       "attack2_run",
+       2.2f,
+       float(qel::f2t(100)),
+       0.0f,
+       true,
+       {0, 0.5f, -1.0f},
+       {0, 3.087f, -1.0f}},
       {"usagi", 0, 1.0, "attack1", 1.1f, float(qel::f2t(10)), PI / 2.0f, false, {}, {}},
       {"maid_fairy",
        0,
@@ -134,7 +167,12 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     SCOPED_TRACE(c.kind);
     struck.clear();
     Animator* e = puppet(c.kind);
-    attack(e, c.button, c.seconds);
+    if (c.button >= 0) {
+      attack(e, c.button, c.seconds);
+    } else {
+      e->timer.update({e->animationIndex(c.animation), 0.0});
+      steps(int(c.seconds * 60.0));
+    }
     ASSERT_EQ(animationOf(e), c.animation);
     ASSERT_EQ(struck.size(), 1u);
     const auto& s = struck[0].source;
@@ -150,7 +188,9 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     EXPECT_EQ(struck[0].hasSegment, c.segment);
     if (c.segment) {
       EXPECT_FLOAT_EQ(struck[0].from.y, c.p1.y);
+      EXPECT_FLOAT_EQ(struck[0].from.z, c.p1.z);
       EXPECT_FLOAT_EQ(struck[0].to.y, c.p2.y);
+      EXPECT_FLOAT_EQ(struck[0].to.z, c.p2.z);
     }
     e->terminate();
     step();

@@ -1,5 +1,6 @@
 // The player fighter as the builder makes it from the generated data:
-// every weapon builds for two characters and enters a scene, the unique
+// every slot of the game's hooks is filled, every weapon builds for two
+// characters and enters a scene, the unique
 // hooks run for their weapons only, attacks that meet a guard window deal
 // nothing and count as guarded, and each hit leaves the fighter out of
 // reach for its weapon's time.
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qel/core/collisiondispatcher.h"
@@ -72,6 +74,93 @@ class FighterTest : public qeltest::AnimatorTest {
   Animator attacker;
   int knockOuts = 0;
 };
+
+// An empty slot would silently drop its event, trail or motion rows.
+TEST(PlayerHooks, EverySlotOfTheGamesHooksIsFilled) {
+  const qel::PlayerHooks& h = qel::playerHooks();
+  const qel::WeaponHooks& w = h.weapons;
+  const std::pair<const char*, bool> own[] = {
+      {"charger", bool(h.charger)},
+      {"tablets", bool(h.tablets)},
+      {"killerDagger", bool(h.killerDagger)},
+      {"trails", bool(h.trails)},
+      {"events", bool(h.events)},
+      {"motions", bool(h.motions)},
+      {"voice", bool(h.voice)},
+      {"companion", bool(h.companion)},
+  };
+  const std::pair<const char*, bool> weapons[] = {
+      {"sound", bool(w.sound)},
+      {"smoke", bool(w.smoke)},
+      {"runSmoke", bool(w.runSmoke)},
+      {"avoidSmoke", bool(w.avoidSmoke)},
+      {"stampSmoke", bool(w.stampSmoke)},
+      {"striker", bool(w.striker)},
+      {"hit1", bool(w.hit1)},
+      {"hit2", bool(w.hit2)},
+      {"hissatsu", bool(w.hissatsu)},
+      {"daggerHit", bool(w.daggerHit)},
+      {"applyHissatsu", bool(w.applyHissatsu)},
+      {"killerHeal", bool(w.killerHeal)},
+      {"shotArrow", bool(w.shotArrow)},
+      {"chargeShotEffect", bool(w.chargeShotEffect)},
+      {"chargeShot", bool(w.chargeShot)},
+      {"shotVolmitarL", bool(w.shotVolmitarL)},
+      {"shotVolmitarR", bool(w.shotVolmitarR)},
+      {"volmitarLCharge", bool(w.volmitarLCharge)},
+      {"volmitarRCharge", bool(w.volmitarRCharge)},
+      {"starBullet", bool(w.starBullet)},
+      {"backImpulse", bool(w.backImpulse)},
+      {"strikeImpulse", bool(w.strikeImpulse)},
+      {"throwDagger", bool(w.throwDagger)},
+      {"daggerTurningPoint", bool(w.daggerTurningPoint)},
+      {"greatswordCharge1", bool(w.greatswordCharge1)},
+      {"greatswordCharge3", bool(w.greatswordCharge3)},
+      {"greatswordCharge4", bool(w.greatswordCharge4)},
+      {"greatswordCharge5", bool(w.greatswordCharge5)},
+      {"greatswordChargeLevel", bool(w.greatswordChargeLevel)},
+      {"dollL", bool(w.dollL)},
+      {"dollR", bool(w.dollR)},
+      {"targetCursor", bool(w.targetCursor)},
+      {"dollLCharge", bool(w.dollLCharge)},
+      {"homingLaserMotion", bool(w.homingLaserMotion)},
+      {"jumpMotion", bool(w.jumpMotion)},
+      {"udrelLMotion", bool(w.udrelLMotion)},
+      {"killerDaggerRMotion", bool(w.killerDaggerRMotion)},
+      {"warpMotion", bool(w.warpMotion)},
+      {"knockSmoke", bool(w.knockSmoke)},
+      {"outEffect", bool(w.outEffect)},
+      {"krandoShock", bool(w.krandoShock)},
+      {"gerskFire", bool(w.gerskFire)},
+      {"gerskFireParticle", bool(w.gerskFireParticle)},
+      {"preDokan", bool(w.preDokan)},
+      {"kyu", bool(w.kyu)},
+      {"dokan", bool(w.dokan)},
+      {"fourKPreDokan", bool(w.fourKPreDokan)},
+      {"fourKLaser", bool(w.fourKLaser)},
+      {"fourKLaserEffect", bool(w.fourKLaserEffect)},
+      {"fourKGersk", bool(w.fourKGersk)},
+      {"pirrakShot", bool(w.pirrakShot)},
+      {"udrelLWind", bool(w.udrelLWind)},
+      {"udrelRWind", bool(w.udrelRWind)},
+      {"udrelRWind3", bool(w.udrelRWind3)},
+      {"killerLTrajectory", bool(w.killerLTrajectory)},
+      {"killerDaggerREffect", bool(w.killerDaggerREffect)},
+      {"killerThrow", bool(w.killerThrow)},
+      {"killerRattack", bool(w.killerRattack)},
+      {"killerRattackB", bool(w.killerRattackB)},
+      {"scytheRAttack", bool(w.scytheRAttack)},
+      {"fostrabellinSpark", bool(w.fostrabellinSpark)},
+      {"fbLaser", bool(w.fbLaser)},
+      {"fostrabellinLaserEffect", bool(w.fostrabellinLaserEffect)},
+      {"gembrolEffect", bool(w.gembrolEffect)},
+      {"tablets", bool(w.tablets)},
+  };
+  for (const auto& [name, filled] : own) EXPECT_TRUE(filled) << name;
+  for (const auto& [name, filled] : weapons) EXPECT_TRUE(filled) << name;
+  // Every slot is one delegate: a slot added to the record joins this list.
+  EXPECT_EQ(std::size(weapons) * sizeof(qel::WeaponHooks::Factory), sizeof(qel::WeaponHooks));
+}
 
 TEST_F(FighterTest, EveryWeaponBuildsForTwoCharactersAndEntersAScene) {
   std::map<std::string, int> hookCalls;

@@ -1,6 +1,7 @@
 // The life bar drawn in a real frame at full, half and zero life and with a
-// maximum of 0 (pixels read back), the page counter's digits, and the scene's
-// drop list kept by the enter and leave events of the drops it links.
+// maximum of 0 (pixels read back), the page counter's digits, the scene's
+// drop list kept by the enter and leave events of the drops it links, and the
+// radar centred on the ground at the middle of the view, turned with it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "qel/renderers/droplist.h"
 #include "qel/renderers/frame.h"
 #include "qel/renderers/lifebar.h"
+#include "qel/renderers/radar.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/test_loop.h"
 
@@ -22,6 +24,7 @@
 #include "wux/file/path.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
+#include "wux/video/camera.h"
 
 namespace {
 
@@ -257,6 +260,42 @@ TEST_F(HudTest, DropListFollowsEnterAndLeaveInOrder) {
   EXPECT_EQ(list.dropped, (std::vector<Animator*>{a, b})) << "both entries go, order kept";
   c->enter(Vector3(0, 0, 0));
   EXPECT_EQ(list.dropped, (std::vector<Animator*>{a, b, c, c})) << "listed again when reused";
+}
+
+TEST_F(HudTest, TheRadarCentresOnTheGroundAtTheMiddleOfTheViewAndTurnsWithIt) {
+  // Players 10 units from the ground point (5, 5) the camera looks at.
+  qel::Radar radar(
+      [](qel::RadarTargets& t) {
+        t.players = {{15, 5, 0}, {5, 15, 0}, {-5, 5, 0}};
+      },
+      nullptr, sharedLoop().graphicContext());
+  const float aspect = 4.0f / 3.0f;
+  const double x0 = aspect - qel::Radar::SIZE - qel::Radar::MARGIN, y0 = qel::Radar::CENTRE_Y;
+  const double d = 10.0 * qel::Radar::SIZE / qel::Radar::MINIMUM_RANGE;
+  struct Case {
+    const char* name;
+    Vector3 eye, front;
+    qel::Vector2 marks[3];  // offsets from the radar's centre
+  } cases[] = {
+      {"looking north", {5, -15, 12}, {0, 20, -12}, {{d, 0}, {0, d}, {-d, 0}}},
+      {"looking west", {25, 5, 12}, {-20, 0, -12}, {{0, -d}, {d, 0}, {0, d}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wux::video::Camera camera;
+    camera.position = c.eye;
+    Vector3 front = c.front;
+    front.normalize();
+    camera.orientation()->lookat(front);
+    camera.projection()->aspect = aspect;
+    camera.update();
+    radar.prepare(camera, aspect);
+    ASSERT_EQ(radar.marks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(radar.marks[i].position.x, x0 + c.marks[i].x, 1e-4) << i;
+      EXPECT_NEAR(radar.marks[i].position.y, y0 + c.marks[i].y, 1e-4) << i;
+    }
+  }
 }
 
 }  // namespace
