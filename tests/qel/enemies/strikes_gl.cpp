@@ -110,7 +110,7 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     bool segment;
     Vector3 p1, p2;
   } cases[] = {
-      {"hendrel", -1, 0.05, "attack0_straight", 1.0f, 100.0f, 0.0f, false, {}, {}},
+      {"hendrel", -1, 0.02, "attack0_straight", 1.0f, 100.0f, 0.0f, false, {}, {}},
       {"wolb",
        0,
        0.2,

@@ -386,8 +386,8 @@ std::vector<PartRow> partRows(const std::string& key, const std::string& mesh) {
   return t;
 }
 
-std::ostream& operator<<(std::ostream& o, const Vector3& v) {
-  return o << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+std::string text(const Vector3& v) {
+  return "(" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + ")";
 }
 
 TEST_F(PlayerEventsTest, EachWeaponBindsTheTableRowsInOrderWithTheirPlaces) {
@@ -419,9 +419,9 @@ TEST_F(PlayerEventsTest, EachWeaponBindsTheTableRowsInOrderWithTheirPlaces) {
       EXPECT_EQ(got.frame, e.frame);
       EXPECT_EQ(labelsOf(got), e.spawner);
       for (auto [g, x] : {std::pair{got.offset, e.offset}, std::pair{got.direction, e.direction}}) {
-        EXPECT_NEAR(g.x, x.x, 1e-5f) << g << " " << x;
-        EXPECT_NEAR(g.y, x.y, 1e-5f) << g << " " << x;
-        EXPECT_NEAR(g.z, x.z, 1e-5f) << g << " " << x;
+        EXPECT_NEAR(g.x, x.x, 1e-5f) << text(g) << " " << text(x);
+        EXPECT_NEAR(g.y, x.y, 1e-5f) << text(g) << " " << text(x);
+        EXPECT_NEAR(g.z, x.z, 1e-5f) << text(g) << " " << text(x);
       }
     }
   }

@@ -263,7 +263,8 @@ TEST_F(HudTest, DropListFollowsEnterAndLeaveInOrder) {
 }
 
 TEST_F(HudTest, TheRadarCentresOnTheGroundAtTheMiddleOfTheViewAndTurnsWithIt) {
-  // Players 10 units from the ground point (5, 5) the camera looks at.
+  // Players 10 units from (5, 5), where the middle of the view meets the
+  // cursor plane 0.7 above the ground.
   qel::Radar radar(
       [](qel::RadarTargets& t) {
         t.players = {{15, 5, 0}, {5, 15, 0}, {-5, 5, 0}};
@@ -277,8 +278,8 @@ TEST_F(HudTest, TheRadarCentresOnTheGroundAtTheMiddleOfTheViewAndTurnsWithIt) {
     Vector3 eye, front;
     qel::Vector2 marks[3];  // offsets from the radar's centre
   } cases[] = {
-      {"looking north", {5, -15, 12}, {0, 20, -12}, {{d, 0}, {0, d}, {-d, 0}}},
-      {"looking west", {25, 5, 12}, {-20, 0, -12}, {{0, -d}, {d, 0}, {0, d}}},
+      {"looking north", {5, -15, 12.7f}, {0, 20, -12}, {{d, 0}, {0, d}, {-d, 0}}},
+      {"looking west", {25, 5, 12.7f}, {-20, 0, -12}, {{0, -d}, {d, 0}, {0, d}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -151,14 +151,7 @@ TEST_F(DropTest, AKnockedOutPlacedEnemyDropsItsFlagThroughTheClientsParts) {
   } cases[] = {{"virlesh", true}, {"pelmu", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flag);
-    auto pickables = [this] {
-      return std::count_if(qel::animatorRegistry(*scene).animators.begin(),
-                           qel::animatorRegistry(*scene).animators.end(), [](const auto& a) {
-                             return a->useCount > 0 &&
-                                    a->collision.type == qel::CollisionType::pick;
-                           });
-    };
-    const auto before = pickables();
+    const size_t before = qel::dropItemList(*scene).dropped.size();
     qel::EnemySource source;
     source.name = "usagi";  // an ordinary kind: the flag makes the drop
     source.rank = 2;
@@ -173,7 +166,7 @@ TEST_F(DropTest, AKnockedOutPlacedEnemyDropsItsFlagThroughTheClientsParts) {
     e->collision.result = qel::CollisionResult::knockedOut;
     for (int f = 0; f < 300 && e->useCount > 0; ++f) frame();
     ASSERT_EQ(e->useCount, 0) << "the knock-out ended";
-    EXPECT_GT(pickables(), before) << "something lies to be picked up";
+    EXPECT_GT(qel::dropItemList(*scene).dropped.size(), before) << "something lies to be picked up";
     EXPECT_EQ(party->flags.contains(c.flag), c.setAtOnce);
     EXPECT_EQ(second->flags.contains(c.flag), c.setAtOnce);
   }
