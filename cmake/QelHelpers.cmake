@@ -24,8 +24,13 @@ function(qel_library)
   cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
-  # The Windows side of a seam is built by cmake/QelWindows.cmake.
-  list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  # One side of a seam per platform: foo_posix.cpp on Linux, foo_windows.cpp
+  # in the Windows build (cmake/QelWindows.cmake).
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   if(NOT sources)
     message(FATAL_ERROR "${ARG_NAME}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
@@ -140,5 +145,24 @@ function(qel_check_project_deps)
     if(NOT TARGET ${dep})
       message(FATAL_ERROR "qel_library: DEPS names \"${dep}\", which is no target of the project")
     endif()
+  endforeach()
+endfunction()
+
+# qel_install_data(<folder>)
+# Installs the data files into <folder> below the install prefix: the path
+# (second word) of every line of the manifest that starts in column 0, but
+# the tests' fixtures under "test/".
+function(qel_install_data destination)
+  # UTF-8: without it file(STRINGS) cuts lines at the bytes of non-ASCII names.
+  file(STRINGS "${QEL_DATA_MANIFEST}" entries REGEX "^[a-z]" ENCODING UTF-8)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEL_DATA_MANIFEST}")
+  foreach(entry IN LISTS entries)
+    string(REGEX MATCH "^[a-z]+[ \t]+([^ \t]+)" _ "${entry}")
+    set(path "${CMAKE_MATCH_1}")
+    if(path MATCHES "^test/")
+      continue()
+    endif()
+    get_filename_component(folder "${path}" DIRECTORY)
+    install(FILES "${QEL_PROGRAM_DIR}/${path}" DESTINATION "${destination}/${folder}")
   endforeach()
 endfunction()

@@ -24,19 +24,6 @@ foreach(_qel_program IN LISTS _qel_programs)
          \"\${links}/$<TARGET_FILE_NAME:${_qel_program}>\" SYMBOLIC)")
 endforeach()
 
-# The data files: the path (second word) of every line of the manifest that
-# starts in column 0, but the tests' fixtures under "test/".
-# UTF-8: without it file(STRINGS) cuts lines at the bytes of non-ASCII names.
-file(STRINGS "${QEL_DATA_MANIFEST}" _qel_entries REGEX "^[a-z]" ENCODING UTF-8)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${QEL_DATA_MANIFEST}")
-foreach(_qel_entry IN LISTS _qel_entries)
-  string(REGEX MATCH "^[a-z]+[ \t]+([^ \t]+)" _ "${_qel_entry}")
-  set(_qel_path "${CMAKE_MATCH_1}")
-  if(_qel_path MATCHES "^test/")
-    continue()
-  endif()
-  get_filename_component(_qel_folder "${_qel_path}" DIRECTORY)
-  install(FILES "${QEL_PROGRAM_DIR}/${_qel_path}" DESTINATION "${QEL_INSTALL_DIR}/${_qel_folder}")
-endforeach()
+qel_install_data("${QEL_INSTALL_DIR}")
 
 install(FILES LICENSE README.md DESTINATION share/doc/qel)

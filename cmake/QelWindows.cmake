@@ -1,83 +1,71 @@
-# The Windows build (cmake/mingw-w64.cmake): the relay server, the launcher
-# and the start-up layer of the client with the engine parts beneath them that
-# have a Windows side (paths, sockets). The rest of the engine and the client
-# need OpenGL, Bullet, libpng, FreeType and OpenAL built for Windows, which
-# Debian does not ship; they are not part of this build.
-# Tests are GoogleTest programs built from Debian's googletest sources and run
-# by ctest under Wine.
+# The Windows build (cmake/mingw-w64.cmake): the same folders as on Linux,
+# with the foo_windows.cpp side of each seam (entry point, Directory, the GLFW
+# loader, sockets, process start). The third-party libraries come from the
+# prefix that scripts/windows-deps.sh builds from Debian's sources; their DLLs
+# are copied beside the programs. The C++ and thread runtimes are linked in
+# statically, so a program needs nothing but its folder.
 
-add_library(qel_mail STATIC qel/online/mailheader.cpp)
-target_include_directories(qel_mail PUBLIC "${CMAKE_SOURCE_DIR}")
+# Windows 7 and later: CommandLineToArgvW, GetFileInformationByHandleEx, Winsock 2.2.
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
+add_link_options(-static)
 
-add_library(qel_startup STATIC qel/startup/startup.cpp qel/startup/startup_windows.cpp)
-target_include_directories(qel_startup PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(qel_startup PUBLIC shell32)
+set(QEL_WINDOWS_PREFIX "${CMAKE_SOURCE_DIR}/build/windows-deps/prefix" CACHE PATH
+    "The libraries built for Windows by scripts/windows-deps.sh")
+set(QEL_HOST_DATAGEN "" CACHE FILEPATH
+    "qel-datagen of a build for this machine, which writes the data folder")
 
-add_library(wux_path STATIC wux/file/path.cpp wux/file/path_windows.cpp)
-target_include_directories(wux_path PUBLIC "${CMAKE_SOURCE_DIR}")
-
-add_library(yab STATIC yab/yab.cpp yab/yab_windows.cpp)
-target_include_directories(yab PUBLIC "${CMAKE_SOURCE_DIR}")
-target_link_libraries(yab PUBLIC ws2_32)
-
-add_subdirectory(server)
-add_subdirectory(launcher)
-
-if(NOT QEL_BUILD_TESTS)
-  return()
+set(_p "${QEL_WINDOWS_PREFIX}")
+if(NOT EXISTS "${_p}/lib/libpng16.dll.a" OR NOT EXISTS "${_p}/lib/libBulletDynamics.a")
+  message(FATAL_ERROR "No Windows libraries in ${_p}: run scripts/windows-deps.sh first")
 endif()
-enable_testing()
-set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-# qel_windows_test(NAME <name> SOURCES <files>... LIBS <targets>...)
-# One GoogleTest program, run whole by ctest under Wine in its build folder.
-function(qel_windows_test)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(test_${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_LIBS} gtest gtest_main)
-  target_compile_definitions(test_${ARG_NAME} PRIVATE
-    QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}"
-    QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  add_test(NAME windows.${ARG_NAME} COMMAND test_${ARG_NAME}
-           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 300)
+# qel_windows_library(<name> INCLUDES <folders>... LIBS <files below lib/>...)
+# An imported target under the name the Linux build's find modules give.
+function(qel_windows_library name)
+  cmake_parse_arguments(ARG "" "" "INCLUDES;LIBS" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  list(TRANSFORM ARG_INCLUDES PREPEND "${_p}/")
+  list(TRANSFORM ARG_LIBS PREPEND "${_p}/lib/")
+  set_target_properties(${name} PROPERTIES
+    INTERFACE_INCLUDE_DIRECTORIES "${ARG_INCLUDES}"
+    INTERFACE_LINK_LIBRARIES "${ARG_LIBS}")
 endfunction()
 
-# Records how a started program saw its command line: by the C runtime and by
-# CommandLineToArgvW.
-add_executable(qel_argv_stub tests/qel/startup/argv_stub_windows.cpp)
-target_link_libraries(qel_argv_stub PRIVATE qel_startup)
-target_link_options(qel_argv_stub PRIVATE -municode)
+qel_windows_library(ZLIB::ZLIB INCLUDES include LIBS libz.dll.a)
+qel_windows_library(PNG::PNG INCLUDES include/libpng16 LIBS libpng16.dll.a)
+set_property(TARGET PNG::PNG APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+qel_windows_library(Freetype::Freetype INCLUDES include/freetype2 LIBS libfreetype.dll.a)
+qel_windows_library(PkgConfig::BULLET INCLUDES include/bullet
+  LIBS libBulletSoftBody.a libBulletDynamics.a libBulletCollision.a libLinearMath.a)
+qel_windows_library(PkgConfig::OPENAL INCLUDES include/AL include LIBS libOpenAL32.dll.a)
+qel_windows_library(PkgConfig::VORBIS INCLUDES include
+  LIBS libvorbisfile.a libvorbisenc.a libvorbis.a libogg.a)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL)
+find_package(Threads REQUIRED)
 
-qel_windows_test(NAME qel_startup
-  SOURCES tests/qel/startup/startup_test.cpp tests/qel/startup/startup_windows.cpp
-  LIBS qel_startup)
-add_dependencies(test_qel_startup qel_argv_stub)
-target_compile_definitions(test_qel_startup PRIVATE
-  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>")
+# The DLLs beside the programs (the build's program folder).
+file(GLOB QEL_WINDOWS_DLLS CONFIGURE_DEPENDS "${_p}/bin/*.dll")
+add_custom_target(qel_dlls ALL
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${QEL_WINDOWS_DLLS} "${QEL_PROGRAM_DIR}"
+  COMMENT "Copying the libraries' DLLs beside the programs"
+  VERBATIM)
 
-qel_windows_test(NAME path_windows SOURCES tests/wux/file/path_windows.cpp LIBS wux_path)
-
-add_executable(qel_launcher_stub tests/launcher/stub_program.cpp)
-qel_windows_test(NAME launcher_windows SOURCES tests/launcher/launcher_test.cpp
-  LIBS qel_launcher)
-add_dependencies(test_launcher_windows qel_launcher_stub)
-target_compile_definitions(test_launcher_windows PRIVATE
-  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
-
-qel_windows_test(NAME server_windows SOURCES tests/server/relay_windows.cpp
-  LIBS yab qel_mail qel_startup)
-add_dependencies(test_server_windows qel-server qel_argv_stub)
-target_compile_definitions(test_server_windows PRIVATE
-  QEL_SERVER_PROGRAM="$<TARGET_FILE:qel-server>"
-  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>")
-
-# The dialog needs a display: Wine draws it on the X server of the run.
-qel_windows_test(NAME launcher_dialog_windows SOURCES tests/launcher/dialog_windows.cpp
-  LIBS qel_launcher_dialog)
-target_sources(test_launcher_dialog_windows PRIVATE launcher/launcher.rc)
-add_dependencies(test_launcher_dialog_windows qel_launcher_stub)
-target_compile_definitions(test_launcher_dialog_windows PRIVATE
-  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
+# The data folder, written by the build machine's generator from the manifest.
+set(QEL_DATA_MANIFEST "${CMAKE_SOURCE_DIR}/tools/datagen/manifest.txt" CACHE INTERNAL "")
+if(NOT QEL_HOST_DATAGEN)
+  message(FATAL_ERROR "Set QEL_HOST_DATAGEN to the qel-datagen of a Linux build "
+                      "(scripts/windows-check.sh and scripts/windows-package.sh do)")
+endif()
+set(_datagen_options "")
+if(NOT QEL_BUILD_TESTS)
+  set(_datagen_options --no-fixtures)
+endif()
+set(_stamp "${CMAKE_BINARY_DIR}/qel_data.stamp")
+add_custom_command(
+  OUTPUT "${_stamp}"
+  COMMAND "${QEL_HOST_DATAGEN}" ${_datagen_options} "${QEL_DATA_MANIFEST}" "${QEL_PROGRAM_DIR}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${_stamp}"
+  DEPENDS "${QEL_HOST_DATAGEN}" "${QEL_DATA_MANIFEST}"
+  COMMENT "Writing the data folder from manifest.txt"
+  VERBATIM)
+add_custom_target(qel_data ALL DEPENDS "${_stamp}")

@@ -1,7 +1,10 @@
 # Cross-compiles for 64-bit Windows with Debian's mingw-w64 (the posix thread
-# model, for std::thread and std::mutex). Programs link their runtime in
-# statically, so they run from their folder without extra DLLs; tests run
-# under Wine (CMAKE_CROSSCOMPILING_EMULATOR), see scripts/windows-check.sh.
+# model, for std::thread and std::mutex); tests run under Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR), see scripts/windows-check.sh. The same file
+# builds the third-party libraries (scripts/windows-deps.sh), which find each
+# other in the prefix named by the environment variable QEL_WINDOWS_PREFIX.
+# The project's own settings (static runtimes, Windows version) are in
+# cmake/QelWindows.cmake.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -11,14 +14,13 @@ set(CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
 set(CMAKE_RC_COMPILER ${_mingw}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
+if(DEFINED ENV{QEL_WINDOWS_PREFIX})
+  list(APPEND CMAKE_FIND_ROOT_PATH "$ENV{QEL_WINDOWS_PREFIX}")
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-# Windows 7 and later: CommandLineToArgvW, GetFileInformationByHandleEx, Winsock 2.2.
-add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE)
 
 find_program(QEL_WINE wine)
 if(QEL_WINE)

@@ -1,6 +1,7 @@
 #include "qel/scenes/cameras.h"
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "wux/system/gameloop.h"
@@ -12,7 +13,7 @@ namespace {
 
 // normalize(0, cos 30°, −sin 30°).
 Vector3 viewDirection() {
-  const double angle = M_PI / 6.0;
+  const double angle = std::numbers::pi / 6.0;
   return Vector3(0.0f, float(std::cos(angle)), float(-std::sin(angle)));
 }
 

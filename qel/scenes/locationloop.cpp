@@ -54,7 +54,13 @@ void afterMovie(Movie movie, Flags& flags) {
   }
 }
 
-void releaseMemory() { malloc_trim(0); }
+// glibc keeps freed memory in its heap until asked to hand it back; other C
+// libraries (the Windows build's) return it themselves.
+void releaseMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 bool runGame(const ClientScenes& scenes) {
   coopChoice() = CoopChoice{};

@@ -108,6 +108,14 @@ bool startProgram(const std::vector<std::string>& args, std::string& error) {
   return true;
 }
 
+MessageBoxCall& messageBox() {
+  static MessageBoxCall call = [](void* owner, const wchar_t* text, const wchar_t* title,
+                                  unsigned style) {
+    return ::MessageBoxW(static_cast<HWND>(owner), text, title, style);
+  };
+  return call;
+}
+
 void showError(std::string_view message) {
   std::wstring text;
   try {
@@ -115,7 +123,7 @@ void showError(std::string_view message) {
   } catch (...) {
     text = L"unknown error";
   }
-  ::MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONEXCLAMATION);
+  messageBox()(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace qel::startup

@@ -16,4 +16,11 @@ std::wstring wide(std::string_view text);
 std::string systemMessage(unsigned long code);
 std::vector<std::string> splitCommandLine(const wchar_t* line);
 
+// The call showError makes: MessageBoxW with no owner window, the message,
+// the title "Error" and the style MB_OK | MB_ICONEXCLAMATION (0x30). Tests
+// put a recorder here to see the box without showing it.
+using MessageBoxCall = int (*)(void* owner, const wchar_t* text, const wchar_t* title,
+                               unsigned style);
+MessageBoxCall& messageBox();
+
 }  // namespace qel::startup

@@ -139,8 +139,8 @@ void deliverMouseButton(int button, int glfw3Action) {
 
 void load() {
   if (loaded) return;
-  void* glu = openLibrary({"libGLU.so", "libGLU.so.1"});
-  void* lib = openLibrary({"libglfw.so.3", "libglfw.so"});
+  void* glu = openLibrary(GLU_NAMES);
+  void* lib = openLibrary(GLFW_NAMES);
   const char* name = "GLFW";
   Api a;
   bind(a.init, lib, name, "glfwInit");

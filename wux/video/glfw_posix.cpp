@@ -8,6 +8,9 @@
 
 namespace wux::video::glfw {
 
+const std::initializer_list<const char*> GLFW_NAMES = {"libglfw.so.3", "libglfw.so"};
+const std::initializer_list<const char*> GLU_NAMES = {"libGLU.so", "libGLU.so.1"};
+
 void* openLibrary(std::initializer_list<const char*> names) {
   std::string tried;
   for (const char* name : names) {

@@ -1,6 +1,8 @@
 #include "wux/video/texture.h"
 
 #include <GL/gl.h>
+// GL_CLAMP_TO_EDGE (OpenGL 1.2): Windows' gl.h stops at 1.1.
+#include <GL/glext.h>
 
 #include <cstring>
 #include <stdexcept>

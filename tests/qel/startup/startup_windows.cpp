@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "qel/startup/startup.h"
@@ -116,6 +117,40 @@ TEST(StartProgram, AMissingProgramIsAFailureWithTheSystemsReason) {
   std::string error;
   EXPECT_FALSE(qel::startup::startProgram({"C:\\no such folder\\qel.exe", "x"}, error));
   EXPECT_FALSE(error.empty());
+}
+
+// What showError handed to the system, instead of a box on the screen.
+struct RecordedBox {
+  void* owner = reinterpret_cast<void*>(1);
+  std::wstring text, title;
+  unsigned style = 0;
+  int calls = 0;
+};
+RecordedBox recorded;
+
+TEST(ShowError, AnEscapingErrorIsAnExclamationBoxTitledErrorAndTheExitCodeIsOne) {
+  qel::startup::MessageBoxCall saved = qel::startup::messageBox();
+  recorded = {};
+  qel::startup::messageBox() = [](void* owner, const wchar_t* text, const wchar_t* title,
+                                  unsigned style) {
+    recorded.owner = owner;
+    recorded.text = text;
+    recorded.title = title;
+    recorded.style = style;
+    ++recorded.calls;
+    return IDOK;
+  };
+  const int result = qel::startup::runGuarded(
+      []() -> int { throw std::runtime_error("couldn't open font.ttf: ファイルがありません"); });
+  qel::startup::messageBox() = saved;
+
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(recorded.calls, 1);
+  EXPECT_EQ(recorded.owner, nullptr);
+  EXPECT_EQ(recorded.text, L"couldn't open font.ttf: ファイルがありません");
+  EXPECT_EQ(recorded.title, L"Error");
+  EXPECT_EQ(recorded.style, 0x30u);
+  EXPECT_EQ(recorded.style, unsigned(MB_OK | MB_ICONEXCLAMATION));
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+# The Windows build's tests: GoogleTest programs built from Debian's
+# googletest sources and run by ctest under Wine (scripts/windows-check.sh).
+enable_testing()
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+
+# qel_windows_test(NAME <name> SOURCES <files>... LIBS <targets>... [IN_PROGRAM_FOLDER])
+# One GoogleTest program, run whole by ctest under Wine in its build folder.
+# IN_PROGRAM_FOLDER puts it beside the programs, their DLLs and the data
+# folder, which it then reads as the client does.
+function(qel_windows_test)
+  cmake_parse_arguments(ARG "IN_PROGRAM_FOLDER" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(test_${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_LIBS} gtest gtest_main)
+  target_compile_definitions(test_${ARG_NAME} PRIVATE
+    QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}"
+    QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(ARG_IN_PROGRAM_FOLDER)
+    set_target_properties(test_${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QEL_PROGRAM_DIR}")
+    add_dependencies(test_${ARG_NAME} qel_data qel_dlls)
+  endif()
+  add_test(NAME windows.${ARG_NAME} COMMAND test_${ARG_NAME}
+           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Records how a started program saw its command line: by the C runtime and by
+# CommandLineToArgvW.
+add_executable(qel_argv_stub tests/qel/startup/argv_stub_windows.cpp)
+target_link_libraries(qel_argv_stub PRIVATE qel_startup)
+target_link_options(qel_argv_stub PRIVATE -municode)
+
+qel_windows_test(NAME qel_startup
+  SOURCES tests/qel/startup/startup_test.cpp tests/qel/startup/startup_windows.cpp
+  LIBS qel_startup)
+add_dependencies(test_qel_startup qel_argv_stub)
+target_compile_definitions(test_qel_startup PRIVATE
+  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>")
+
+qel_windows_test(NAME path_windows SOURCES tests/wux/file/path_windows.cpp LIBS wux_file)
+
+add_executable(qel_launcher_stub tests/launcher/stub_program.cpp)
+qel_windows_test(NAME launcher_windows SOURCES tests/launcher/launcher_test.cpp
+  LIBS qel_launcher)
+add_dependencies(test_launcher_windows qel_launcher_stub)
+target_compile_definitions(test_launcher_windows PRIVATE
+  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
+
+qel_windows_test(NAME server_windows SOURCES tests/server/relay_windows.cpp
+  LIBS yab qel_mail qel_startup)
+add_dependencies(test_server_windows qel-server qel_argv_stub)
+target_compile_definitions(test_server_windows PRIVATE
+  QEL_SERVER_PROGRAM="$<TARGET_FILE:qel-server>"
+  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>")
+
+# The dialog needs a display: Wine draws it on the X server of the run.
+qel_windows_test(NAME launcher_dialog_windows SOURCES tests/launcher/dialog_windows.cpp
+  LIBS qel_launcher_dialog)
+target_sources(test_launcher_dialog_windows PRIVATE launcher/launcher.rc)
+add_dependencies(test_launcher_dialog_windows qel_launcher_stub)
+target_compile_definitions(test_launcher_dialog_windows PRIVATE
+  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
+
+# The whole client in this process, beside the data folder, on a scripted
+# joystick: the title, the camp, the first floor, a fight and the save in
+# ".qel" beside the executable.
+qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER
+  SOURCES tests/qel/scenes/playthrough_windows.cpp LIBS qel_scenes qel_startup)
+# The programs themselves: qel.exe's error box and exit code, and qel.exe
+# started by the relay server as the launcher starts it, joining as its
+# handle name.
+qel_windows_test(NAME programs_windows SOURCES tests/qel/main_windows.cpp
+  LIBS yab qel_mail qel_launcher qel_startup wux_text)
+add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls)
+# Both use the settings and saves beside the programs (".qel" in the program
+# folder), so they run one after the other.
+set_tests_properties(windows.playthrough_windows windows.programs_windows PROPERTIES
+  RESOURCE_LOCK qel_program_folder)

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Fetches the Debian sources of the Windows client's libraries and cross-builds
+# them with mingw-w64 (cmake/mingw-w64.cmake) into one prefix:
+#   scripts/windows-deps.sh [FOLDER]      default build/windows-deps
+# FOLDER/prefix then holds include/, lib/ (import and static libraries) and
+# bin/ (the DLLs that lie beside the programs; the C, C++ and thread runtimes
+# are linked into them, so they need only system DLLs). Each library is fetched and
+# built once: a stamp per library in FOLDER/stamps, so a second run does
+# nothing. Delete a stamp (or the folder) to build a library again.
+#
+# The sources come from Debian with `apt-get source`, through an apt
+# configuration of this script's own (a sources file and a lists folder in
+# FOLDER/apt), so the machine's apt setup is never changed. The mirror is the
+# one the machine's apt already uses for bookworm (QEL_DEBIAN_MIRROR overrides).
+#   GLFW 3.3.8, libpng, FreeType, libogg, libvorbis   bookworm's source packages
+#   OpenAL Soft   bookworm's source package, else the original tarball of the
+#                 next release's (trixie) when the mirror lacks bookworm's
+#   Bullet        bookworm's original tarball without Debian's patches (its
+#                 patched CMake files do not build for Windows)
+#   Bullet, libogg and libvorbis are linked statically (no DLL exports that
+#   GNU ld can use).
+#   zlib          Debian's mingw-w64 build (libz-mingw-w64-dev, zlib1.dll)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-$root/build/windows-deps}" && cd "${1:-$root/build/windows-deps}" && pwd)"
+prefix="$out/prefix"
+stamps="$out/stamps"
+aptdir="$out/apt"
+mingw=/usr/x86_64-w64-mingw32
+jobs="${QEL_JOBS:-4}"
+mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include" "$stamps" "$out/src"
+
+say() { echo "windows-deps: $*"; }
+
+# --- the private apt configuration -----------------------------------------
+
+mirror() {
+  if [ -n "${QEL_DEBIAN_MIRROR:-}" ]; then
+    echo "$QEL_DEBIAN_MIRROR"
+    return
+  fi
+  local file uri
+  # deb822 files: the URIs of a stanza whose Suites name bookworm.
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    uri="$(awk '/^URIs:/ { u = $2 } /^Suites:/ && / bookworm( |$)/ { print u; exit }' "$file")"
+    if [ -n "$uri" ]; then echo "$uri"; return; fi
+  done
+  # One-line files: "deb [options] URI bookworm main".
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    uri="$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\) bookworm .*/\2/p' "$file" | head -n1)"
+    if [ -n "$uri" ]; then echo "$uri"; return; fi
+  done
+  echo "windows-deps: no bookworm mirror in the machine's apt sources; set QEL_DEBIAN_MIRROR" >&2
+  exit 1
+}
+
+apt_private=(
+  -o "Dir::Etc::SourceList=$aptdir/sources.list"
+  -o "Dir::Etc::SourceParts=$aptdir/sources.list.d"
+  -o "Dir::State::Lists=$aptdir/lists"
+  -o "Dir::Cache=$aptdir/cache"
+  -o "APT::Sandbox::User=root"
+  -o "Debug::NoLocking=1"
+  -o "Acquire::Languages=none"
+)
+
+apt_ready() {
+  [ -f "$stamps/apt" ] && return
+  local uri keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  uri="$(mirror)"
+  mkdir -p "$aptdir/sources.list.d" "$aptdir/lists/partial" "$aptdir/cache/archives/partial"
+  {
+    echo "deb-src [signed-by=$keyring] $uri bookworm main"
+    echo "deb-src [signed-by=$keyring] $uri trixie main"
+  } >"$aptdir/sources.list"
+  say "reading the source package lists of $uri (private apt folder $aptdir)"
+  apt-get "${apt_private[@]}" -q update >"$aptdir/update.log" 2>&1 ||
+    { cat "$aptdir/update.log" >&2; exit 1; }
+  touch "$stamps/apt"
+}
+
+# fetch NAME PACKAGE/SUITE [--skip-patches | --orig-only]
+# Leaves the unpacked source in $out/src/NAME (patched as Debian builds it,
+# unless told otherwise). Returns non-zero when the mirror lacks the package.
+fetch() {
+  local name="$1" package="$2" how="${3:-}"
+  [ -f "$stamps/fetch-$name" ] && return 0
+  apt_ready
+  local work="$out/src/$name.download"
+  rm -rf "$work" "$out/src/$name"
+  mkdir -p "$work"
+  say "fetching $package"
+  local fetched=0
+  (cd "$work" && apt-get "${apt_private[@]}" -q source --download-only "$package") \
+    >"$work.log" 2>&1 || fetched=$?
+  if [ "$how" = --orig-only ]; then
+    # Only the original tarball is needed: the mirror may lack the rest.
+    local orig
+    orig="$(ls "$work"/*.orig.tar.* 2>/dev/null | head -n1)"
+    if [ -z "$orig" ]; then
+      cat "$work.log" >&2
+      return 1
+    fi
+    mkdir -p "$out/src/$name"
+    tar -xf "$orig" -C "$out/src/$name" --strip-components=1
+  else
+    if [ "$fetched" -ne 0 ]; then
+      cat "$work.log" >&2
+      return 1
+    fi
+    local options=(--no-check)
+    [ "$how" = --skip-patches ] && options+=(--skip-patches)
+    dpkg-source "${options[@]}" -x "$work"/*.dsc "$out/src/$name" >>"$work.log" 2>&1 ||
+      { cat "$work.log" >&2; exit 1; }
+  fi
+  rm -rf "$work"
+  touch "$stamps/fetch-$name"
+}
+
+# --- the builds ---------------------------------------------------------------
+
+# cmake_build NAME [cmake options...]: configures, builds and installs
+# $out/src/NAME into the prefix.
+cmake_build() {
+  local name="$1"
+  shift
+  local build="$out/build/$name"
+  rm -rf "$build"
+  say "building $name"
+  {
+    QEL_WINDOWS_PREFIX="$prefix" cmake -S "$out/src/$name" -B "$build" -G Ninja \
+      --toolchain "$root/cmake/mingw-w64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DCMAKE_SHARED_LINKER_FLAGS=-static \
+      "$@" &&
+      cmake --build "$build" -j "$jobs" &&
+      cmake --install "$build"
+  } >"$out/build/$name.log" 2>&1 || { tail -n 40 "$out/build/$name.log" >&2; exit 1; }
+  rm -rf "$build"
+}
+
+library() {
+  local name="$1"
+  if [ -f "$stamps/$name" ]; then return; fi
+  local start=$SECONDS
+  mkdir -p "$out/build"
+  "build_$name"
+  touch "$stamps/$name"
+  say "$name ready ($((SECONDS - start)) s)"
+}
+
+build_zlib() {
+  if [ ! -f "$mingw/lib/libz.dll.a" ] || [ ! -f "$mingw/lib/zlib1.dll" ]; then
+    echo "windows-deps: libz-mingw-w64-dev is missing (scripts/install-deps.sh test)" >&2
+    exit 1
+  fi
+  cp "$mingw/include/zlib.h" "$mingw/include/zconf.h" "$prefix/include/"
+  cp "$mingw/lib/libz.dll.a" "$prefix/lib/"
+  cp "$mingw/lib/zlib1.dll" "$prefix/bin/"
+}
+
+build_libpng() {
+  fetch libpng libpng1.6/bookworm
+  cmake_build libpng -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+    -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a"
+}
+
+build_freetype() {
+  fetch freetype freetype/bookworm
+  cmake_build freetype -DBUILD_SHARED_LIBS=ON -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_glfw() {
+  fetch glfw glfw3/bookworm
+  cmake_build glfw -DBUILD_SHARED_LIBS=ON -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF \
+    -DGLFW_BUILD_DOCS=OFF
+}
+
+# libogg and libvorbis are static: their DLLs' export lists (win32/*.def) are
+# written for Microsoft's tools (GNU ld refuses libvorbis's, and libogg's
+# names its DLL "ogg.dll" while the build makes "libogg.dll").
+build_ogg() {
+  fetch ogg libogg/bookworm
+  cmake_build ogg -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF
+}
+
+build_vorbis() {
+  fetch vorbis libvorbis/bookworm
+  cmake_build vorbis -DBUILD_SHARED_LIBS=OFF
+}
+
+build_openal() {
+  if ! fetch openal openal-soft/bookworm; then
+    say "bookworm's openal-soft is not on the mirror: using trixie's original tarball"
+    fetch openal openal-soft/trixie --orig-only
+  fi
+  cmake_build openal -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF -DALSOFT_TESTS=OFF \
+    -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_INSTALL_CONFIG=OFF -DALSOFT_INSTALL_HRTF_DATA=OFF \
+    -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF
+}
+
+build_bullet() {
+  fetch bullet bullet/bookworm --skip-patches
+  cmake_build bullet -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
+    -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF \
+    -DBUILD_CLSOCKET=OFF -DBUILD_BULLET3=OFF -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF \
+    -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
+}
+
+start=$SECONDS
+for name in zlib libpng freetype glfw ogg vorbis openal bullet; do
+  library "$name"
+done
+[ $((SECONDS - start)) -gt 0 ] && say "done in $((SECONDS - start)) s ($prefix)"
+exit 0

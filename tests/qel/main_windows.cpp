@@ -1,0 +1,199 @@
+// The Windows programs themselves under Wine, on the test's X server:
+// - qel.exe without its data folder: the error that escapes is shown in the
+//   real message box titled "Error" (found, read and answered here), and the
+//   program then ends with code 1;
+// - the launcher's OK without an address starts qel-server.exe, which starts
+//   the host's qel.exe beside itself with the handle name, the port and
+//   "127.0.0.1": that client reaches the camp (this test clicks through the
+//   title and the opening movie) and announces itself to the session under
+//   the handle name, a Japanese name with a blank, exactly as typed.
+// Every wait is bounded; a stuck run fails naming what is missing.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "qel/online/mailheader.h"
+#include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
+#include "wux/text/tree.h"
+#include "yab/yab.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const fs::path PROGRAMS = fs::path(QEL_PROGRAM_DIR);
+
+// A started program whose end and exit code the test waits for.
+struct Process {
+  PROCESS_INFORMATION info{};
+  bool started = false;
+
+  explicit Process(const std::vector<std::string>& args) {
+    std::wstring program = qel::startup::wide(args[0]);
+    std::wstring line = qel::startup::wide(qel::startup::windowsCommandLine(args));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &startup, &info) != 0;
+  }
+  ~Process() {
+    if (!started) return;
+    if (::WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(info.hProcess, 9);
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+  }
+  bool ended() const { return ::WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0; }
+  std::optional<DWORD> exitCode(std::chrono::milliseconds limit) const {
+    if (::WaitForSingleObject(info.hProcess, DWORD(limit.count())) != WAIT_OBJECT_0)
+      return std::nullopt;
+    DWORD code = 0;
+    ::GetExitCodeProcess(info.hProcess, &code);
+    return code;
+  }
+};
+
+// The first top-level window of this class and title (either may be null)
+// within the limit.
+HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title,
+                   std::chrono::seconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    if (HWND window = ::FindWindowW(windowClass, title)) return window;
+    std::this_thread::sleep_for(100ms);
+  }
+  return nullptr;
+}
+
+TEST(QelExe, AnErrorThatEscapesIsShownInABoxTitledErrorAndEndsWithCodeOne) {
+  // qel.exe and its DLLs alone, without the data folder beside them.
+  const fs::path folder = fs::current_path() / "qel without data";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
+  for (const auto& entry : fs::directory_iterator(PROGRAMS))
+    if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), folder / entry.path().filename());
+
+  Process qel({qel::startup::utf8((folder / "qel.exe").wstring())});
+  ASSERT_TRUE(qel.started) << qel::startup::systemMessage(::GetLastError());
+  // The system's message box: dialog class "#32770", the title "Error".
+  HWND box = waitForWindow(L"#32770", L"Error", 120s);
+  ASSERT_NE(box, nullptr) << "no message box titled \"Error\""
+                          << (qel.ended() ? " (qel.exe ended without one)" : "");
+  wchar_t text[1024] = {};
+  ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's message line
+  const std::string message = qel::startup::utf8(text);
+  EXPECT_NE(message.find("couldn't"), std::string::npos) << message;
+  EXPECT_FALSE(qel.ended()) << "the program ended before the box was answered";
+
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(qel.exitCode(30s), std::optional<DWORD>(1));
+}
+
+// A guest connection to the relay server that collects the mails it receives.
+struct Guest {
+  int32_t handle = -1;
+  qel::MailBuffer buffer;
+  std::vector<std::pair<qel::MailType, std::string>> mails;
+
+  void poll() {
+    std::span<uint8_t> free = buffer.freeSpace();
+    int64_t n = YAB_receive(handle, free.data(), free.size());
+    if (n <= 0) return;
+    buffer.commit(size_t(n));
+    buffer.opApply([this](qel::MailView mail) {
+      auto body = mail.body();
+      mails.emplace_back(qel::MailType(mail.header().type),
+                         std::string(reinterpret_cast<const char*>(body.data()), body.size()));
+      return 0;
+    });
+  }
+  // The handle names of the player-info mails received so far.
+  std::vector<std::string> handleNames() const {
+    std::vector<std::string> names;
+    for (const auto& [type, body] : mails)
+      if (type == qel::MailType::playerInfo)
+        names.emplace_back(wux::text::Tree::fromText(body).get("name_player", ""));
+    return names;
+  }
+};
+
+// A left click at a point of the window's client area, given as fractions of
+// its width and height.
+void click(HWND window, double x, double y) {
+  RECT area{};
+  ::GetClientRect(window, &area);
+  POINT point{LONG(area.right * x), LONG(area.bottom * y)};
+  ::ClientToScreen(window, &point);
+  ::SetForegroundWindow(window);
+  ::SetCursorPos(point.x, point.y);
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_MOUSE;
+  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  ::SendInput(1, &press[0], sizeof(INPUT));
+  std::this_thread::sleep_for(150ms);
+  ::SendInput(1, &press[1], sizeof(INPUT));
+}
+
+TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
+  const std::string handleName = "ゲスト 1";
+  const uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
+  // The settings beside the programs: player 1 on the mouse, a small window.
+  const fs::path settings = PROGRAMS / ".qel";
+  fs::remove_all(settings);
+
+  launcher::Launcher launcher{fs::current_path() / "net.txt", PROGRAMS,
+                              qel::startup::startProgram};
+  ASSERT_EQ(launcher.ok({handleName, std::to_string(port), ""}), "");
+
+  // The host's client opens its window, then connects as the session's head.
+  HWND window = waitForWindow(L"GLFW30", nullptr, 120s);
+  ASSERT_NE(window, nullptr) << "the host's qel.exe opened no window";
+  DWORD clientId = 0;
+  ::GetWindowThreadProcessId(window, &clientId);
+  std::this_thread::sleep_for(5s);
+
+  ASSERT_EQ(YAB_initialize(), 0);
+  Guest guest;
+  guest.handle = YAB_createTCPClient("127.0.0.1", port);
+  ASSERT_GT(guest.handle, 0) << YAB_lastError();
+
+  // Through the title (new game) and the opening movie into the camp, where
+  // the client sends its player information.
+  const auto deadline = Clock::now() + 240s;
+  auto nextClick = Clock::now();
+  while (Clock::now() < deadline && guest.handleNames().empty()) {
+    guest.poll();
+    if (Clock::now() >= nextClick) {
+      click(window, 0.5, 0.663);  // the first row: はじめから遊ぶ
+      nextClick = Clock::now() + 1s;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  const std::vector<std::string> names = guest.handleNames();
+  ASSERT_FALSE(names.empty()) << "no player information from the host's client ("
+                              << guest.mails.size() << " mails)";
+  EXPECT_EQ(names.front(), handleName);
+
+  YAB_close(guest.handle);
+  YAB_quit();
+  // The host's client ends; the server ends with its connection.
+  if (HANDLE client = ::OpenProcess(PROCESS_TERMINATE, FALSE, clientId)) {
+    ::TerminateProcess(client, 0);
+    ::CloseHandle(client);
+  }
+  fs::remove_all(settings);
+}
+
+}  // namespace

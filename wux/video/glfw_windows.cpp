@@ -1,0 +1,35 @@
+// Run-time loading of DLLs on Windows (LoadLibrary): GLFW from the program's
+// folder, GLU from the system.
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "wux/video/glfw.h"
+
+namespace wux::video::glfw {
+
+const std::initializer_list<const char*> GLFW_NAMES = {"glfw3.dll"};
+const std::initializer_list<const char*> GLU_NAMES = {"glu32.dll"};
+
+void* openLibrary(std::initializer_list<const char*> names) {
+  std::string tried;
+  for (const char* name : names) {
+    if (HMODULE library = ::LoadLibraryA(name)) return reinterpret_cast<void*>(library);
+    tried += tried.empty() ? "" : ", ";
+    tried += name;
+  }
+  throw std::runtime_error("couldn't load " + tried);
+}
+
+void* findSymbol(void* library, const char* libraryName, const char* symbol) {
+  void* address = library == nullptr
+                      ? nullptr
+                      : reinterpret_cast<void*>(
+                            ::GetProcAddress(reinterpret_cast<HMODULE>(library), symbol));
+  if (address == nullptr)
+    throw std::runtime_error(std::string(libraryName) + ": missing symbol " + symbol);
+  return address;
+}
+
+}  // namespace wux::video::glfw
