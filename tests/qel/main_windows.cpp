@@ -63,13 +63,16 @@ struct Process {
   }
 };
 
-// The first top-level window of this class and title (either may be null)
-// within the limit.
+// A visible top-level window of this class and title (either may be null)
+// within the limit. (GLFW's hidden helper window has the class of its
+// windows too.)
 HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title,
                    std::chrono::seconds limit) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
-    if (HWND window = ::FindWindowW(windowClass, title)) return window;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, title); window != nullptr;
+         window = ::FindWindowExW(nullptr, window, windowClass, title))
+      if (::IsWindowVisible(window)) return window;
     std::this_thread::sleep_for(100ms);
   }
   return nullptr;
@@ -93,7 +96,8 @@ TEST(QelExe, AnErrorThatEscapesIsShownInABoxTitledErrorAndEndsWithCodeOne) {
   wchar_t text[1024] = {};
   ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's message line
   const std::string message = qel::startup::utf8(text);
-  EXPECT_NE(message.find("couldn't"), std::string::npos) << message;
+  // The message names the missing data file.
+  EXPECT_NE(message.find("$LIB/"), std::string::npos) << message;
   EXPECT_FALSE(qel.ended()) << "the program ended before the box was answered";
 
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -112,9 +116,8 @@ struct Guest {
     if (n <= 0) return;
     buffer.commit(size_t(n));
     buffer.opApply([this](qel::MailView mail) {
-      auto body = mail.body();
-      mails.emplace_back(qel::MailType(mail.header().type),
-                         std::string(reinterpret_cast<const char*>(body.data()), body.size()));
+      // Text mails are padded with zero bytes to a multiple of eight.
+      mails.emplace_back(qel::MailType(mail.header().type), qel::textOfBody(mail.body()));
       return 0;
     });
   }
@@ -129,21 +132,20 @@ struct Guest {
 };
 
 // A left click at a point of the window's client area, given as fractions of
-// its width and height.
+// its width and height: the pointer is moved there (the game reads its
+// position from the system), then the button is held for a few frames.
 void click(HWND window, double x, double y) {
   RECT area{};
   ::GetClientRect(window, &area);
   POINT point{LONG(area.right * x), LONG(area.bottom * y)};
+  const LPARAM at = MAKELPARAM(point.x, point.y);
   ::ClientToScreen(window, &point);
-  ::SetForegroundWindow(window);
   ::SetCursorPos(point.x, point.y);
-  INPUT press[2] = {};
-  press[0].type = press[1].type = INPUT_MOUSE;
-  press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  ::SendInput(1, &press[0], sizeof(INPUT));
-  std::this_thread::sleep_for(150ms);
-  ::SendInput(1, &press[1], sizeof(INPUT));
+  ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  std::this_thread::sleep_for(300ms);
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  std::this_thread::sleep_for(300ms);
+  ::PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
