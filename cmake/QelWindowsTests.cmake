@@ -58,9 +58,12 @@ target_compile_definitions(test_server_windows PRIVATE
 qel_windows_test(NAME launcher_dialog_windows SOURCES tests/launcher/dialog_windows.cpp
   LIBS qel_launcher_dialog)
 target_sources(test_launcher_dialog_windows PRIVATE launcher/launcher.rc)
-add_dependencies(test_launcher_dialog_windows qel_launcher_stub)
+target_include_directories(test_launcher_dialog_windows PRIVATE "${CMAKE_BINARY_DIR}/launcher")
+add_dependencies(test_launcher_dialog_windows qel_launcher_stub qel_icon)
+add_dependencies(test_launcher_dialog_windows launcher)
 target_compile_definitions(test_launcher_dialog_windows PRIVATE
-  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
+  QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>"
+  QEL_LAUNCHER_PROGRAM="$<TARGET_FILE:launcher>")
 
 # The whole client in this process, beside the data folder, on a scripted
 # joystick: the title, the camp, the first floor, a fight and the save in

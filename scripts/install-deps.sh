@@ -33,8 +33,10 @@ TEST=(
   xvfb xauth libx11-6 libxtst6
   fonts-dejavu-extra
   git
-  # the Windows build (scripts/windows-check.sh): cross-compiler and Wine
+  # the Windows build (scripts/windows-deps.sh, windows-check.sh, windows-package.sh):
+  # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, and Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  libz-mingw-w64-dev dpkg-dev debian-archive-keyring
   wine wine64
 )
 

@@ -66,4 +66,17 @@ TEST_F(DialogRun, AFailedStartIsShownAndCancelStoresWithoutStarting) {
   EXPECT_EQ(run.initialValues(), (Values{"ノルヴェ", "30000", ""}));
 }
 
+// launcher.exe itself carries its dialog and its icon group (resources in a
+// static library are dropped by the linker: nothing refers to them).
+TEST(LauncherResource, TheProgramCarriesItsDialogAndTheIconGroupIdiMain) {
+  const std::wstring program = qel::startup::wide(QEL_LAUNCHER_PROGRAM);
+  HMODULE launcher = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(launcher, nullptr) << QEL_LAUNCHER_PROGRAM;
+  EXPECT_NE(::FindResourceW(launcher, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(5)), nullptr)
+      << "no dialog 101";  // RT_DIALOG
+  EXPECT_NE(::FindResourceW(launcher, L"IDI_MAIN", MAKEINTRESOURCEW(14)), nullptr)
+      << "no icon group IDI_MAIN";  // RT_GROUP_ICON
+  ::FreeLibrary(launcher);
+}
+
 }  // namespace
