@@ -28,6 +28,7 @@ CHECKS=(
   'cmake --preset release|run|'
   'cmake --build --preset release|run|'
   'scripts/fuzz.sh text_tree 10|run|'
+  'scripts/windows-package.sh|run|'
   'build/release/bin/qel-server "Mr.X" 30000|serve|'
 )
 

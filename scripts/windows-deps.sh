@@ -29,6 +29,9 @@ aptdir="$out/apt"
 mingw=/usr/x86_64-w64-mingw32
 jobs="${QEL_JOBS:-4}"
 mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include" "$stamps" "$out/src"
+# One run at a time: a second caller waits, then finds the stamps.
+exec 9>"$out/lock"
+flock 9
 
 say() { echo "windows-deps: $*"; }
 
@@ -100,14 +103,14 @@ fetch() {
     local orig
     orig="$(ls "$work"/*.orig.tar.* 2>/dev/null | head -n1)"
     if [ -z "$orig" ]; then
-      cat "$work.log" >&2
+      say "couldn't fetch $package's original tarball (see $work.log)"
       return 1
     fi
     mkdir -p "$out/src/$name"
     tar -xf "$orig" -C "$out/src/$name" --strip-components=1
   else
     if [ "$fetched" -ne 0 ]; then
-      cat "$work.log" >&2
+      say "couldn't fetch $package (see $work.log)"
       return 1
     fi
     local options=(--no-check)
