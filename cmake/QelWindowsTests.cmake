@@ -74,8 +74,12 @@ qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER
 # started by the relay server as the launcher starts it, joining as its
 # handle name.
 qel_windows_test(NAME programs_windows SOURCES tests/qel/main_windows.cpp
-  LIBS yab qel_mail qel_launcher qel_startup wux_text)
-add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls)
+  LIBS yab qel_mail qel_launcher qel_startup wux_text PNG::PNG gdi32)
+# It reads the screen into PNG files: libpng's DLL beside it too.
+add_custom_target(qel_test_dlls
+  COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${QEL_WINDOWS_DLLS} "${CMAKE_CURRENT_BINARY_DIR}"
+  VERBATIM)
+add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls qel_test_dlls)
 # Both use the settings and saves beside the programs (".qel" in the program
 # folder), so they run one after the other.
 set_tests_properties(windows.playthrough_windows windows.programs_windows PROPERTIES
