@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows programs and their tests (scripts/windows-build.sh) and
-# runs the tests under Wine on the X server of the run (Mesa through Wine's
+# runs the tests under Wine on an X server of its own (Mesa through Wine's
 # opengl32, OpenAL Soft's null output). Wine keeps its own prefix in the
 # build folder, so the check never touches a user's ~/.wine. Extra arguments
 # go to ctest.
@@ -19,9 +19,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
 cd "$build"
-# Windows and dialogs are drawn through Wine's X11 driver.
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --output-on-failure --no-tests=error "$@"
-fi
-exec ctest --output-on-failure --no-tests=error "$@"
+# Windows and dialogs are drawn through Wine's X11 driver, on an X server of
+# the check's own: its tests move the pointer, which must not meet the
+# input tests of a Linux run on the caller's display.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  ctest --output-on-failure --no-tests=error "$@"
