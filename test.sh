@@ -7,6 +7,11 @@ cd "$(dirname "$0")"
 step() { echo "test.sh: $*"; }
 step "checking the Debian packages (scripts/install-deps.sh)"
 ./scripts/install-deps.sh
+# The Windows check's libraries (network and cross-compiler only) are built
+# while the Linux build runs; the check waits for them (a lock) when it starts.
+step "building the Windows libraries in the background (log: build/windows-deps.log)"
+mkdir -p build
+./scripts/windows-deps.sh >build/windows-deps.log 2>&1 &
 step "configuring the debug preset in build/debug"
 cmake --preset debug >/dev/null
 step "building the debug preset (a first build takes about 10 minutes on 8 cores)"

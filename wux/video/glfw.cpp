@@ -1,4 +1,5 @@
 #include "wux/video/glfw.h"
+#include "wux/video/glfw_platform.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -75,8 +75,8 @@ using KeyCallback = void (*)(int key, int action);
 using MouseButtonCallback = void (*)(int button, int action);
 using WindowSizeCallback = void (*)(int width, int height);
 
-// Binds GLFW and GLU, the first of their platform's names that loads
-// (GLFW_NAMES, GLU_NAMES). Idempotent.
+// Binds GLFW ("libglfw.so.3", then "libglfw.so") and GLU ("libGLU.so", then
+// "libGLU.so.1"). Idempotent.
 void load();
 bool isLoaded();
 
@@ -141,12 +141,6 @@ int untranslateKey(int glfw2Key);
 // translation can be driven without a keyboard.
 void deliverKey(int glfw3Key, int glfw3Action);
 void deliverMouseButton(int button, int glfw3Action);
-
-// The file names the libraries are loaded by, in the order tried: on Linux
-// "libglfw.so.3", "libglfw.so" and "libGLU.so", "libGLU.so.1"; on Windows
-// "glfw3.dll" (beside the program) and the system's "glu32.dll".
-extern const std::initializer_list<const char*> GLFW_NAMES;
-extern const std::initializer_list<const char*> GLU_NAMES;
 
 // Opens the first library of the list that loads; throws naming all of them.
 void* openLibrary(std::initializer_list<const char*> names);

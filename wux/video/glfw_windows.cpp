@@ -6,6 +6,7 @@
 #include <string>
 
 #include "wux/video/glfw.h"
+#include "wux/video/glfw_platform.h"
 
 namespace wux::video::glfw {
 
