@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -60,10 +61,19 @@ void Clients::send(Item& to, std::span<const uint8_t> bytes) {
   if (!to.outgoing.push(bytes)) to.left = true;
 }
 
-bool Clients::backedUp() const {
-  return std::any_of(items.begin(), items.end(), [](const auto& item) {
-    return !item->left && item->outgoing.size() > BACKLOG_LIMIT;
-  });
+bool ReadShare::allows(Clock::time_point now) {
+  if (now > last_) {
+    bytes_ = std::min(SHARE_BURST, bytes_ + std::chrono::duration<double>(now - last_).count() *
+                                                SHARE_RATE);
+    last_ = now;
+  }
+  return bytes_ >= double(RECEIVE_LIMIT);
+}
+
+std::chrono::milliseconds ReadShare::untilAllowed() const {
+  const double missing = double(RECEIVE_LIMIT) - bytes_;
+  if (missing <= 0) return std::chrono::milliseconds(0);
+  return std::chrono::milliseconds(int64_t(std::ceil(missing * 1000.0 / SHARE_RATE)));
 }
 
 void Clients::dropStalled(std::chrono::steady_clock::time_point now) {
@@ -79,6 +89,7 @@ Clients::Item* Clients::add(SocketHandle socket) {
   auto item = std::make_unique<Item>();
   item->socket = socket;
   item->id = ~used & (used + 1);  // the lowest clear bit
+  item->share = ReadShare(std::chrono::steady_clock::now());
   for (const auto& other : items)
     if (!other->lastInfo.empty()) send(*item, other->lastInfo);
   for (const auto& block : replay) send(*item, block);
@@ -219,17 +230,22 @@ void serve(std::span<char* const> args, uint16_t port) {
   std::vector<WaitEntry> waits;
   uint8_t received[RECEIVE_LIMIT];
   for (bool running = true; running;) {
-    // A backed-up client that still drains pauses every sender: the bytes
-    // wait in the senders' sockets instead of in the server.
-    const bool paused = clients.backedUp();
-    bool queued = false;
+    // A sender beyond its share is not read (its mails wait in its own
+    // connection) until the share allows a receive again; the others are.
+    const auto now = std::chrono::steady_clock::now();
+    int timeout = -1;
     waits.clear();
     waits.push_back({session.listener, true, false});
     for (const auto& item : clients.items) {
-      waits.push_back({item->socket, !paused, !item->outgoing.empty()});
-      queued = queued || !item->outgoing.empty();
+      const bool allowed = item->share.allows(now);
+      waits.push_back({item->socket, allowed, !item->outgoing.empty()});
+      if (!item->outgoing.empty()) timeout = STALL_CHECK_MS;
+      if (!allowed) {
+        const int wait = int(std::max<int64_t>(1, item->share.untilAllowed().count()));
+        timeout = timeout < 0 ? wait : std::min(timeout, wait);
+      }
     }
-    if (!waitForSockets(waits, queued ? STALL_CHECK_MS : -1)) break;
+    if (!waitForSockets(waits, timeout)) break;
 
     if (waits[0].readable) {
       SocketHandle socket = acceptClient(session.listener);
@@ -237,10 +253,12 @@ void serve(std::span<char* const> args, uint16_t port) {
       if (socket != NO_SOCKET && clients.add(socket) == nullptr) closeSocket(socket);
     }
 
-    // Only the clients that were waited on; one accepted just now comes after them.
+    // Only the clients that were waited on; one accepted just now comes after
+    // them. A held-back client is reported only when it hung up or failed:
+    // that is read at once.
     for (size_t i = 0; i + 1 < waits.size(); ++i) {
       Clients::Item& item = *clients.items[i];
-      if (paused || !waits[i + 1].readable || item.left) continue;
+      if (!waits[i + 1].readable || item.left) continue;
       size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
       long count = receiveMail(item.socket, {received, std::min(room, sizeof received)});
       if (count < 0) continue;
@@ -248,6 +266,7 @@ void serve(std::span<char* const> args, uint16_t port) {
         item.left = true;
         continue;
       }
+      item.share.spend(size_t(count));
       item.buffer.add({received, size_t(count)});
       item.buffer.opApply([&](MailView mail) { return relayVisitor(clients, item, mail); });
       // A mail longer than the buffer can never complete: nothing behind it

@@ -7,10 +7,13 @@
 // becomes a quit mail; the server ends when the head client leaves. It reads
 // nothing of a mail beyond its header, never blocks on a send (each client has
 // a bounded queue), never lets one client's bytes crowd out the others', and
-// reads or writes no file. Fair share: while a client that is still draining
-// its queue is backed up, the server reads from nobody, so a flooding sender
-// waits on TCP instead of filling the honest clients' queues; a client that
-// drains nothing for STALL_TIME is cut off.
+// reads or writes no file. Fair share: each sender may pass on SHARE_RATE
+// bytes a second (in bursts of SHARE_BURST); one that sends more is not read
+// until its share has grown back, so a flood waits in the flooder's own
+// connection while the others are read as before. A client that reads slowly
+// or not at all holds nobody back: its own queue grows, and it is cut off when
+// the queue overflows or drains nothing for STALL_TIME. Each sender's mails
+// reach every receiver in the order sent.
 #pragma once
 
 #include <chrono>
@@ -30,11 +33,14 @@ constexpr size_t MAX_CLIENTS = 32;
 // Bytes read from one client in one pass of the loop.
 constexpr size_t RECEIVE_LIMIT = 1024;
 // A client whose unsent bytes pass this has stopped reading; it is cut off.
-// Large enough for a newcomer's whole replay (32 player infos and REPLAY_LIMIT).
+// Large enough for a newcomer's whole replay (32 player infos and REPLAY_LIMIT)
+// and for STALL_TIME of the heaviest game stream (a host with 100 enemies
+// sends about 480 KB a second).
 constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
-// Unsent bytes of one client beyond which the server stops reading from all
-// clients until that client has drained them: a few frames of a game.
-constexpr size_t BACKLOG_LIMIT = 256u << 10;
+// Each sender's share of the relay: bytes a second on average, about twice
+// the heaviest game stream, and the most it may send at once.
+constexpr double SHARE_RATE = 1 << 20;
+constexpr double SHARE_BURST = 64 << 10;
 // A client with bytes waiting that takes none for this long has stopped
 // reading for good; it is cut off.
 constexpr std::chrono::milliseconds STALL_TIME{4000};
@@ -64,6 +70,26 @@ class SendQueue {
   size_t start_ = 0;
 };
 
+// The fair share of one sender: a bucket that fills at SHARE_RATE up to
+// SHARE_BURST and empties by the bytes received. The sender may be read while
+// the bucket holds a whole receive (RECEIVE_LIMIT bytes).
+class ReadShare {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  ReadShare() = default;
+  explicit ReadShare(Clock::time_point now) : last_(now) {}
+  // Fills the bucket up to `now`; true when a receive fits the share.
+  bool allows(Clock::time_point now);
+  void spend(size_t bytes) { bytes_ -= double(bytes); }
+  // How long until a receive fits again (0 when it fits), rounded up.
+  std::chrono::milliseconds untilAllowed() const;
+
+ private:
+  double bytes_ = SHARE_BURST;
+  Clock::time_point last_{};
+};
+
 struct Clients {
   struct Item {
     qel::MailBuffer buffer;
@@ -74,6 +100,7 @@ struct Clients {
     // When the socket last took bytes of the queue, or the queue began to
     // fill: the start of a stall.
     std::chrono::steady_clock::time_point lastDrained;
+    ReadShare share;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
     // mail for the others, before the next wait.
     bool left = false;
@@ -92,9 +119,6 @@ struct Clients {
   void relay(Item& sender, qel::MailView mail);
   // Queues bytes for one client; a client whose queue overflows is left.
   void send(Item& to, std::span<const uint8_t> bytes);
-  // True while a client that has not left holds more than BACKLOG_LIMIT
-  // unsent bytes: nobody is read until it has drained them.
-  bool backedUp() const;
   // Marks left every client whose queue has taken nothing since STALL_TIME
   // before `now`.
   void dropStalled(std::chrono::steady_clock::time_point now);

@@ -5,106 +5,25 @@
 // QEL_BENCH_SECONDS shortens the default 10-second load.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/server/relay_clients.h"
 #include "qel/online/mailheader.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace relaybench;
 constexpr int CLIENTS = 4;
 constexpr int ENEMIES = 100;
 constexpr int FPS = 60;
-
-double loadSeconds() {
-  const char* text = std::getenv("QEL_BENCH_SECONDS");
-  return text ? std::max(0.5, std::atof(text)) : 10.0;
-}
-
-void noDelay(int fd) {
-  int on = 1;
-  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-int connectTo(uint16_t port) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      noDelay(fd);
-      return fd;
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  throw std::runtime_error("couldn't connect to port " + std::to_string(port));
-}
-
-int listenLoopback(uint16_t& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  listen(fd, 16);
-  port = ntohs(address.sin_port);
-  return fd;
-}
-
-// A copy of qel-server in a folder of its own, so it finds no client to start.
-struct RelayProcess {
-  std::filesystem::path folder;
-  pid_t pid = -1;
-
-  explicit RelayProcess(uint16_t& port) {
-    folder = std::filesystem::temp_directory_path() / ("qel-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::filesystem::path program = folder / "qel-server";
-    std::filesystem::copy_file(QEL_PROGRAM_DIR "/qel-server", program,
-                               std::filesystem::copy_options::overwrite_existing);
-    int probe = listenLoopback(port);
-    close(probe);
-    std::string portText = std::to_string(port), handle = "bench", path = program.string();
-    char* argv[] = {path.data(), handle.data(), portText.data(), nullptr};
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-      throw std::runtime_error("couldn't start " + path);
-  }
-  ~RelayProcess() {
-    // The head client has closed by now, which ends the server; bounded wait.
-    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    std::filesystem::remove_all(folder);
-  }
-};
 
 struct Inbox {
   int fd;
@@ -115,15 +34,6 @@ struct Result {
   std::vector<double> latencies;  // microseconds
   double seconds = 0;
 };
-
-void sendAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = send(fd, data, size, MSG_NOSIGNAL);
-    if (n <= 0) throw std::runtime_error("send failed");
-    data += n;
-    size -= size_t(n);
-  }
-}
 
 // outgoing[c]: the sockets client c sends each mail on, from a thread of its
 // own as a separate game would; inboxes: every socket a client reads, all
@@ -185,21 +95,6 @@ Result runLoad(const std::vector<std::vector<int>>& outgoing, std::vector<Inbox>
   return result;
 }
 
-// Waits until the server has registered every client: accepts are in
-// connection order, so the last client's mail reaching the first is enough.
-void waitRegistered(const std::vector<Inbox>& inboxes) {
-  uint8_t marker[qel::MailHeader::SIZE];
-  qel::MailHeader{0, uint16_t(qel::MailType::bgm), 0}.write(marker);
-  sendAll(inboxes.back().fd, marker, sizeof marker);
-  uint8_t got[qel::MailHeader::SIZE];
-  size_t have = 0;
-  while (have < sizeof got) {
-    ssize_t n = recv(inboxes.front().fd, got + have, sizeof got - have, 0);
-    if (n <= 0) throw std::runtime_error("relay closed during start-up");
-    have += size_t(n);
-  }
-}
-
 void report(benchmark::State& state, Result& result) {
   std::vector<double>& l = result.latencies;
   if (l.empty()) {
@@ -254,7 +149,7 @@ void BM_ThroughQelServer(benchmark::State& state) {
       outgoing[c].push_back(fd);
       inboxes.push_back({fd, {}});
     }
-    waitRegistered(inboxes);
+    waitRegistered(inboxes.back().fd, inboxes.front().fd);
     Result result = runLoad(outgoing, inboxes);
     for (const Inbox& inbox : inboxes) close(inbox.fd);
     report(state, result);

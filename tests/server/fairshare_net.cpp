@@ -1,10 +1,13 @@
-// A client flooding the real qel-server as fast as TCP allows, beside two
-// clients that read like a game (64 KiB once per 1/60 s) and one that never
-// reads: the two keep exchanging every mail intact and in order and stay
-// connected, the one that never reads is cut off, and the server stays up.
+// The fair share of the real qel-server: a client flooding as fast as TCP
+// allows, beside two clients that read like a game (64 KiB once per 1/60 s)
+// and one that never reads: the two keep exchanging every mail intact and in
+// order and stay connected, the one that never reads is cut off, and the
+// server stays up. And a client that stops reading holds up no other
+// client's mails while it is still connected.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -15,7 +18,7 @@ namespace {
 using namespace servertest;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint16_t QUIT = 1, PLAYER_STATE = 4, ENEMY_STATE = 6;
+constexpr uint16_t QUIT = 1, PLAYER_STATE = 4, ENEMY_STATE = 6, BGM = 9;
 constexpr size_t SLICE = 64 * 1024;
 constexpr auto FRAME = std::chrono::microseconds(16667);
 
@@ -115,6 +118,71 @@ TEST(RelayServer, AFloodingClientCannotCutOffClientsThatReadAtAGamesPace) {
   for (const Honest& h : honest) EXPECT_EQ(h.quits, std::set<uint32_t>{SILENT}) << h.id;
   EXPECT_GT(floodSeen, 0u) << "the flooder's mails are relayed too, at a fair share";
   EXPECT_TRUE(silent.closedWithin(5000));
+  EXPECT_FALSE(server.waitExit(0));
+}
+
+// The most the system lets one connection's send buffer grow to: what the
+// server's side of a connection can take before its own queue starts.
+size_t largestSendBuffer() {
+  std::ifstream limits("/proc/sys/net/ipv4/tcp_wmem");
+  size_t least = 0, initial = 0, most = 0;
+  if (limits >> least >> initial >> most) return most;
+  return 4u << 20;
+}
+
+TEST(RelayServer, AClientThatStopsReadingHoldsUpNoOneElsesMailsBeforeItIsCutOff) {
+  constexpr uint32_t HOST = 1, STUCK = 4;
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient host(port), guest(port), stuck(port, 4096);
+  ASSERT_TRUE(stuck.connected());
+  // The stuck one's one mail reaching the others: all three are registered.
+  stuck.send(wire(BGM, {}));
+  for (TestClient* reader : {&host, &guest}) {
+    std::optional<Mail> marker = reader->receive();
+    ASSERT_TRUE(marker.has_value());
+    ASSERT_EQ(marker->from, STUCK);
+  }
+  // The host streams past all that the stuck one's connection holds and a
+  // megabyte more; from then on only the server's queue for it grows.
+  const uint32_t mails = uint32_t((largestSendBuffer() + (1u << 20)) / 1008 + 1);
+  std::vector<uint8_t> outbox;
+  uint32_t sent = 0, received = 0;
+  std::optional<uint32_t> quitAt;  // mails the guest had when the stuck one's quit came
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (received < mails) {
+    ASSERT_LT(Clock::now(), deadline) << "the guest got " << received << " of " << mails;
+    while (outbox.size() < 65536 && sent < mails) {
+      std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(HOST, sent++));
+      outbox.insert(outbox.end(), mail.begin(), mail.end());
+    }
+    size_t taken = host.sendSome(outbox.data(), outbox.size());
+    outbox.erase(outbox.begin(), outbox.begin() + long(taken));
+    host.poll(0);
+    for (const Mail& mail : guest.poll(10)) {
+      if (mail.type == QUIT) {
+        ASSERT_EQ(mail.from, STUCK);
+        quitAt = received;
+        continue;
+      }
+      ASSERT_EQ(mail.from, HOST);
+      ASSERT_EQ(mail.body, numbered(HOST, received)) << "mail " << received;
+      ++received;
+    }
+    ASSERT_FALSE(guest.closed());
+  }
+  EXPECT_FALSE(quitAt) << "the host's mails waited until the stuck client was cut off: it "
+                       << "left after " << *quitAt << " of " << mails;
+  // It is cut off all the same, within the stall time once the server's
+  // queue for it has started.
+  if (!quitAt) {
+    auto cutOff = Clock::now() + std::chrono::seconds(30);
+    while (!quitAt && Clock::now() < cutOff)
+      for (const Mail& mail : guest.poll(50))
+        if (mail.type == QUIT && mail.from == STUCK) quitAt = received;
+    EXPECT_TRUE(quitAt) << "the client that never reads was not cut off";
+  }
+  EXPECT_FALSE(guest.closed());
   EXPECT_FALSE(server.waitExit(0));
 }
 

@@ -72,6 +72,9 @@ void expectClosed(std::vector<TestClient>& hostile) {
   EXPECT_TRUE(hostile.back().closedWithin(10000));
 }
 
+// Where the flooder's stream of bursts has got to.
+size_t floodSent = 0;
+
 const Hostile HOSTILES[] = {
     {"oversized length 65529", 200, 100, Quits::hostile,
      [](uint16_t port, auto& h) {
@@ -98,7 +101,10 @@ const Hostile HOSTILES[] = {
     {"a client that never reads", 300, 40000, Quits::hostile,
      [](uint16_t port, auto& h) { connectOne(port, h, 4096); }, nullptr, nullptr},
     {"a client that floods", 400, 1000, Quits::none,
-     [](uint16_t port, auto& h) { connectOne(port, h); },
+     [](uint16_t port, auto& h) {
+       connectOne(port, h);
+       floodSent = 0;
+     },
      [](auto& h) {
        static const std::vector<uint8_t> burst = [] {
          std::vector<uint8_t> bytes;
@@ -108,12 +114,12 @@ const Hostile HOSTILES[] = {
          }
          return bytes;
        }();
-       // Sends whole bursts only, so the stream stays well framed.
-       size_t sent = 0;
-       while (sent < burst.size()) {
-         size_t n = h[0].sendSome(burst.data() + sent, burst.size() - sent);
-         if (n == 0 && sent == 0) break;
-         sent += n;
+       // Whatever the socket takes, going on where the last step stopped, so
+       // the stream stays well framed; the server reads it at its own pace.
+       for (int i = 0; i < 64; ++i) {
+         size_t n = h[0].sendSome(burst.data() + floodSent, burst.size() - floodSent);
+         if (n == 0) break;
+         floodSent = (floodSent + n) % burst.size();
        }
        h[0].poll(0);
      },

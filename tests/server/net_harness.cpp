@@ -71,7 +71,8 @@ ServerProcess::~ServerProcess() {
 }
 
 void ServerProcess::start(const std::vector<std::string>& args) {
-  std::vector<std::string> all = {program_.string()};
+  std::vector<std::string> all = launcher_;
+  all.push_back(program_.string());
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : all) argv.push_back(arg.data());

@@ -41,6 +41,10 @@ class ServerProcess {
 
   // Starts the copy with these arguments after the program name.
   void start(const std::vector<std::string>& args);
+  // Later starts go through this command, which ends by running the program
+  // in its own process (for example "ip netns exec NAME"): the pid stays the
+  // server's.
+  void startThrough(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
   // Starts "qel-server Mr.X <free port>" and returns the port.
   uint16_t startOnFreePort();
   // Waits up to `milliseconds` for the process to end; its exit code, or
@@ -57,6 +61,7 @@ class ServerProcess {
  private:
   std::filesystem::path folder_;
   std::filesystem::path program_;
+  std::vector<std::string> launcher_;
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
 };

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 
 #include <vector>
 
@@ -92,20 +93,19 @@ TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
   EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
 }
 
-// The fair share: a long queue pauses reading while its client still
-// drains; only a client that takes nothing for STALL_TIME is cut off.
-TEST(Clients, ALongQueuePausesReadingAndOnlyAStalledClientIsCutOff) {
+// A long queue holds nobody back; only a client that takes nothing for
+// STALL_TIME is cut off, the stall counted from its last progress.
+TEST(Clients, OnlyAClientThatTakesNothingForTheStallTimeIsCutOff) {
   server::Clients clients;
   server::Clients::Item* sender = clients.add(server::NO_SOCKET);
   server::Clients::Item* slow = clients.add(server::NO_SOCKET);
   std::vector<uint8_t> state = mail(MailType::enemyState, 72);
   auto start = std::chrono::steady_clock::now();
-  while (slow->outgoing.size() <= server::BACKLOG_LIMIT) {
+  for (int i = 0; i < 10000; ++i) {
     std::vector<uint8_t> copy = state;
     server::relayVisitor(clients, *sender, MailView(copy));
-    EXPECT_EQ(clients.backedUp(), slow->outgoing.size() > server::BACKLOG_LIMIT);
   }
-  EXPECT_TRUE(clients.backedUp());
+  EXPECT_EQ(slow->outgoing.size(), 10000 * state.size());
   clients.dropStalled(start + server::STALL_TIME / 2);
   EXPECT_FALSE(slow->left);
   // It drains a little: the stall starts again from there.
@@ -115,8 +115,59 @@ TEST(Clients, ALongQueuePausesReadingAndOnlyAStalledClientIsCutOff) {
   EXPECT_FALSE(slow->left);
   clients.dropStalled(start + server::STALL_TIME * 3 / 2 + std::chrono::milliseconds(1));
   EXPECT_TRUE(slow->left);
-  EXPECT_FALSE(sender->left);        // nothing waits for it
-  EXPECT_FALSE(clients.backedUp());  // a client that left holds nobody up
+  EXPECT_FALSE(sender->left);
+}
+
+// A sender's share: a burst at once, then SHARE_RATE bytes a second however
+// eagerly it is read, and no more than a burst saved up by a quiet sender.
+TEST(ReadShare, ABurstThenTheRateHoweverEagerlyTheSenderIsRead) {
+  using namespace std::chrono_literals;
+  using server::RECEIVE_LIMIT;
+  const auto start = std::chrono::steady_clock::now();
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds quietFirst;  // the sender sends nothing this long
+    std::chrono::milliseconds reading;     // then is read whenever its share allows
+  };
+  const Case cases[] = {
+      {"from the start", 0ms, 2000ms},
+      {"after a quiet minute", 60000ms, 2000ms},
+      {"a short run", 0ms, 100ms},
+  };
+  for (const Case& c : cases) {
+    server::ReadShare share(start);
+    const auto from = start + c.quietFirst;
+    size_t read = 0;
+    // The server's loop: wakes at least every millisecond, reads one receive
+    // when the share allows it.
+    for (auto now = from; now < from + c.reading; now += 100us) {
+      if (!share.allows(now)) {
+        EXPECT_GT(share.untilAllowed().count(), 0) << c.what;
+        continue;
+      }
+      EXPECT_EQ(share.untilAllowed().count(), 0) << c.what;
+      share.spend(RECEIVE_LIMIT);
+      read += RECEIVE_LIMIT;
+    }
+    const double allowed =
+        server::SHARE_BURST + server::SHARE_RATE * std::chrono::duration<double>(c.reading).count();
+    EXPECT_LE(double(read), allowed + RECEIVE_LIMIT) << c.what;
+    EXPECT_GE(double(read), allowed - 2 * RECEIVE_LIMIT) << c.what;
+  }
+}
+
+TEST(ReadShare, AHeldBackSenderIsToldWhenItMayBeReadAgain) {
+  const auto start = std::chrono::steady_clock::now();
+  server::ReadShare share(start);
+  ASSERT_TRUE(share.allows(start));
+  share.spend(size_t(server::SHARE_BURST));
+  EXPECT_FALSE(share.allows(start));
+  const auto wait = share.untilAllowed();
+  // One receive at SHARE_RATE, rounded up to whole milliseconds.
+  EXPECT_EQ(wait.count(),
+            int64_t(std::ceil(server::RECEIVE_LIMIT * 1000.0 / server::SHARE_RATE)));
+  EXPECT_FALSE(share.allows(start + wait / 2));
+  EXPECT_TRUE(share.allows(start + wait));
 }
 
 // A send to a peer that is gone must fail quietly: SIGPIPE would end the

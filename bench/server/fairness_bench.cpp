@@ -1,0 +1,238 @@
+// How one misbehaving peer delays the honest mails of an online session
+// through qel-server on loopback, with the quiet session as the baseline of
+// the same run:
+//   BM_Quiet        two honest clients, each sending ten 72-byte player
+//                   states a frame at 60 Hz and reading what arrives at once;
+//   BM_Flooding     the same two beside a third client that sends enemy
+//                   states as fast as TCP takes them (and reads all it gets);
+//   BM_StuckReader  a host streaming 100 enemy states a frame and a guest
+//                   sending ten, beside a guest that stays connected but never
+//                   reads until the server cuts it off.
+// Each reports the honest mails' delay from the frame that was due to send
+// them (median, p99 and max in ms), the share of them delivered, the flood
+// that reached the honest clients (MiB/s), when the stuck reader was cut off
+// (s) and the server's peak memory (MiB). QEL_BENCH_SECONDS sets the load
+// (10 s by default; the stuck reader runs at least 6 s, past its cut-off).
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include "bench/server/relay_clients.h"
+#include "qel/online/mailheader.h"
+
+namespace {
+
+using namespace relaybench;
+using qel::MailHeader;
+using qel::MailType;
+
+constexpr int FPS = 60;
+constexpr size_t STATE = 72;
+// Marks an honest mail's body after its due time.
+constexpr uint32_t HONEST = 0x54534e48;
+
+struct Honest {
+  int fd;
+  int perFrame;    // mails a frame
+  MailType type;   // playerState for guests, enemyState for the host
+};
+
+struct Figures {
+  std::vector<double> delays;  // ms
+  size_t expected = 0;
+  size_t floodBytes = 0;
+  double seconds = 0;
+  double cutOff = -1;  // s after the start when the stuck reader's quit mail came
+};
+
+int64_t nanos(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// A game's frames of honest mails: each stamped with the time its frame was
+// due, so a send that has to wait counts in the delay.
+void sendFrames(const Honest& h, Clock::time_point start, int frames) {
+  const auto frameTime = std::chrono::nanoseconds(1'000'000'000 / FPS);
+  std::vector<uint8_t> burst(size_t(h.perFrame) * (MailHeader::SIZE + STATE));
+  for (int frame = 0; frame < frames; ++frame) {
+    const Clock::time_point due = start + frameTime * frame;
+    std::this_thread::sleep_until(due);
+    const int64_t stamp = nanos(due);
+    for (int m = 0; m < h.perFrame; ++m) {
+      uint8_t* mail = burst.data() + size_t(m) * (MailHeader::SIZE + STATE);
+      MailHeader{0, uint16_t(h.type), uint16_t(STATE)}.write(mail);
+      std::memcpy(mail + 8, &stamp, sizeof stamp);
+      std::memcpy(mail + 16, &HONEST, sizeof HONEST);
+      mail[20] = uint8_t(m);
+    }
+    try {
+      sendAll(h.fd, burst.data(), burst.size());
+    } catch (const std::exception&) {
+      return;  // the server let this client wait past the send time limit
+    }
+  }
+}
+
+// Enemy states as fast as the socket takes them, whole mails in order; all
+// that arrives is read and dropped.
+void flood(int fd, const std::atomic<bool>& stop) {
+  std::vector<uint8_t> burst(512 * (MailHeader::SIZE + STATE), 0x5a);
+  for (size_t at = 0; at < burst.size(); at += MailHeader::SIZE + STATE)
+    MailHeader{0, uint16_t(MailType::enemyState), uint16_t(STATE)}.write(&burst[at]);
+  size_t offset = 0;
+  uint8_t scratch[65536];
+  while (!stop) {
+    pollfd p{fd, POLLIN | POLLOUT, 0};
+    if (poll(&p, 1, 5) <= 0) continue;
+    if (p.revents & POLLIN) {
+      if (recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) == 0) return;
+    }
+    if (p.revents & POLLOUT) {
+      ssize_t n = send(fd, burst.data() + offset, burst.size() - offset,
+                       MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+      if (n > 0) offset = (offset + size_t(n)) % burst.size();
+    }
+    if (p.revents & (POLLHUP | POLLERR)) return;
+  }
+}
+
+// The honest clients send and read; a flooder floods beside them. Reading is
+// done at once by one thread, so a mail is timed when it becomes readable.
+Figures run(const std::vector<Honest>& honest, int flooder, double seconds) {
+  Figures figures;
+  const int frames = int(seconds * FPS);
+  for (const Honest& h : honest)
+    figures.expected += size_t(frames) * size_t(h.perFrame) * (honest.size() - 1);
+  figures.delays.reserve(figures.expected);
+  const auto start = Clock::now() + std::chrono::milliseconds(20);
+  const auto drainEnd = start + std::chrono::nanoseconds(1'000'000'000 / FPS) * frames +
+                        std::chrono::seconds(3);
+  std::atomic<bool> stop = false;
+  std::vector<std::thread> threads;
+  for (const Honest& h : honest) {
+    // A send may wait for the server, but not without end.
+    timeval limit{10, 0};
+    setsockopt(h.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    threads.emplace_back(sendFrames, h, start, frames);
+  }
+  if (flooder >= 0) threads.emplace_back(flood, flooder, std::cref(stop));
+
+  std::vector<pollfd> polls;
+  std::vector<std::vector<uint8_t>> inboxes(honest.size());
+  for (const Honest& h : honest) polls.push_back({h.fd, POLLIN, 0});
+  std::vector<uint8_t> chunk(65536);
+  while (figures.delays.size() < figures.expected && Clock::now() < drainEnd) {
+    if (poll(polls.data(), polls.size(), 50) <= 0) continue;
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (!(polls[i].revents & POLLIN)) continue;
+      ssize_t n = recv(polls[i].fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+      if (n <= 0) continue;
+      const Clock::time_point arrived = Clock::now();
+      std::vector<uint8_t>& bytes = inboxes[i];
+      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+      size_t at = 0;
+      while (bytes.size() - at >= MailHeader::SIZE) {
+        const MailHeader header = MailHeader::read(&bytes[at]);
+        if (bytes.size() - at < header.mailSize()) break;
+        uint32_t mark = 0;
+        if (header.length == STATE) std::memcpy(&mark, &bytes[at + 16], sizeof mark);
+        if (mark == HONEST) {
+          int64_t due;
+          std::memcpy(&due, &bytes[at + 8], sizeof due);
+          figures.delays.push_back(double(nanos(arrived) - due) / 1e6);
+        } else if (header.type == uint16_t(MailType::enemyState)) {
+          figures.floodBytes += header.mailSize();
+        } else if (header.type == uint16_t(MailType::quit) && figures.cutOff < 0) {
+          figures.cutOff = std::chrono::duration<double>(arrived - start).count();
+        }
+        at += header.mailSize();
+      }
+      bytes.erase(bytes.begin(), bytes.begin() + long(at));
+    }
+  }
+  figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  stop = true;
+  for (std::thread& t : threads) t.join();
+  return figures;
+}
+
+void report(benchmark::State& state, Figures& f, const RelayProcess& relay) {
+  std::vector<double>& d = f.delays;
+  state.counters["server_peak_MiB"] = double(relay.peakMemory()) / (1 << 20);
+  if (d.empty()) {
+    state.SkipWithError("no honest mail arrived");
+    return;
+  }
+  std::sort(d.begin(), d.end());
+  state.counters["median_ms"] = d[d.size() / 2];
+  state.counters["p99_ms"] = d[std::min(d.size() - 1, d.size() * 99 / 100)];
+  state.counters["max_ms"] = d.back();
+  state.counters["delivered"] = double(d.size()) / double(f.expected);
+  state.counters["flood_MiB_per_s"] = double(f.floodBytes) / (1 << 20) / f.seconds;
+  if (f.cutOff >= 0) state.counters["stuck_cut_off_s"] = f.cutOff;
+  state.SetIterationTime(f.seconds);
+}
+
+// Connects `count` clients in order (the first is the head) and waits until
+// the server has registered them all.
+std::vector<int> connectClients(uint16_t port, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) fds.push_back(connectTo(port));
+  waitRegistered(fds.back(), fds.front());
+  return fds;
+}
+
+void BM_Quiet(benchmark::State& state) {
+  for (auto _ : state) {
+    uint16_t port;
+    RelayProcess relay(port);
+    std::vector<int> fds = connectClients(port, 2);
+    Figures f = run({{fds[0], 10, MailType::playerState}, {fds[1], 10, MailType::playerState}},
+                    -1, loadSeconds());
+    report(state, f, relay);
+    for (int fd : fds) close(fd);
+  }
+}
+
+void BM_Flooding(benchmark::State& state) {
+  for (auto _ : state) {
+    uint16_t port;
+    RelayProcess relay(port);
+    std::vector<int> fds = connectClients(port, 3);
+    Figures f = run({{fds[0], 10, MailType::playerState}, {fds[1], 10, MailType::playerState}},
+                    fds[2], loadSeconds());
+    report(state, f, relay);
+    for (int fd : fds) close(fd);
+  }
+}
+
+void BM_StuckReader(benchmark::State& state) {
+  for (auto _ : state) {
+    uint16_t port;
+    RelayProcess relay(port);
+    // The stuck guest only sends the start-up marker and reads nothing.
+    std::vector<int> fds = connectClients(port, 3);
+    Figures f = run({{fds[0], 100, MailType::enemyState}, {fds[1], 10, MailType::playerState}},
+                    -1, std::max(6.0, loadSeconds()));
+    report(state, f, relay);
+    for (int fd : fds) close(fd);
+  }
+}
+
+BENCHMARK(BM_Quiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Flooding)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StuckReader)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

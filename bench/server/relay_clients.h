@@ -1,0 +1,51 @@
+// The pieces the relay benchmarks share: a copy of qel-server run in a
+// folder of its own (so it starts no client) on a free loopback port, plain
+// loopback TCP clients, and the load length. Benchmarks only; every wait is
+// bounded and the server is ended by its pid.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace relaybench {
+
+using Clock = std::chrono::steady_clock;
+
+// QEL_BENCH_SECONDS, at least half a second; `fallback` when unset.
+double loadSeconds(double fallback = 10.0);
+
+void noDelay(int fd);
+// A blocking loopback connection with TCP_NODELAY, retried while the server starts.
+int connectTo(uint16_t port);
+// A loopback listener on a port the system picks.
+int listenLoopback(uint16_t& port);
+// Sends every byte on a blocking socket; throws when the connection fails.
+void sendAll(int fd, const uint8_t* data, size_t size);
+
+// Waits until the server has registered every client: it accepts in
+// connection order, so a mail of the last client reaching the first is enough.
+// Sends an empty bgm mail from `last`; reads it on `first`.
+void waitRegistered(int last, int first);
+
+class RelayProcess {
+ public:
+  // Starts the copy on a free port, returned in `port`.
+  explicit RelayProcess(uint16_t& port);
+  // Waits a little for the server to end (its head client has left), then kills it.
+  ~RelayProcess();
+  RelayProcess(const RelayProcess&) = delete;
+  RelayProcess& operator=(const RelayProcess&) = delete;
+
+  // The most memory the server has held so far (VmHWM), in bytes.
+  size_t peakMemory() const;
+
+ private:
+  std::filesystem::path folder_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace relaybench
