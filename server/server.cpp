@@ -63,8 +63,8 @@ void Clients::send(Item& to, std::span<const uint8_t> bytes) {
 
 bool ReadShare::allows(Clock::time_point now) {
   if (now > last_) {
-    bytes_ = std::min(SHARE_BURST, bytes_ + std::chrono::duration<double>(now - last_).count() *
-                                                SHARE_RATE);
+    bytes_ = std::min(SHARE_BURST,
+                      bytes_ + std::chrono::duration<double>(now - last_).count() * SHARE_RATE);
     last_ = now;
   }
   return bytes_ >= double(RECEIVE_LIMIT);

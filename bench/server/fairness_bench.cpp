@@ -42,8 +42,8 @@ constexpr uint32_t HONEST = 0x54534e48;
 
 struct Honest {
   int fd;
-  int perFrame;    // mails a frame
-  MailType type;   // playerState for guests, enemyState for the host
+  int perFrame;   // mails a frame
+  MailType type;  // playerState for guests, enemyState for the host
 };
 
 struct Figures {
@@ -97,8 +97,8 @@ void flood(int fd, const std::atomic<bool>& stop) {
       if (recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) == 0) return;
     }
     if (p.revents & POLLOUT) {
-      ssize_t n = send(fd, burst.data() + offset, burst.size() - offset,
-                       MSG_DONTWAIT | MSG_NOSIGNAL);
+      ssize_t n =
+          send(fd, burst.data() + offset, burst.size() - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
       if (n > 0) offset = (offset + size_t(n)) % burst.size();
     }
@@ -115,8 +115,8 @@ Figures run(const std::vector<Honest>& honest, int flooder, double seconds) {
     figures.expected += size_t(frames) * size_t(h.perFrame) * (honest.size() - 1);
   figures.delays.reserve(figures.expected);
   const auto start = Clock::now() + std::chrono::milliseconds(20);
-  const auto drainEnd = start + std::chrono::nanoseconds(1'000'000'000 / FPS) * frames +
-                        std::chrono::seconds(3);
+  const auto drainEnd =
+      start + std::chrono::nanoseconds(1'000'000'000 / FPS) * frames + std::chrono::seconds(3);
   std::atomic<bool> stop = false;
   std::vector<std::thread> threads;
   for (const Honest& h : honest) {
@@ -192,41 +192,40 @@ std::vector<int> connectClients(uint16_t port, int count) {
   return fds;
 }
 
-void BM_Quiet(benchmark::State& state) {
+struct Load {
+  int perFrame;
+  MailType type;
+};
+
+// What a third client beside the honest ones does.
+enum class Third { none, floods, neverReads };
+
+// Connects the honest clients (the first is the head), then the third one,
+// and runs the load.
+void measure(benchmark::State& state, const std::vector<Load>& loads, Third third, double seconds) {
   for (auto _ : state) {
     uint16_t port;
     RelayProcess relay(port);
-    std::vector<int> fds = connectClients(port, 2);
-    Figures f = run({{fds[0], 10, MailType::playerState}, {fds[1], 10, MailType::playerState}},
-                    -1, loadSeconds());
+    std::vector<int> fds = connectClients(port, int(loads.size()) + (third == Third::none ? 0 : 1));
+    std::vector<Honest> honest;
+    for (size_t i = 0; i < loads.size(); ++i)
+      honest.push_back({fds[i], loads[i].perFrame, loads[i].type});
+    // A client that never reads only sends the start-up marker.
+    Figures f = run(honest, third == Third::floods ? fds.back() : -1, seconds);
     report(state, f, relay);
     for (int fd : fds) close(fd);
   }
 }
 
-void BM_Flooding(benchmark::State& state) {
-  for (auto _ : state) {
-    uint16_t port;
-    RelayProcess relay(port);
-    std::vector<int> fds = connectClients(port, 3);
-    Figures f = run({{fds[0], 10, MailType::playerState}, {fds[1], 10, MailType::playerState}},
-                    fds[2], loadSeconds());
-    report(state, f, relay);
-    for (int fd : fds) close(fd);
-  }
-}
+const std::vector<Load> GUESTS = {{10, MailType::playerState}, {10, MailType::playerState}};
+
+void BM_Quiet(benchmark::State& state) { measure(state, GUESTS, Third::none, loadSeconds()); }
+
+void BM_Flooding(benchmark::State& state) { measure(state, GUESTS, Third::floods, loadSeconds()); }
 
 void BM_StuckReader(benchmark::State& state) {
-  for (auto _ : state) {
-    uint16_t port;
-    RelayProcess relay(port);
-    // The stuck guest only sends the start-up marker and reads nothing.
-    std::vector<int> fds = connectClients(port, 3);
-    Figures f = run({{fds[0], 100, MailType::enemyState}, {fds[1], 10, MailType::playerState}},
-                    -1, std::max(6.0, loadSeconds()));
-    report(state, f, relay);
-    for (int fd : fds) close(fd);
-  }
+  measure(state, {{100, MailType::enemyState}, {10, MailType::playerState}}, Third::neverReads,
+          std::max(6.0, loadSeconds()));
 }
 
 BENCHMARK(BM_Quiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -164,8 +164,7 @@ TEST(ReadShare, AHeldBackSenderIsToldWhenItMayBeReadAgain) {
   EXPECT_FALSE(share.allows(start));
   const auto wait = share.untilAllowed();
   // One receive at SHARE_RATE, rounded up to whole milliseconds.
-  EXPECT_EQ(wait.count(),
-            int64_t(std::ceil(server::RECEIVE_LIMIT * 1000.0 / server::SHARE_RATE)));
+  EXPECT_EQ(wait.count(), int64_t(std::ceil(server::RECEIVE_LIMIT * 1000.0 / server::SHARE_RATE)));
   EXPECT_FALSE(share.allows(start + wait / 2));
   EXPECT_TRUE(share.allows(start + wait));
 }
