@@ -26,13 +26,15 @@ BUILD=(
   libgtk-3-dev
 )
 # The input tests load libX11 and libXtst by name; the font tests read a
-# DejaVu face; clang and its runtime build the fuzz targets.
+# DejaVu face; clang and its runtime build the fuzz targets; the online tests
+# make two network hosts with iproute2's ip.
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth libx11-6 libxtst6
   fonts-dejavu-extra
   git
+  iproute2
   # the Windows build (scripts/windows-deps.sh, windows-check.sh, windows-package.sh):
   # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, and Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

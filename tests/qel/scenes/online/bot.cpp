@@ -5,12 +5,16 @@
 // itself as its host's client) is the host, any other address a guest.
 // Both play a new game down the camp's stair to the first floor. There the
 // host draws its enemies near and never attacks; the guest walks to the
-// host's enemies mirrored in its scene and strikes one, then quits. Each
-// writes what it sees, one "key value" line at a time, to the file named by
-// QEL_BOT_REPORT, and saves its floor for review as online_<role>_*.png in
-// its build folder. Every phase is bounded by frames and by wall time.
+// host's enemies mirrored in its scene and strikes one until it falls and
+// leaves the floor, then quits. Each writes what it sees, one "key value" line
+// at a time, to the file named by QEL_BOT_REPORT, with the longest frame of
+// its floor and the most time one frame spent in (and waited in) socket
+// calls, and saves its
+// floor for review as online_<run>_<role>_*.png in its build folder (the run
+// named by QEL_BOT_RUN). Every phase is bounded by frames and by wall time.
 // Test code only: the game never ships it.
 #include <GL/gl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,7 @@
 #include "tests/support/png_writer.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
+#include "wux/system/socket.h"
 #include "wux/video/camera.h"
 #include "wux/video/glfw.h"
 
@@ -68,6 +75,54 @@ class Report {
   std::FILE* file_ = nullptr;
 };
 
+// The session's socket with the time spent in its calls added up, so the
+// bot can tell how long each frame spent on the network: all of it (which on
+// a loaded machine includes being preempted), and what of it the thread was
+// asleep, waiting on the socket (a call during which it gave up the
+// processor of its own accord).
+struct SocketTimes {
+  Clock::duration spent{};
+  Clock::duration waited{};
+};
+
+// The session may drop its socket (when the server closes the connection);
+// the times live on in the bot.
+class TimedSocket : public wux::system::Socket {
+ public:
+  TimedSocket(std::unique_ptr<wux::system::Socket> inner, SocketTimes& times)
+      : inner_(std::move(inner)), times_(times) {}
+  int64_t receive(std::span<uint8_t> buffer) override {
+    return timed([&] { return inner_->receive(buffer); });
+  }
+  int64_t send(std::span<const uint8_t> bytes) override {
+    return timed([&] { return inner_->send(bytes); });
+  }
+
+ private:
+  static long voluntarySwitches() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+  }
+  template <class Call>
+  int64_t timed(Call call) {
+    const long switches = voluntarySwitches();
+    const Clock::time_point start = Clock::now();
+    const int64_t count = call();
+    const Clock::duration took = Clock::now() - start;
+    times_.spent += took;
+    if (voluntarySwitches() != switches) times_.waited += took;
+    return count;
+  }
+
+  std::unique_ptr<wux::system::Socket> inner_;
+  SocketTimes& times_;
+};
+
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
 struct Bot {
   enum class Where { none, title, action };
 
@@ -75,7 +130,8 @@ struct Bot {
   Report report;
   bool host = false;
   std::string role;
-  std::string guestHandle;  // the host's expected notice names it
+  std::string run = "loopback";  // names the screenshots
+  std::string guestHandle;       // the host's expected notice names it
   qel::Remote* remote = nullptr;
   Where where = Where::none;
   qel::SceneFighters* fighters = nullptr;
@@ -86,9 +142,20 @@ struct Bot {
   bool stopped = false;
   Clock::time_point started = Clock::now();
 
-  // Bounds: the run quits itself after these.
-  static constexpr int FRAME_LIMIT = 12000;
-  static constexpr std::chrono::seconds WALL_LIMIT{120};
+  // Frame times: the longest frame on the floor (after its first second) and
+  // the most time one frame spent in the session's socket calls.
+  SocketTimes socket;
+  Clock::time_point lastTick{};
+  Clock::duration longestFrame{};
+  Clock::duration longestSocketTime{};
+  Clock::duration longestSocketWait{};
+  int measuredFrames = 0;
+
+  // Bounds: the run quits itself after these. The host, started first,
+  // waits for the guest to leave.
+  static constexpr int FRAME_LIMIT = 15000;
+  static constexpr std::chrono::seconds HOST_WALL_LIMIT{230};
+  static constexpr std::chrono::seconds GUEST_WALL_LIMIT{190};
 
   // The floor.
   bool sawAvatar = false;
@@ -100,7 +167,13 @@ struct Bot {
   int afterNotice = 0;
   int avatarFrames = 0;
   bool shotTaken = false;
-  Animator* struck = nullptr;  // the guest's first enemy struck
+  int fallenId = -1;  // the first enemy the guest saw fall
+  uint32_t fallenLife = 0, fallenMax = 0;
+  bool sawFall = false;  // an enemy struck lost all its life
+  bool sawGone = false;  // and it left the floor
+  int afterFall = 0;
+  int afterGone = 0;
+  std::map<int, bool> fallen;  // the host's enemies whose life reached 0, by id
   float closest = 1e18f;       // squared distance to the nearest mirror
   int closeFrames = 0;         // frames spent striking within reach
   std::vector<std::pair<float, Animator*>> candidates;
@@ -128,16 +201,37 @@ struct Bot {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const std::string file =
-        std::string(QEL_TEST_BINARY_DIR) + "/online_" + role + "_" + name + ".png";
+        std::string(QEL_TEST_BINARY_DIR) + "/online_" + run + "_" + role + "_" + name + ".png";
     qeltest::writeRgbaPng(file, w, h, pixels);
     report.line("shot", file);
   }
 
+  void measure() {
+    const Clock::time_point now = Clock::now();
+    longestSocketTime = std::max(longestSocketTime, socket.spent);
+    longestSocketWait = std::max(longestSocketWait, socket.waited);
+    socket.spent = socket.waited = {};
+    if (where == Where::action && location == "f1" && frame > 60 &&
+        lastTick != Clock::time_point{}) {
+      longestFrame = std::max(longestFrame, now - lastTick);
+      ++measuredFrames;
+    }
+    lastTick = now;
+  }
+  void reportTimes() {
+    report.line("frames", std::to_string(measuredFrames));
+    report.line("longest-frame-ms", std::to_string(milliseconds(longestFrame)));
+    report.line("longest-socket-time-ms", std::to_string(milliseconds(longestSocketTime)));
+    report.line("longest-socket-wait-ms", std::to_string(milliseconds(longestSocketWait)));
+  }
+
   void tick() {
+    measure();
     ++frame;
     ++total;
     if (total == 1) report.line("title", wux::video::glfw::windowTitle());
-    if (total > FRAME_LIMIT || Clock::now() - started > WALL_LIMIT) {
+    if (total > FRAME_LIMIT ||
+        Clock::now() - started > (host ? HOST_WALL_LIMIT : GUEST_WALL_LIMIT)) {
       quit("timeout in " + location);
       return;
     }
@@ -259,6 +353,11 @@ struct Bot {
         sawHit = true;
       }
       seen->second = enemy->life.value;
+      const int id = enemy->remote ? enemy->remote->id : -1;
+      if (enemy->life.value == 0 && !fallen[id]) {
+        fallen[id] = true;
+        report.line("fell", std::to_string(id));
+      }
     }
     if (active > 0 && !sawEnemy) {
       sawEnemy = true;
@@ -277,86 +376,112 @@ struct Bot {
     if (afterNotice > 60) quit("the guest has left");
   }
 
-  // The guest: to the nearest enemy mirrored from the host, striking when
-  // close, until its life (as the host reports it) drops.
+  // The guest: to the enemies mirrored from the host, striking when close,
+  // the most worn one first (the nearest of equals), until one falls and the
+  // host takes it off the floor.
   void guestStep() {
     Animator* a = lead();
     if (a == nullptr) return;
-    // The nearest mirror with life left.
     candidates.clear();
+    bool fallenHere = false;
     for (const auto& e : fighters->enemies->activeEnemies) {
       Animator* enemy = e.animator;
       if (enemy == nullptr || enemy->useCount == 0 || !mirrored(enemy)) continue;
+      const int id = enemy->remote->id;
       auto [seen, fresh] = lives.try_emplace(enemy, enemy->life.value);
       if (fresh)
-        report.line("mirror",
-                    std::to_string(enemy->remote->id) + " " + std::to_string(enemy->life.value));
+        report.line("mirror", std::to_string(id) + " " + std::to_string(enemy->life.value));
       if (!fresh && enemy->life.value < seen->second) {
-        report.line("hit", std::to_string(enemy->remote->id) + " " + std::to_string(seen->second) +
-                               " " + std::to_string(enemy->life.value));
-        if (!sawHit) struck = enemy;
+        report.line("hit", std::to_string(id) + " " + std::to_string(seen->second) + " " +
+                               std::to_string(enemy->life.value));
         sawHit = true;
       }
       seen->second = enemy->life.value;
+      if (sawHit && enemy->life.value == 0 && !sawFall) {
+        sawFall = true;
+        fallenId = id;
+        fallenMax = enemy->life.max;
+        report.line("fell", std::to_string(id));
+      }
+      if (sawFall && id == fallenId) {
+        fallenHere = true;
+        fallenLife = enemy->life.value;
+      }
       if (enemy->life.value == 0) continue;
       const float dx = enemy->position.x - a->position.x;
       const float dy = enemy->position.y - a->position.y;
+      // Worn first: a hit's worth of life counts as much as 4 units away.
+      const float wear = float(enemy->life.value) / float(std::max<uint32_t>(1, enemy->life.max));
       candidates.emplace_back(dx * dx + dy * dy, enemy);
+      candidates.back().first += wear * 400.0f;
+    }
+    if (sawFall && !fallenHere && !sawGone) {
+      sawGone = true;
+      report.line("gone", std::to_string(fallenId));
     }
     std::sort(candidates.begin(), candidates.end(),
               [](const auto& l, const auto& r) { return l.first < r.first; });
-    Animator* target = nullptr;
+    Animator* target = candidates.empty() ? nullptr : candidates.front().second;
     float best = 1e9f;
-    if (!candidates.empty()) {
-      const auto& chosen = candidates.front();
-      best = chosen.first;
-      target = chosen.second;
+    if (target != nullptr) {
+      const float dx = target->position.x - a->position.x;
+      const float dy = target->position.y - a->position.y;
+      best = dx * dx + dy * dy;
     }
     if (!sawEnemy && target != nullptr) {
       sawEnemy = true;
       report.line("enemies", "mirrored");
     }
     if (sawEnemy) shootTogether();
-    if (sawHit) {
-      // A second and a half on, the host's states (half a second behind at
-      // most in the jitter buffer) have replaced the mirror's own count of
-      // the hit: the life it shows now is the host's.
-      if (++afterHit > 90 && (shotTaken || afterHit > 600)) {
-        report.line("settled", std::to_string(struck->remote->id) + " " +
-                                   std::to_string(struck->life.value) + " of " +
-                                   std::to_string(struck->life.max));
+    // The fall as the guest sees it, a few frames into it.
+    if (sawFall && ++afterFall == 8) screenshot("fall");
+    if (sawGone) {
+      // A second on (its last states and the host's music are in), and once
+      // the floor is saved for review.
+      if (++afterGone > 60 && (shotTaken || afterGone > 600)) {
+        report.line("settled", std::to_string(fallenId) + " " + std::to_string(fallenLife) +
+                                   " of " + std::to_string(fallenMax));
         report.line("hostbgm", std::to_string(int32_t(remote->hostBgm)));
-        quit("struck the host's enemy");
+        quit("felled the host's enemy");
       }
       return;
     }
-    if (frame > 3600) {
+    if (sawHit ? ++afterHit > 6000 : frame > 3600) {
       report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
                                   std::to_string(closeFrames) + " frames within reach");
       screenshot("nohit");
-      quit("no hit landed");
+      quit(sawHit ? "no enemy struck fell" : "no hit landed");
       return;
     }
     if (target == nullptr) return;
     steerTo(target->position.x, target->position.y);
     closest = std::min(closest, best);
     if (best < 3.0f * 3.0f) {
-      // Close by: strike at it for a while; when something stands in the
+      // Close by: strike at it for a while, facing it from a step away
+      // (standing on it, a step back first); when something stands in the
       // way (the host, another enemy), step round it to one side, then the
       // other, and strike again.
+      const float d = std::sqrt(best);
+      const float towardX = (target->position.x - a->position.x) / std::max(d, 0.01f);
+      const float towardY = (target->position.y - a->position.y) / std::max(d, 0.01f);
       const int phase = closeFrames++ % 240;
-      if (phase < 160) {
-        stick.x *= 0.6f;
-        stick.y *= 0.6f;
-        stick.held[0] = (frame / 4) % 2 == 0;
-      } else {
+      if (phase >= 180) {
         const float side = (closeFrames / 240) % 2 == 0 ? 1.0f : -1.0f;
-        const float x = stick.x;
-        stick.x = -stick.y * side;
-        stick.y = x * side;
+        stick.x = -towardY * side;
+        stick.y = towardX * side;
+      } else if (d < 0.9f && backing < 10) {
+        ++backing;
+        stick.x = -towardX;
+        stick.y = -towardY;
+      } else {
+        if (d >= 0.9f) backing = 0;
+        stick.x = towardX * 0.6f;
+        stick.y = towardY * 0.6f;
+        stick.held[0] = (frame / 4) % 2 == 0;
       }
     }
   }
+  int backing = 0;  // frames stepped back from an enemy stood on
 };
 
 Bot bot;
@@ -374,6 +499,8 @@ qel::ClientScenes recordingScenes(wux::system::GameLoop& loop, qel::Pauser& paus
   }
   bot.report.line("online", std::string(remote->isHost ? "host" : "guest") +
                                 (remote->socket ? " connected" : " unconnected"));
+  if (remote->socket)
+    remote->socket = std::make_unique<TimedSocket>(std::move(remote->socket), bot.socket);
   {
     auto message = remote->hooks.createMessageFrame;
     remote->hooks.createMessageFrame = [message](wux::system::Scene& scene,
@@ -430,6 +557,7 @@ int main(int argc, char** argv) {
   bot.host = std::string(argv[3]) == std::string(qel::Remote::HOST_ADDRESS);
   bot.role = bot.host ? "host" : "guest";
   if (const char* guest = std::getenv("QEL_BOT_GUEST")) bot.guestHandle = guest;
+  if (const char* run = std::getenv("QEL_BOT_RUN")) bot.run = run;
   bot.report.line("pid", std::to_string(::getpid()));
   bot.report.line("role", bot.role);
   (void)qeltest::MESA_DRIVER_PINNED;
@@ -452,6 +580,7 @@ int main(int argc, char** argv) {
     bot.report.line("error", e.what());
   }
   qel::clientParts() = {};
+  bot.reportTimes();
   bot.report.line("exit", std::to_string(status));
   return status;
 }

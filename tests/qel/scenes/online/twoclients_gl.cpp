@@ -1,14 +1,20 @@
-// Two game clients and the real relay server, each its own process, on
-// loopback under the virtual X server (both windows on one display, sound
-// through OpenAL Soft's null device). The relay server starts the host's
-// client beside itself as it does for a player (here the scripted client of
-// bot.cpp lies there as "qel"); the test starts the guest. Each client has
-// its own HOME. Both play a new game down to the first floor; the guest sees
-// the host's avatar and enemies and strikes one, the host sees its enemy's
-// life drop, the guest quits and the host shows the notice; then the host
-// quits and the server ends with it. The clients report what they see to a
-// file each; every wait here is bounded and a stuck run fails naming what is
-// missing, with both reports.
+// Two game clients and the real relay server, each its own process, under
+// the virtual X server (both windows on one display, sound through OpenAL
+// Soft's null device), over each network of the table RUNS: one machine's
+// loopback; two network hosts (namespaces of the test's own joined by a veth
+// pair, the guest connecting to the host's address); and the same two hosts
+// over a slow link (a userspace relay in the test holding every byte 80 ms ±
+// 20 ms each way and passing it on in pieces of a few bytes). The relay server
+// starts the host's client beside itself as it does for a player (here the
+// scripted client of bot.cpp lies there as "qel"); the test starts the guest.
+// Each client has its own HOME. Both play a new game down to the first floor;
+// the guest sees the host's avatar and enemies and strikes one until it
+// falls, the host sees its enemy's life drop to 0, the guest quits and the
+// host shows the notice; then the host quits and the server ends with it.
+// No frame of either client may spend more than a frame's time in socket
+// calls; the longest frame of each is reported. The clients report what they
+// see to a file each; every wait here is bounded and a stuck run fails naming
+// what is missing, with both reports.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +36,8 @@
 #include <vector>
 
 #include "qel/core/bgm.h"
+#include "tests/qel/scenes/online/latency_shim.h"
+#include "tests/qel/scenes/online/test_network.h"
 #include "tests/server/net_harness.h"
 
 extern char** environ;
@@ -41,9 +50,24 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* HOST = "Host";
 constexpr const char* GUEST = "ゲスト";
 // Wall-time bounds of the phases (the clients bound themselves too).
-constexpr int HOST_CONNECT_MS = 60'000;
-constexpr int GUEST_RUN_MS = 170'000;
+constexpr int HOST_CONNECT_MS = 30'000;
+constexpr int GUEST_RUN_MS = 200'000;
 constexpr int HOST_END_MS = 30'000;
+// A frame at 60 frames a second: no frame may wait on a socket longer.
+constexpr double FRAME_MS = 1000.0 / 60.0;
+
+enum class Network { loopback, twoHosts, slowLink };
+
+struct OnlineRun {
+  const char* name;  // names the reports and the screenshots
+  Network network;
+};
+
+const OnlineRun RUNS[] = {
+    {"loopback", Network::loopback},
+    {"twohosts", Network::twoHosts},
+    {"slowlink", Network::slowLink},
+};
 
 std::string slurp(const fs::path& file) {
   std::ifstream in(file);
@@ -99,10 +123,10 @@ struct Report {
 // The guest: a child process with its own HOME and report.
 class GuestProcess {
  public:
-  GuestProcess(const fs::path& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& environment, const fs::path& folder) {
-    std::vector<std::string> all = {program.string()};
-    all.insert(all.end(), args.begin(), args.end());
+  // `command`: the program and its arguments (or a launcher that runs it).
+  GuestProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+               const fs::path& folder) {
+    std::vector<std::string> all = command;
     std::vector<char*> argv;
     for (std::string& arg : all) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -161,15 +185,23 @@ std::vector<std::string> environmentWith(
   return env;
 }
 
-class TwoClients : public testing::Test {
+std::vector<std::string> shots(const OnlineRun& run) {
+  std::vector<std::string> names;
+  for (const char* shot : {"host_f1", "host_notice", "guest_f1", "guest_fall"})
+    names.push_back(std::string("online_") + run.name + "_" + shot + ".png");
+  return names;
+}
+
+class TwoClients : public testing::TestWithParam<OnlineRun> {
  protected:
   void SetUp() override {
     if (const char* home = std::getenv("HOME")) savedHome = home;
-    host.file = fs::path(QEL_TEST_BINARY_DIR) / "online_host_report.txt";
-    guest.file = fs::path(QEL_TEST_BINARY_DIR) / "online_guest_report.txt";
+    const std::string run = GetParam().name;
+    host.file = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_host_report.txt");
+    guest.file = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_guest_report.txt");
     fs::remove(host.file);
     fs::remove(guest.file);
-    for (const char* shot : {"online_host_f1.png", "online_host_notice.png", "online_guest_f1.png"})
+    for (const std::string& shot : shots(GetParam()))
       fs::remove(fs::path(QEL_TEST_BINARY_DIR) / shot);
   }
   void TearDown() override {
@@ -185,6 +217,7 @@ class TwoClients : public testing::Test {
       ::unsetenv("HOME");
     ::unsetenv("QEL_BOT_REPORT");
     ::unsetenv("QEL_BOT_GUEST");
+    ::unsetenv("QEL_BOT_RUN");
   }
   std::string reports() {
     host.read();
@@ -196,10 +229,19 @@ class TwoClients : public testing::Test {
   Report host, guest;
 };
 
-TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
+TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
+  const OnlineRun& run = GetParam();
+  // Two hosts: the server (and the host's client it starts) in one namespace,
+  // the guest in the other.
+  std::optional<qeltest::TestNetwork> network;
+  if (run.network != Network::loopback) {
+    network.emplace();
+    if (!network->ready()) FAIL() << network->error();
+  }
   // The server's copy with the scripted client beside it as "qel": the
   // server starts it as the host, with the server's environment.
   servertest::ServerProcess server("qel-server", true);
+  if (network) server.startThrough(network->runInside(network->hostName()));
   const fs::path hostHome = server.folder() / "host-home";
   const fs::path guestHome = server.folder() / "guest-home";
   fs::create_directories(hostHome);
@@ -207,6 +249,7 @@ TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
   ::setenv("HOME", hostHome.c_str(), 1);
   ::setenv("QEL_BOT_REPORT", host.file.c_str(), 1);
   ::setenv("QEL_BOT_GUEST", GUEST, 1);
+  ::setenv("QEL_BOT_RUN", run.name, 1);
   ::setenv("ALSOFT_DRIVERS", "null", 1);
   const uint16_t port = servertest::freePort();
   server.start({HOST, std::to_string(port)});
@@ -218,9 +261,26 @@ TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
       << server.errorOutput();
   ASSERT_EQ(*host.first("online"), "host connected") << reports();
 
-  GuestProcess guestRun(QEL_STUB_CLIENT, {GUEST, std::to_string(port), "localhost"},
+  // Where the guest connects: the server itself, or the slow link to it.
+  std::string address = "localhost";
+  uint16_t guestPort = port;
+  std::optional<qeltest::LatencyShim> slowLink;
+  if (network) address = qeltest::TestNetwork::HOST_ADDRESS;
+  if (run.network == Network::slowLink) {
+    slowLink.emplace(qeltest::TestNetwork::namespaceFile(network->hostName()),
+                     qeltest::TestNetwork::HOST_ADDRESS, "127.0.0.1", port,
+                     qeltest::LatencyShim::Link{}, std::chrono::seconds(GUEST_RUN_MS / 1000 + 60));
+    guestPort = slowLink->port();
+  }
+  std::vector<std::string> guestCommand;
+  if (network) guestCommand = network->runInside(network->guestName());
+  guestCommand.push_back(QEL_STUB_CLIENT);
+  for (const std::string& arg : {std::string(GUEST), std::to_string(guestPort), address})
+    guestCommand.push_back(arg);
+  GuestProcess guestRun(guestCommand,
                         environmentWith({{"HOME", guestHome.string()},
                                          {"QEL_BOT_REPORT", guest.file.string()},
+                                         {"QEL_BOT_RUN", run.name},
                                          {"ALSOFT_DRIVERS", "null"}}),
                         server.folder());
   ASSERT_TRUE(guestRun.started());
@@ -265,9 +325,9 @@ TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
   EXPECT_TRUE(
       std::ranges::any_of(damaged, [](const std::string& d) { return d.ends_with(" avatar"); }))
       << "no loss came with the guest's avatar as the striker" << context;
-  // The guest's: "<enemy id> <life> of <maximum>" half a second after its hit.
+  // The guest's: "<enemy id> <life> of <maximum>" once the enemy has left its floor.
   const std::optional<std::string> settled = guest.first("settled");
-  ASSERT_TRUE(settled) << "the guest's hit did not land" << context;
+  ASSERT_TRUE(settled) << "the guest's enemy did not fall" << context;
   std::istringstream numbers(*settled);
   int enemyId = -1, life = -1, maximum = -1;
   std::string of;
@@ -277,6 +337,11 @@ TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
   for (const std::string& d : damaged)
     hostCounted = hostCounted || d.starts_with(std::to_string(enemyId) + " ");
   EXPECT_TRUE(hostCounted) << "the host's enemy " << enemyId << " lost no life" << context;
+  // It fell: its life reached 0 on the host and on the guest, and the
+  // host's departure mail took it off the guest's floor.
+  EXPECT_TRUE(host.has("fell", std::to_string(enemyId))) << context;
+  EXPECT_TRUE(guest.has("fell", std::to_string(enemyId))) << context;
+  EXPECT_TRUE(guest.has("gone", std::to_string(enemyId))) << context;
   // The host's music reached the guest.
   EXPECT_EQ(guest.first("hostbgm"), std::to_string(int32_t(qel::Bgm::dungeon))) << context;
   // The host saw the guest too.
@@ -284,15 +349,47 @@ TEST_F(TwoClients, HostAndGuestShareTheFirstFloorThroughTheRelayServer) {
   EXPECT_TRUE(host.has("nametag", GUEST)) << context;
 
   // The guest quit: the host says so.
-  EXPECT_TRUE(guest.has("quit", "struck the host's enemy")) << context;
+  EXPECT_TRUE(guest.has("quit", "felled the host's enemy")) << context;
   EXPECT_TRUE(host.has("notice", std::string("(") + GUEST + ")がゲームをやめたよ")) << context;
   EXPECT_TRUE(host.has("quit", "the guest has left")) << context;
   EXPECT_EQ(host.first("exit"), "0") << context;
   EXPECT_EQ(guest.first("exit"), "0") << context;
 
+  // The socket layer never holds a frame up: no frame waited a frame's time
+  // in socket calls. The longest frames (drawing included) and the most
+  // time a frame spent in socket calls, waiting or not, are reported.
+  for (Report* r : {&host, &guest}) {
+    const std::string role = r == &host ? "host" : "guest";
+    const std::optional<std::string> wait = r->first("longest-socket-wait-ms");
+    const std::optional<std::string> spent = r->first("longest-socket-time-ms");
+    const std::optional<std::string> longest = r->first("longest-frame-ms");
+    ASSERT_TRUE(wait && spent && longest) << context;
+    EXPECT_LT(std::stod(*wait), FRAME_MS) << role << context;
+    std::printf(
+        "%s run, %s: longest frame on the floor %s ms over %s frames; most time in socket "
+        "calls in one frame %s ms, of it waiting %s ms\n",
+        run.name, role.c_str(), longest->c_str(), r->first("frames").value_or("?").c_str(),
+        spent->c_str(), wait->c_str());
+    RecordProperty(role + "_longest_frame_ms", *longest);
+    RecordProperty(role + "_longest_socket_time_ms", *spent);
+    RecordProperty(role + "_longest_socket_wait_ms", *wait);
+  }
+  if (slowLink) {
+    // The guest's bytes went through the slow link, held as long as it says.
+    EXPECT_EQ(slowLink->connections(), 1) << context;
+    EXPECT_GE(slowLink->longestHold(), std::chrono::milliseconds(60)) << context;
+    std::printf("slow link: longest hold of a piece %.1f ms\n",
+                double(slowLink->longestHold().count()) / 1000.0);
+  }
+
   // Saved for review.
-  for (const char* shot : {"online_host_f1.png", "online_host_notice.png", "online_guest_f1.png"})
+  for (const std::string& shot : shots(run))
     EXPECT_TRUE(fs::exists(fs::path(QEL_TEST_BINARY_DIR) / shot)) << shot << context;
 }
+
+INSTANTIATE_TEST_SUITE_P(Networks, TwoClients, testing::ValuesIn(RUNS),
+                         [](const testing::TestParamInfo<OnlineRun>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
