@@ -148,7 +148,7 @@ void LatencyShim::run(int listener, const std::string& target, uint16_t targetPo
     const Clock::time_point now = Clock::now();
     const auto hold = link_.delay + std::chrono::microseconds(jitter(random));
     // A stream keeps its order: nothing is due before what came earlier.
-    Clock::time_point due = std::max(d.lastDue, now + hold);
+    const Clock::time_point due = std::max(d.lastDue, now + hold);
     for (size_t at = 0; at < size_t(n);) {
       Piece piece;
       piece.arrived = now;
@@ -158,7 +158,6 @@ void LatencyShim::run(int listener, const std::string& target, uint16_t targetPo
       at += piece.size;
       d.pieces.push_back(piece);
       d.held += piece.size;
-      due += std::chrono::microseconds(100);
     }
     d.lastDue = due;
   };
