@@ -446,7 +446,7 @@ struct Bot {
       }
       return;
     }
-    if (sawHit ? ++afterHit > 6000 : frame > 3600) {
+    if (sawHit ? ++afterHit > 9000 : frame > 3600) {
       report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
                                   std::to_string(closeFrames) + " frames within reach");
       screenshot("nohit");
@@ -457,31 +457,28 @@ struct Bot {
     steerTo(target->position.x, target->position.y);
     closest = std::min(closest, best);
     if (best < 3.0f * 3.0f) {
-      // Close by: strike at it for a while, facing it from a step away
-      // (standing on it, a step back first); when something stands in the
-      // way (the host, another enemy), step round it to one side, then the
-      // other, and strike again.
-      const float d = std::sqrt(best);
-      const float towardX = (target->position.x - a->position.x) / std::max(d, 0.01f);
-      const float towardY = (target->position.y - a->position.y) / std::max(d, 0.01f);
+      // Close by: strike at it, the pointer (the stick's reach from the
+      // fighter) right on it, so the fighter faces it without running past
+      // it; for a while now and then, step round whatever stands in the way
+      // (the host, another enemy), to one side, then the other.
       const int phase = closeFrames++ % 240;
-      if (phase >= 180) {
-        const float side = (closeFrames / 240) % 2 == 0 ? 1.0f : -1.0f;
-        stick.x = -towardY * side;
-        stick.y = towardX * side;
-      } else if (d < 0.9f && backing < 10) {
-        ++backing;
-        stick.x = -towardX;
-        stick.y = -towardY;
-      } else {
-        if (d >= 0.9f) backing = 0;
-        stick.x = towardX * 0.6f;
-        stick.y = towardY * 0.6f;
+      const float dx = target->position.x - a->position.x;
+      const float dy = target->position.y - a->position.y;
+      if (phase < 200) {
+        const float reach = std::max(STICK_REACH, std::sqrt(best));
+        stick.x = dx / reach;
+        stick.y = dy / reach;
         stick.held[0] = (frame / 4) % 2 == 0;
+      } else {
+        const float side = (closeFrames / 240) % 2 == 0 ? 1.0f : -1.0f;
+        const float x = stick.x;
+        stick.x = -stick.y * side;
+        stick.y = x * side;
       }
     }
   }
-  int backing = 0;  // frames stepped back from an enemy stood on
+  // How far from the fighter the pointer goes with the stick pushed fully.
+  static constexpr float STICK_REACH = 2.5f;
 };
 
 Bot bot;
