@@ -57,20 +57,21 @@ function(qel_program)
   endif()
 endfunction()
 
-# qel_test(NAME <name> LIBS <targets>... [SOURCES ...] [LABELS ...])
+# qel_test(NAME <name> LIBS <targets>... [SOURCES ...] [LABELS ...] [TIMEOUT <seconds>])
 # GoogleTest executables from the .cpp files of the current folder (or SOURCES),
 # each case a ctest test. Files ending in _gl.cpp, _audio.cpp and _net.cpp
 # build separate executables labelled gl, audio and net (test.sh runs every
 # label: gl under Xvfb, audio on OpenAL Soft's null device, net on loopback).
-# Tests find the generated data folder through QEL_PROGRAM_DIR.
+# Tests find the generated data folder through QEL_PROGRAM_DIR. Each case
+# may take 300 seconds unless TIMEOUT (with SOURCES) says otherwise.
 function(qel_test)
-  cmake_parse_arguments(ARG "" "NAME" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;TIMEOUT" "LIBS;LABELS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(labels ${ARG_LABELS})
     if(NOT labels)
       set(labels unit)
     endif()
-    _qel_test_executable(test_${ARG_NAME} "${ARG_SOURCES}" "${ARG_LIBS}" "${labels}")
+    _qel_test_executable(test_${ARG_NAME} "${ARG_SOURCES}" "${ARG_LIBS}" "${labels}" ${ARG_TIMEOUT})
     return()
   endif()
   file(GLOB all CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -91,6 +92,10 @@ function(qel_test)
 endfunction()
 
 function(_qel_test_executable target sources libs labels)
+  set(timeout 300)
+  if(ARGN)
+    set(timeout ${ARGN})
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
@@ -106,7 +111,7 @@ function(_qel_test_executable target sources libs labels)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
 endfunction()
 
 # qel_fuzz_target(NAME <name> SOURCE <file> LIBS <targets>... CORPUS <folder>)

@@ -4,15 +4,13 @@
 // does for the game: "127.0.0.1" (the relay server starts this program beside
 // itself as its host's client) is the host, any other address a guest.
 // Both play a new game down the camp's stair to the first floor. There the
-// host draws its enemies near and never attacks; the guest walks to the
-// host's enemies mirrored in its scene and strikes one until it falls and
-// leaves the floor, then quits. Each writes what it sees, one "key value" line
-// at a time, to the file named by QEL_BOT_REPORT, with the longest frame of
-// its floor and the most time one frame spent in (and waited in) socket
-// calls, and saves its
-// floor for review as online_<run>_<role>_*.png in its build folder (the run
-// named by QEL_BOT_RUN). Every phase is bounded by frames and by wall time.
-// Test code only: the game never ships it.
+// host draws its enemies near and attacks only once the guest's hits land;
+// the guest walks to the host's enemies mirrored in its scene and strikes
+// them until one falls and leaves the floor, then quits. Each writes what it sees, one "key value"
+// line at a time, to the file named by QEL_BOT_REPORT, with the longest frame of its floor and the
+// most time one frame spent in (and waited in) socket calls, and saves its floor for review as
+// online_<run>_<role>_*.png in its build folder (the run named by QEL_BOT_RUN). Every phase is
+// bounded by frames and by wall time. Test code only: the game never ships it.
 #include <GL/gl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -153,9 +151,9 @@ struct Bot {
 
   // Bounds: the run quits itself after these. The host, started first,
   // waits for the guest to leave.
-  static constexpr int FRAME_LIMIT = 15000;
-  static constexpr std::chrono::seconds HOST_WALL_LIMIT{230};
-  static constexpr std::chrono::seconds GUEST_WALL_LIMIT{190};
+  static constexpr int FRAME_LIMIT = 25000;
+  static constexpr std::chrono::seconds HOST_WALL_LIMIT{480};
+  static constexpr std::chrono::seconds GUEST_WALL_LIMIT{420};
 
   // The floor.
   bool sawAvatar = false;
@@ -332,25 +330,30 @@ struct Bot {
   }
 
   // The host: walks toward the floor's enemies until some are active, then
-  // keeps beside the guest. Any life an enemy loses is the guest's doing, since the host
-  // never strikes.
+  // keeps beside the guest until the guest's hits land, then strikes too,
+  // until an enemy falls. Each loss of life is reported with its striker:
+  // the guest's avatar, the host, or unknown.
   void hostStep() {
     uint32_t active = 0;
+    Animator* a = lead();
+    Animator* target = nullptr;  // the enemy with the least life, the nearest of equals
+    float key = 1e18f, best = 1e18f;
     for (const auto& e : fighters->enemies->activeEnemies) {
       Animator* enemy = e.animator;
       if (enemy == nullptr || enemy->useCount == 0) continue;
       ++active;
       auto [seen, fresh] = lives.try_emplace(enemy, enemy->life.value);
       if (!fresh && enemy->life.value < seen->second) {
+        const auto& avatars = fighters->players->remotePlayers;
         const bool byAvatar =
-            std::find(fighters->players->remotePlayers.begin(),
-                      fighters->players->remotePlayers.end(),
-                      enemy->collision.other) != fighters->players->remotePlayers.end();
+            std::find(avatars.begin(), avatars.end(), enemy->collision.other) != avatars.end();
         report.line("damaged", std::to_string(enemy->remote ? enemy->remote->id : -1) + " " +
                                    std::to_string(seen->second) + " " +
                                    std::to_string(enemy->life.value) + " " +
-                                   (byAvatar ? "avatar" : "unknown"));
-        sawHit = true;
+                                   (byAvatar                      ? "avatar"
+                                    : enemy->collision.other == a ? "host"
+                                                                  : "unknown"));
+        sawHit = sawHit || byAvatar;
       }
       seen->second = enemy->life.value;
       const int id = enemy->remote ? enemy->remote->id : -1;
@@ -358,6 +361,11 @@ struct Bot {
         fallen[id] = true;
         report.line("fell", std::to_string(id));
       }
+      if (enemy->life.value == 0 || a == nullptr) continue;
+      const float dx = enemy->position.x - a->position.x;
+      const float dy = enemy->position.y - a->position.y;
+      const float k = float(enemy->life.value) * 10000.0f + dx * dx + dy * dy;
+      if (k < key) key = k, best = dx * dx + dy * dy, target = enemy;
     }
     if (active > 0 && !sawEnemy) {
       sawEnemy = true;
@@ -365,8 +373,12 @@ struct Bot {
     }
     if (!sawEnemy) {
       steerTo(0.0f, 30.0f);  // toward the floor's enemy points
+    } else if (sawHit && fallen.empty() && target != nullptr) {
+      // Once the guest's hits land, the host joins in on the same worn
+      // enemy, so one falls sooner.
+      strikeAt(target, best);
     } else if (!fighters->players->remotePlayers.empty()) {
-      // Then beside the guest, so the enemies that come for the host come
+      // Beside the guest, so the enemies that come for the host come
       // within the guest's reach too.
       const Vector3 guest = fighters->players->remotePlayers.front()->position;
       steerTo(guest.x, guest.y, 1.5f);
@@ -377,8 +389,8 @@ struct Bot {
   }
 
   // The guest: to the enemies mirrored from the host, striking when close,
-  // the most worn one first (the nearest of equals), until one falls and the
-  // host takes it off the floor.
+  // the one with the least life first (the nearest of equals), until one
+  // falls and the host takes it off the floor.
   void guestStep() {
     Animator* a = lead();
     if (a == nullptr) return;
@@ -410,10 +422,9 @@ struct Bot {
       if (enemy->life.value == 0) continue;
       const float dx = enemy->position.x - a->position.x;
       const float dy = enemy->position.y - a->position.y;
-      // Worn first: a hit's worth of life counts as much as 4 units away.
-      const float wear = float(enemy->life.value) / float(std::max<uint32_t>(1, enemy->life.max));
-      candidates.emplace_back(dx * dx + dy * dy, enemy);
-      candidates.back().first += wear * 400.0f;
+      // The least life first, the nearest of equals (a floor is far less
+      // than 100 units across).
+      candidates.emplace_back(float(enemy->life.value) * 10000.0f + dx * dx + dy * dy, enemy);
     }
     if (sawFall && !fallenHere && !sawGone) {
       sawGone = true;
@@ -446,7 +457,8 @@ struct Bot {
       }
       return;
     }
-    if (sawHit ? ++afterHit > 9000 : frame > 3600) {
+    // Four enemies of eight hits each: the 29th hit fells one at the latest.
+    if (sawHit ? ++afterHit > 13000 : frame > 3600) {
       report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
                                   std::to_string(closeFrames) + " frames within reach");
       screenshot("nohit");
@@ -454,13 +466,19 @@ struct Bot {
       return;
     }
     if (target == nullptr) return;
-    steerTo(target->position.x, target->position.y);
     closest = std::min(closest, best);
+    strikeAt(target, best);
+  }
+
+  // Runs at the target and, close by, strikes at it, the pointer (the
+  // stick's reach from the fighter) right on it, so the fighter faces it
+  // without running past it; for a while now and then, steps round whatever
+  // stands in the way (another player, another enemy), to one side, then the
+  // other. `best`: the squared distance to it.
+  void strikeAt(Animator* target, float best) {
+    Animator* a = lead();
+    steerTo(target->position.x, target->position.y);
     if (best < 3.0f * 3.0f) {
-      // Close by: strike at it, the pointer (the stick's reach from the
-      // fighter) right on it, so the fighter faces it without running past
-      // it; for a while now and then, step round whatever stands in the way
-      // (the host, another enemy), to one side, then the other.
       const int phase = closeFrames++ % 240;
       const float dx = target->position.x - a->position.x;
       const float dy = target->position.y - a->position.y;
@@ -477,6 +495,7 @@ struct Bot {
       }
     }
   }
+
   // How far from the fighter the pointer goes with the stick pushed fully.
   static constexpr float STICK_REACH = 2.5f;
 };

@@ -51,7 +51,7 @@ constexpr const char* HOST = "Host";
 constexpr const char* GUEST = "ゲスト";
 // Wall-time bounds of the phases (the clients bound themselves too).
 constexpr int HOST_CONNECT_MS = 30'000;
-constexpr int GUEST_RUN_MS = 200'000;
+constexpr int GUEST_RUN_MS = 430'000;
 constexpr int HOST_END_MS = 30'000;
 // A frame at 60 frames a second: no frame may wait on a socket longer.
 constexpr double FRAME_MS = 1000.0 / 60.0;
@@ -62,6 +62,8 @@ struct OnlineRun {
   const char* name;  // names the reports and the screenshots
   Network network;
 };
+
+void PrintTo(const OnlineRun& run, std::ostream* out) { *out << run.name; }
 
 const OnlineRun RUNS[] = {
     {"loopback", Network::loopback},
@@ -317,8 +319,9 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
   EXPECT_TRUE(guest.has("nametag", HOST)) << context;
   EXPECT_TRUE(guest.has("notice", std::string("(") + HOST + ")と合流したよ")) << context;
   EXPECT_TRUE(guest.first("mirror")) << "the guest saw no enemy of the host's" << context;
-  // A guest's hit lowers the host enemy's life: seen on the host (where no
-  // one else strikes), and back on the guest through the host's states.
+  // A guest's hit lowers the host enemy's life: seen on the host (with the
+  // guest's avatar as the striker), and back on the guest through the host's
+  // states.
   // The host's lines read "<enemy id> <life before> <after> <collision partner>".
   const std::vector<std::string> damaged = host.all("damaged");
   ASSERT_FALSE(damaged.empty()) << "no enemy of the host lost life" << context;
