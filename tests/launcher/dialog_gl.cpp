@@ -11,12 +11,7 @@ using launcher::Values;
 using launcher::test::StubFolder;
 namespace fs = std::filesystem;
 
-class DialogRun : public StubFolder {
- protected:
-  launcher::Launcher make() const {
-    return {folder / ".qel" / "net.txt", folder, qel::startup::startProgram};
-  }
-};
+class DialogRun : public StubFolder {};
 
 TEST_F(DialogRun, ShowsTheStoredValuesAndStartsTheClientOnOk) {
   launcher::Launcher run = make();

@@ -13,12 +13,7 @@ using launcher::Values;
 using launcher::test::StubFolder;
 namespace fs = std::filesystem;
 
-class DialogRun : public StubFolder {
- protected:
-  launcher::Launcher make() const {
-    return {folder / ".qel" / "net.txt", folder, qel::startup::startProgram};
-  }
-};
+class DialogRun : public StubFolder {};
 
 std::string controlText(HWND dialog, int id) {
   wchar_t text[256] = {};

@@ -104,12 +104,7 @@ TEST(Command, AddressChoosesClientOrServer) {
 }
 
 // The launcher with the real program start, against stub programs.
-class LauncherRun : public StubFolder {
- protected:
-  launcher::Launcher make() const {
-    return {folder / ".qel" / "net.txt", folder, qel::startup::startProgram};
-  }
-};
+class LauncherRun : public StubFolder {};
 
 TEST_F(LauncherRun, OkWithAnAddressStartsTheClientWithTheHandleIntact) {
   launcher::Launcher run = make();

@@ -1,19 +1,18 @@
 // A folder of its own per test with the stub program copied in as qel and
-// qel-server, and a way to read what a started stub recorded.
+// qel-server, a launcher that starts them for real from there, and a way to
+// read what a started stub recorded.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "launcher/launcher.h"
 #include "qel/startup/startup.h"
+#include "tests/support/stub_record.h"
 
 namespace launcher::test {
 
@@ -33,6 +32,12 @@ class StubFolder : public ::testing::Test {
     }
   }
 
+  // The launcher over the folder: its values in .qel/net.txt, its programs
+  // started for real.
+  launcher::Launcher make() const {
+    return {folder / ".qel" / "net.txt", folder, qel::startup::startProgram};
+  }
+
   fs::path program(const char* name) const {
     return folder / (std::string(name) + std::string(qel::startup::PROGRAM_SUFFIX));
   }
@@ -42,26 +47,7 @@ class StubFolder : public ::testing::Test {
   std::optional<std::vector<std::string>> recorded(const char* name) const {
     fs::path file = program(name);
     file += ".args";
-    // The stub renames its finished record into place; on Windows the new
-    // name may show a moment before it can be opened, so opening is retried too.
-    std::ifstream in;
-    for (int i = 0; i < 1000; ++i) {
-      if (fs::exists(file)) {
-        in.open(file, std::ios::binary);
-        if (in) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!in) return std::nullopt;
-    std::string bytes{std::istreambuf_iterator<char>(in), {}};
-    std::vector<std::string> args;
-    for (size_t start = 0; start < bytes.size();) {
-      size_t end = bytes.find('\0', start);
-      if (end == std::string::npos) break;
-      args.push_back(bytes.substr(start, end - start));
-      start = end + 1;
-    }
-    return args;
+    return qeltest::readStubRecord(file);
   }
 
   bool started(const char* name) const {

@@ -7,14 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <thread>
 
 #include "qel/online/mailheader.h"
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
+#include "tests/support/stub_record.h"
 #include "yab/yab.h"
 
 namespace {
@@ -22,28 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
-
-std::optional<Args> readRecord(const fs::path& file) {
-  // A record just renamed into place may show a moment before it opens.
-  std::ifstream in;
-  for (int i = 0; i < 1000; ++i) {
-    if (fs::exists(file)) {
-      in.open(file, std::ios::binary);
-      if (in) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  Args args;
-  for (size_t start = 0; start < bytes.size();) {
-    size_t end = bytes.find('\0', start);
-    if (end == std::string::npos) break;
-    args.push_back(bytes.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
 
 int32_t connectWithin(uint16_t port, std::chrono::seconds limit) {
   auto deadline = Clock::now() + limit;
@@ -85,14 +61,14 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
 
   // The host's client: the server's own name without "-server", the same
   // arguments, and the loopback address, seen alike by both splitters.
-  auto shell = readRecord(folder / "qel.exe.shell");
+  auto shell = qeltest::readStubRecord(folder / "qel.exe.shell");
   ASSERT_TRUE(shell);
   ASSERT_EQ(shell->size(), 4u);
   EXPECT_TRUE((*shell)[0].ends_with("\\relay host\\qel.exe")) << (*shell)[0];
   EXPECT_EQ((*shell)[1], handleName);
   EXPECT_EQ((*shell)[2], std::to_string(port));
   EXPECT_EQ((*shell)[3], "127.0.0.1");
-  EXPECT_EQ(readRecord(folder / "qel.exe.crt"), shell);
+  EXPECT_EQ(qeltest::readStubRecord(folder / "qel.exe.crt"), shell);
 
   ASSERT_EQ(YAB_initialize(), 0);
   int32_t head = connectWithin(port, std::chrono::seconds(10));

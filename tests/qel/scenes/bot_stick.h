@@ -1,6 +1,7 @@
-// The joystick of the scripted players (the playthrough and the two-client
-// run): one stick, two axes and four buttons that the bot sets each frame
-// and the game reads through the input layer like a real pad's.
+// The joysticks of the scene tests: the scripted players' one stick (the
+// playthrough, the two-client run, the movies), two axes and four buttons
+// that the bot sets each frame and the game reads through the input layer
+// like a real pad's; and a row of idle sticks for the menus.
 #pragma once
 
 #include <algorithm>
@@ -27,6 +28,28 @@ class BotStick : public qel::JoystickDevice {
   }
   float x = 0.0f, y = 0.0f;
   bool held[4] = {};
+};
+
+// Joysticks 0 .. count−1 are present, each with two axes at rest and 12
+// buttons; `held` is the button held on joystick 0 (−1: none).
+class Sticks : public qel::JoystickDevice {
+ public:
+  uint32_t count = 0;
+  int32_t held = -1;
+  bool present(uint32_t j) override { return j < count; }
+  int32_t axisCount(uint32_t j) override { return j < count ? 2 : 0; }
+  int32_t buttonCount(uint32_t j) override { return j < count ? 12 : 0; }
+  int32_t axes(uint32_t j, float* out, int32_t n) override {
+    if (j >= count) return 0;
+    for (int32_t i = 0; i < n && i < 2; ++i) out[i] = 0.0f;
+    return std::min(n, 2);
+  }
+  int32_t buttons(uint32_t j, uint8_t* out, int32_t n) override {
+    if (j >= count) return 0;
+    const int32_t m = std::min(n, 12);
+    for (int32_t i = 0; i < m; ++i) out[i] = (j == 0 && i == held) ? 1 : 0;
+    return m;
+  }
 };
 
 }  // namespace qeltest

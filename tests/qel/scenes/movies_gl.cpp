@@ -17,6 +17,8 @@
 #include "qel/core/wiring.h"
 #include "qel/scenes/movies.h"
 #include "qel/scenes/settings.h"
+#include "tests/qel/scenes/bot_stick.h"
+#include "tests/qel/scenes/scene_fixture.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
@@ -33,25 +35,6 @@ using qel::MovieBoardSource;
 using wux::math::Vector3;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
-
-// One joystick whose button 0 (confirm in the menus) the test holds.
-class ConfirmStick : public qel::JoystickDevice {
- public:
-  bool held = false;
-  bool present(uint32_t j) override { return j == 0; }
-  int32_t axisCount(uint32_t j) override { return j == 0 ? 2 : 0; }
-  int32_t buttonCount(uint32_t j) override { return j == 0 ? 4 : 0; }
-  int32_t axes(uint32_t j, float* out, int32_t n) override {
-    if (j != 0) return 0;
-    for (int32_t i = 0; i < n && i < 2; ++i) out[i] = 0.0f;
-    return std::min(n, 2);
-  }
-  int32_t buttons(uint32_t j, uint8_t* out, int32_t n) override {
-    if (j != 0) return 0;
-    for (int32_t i = 0; i < n && i < 4; ++i) out[i] = (i == 0 && held) ? 1 : 0;
-    return std::min(n, 4);
-  }
-};
 
 // Time passes only when the loop waits.
 class FakeClock : public wux::system::GameLoop::Clock {
@@ -85,16 +68,10 @@ class MovieTest : public testing::Test {
     qel::playerInputs()[0] = qel::PlayerInput{false, 0};
     qel::wire({});
   }
-  void frame() {
-    scene->tasks.execute();
-    scene->secondTasks.execute();
-    scene->opaqueScreenMeshes.clear();
-    scene->alphaScreenMeshes.clear();
-    scene->opaqueFrontMeshes.clear();
-  }
+  void frame() { scenetest::runFrame(*scene); }
   size_t boards() { return qel::animatorRegistry(*scene).animators.size(); }
 
-  ConfirmStick stick;
+  qeltest::BotStick stick;  // button 0 confirms in the menus
   qeltest::SteppedLoop* loop = nullptr;
   std::unique_ptr<wux::system::Scene> scene;
 };
@@ -185,16 +162,16 @@ TEST_F(MovieTest, ABoardPlacesScalesTurnsAndSoundsByItsKeys) {
 
 TEST_F(MovieTest, ConfirmSkipsOnlyAfterARelease) {
   loop->step = 1.0 / 30.0;
-  stick.held = true;  // still held from the title
+  stick.held[0] = true;  // still held from the title
   qel::startMovie(*scene, qel::gembrolEndMovieBoards());
   for (int f = 0; f < 10; ++f) frame();
   EXPECT_FALSE(scene->fadingOut);
-  stick.held = false;
+  stick.held[0] = false;
   frame();
   frame();
   EXPECT_FALSE(scene->fadingOut);
   const size_t shown = boards();
-  stick.held = true;
+  stick.held[0] = true;
   frame();
   frame();
   EXPECT_TRUE(scene->fadingOut) << "skipped to the end board";

@@ -49,6 +49,29 @@ inline std::vector<std::string> playedSounds() {
   return out;
 }
 
+// One frame as the game loop runs it (the first list unless the scene is
+// paused, then the second), the queued drawings dropped, not drawn.
+inline void runFrame(wux::system::Scene& scene) {
+  if (scene.paused == 0) scene.tasks.execute();
+  scene.secondTasks.execute();
+  scene.opaqueScreenMeshes.clear();
+  scene.alphaScreenMeshes.clear();
+  scene.opaqueFrontMeshes.clear();
+  scene.opaqueMiddleLitMeshes.clear();
+  scene.opaqueMiddleUnlitMeshes.clear();
+  scene.alphaMeshes.clear();
+}
+
+// The list box open now for an input: its page button, the last entered
+// animator of that input without a parent.
+inline Animator* openMenu(wux::system::Scene& scene, const Input* input) {
+  Animator* found = nullptr;
+  for (auto& a : qel::animatorRegistry(scene).animators)
+    if (a->input == input && a->parent == nullptr && a->useCount > 0 && !a->terminated)
+      found = a.get();
+  return found;
+}
+
 class SceneTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -64,16 +87,7 @@ class SceneTest : public testing::Test {
     wux::file::Cache::instance().clear();
   }
   // One frame as the scene runs it, without drawing.
-  void frame() {
-    if (scene->paused == 0) scene->tasks.execute();
-    scene->secondTasks.execute();
-    scene->opaqueScreenMeshes.clear();
-    scene->alphaScreenMeshes.clear();
-    scene->opaqueFrontMeshes.clear();
-    scene->opaqueMiddleLitMeshes.clear();
-    scene->opaqueMiddleUnlitMeshes.clear();
-    scene->alphaMeshes.clear();
-  }
+  void frame() { runFrame(*scene); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }

@@ -21,6 +21,8 @@
 #include "qel/core/wiring.h"
 #include "qel/scenes/settings.h"
 #include "qel/scenes/settingsmenu.h"
+#include "tests/qel/scenes/bot_stick.h"
+#include "tests/qel/scenes/scene_fixture.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_config.h"
@@ -38,28 +40,6 @@ using qel::GenericSetting;
 using qel::Input;
 using qel::PlayerInput;
 using wux::math::Vector3;
-
-// Joysticks 0 .. count−1 are present, each with 12 buttons; `held` is the
-// button held on joystick 0 (−1: none).
-class FakeSticks : public qel::JoystickDevice {
- public:
-  uint32_t count = 0;
-  int32_t held = -1;
-  bool present(uint32_t j) override { return j < count; }
-  int32_t axisCount(uint32_t j) override { return j < count ? 2 : 0; }
-  int32_t buttonCount(uint32_t j) override { return j < count ? 12 : 0; }
-  int32_t axes(uint32_t j, float* out, int32_t n) override {
-    if (j >= count) return 0;
-    for (int32_t i = 0; i < n && i < 2; ++i) out[i] = 0.0f;
-    return std::min(n, 2);
-  }
-  int32_t buttons(uint32_t j, uint8_t* out, int32_t n) override {
-    if (j >= count) return 0;
-    const int32_t m = std::min(n, 12);
-    for (int32_t i = 0; i < m; ++i) out[i] = (j == 0 && i == held) ? 1 : 0;
-    return m;
-  }
-};
 
 class SettingsTest : public testing::Test {
  protected:
@@ -85,24 +65,12 @@ class SettingsTest : public testing::Test {
     wux::file::Cache::instance().clear();
     qel::wire({});
   }
-  void frame() {
-    scene->tasks.execute();
-    scene->secondTasks.execute();
-    scene->opaqueScreenMeshes.clear();
-    scene->alphaScreenMeshes.clear();
-    scene->opaqueFrontMeshes.clear();
-  }
+  void frame() { scenetest::runFrame(*scene); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
   // The list box open now: the page-button animator of our input.
-  Animator* menu() {
-    Animator* found = nullptr;
-    for (auto& a : qel::animatorRegistry(*scene).animators)
-      if (a->input == &input && a->parent == nullptr && a->useCount > 0 && !a->terminated)
-        found = a.get();
-    return found;
-  }
+  Animator* menu() { return scenetest::openMenu(*scene, &input); }
   Animator* page(Animator* box) {
     Animator* found = nullptr;
     for (auto& a : qel::animatorRegistry(*scene).animators)
@@ -140,7 +108,7 @@ class SettingsTest : public testing::Test {
     frames(3);
   }
 
-  FakeSticks sticks;
+  qeltest::Sticks sticks;
   qeltest::SteppedLoop* loop = nullptr;
   std::unique_ptr<wux::system::Scene> scene;
   Input input;
@@ -318,7 +286,7 @@ TEST(SettingsTexts, ValuesDevicesAndVolumes) {
   EXPECT_EQ(qel::ALL_INPUT_DEVICES[16], (PlayerInput{true, 15}));
   // A stored function outside 0..8 reads as the button's default, i mod 9.
   qeltest::MapConfig pads{{"pad0.button3", "99"}, {"pad0.button13", "-1"}, {"pad0.button1", "7"}};
-  FakeSticks one;
+  qeltest::Sticks one;
   one.count = 1;
   qel::Wiring w;
   w.joystickDevice = &one;

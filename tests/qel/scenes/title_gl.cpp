@@ -17,6 +17,8 @@
 #include "qel/core/wiring.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/title.h"
+#include "tests/qel/scenes/bot_stick.h"
+#include "tests/qel/scenes/scene_fixture.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
@@ -36,16 +38,6 @@ using qel::SaveData;
 using wux::math::Vector3;
 
 constexpr int WIDTH = 640, HEIGHT = 480;
-
-class Sticks : public qel::JoystickDevice {
- public:
-  bool present(uint32_t joystick) override { return joystick < count; }
-  int32_t axisCount(uint32_t) override { return 0; }
-  int32_t buttonCount(uint32_t) override { return 0; }
-  int32_t axes(uint32_t, float*, int32_t) override { return 0; }
-  int32_t buttons(uint32_t, uint8_t*, int32_t) override { return 0; }
-  uint32_t count = 0;
-};
 
 class TitleMenus : public testing::Test {
  protected:
@@ -88,24 +80,12 @@ class TitleMenus : public testing::Test {
     input->joystickDriven = true;  // the first row is focused at once
     frames(2);
   }
-  void frame() {
-    scene->tasks.execute();
-    scene->secondTasks.execute();
-    scene->opaqueScreenMeshes.clear();
-    scene->alphaScreenMeshes.clear();
-    scene->opaqueFrontMeshes.clear();
-  }
+  void frame() { scenetest::runFrame(*scene); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }
   // The list box open now: a page button of the menu input in the scene.
-  Animator* menu() {
-    Animator* found = nullptr;
-    for (auto& a : qel::animatorRegistry(*scene).animators)
-      if (a->input == input && a->parent == nullptr && a->useCount > 0 && !a->terminated)
-        found = a.get();
-    return found;
-  }
+  Animator* menu() { return scenetest::openMenu(*scene, input); }
   // Rows of the page shown: its list frame's row animations.
   int rows() {
     Animator* box = menu();
@@ -137,7 +117,7 @@ class TitleMenus : public testing::Test {
   }
 
   std::optional<qeltest::TempLayout> layout;
-  Sticks sticks;
+  qeltest::Sticks sticks;
   qeltest::SteppedLoop* loop = nullptr;
   std::unique_ptr<wux::system::Scene> scene;
   Input* input = nullptr;

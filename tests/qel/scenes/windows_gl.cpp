@@ -24,6 +24,7 @@
 #include "qel/scenes/talkwindow.h"
 #include "qel/state/scenefighters.h"
 #include "qel/updaters/sceneobjects.h"
+#include "tests/qel/scenes/scene_fixture.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
@@ -46,12 +47,7 @@ constexpr int WIDTH = 640, HEIGHT = 480;
 using qeltest::SteppedLoop;
 SteppedLoop& sharedLoop() { return qeltest::testLoop(WIDTH, HEIGHT); }
 
-Animator::UpdaterFactory table(std::vector<std::string> names) {
-  return [names](Animator* a) -> Animator::Updater {
-    for (const auto& n : names) a->timer.add(n, 1.0);
-    return [](int32_t, Animator*, Animator::Context*) { return 1; };
-  };
-}
+using scenetest::table;
 
 // The sound file of the last playback, from the recorded audio calls.
 std::string lastSound() {
@@ -85,13 +81,7 @@ class WindowTest : public testing::Test {
     wux::file::Cache::instance().clear();
   }
   // One frame of tasks; the queued drawings are dropped, not drawn.
-  void frame() {
-    scene->tasks.execute();
-    scene->secondTasks.execute();
-    scene->opaqueScreenMeshes.clear();
-    scene->alphaScreenMeshes.clear();
-    scene->opaqueFrontMeshes.clear();
-  }
+  void frame() { scenetest::runFrame(*scene); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
   }

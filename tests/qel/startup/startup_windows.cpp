@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,7 @@
 
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
+#include "tests/support/stub_record.h"
 
 namespace {
 
@@ -66,28 +66,6 @@ TEST(WindowsCommandLine, CommandLineToArgvWReadsTheArgumentsBack) {
   }
 }
 
-std::optional<Args> readRecord(const fs::path& file) {
-  // A record just renamed into place may show a moment before it opens.
-  std::ifstream in;
-  for (int i = 0; i < 1000; ++i) {
-    if (fs::exists(file)) {
-      in.open(file, std::ios::binary);
-      if (in) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!in) return std::nullopt;
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  Args args;
-  for (size_t start = 0; start < bytes.size();) {
-    size_t end = bytes.find('\0', start);
-    if (end == std::string::npos) break;
-    args.push_back(bytes.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
-}
-
 // The real program start: the started program's C runtime and
 // CommandLineToArgvW both see exactly the arguments given.
 TEST(StartProgram, BothSplittersSeeTheArgumentsGiven) {
@@ -104,8 +82,8 @@ TEST(StartProgram, BothSplittersSeeTheArgumentsGiven) {
     args.insert(args.end(), tail.begin(), tail.end());
     std::string error;
     ASSERT_TRUE(qel::startup::startProgram(args, error)) << error;
-    auto crt = readRecord(folder / "qel.exe.crt");
-    auto shell = readRecord(folder / "qel.exe.shell");
+    auto crt = qeltest::readStubRecord(folder / "qel.exe.crt");
+    auto shell = qeltest::readStubRecord(folder / "qel.exe.shell");
     // Wait for the second file after the first: the stub writes .crt first.
     ASSERT_TRUE(crt && shell);
     EXPECT_EQ(*crt, args);
