@@ -79,7 +79,7 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
   b->weapons = &hooks.weapons;
   b->target = std::make_shared<Vector3*>(nullptr);
   b->entries = playerEntries(b->type, b->key);
-  b->attackFraction = std::make_shared<Fraction>(1, 1);
+  b->attackFraction = std::make_shared<Fraction>(Fraction{1, 1});
   b->chains.type = b->type;
   b->chains.key = b->key;
   b->chains.entries = b->entries;

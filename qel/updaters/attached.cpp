@@ -49,9 +49,9 @@ Updater KovrelLaserMotion::create(Animator*, const std::shared_ptr<KovrelLaserMo
 int32_t KovrelLaserMotion::update(int32_t, Animator* a, Context*) {
   const Animator* parent = a->parent;
   if (parent == nullptr) return 1;
-  const double angle = double(this->angle) * PI / 4.0 * (1.0 - a->timer.progress());
+  const double turn = double(angle) * PI / 4.0 * (1.0 - a->timer.progress());
   a->orientation.lookat(
-      toWorld(parent, Vector3(float(std::sin(angle)), float(std::cos(angle)), 0.0f)));
+      toWorld(parent, Vector3(float(std::sin(turn)), float(std::cos(turn)), 0.0f)));
   a->position = parent->position + a->orientation.front * distance;
   return 1;
 }

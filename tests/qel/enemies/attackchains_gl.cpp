@@ -154,7 +154,9 @@ TEST_F(AttackChainsTest, FireAndMaidFairiesStayFiveSecondsOthersUntilTheEnd) {
     ASSERT_EQ(animationOf(e), "attack1");
     const double length = e->timer.length(e->timer.indexOf("attack1"));
     const double expected = c.seconds > 0 ? c.seconds : length + 8.0 / 30.0;
-    if (c.seconds > 0) EXPECT_LT(length, 5.0);  // it loops
+    if (c.seconds > 0) {
+      EXPECT_LT(length, 5.0);  // it loops
+    }
     EXPECT_NEAR(framesIn(e, "attack1") / 60.0, expected, 2.0 / 60.0);
     EXPECT_EQ(animationOf(e), "stand");
     e->terminate();

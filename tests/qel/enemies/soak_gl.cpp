@@ -159,9 +159,11 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
   // Once the enemy has gone, everything it started ends by itself.
   e->terminate();
   steps(DRAIN_FRAMES);
-  for (const auto& a : animators)
-    if (a.get() != player)
+  for (const auto& a : animators) {
+    if (a.get() != player) {
       EXPECT_EQ(a->useCount, 0) << "still running in \"" << animationOf(a.get()) << "\"";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, SoakTest, testing::ValuesIn(kindNames()),

@@ -621,9 +621,10 @@ TEST_F(CampTest, KeepersAndTheStoryTellerStandInTheCampAlsoWhileInTheParty) {
       frames(3);
       EXPECT_GT(a->useCount, 0);
       EXPECT_EQ(a->timer.position.index, a->timer.indexOf("stand"));
-      if (std::string(c.roster) == "folmek")
+      if (std::string(c.roster) == "folmek") {
         EXPECT_EQ(a->skills,
                   inParty ? std::vector<std::string>{"robo"} : std::vector<std::string>{});
+      }
     }
   }
 }
