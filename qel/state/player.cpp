@@ -286,7 +286,11 @@ void SaveData::remove() {
 
 std::string SaveData::name() const {
   const Character* c = findCharacter(players[0] ? std::string_view(players[0]->name) : "");
-  std::string_view display = c ? c->display : std::string_view(players[0] ? players[0]->name : "");
+  std::string_view display;
+  if (c != nullptr)
+    display = c->display;
+  else if (players[0])
+    display = players[0]->name;
   uint32_t t = uint32_t(playtime);
   char head[16], tail[48];
   std::snprintf(head, sizeof head, "DATA%02u ", index + 1);

@@ -250,18 +250,24 @@ TEST_F(SaveFixture, SameCharacterTwiceSharesOneEntry) {
 }
 
 TEST_F(SaveFixture, Labels) {
+  // A first player outside the roster (a damaged save) shows its own name,
+  // long enough to live on the heap.
+  constexpr const char* STRANGER = "a-name-that-no-character-of-the-roster-has";
   struct Case {
     uint32_t index;
     int32_t playtime;
-    const char* label;
+    const char* player;  // null: the new save's own
+    std::string label;
   } cases[] = {
-      {0, 3725, "DATA01 ダルヴェク プレイ時間=01:02"},
-      {31, 99 * 3600 + 59 * 60 + 59, "DATA32 ダルヴェク プレイ時間=99:59"},
-      {9, 100 * 3600, "DATA10 ダルヴェク プレイ時間=100:00"},
+      {0, 3725, nullptr, "DATA01 ダルヴェク プレイ時間=01:02"},
+      {31, 99 * 3600 + 59 * 60 + 59, nullptr, "DATA32 ダルヴェク プレイ時間=99:59"},
+      {9, 100 * 3600, nullptr, "DATA10 ダルヴェク プレイ時間=100:00"},
+      {1, 60, STRANGER, std::string("DATA02 ") + STRANGER + " プレイ時間=00:01"},
   };
   for (const auto& c : cases) {
     auto s = SaveData::create(c.index, Tree());
     s->playtime = c.playtime;
+    if (c.player != nullptr) s->players[0]->name = c.player;
     EXPECT_EQ(s->name(), c.label);
   }
 }
