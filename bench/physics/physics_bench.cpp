@@ -19,6 +19,7 @@
 
 #include "bench/alloc_count.h"
 #include "plain_bullet.h"
+#include "ratio_reporter.h"
 #include "scene.h"
 #include "wux/physics/charactercontroller.h"
 #include "wux/physics/dispatcher.h"
@@ -177,31 +178,11 @@ BENCHMARK(BM_StepPlainBullet)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_StepWrapper)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 BENCHMARK(BM_Interleaved)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Prints the usual table, then the wrapper's time over the baseline's from
-// the interleaved rounds.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto ratio = run.counters.find("wrapper/plain");
-      if (ratio != run.counters.end()) wrapperOverPlain = ratio->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    if (wrapperOverPlain > 0)
-      std::printf("wrapper / plain Bullet, median time per step: %.3f (%+.1f %%)\n",
-                  wrapperOverPlain, (wrapperOverPlain - 1) * 100);
-  }
-  double wrapperOverPlain = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
