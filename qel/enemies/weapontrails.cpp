@@ -113,11 +113,14 @@ Animator::UpdaterFactory enemyTrail(float start, float end, Vector3 p1, Vector3 
 Animator::UpdaterFactory focusStrikeOf(std::string_view kind) {
   constexpr float PI = std::numbers::pi_v<float>;
   const Vector3 near(0.0f, 0.5f, 0.0f), reach(0.0f, 1.1f, 0.0f);
-  if (kind == "hendrel") return focusStrike({1.0f, 100.0f, 0.0f, false, false, {}, {}});
-  if (kind == "usagi") return focusStrike({1.1f, float(f2t(10)), PI / 2.0f, false, false, {}, {}});
+  if (kind == "hendrel") return focusStrike({1.0f, 100.0f, 0.0f, false, false, {}, {}, {}});
+  if (kind == "usagi")
+    return focusStrike({1.1f, float(f2t(10)), PI / 2.0f, false, false, {}, {}, {}});
   if (kind == "maid_fairy" || kind == "maid_subleader")
-    return focusStrike({0.5f, float(f2t(100)), 0.0f, false, true, near, Vector3(0.0f, 1.0f, 0.0f)});
-  if (kind == "pindrel") return focusStrike({1.1f, float(f2t(10)), 0.0f, false, true, near, reach});
+    return focusStrike(
+        {0.5f, float(f2t(100)), 0.0f, false, true, near, Vector3(0.0f, 1.0f, 0.0f), {}});
+  if (kind == "pindrel")
+    return focusStrike({1.1f, float(f2t(10)), 0.0f, false, true, near, reach, {}});
   if (kind == "wolb")
     return focusStrike({1.1f, float(f2t(10)), 0.0f, false, true, near, reach,
                         AnimatorMaker(&createWolbastuStrikeEffect)});
@@ -128,7 +131,7 @@ Animator::UpdaterFactory focusStrikeOf(std::string_view kind) {
     return focusEvent(curry(&bindFocusSpawn, AnimatorMaker(&createFireFairyBullet)));
   if (kind == "giga_dammerl")
     return focusStrike({2.2f, float(f2t(100)), 0.0f, true, true, Vector3(0.0f, 0.5f, -1.0f),
-                        Vector3(0.0f, 3.087f, -1.0f)});
+                        Vector3(0.0f, 3.087f, -1.0f), AnimatorMaker()});
   return {};
 }
 
