@@ -295,20 +295,25 @@ Animator* EnemySource::create(SceneFighters* fighters) const {
       events.push_back(
           {"knockback",
            0.0,
-           {},
+           Vector3(0.0f, 0.0f, 0.0f),
            {0.0f, 1.0f, 0.0f},
            drop(static_cast<int32_t>(std::min<uint32_t>(rank, INT32_MAX)), false, parts.dropIcon)});
     events.push_back(
-        {"ko", 0.0, {}, {0.0f, 1.0f, 0.0f}, pass(Animator::Spawner(curry(&playWinBgm, fighters)))});
+        {"ko",
+         0.0,
+         Vector3(0.0f, 0.0f, 0.0f),
+         {0.0f, 1.0f, 0.0f},
+         pass(Animator::Spawner(curry(&playWinBgm, fighters)))});
     if (name == "gembrol")
       events.push_back({"ko",
                         1.0,
-                        {},
+                        Vector3(0.0f, 0.0f, 0.0f),
                         {0.0f, 1.0f, 0.0f},
                         pass(Animator::Spawner(curry(&appendFlag, fighters)))});
   }
   if (!koTexts.empty())
-    events.push_back({"ko", 0.0, {}, {0.0f, 1.0f, 0.0f}, showTexts(&scene, koTexts)});
+    events.push_back(
+        {"ko", 0.0, Vector3(0.0f, 0.0f, 0.0f), {0.0f, 1.0f, 0.0f}, showTexts(&scene, koTexts)});
 
   // Meshes and renderer.
   wux::video::GraphicContext& context = scene.gameLoop->graphicContext();

@@ -101,6 +101,7 @@ class EnemyTest : public AnimatorTest {
     p.dropIcon = [this](wux::system::Scene* s, const qel::DroppedItem&) -> Animator* {
       ++drops;
       Animator* icon = Animator::create(*s, nullptr, "stand", table({{"stand", 100.0}}));
+      dropIcons.push_back(icon);
       return icon;
     };
     p.messageFrame = [this](wux::system::Scene& s, std::string_view text) -> Animator* {
@@ -178,6 +179,7 @@ class EnemyTest : public AnimatorTest {
   std::string home, savedHome;
   std::filesystem::path savedCwd;
   int drops = 0;
+  std::vector<Animator*> dropIcons;   // the icons made, in order
   std::vector<std::string> messages;  // each message window made
   std::vector<std::string> shown;     // each time one entered the screen
   qel::EnemySource timelineSource;    // the rows of timeline() may keep it

@@ -81,6 +81,11 @@ TEST_F(KnockOutTest, BossDropsAtEveryKnockBackAndPlaysTheWinMusic) {
   step();
   for (int i = 0; i < 3; ++i) knockBack(e);
   EXPECT_EQ(drops, 3);
+  // Each lies where the boss was knocked back, to be picked up.
+  for (Animator* icon : dropIcons) {
+    EXPECT_NEAR(icon->position.x, e->position.x, 2.0f);
+    EXPECT_NEAR(icon->position.y, e->position.y, 2.0f);
+  }
   knockOut(e);
   ASSERT_EQ(tracks.size(), 1u);
   EXPECT_EQ(tracks[0], qel::Bgm::win);
