@@ -59,9 +59,11 @@ endfunction()
 
 # qel_test(NAME <name> LIBS <targets>... [SOURCES ...] [LABELS ...] [TIMEOUT <seconds>])
 # GoogleTest executables from the .cpp files of the current folder (or SOURCES),
-# each case a ctest test. Files ending in _gl.cpp, _audio.cpp and _net.cpp
-# build separate executables labelled gl, audio and net (test.sh runs every
-# label: gl under Xvfb, audio on OpenAL Soft's null device, net on loopback).
+# each case a ctest test. Files ending in _gl.cpp, _audio.cpp, _net.cpp and
+# _game.cpp build separate executables labelled gl, audio, net and game
+# (test.sh runs every label: gl under Xvfb, audio on OpenAL Soft's null
+# device, net on loopback; a game test starts an X server of its own, so the
+# whole-game runs go side by side instead of one at a time).
 # Tests find the generated data folder through QEL_PROGRAM_DIR. Each case
 # may take 300 seconds unless TIMEOUT (with SOURCES) says otherwise.
 function(qel_test)
@@ -78,7 +80,7 @@ function(qel_test)
   # Files ending in _windows.cpp belong to the Windows build (cmake/QelWindows.cmake).
   list(FILTER all EXCLUDE REGEX "_windows\\.cpp$")
   set(unit ${all})
-  foreach(kind gl audio net)
+  foreach(kind gl audio net game)
     set(${kind} ${all})
     list(FILTER ${kind} INCLUDE REGEX "_${kind}\\.cpp$")
     list(FILTER unit EXCLUDE REGEX "_${kind}\\.cpp$")

@@ -53,3 +53,30 @@ class Sticks : public qel::JoystickDevice {
 };
 
 }  // namespace qeltest
+
+namespace qeltest {
+
+// Up to four such pads at once, for several local players: pad i is
+// joystick i, present while i is below count.
+class BotPads : public qel::JoystickDevice {
+ public:
+  bool present(uint32_t joystick) override { return joystick < count; }
+  int32_t axisCount(uint32_t) override { return 2; }
+  int32_t buttonCount(uint32_t) override { return 4; }
+  int32_t axes(uint32_t joystick, float* out, int32_t count) override {
+    return present(joystick) ? pads[joystick].axes(0, out, count) : 0;
+  }
+  int32_t buttons(uint32_t joystick, uint8_t* out, int32_t count) override {
+    return present(joystick) ? pads[joystick].buttons(0, out, count) : 0;
+  }
+  void release() {
+    for (BotStick& p : pads) {
+      p.x = p.y = 0.0f;
+      for (bool& b : p.held) b = false;
+    }
+  }
+  BotStick pads[4];
+  uint32_t count = 1;
+};
+
+}  // namespace qeltest
