@@ -1,8 +1,9 @@
 // The game client's scenes as the player meets them, each beside a baseline
 // from the same run:
 // - a frame of the camp and of the first dungeon floor with four fighters
-//   (four players, one save each) beside the floor's most crowded tile with
-//   its enemies and their neighbours' awake, built and run by
+//   (four players on one machine, one save each) beside the floor's most
+//   crowded tile with its enemies and their neighbours' awake, and the same
+//   floor's frame with one player (its fighter and partner), built and run by
 //   startActionScene with every client part installed, beside a scene with
 //   one camera and nothing in it. Logic (both task lists) and drawing
 //   (the scene's passes through Mesa's software renderer, for information)
@@ -185,16 +186,18 @@ MeasuredLoop& loop() {
   return instance;
 }
 
-// Four players on one machine: each save brings its main fighter.
-std::vector<std::shared_ptr<qel::SaveData>> fourSaves() {
+// Players on one machine: with more than one, each save brings its main
+// fighter; one player's save brings the partner too.
+std::vector<std::shared_ptr<qel::SaveData>> saves(uint32_t players) {
   std::vector<std::shared_ptr<qel::SaveData>> saves;
-  for (uint32_t slot = 0; slot < 4; ++slot)
+  for (uint32_t slot = 0; slot < players; ++slot)
     saves.push_back(qel::SaveData::create(slot, wux::text::Tree()));
   return saves;
 }
 
 // Runs the location for the loop's frames and returns what was measured.
-Figures play(const std::string& where, int warm, int frames, bool gather = false) {
+Figures play(const std::string& where, int warm, int frames, bool gather = false,
+             uint32_t players = 4) {
   MeasuredLoop& l = loop();
   l.gather = gather;
   l.figures = {};
@@ -203,7 +206,7 @@ Figures play(const std::string& where, int warm, int frames, bool gather = false
   l.frames = frames;
   l.figures.entered = Steady::now();
   qel::isPreviousBase() = true;
-  qel::startActionScene(l, fourSaves(), qel::ActionSceneResult{where, {0.0f, 0.0f}}, nullptr,
+  qel::startActionScene(l, saves(players), qel::ActionSceneResult{where, {0.0f, 0.0f}}, nullptr,
                         nullptr);
   l.quitRequested = false;
   return l.figures;
@@ -235,11 +238,12 @@ void runEmptyScene(benchmark::State& state) {
   }
 }
 
-void runLocation(benchmark::State& state, const char* where, bool gather) {
-  for (auto _ : state) report(state, play(where, WARM_FRAMES, FRAMES, gather));
+void runLocation(benchmark::State& state, const char* where, bool gather, uint32_t players) {
+  for (auto _ : state) report(state, play(where, WARM_FRAMES, FRAMES, gather, players));
 }
-void runCamp(benchmark::State& state) { runLocation(state, "base", false); }
-void runFirstFloor(benchmark::State& state) { runLocation(state, "f1", true); }
+void runCamp(benchmark::State& state) { runLocation(state, "base", false, 4); }
+void runFirstFloor(benchmark::State& state) { runLocation(state, "f1", true, 4); }
+void runFirstFloorOnePlayer(benchmark::State& state) { runLocation(state, "f1", true, 1); }
 
 // Camp, then the floor; the time from asking for the floor to its first
 // frame. Warm: the floor was built once before; cold: the cache is emptied
@@ -269,6 +273,10 @@ BENCHMARK(runEmptyScene)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(runCamp)->Name("camp_frame_4_fighters")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(runFirstFloorOnePlayer)
+    ->Name("floor_f1_frame_1_player_and_enemies")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(runFirstFloor)
     ->Name("floor_f1_frame_4_fighters_and_enemies")
     ->Unit(benchmark::kMillisecond)
