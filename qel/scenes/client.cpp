@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "qel/core/random.h"
 #include "qel/core/wiring.h"
 #include "qel/online/remote.h"
 #include "qel/players/effects.h"
@@ -178,6 +179,9 @@ int mymain(const std::vector<std::string>& args) { return mymain(args, &clientSc
 int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   if (args.empty()) throw std::invalid_argument("mymain: no program path");
   wux::file::Path::initialize(args[0]);
+  // Drops, dice and effects differ from run to run (a scripted source that a
+  // test installed still decides).
+  seedRandomly();
   // The session connects once the window is open: a client that cannot
   // open one never joins (and never becomes the host by accident).
   const bool online = args.size() >= 4;

@@ -3,7 +3,8 @@
 // when they changed; an error during a scene ends the run through the
 // program's report ("Error: <message>", status 1) after the shutdown has
 // emptied the resource cache, and a save written before stays whole; a port
-// that is not a number is refused before any window opens.
+// that is not a number is refused before any window opens; every run seeds
+// the random numbers anew.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "qel/core/random.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/title.h"
@@ -95,6 +97,27 @@ TEST_F(ClientRun, AQuitAtTheTitleWritesNoSaveAndTheSettingsOnlyWhenChanged) {
   std::ifstream in(config());
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("fullscreen true"), std::string::npos) << text;
+}
+
+// Two runs after the same seed draw different numbers at the title: the
+// client seeds the generator itself at start-up.
+TEST_F(ClientRun, EachRunDrawsItsOwnRandomSequence) {
+  qel::seed(1);
+  const uint32_t unseeded = qel::natural();
+  std::vector<uint32_t> drawn;
+  auto draw = [&drawn](wux::system::GameLoop& loop) -> std::shared_ptr<SaveData> {
+    drawn.push_back(qel::natural());
+    loop.quit();
+    return nullptr;
+  };
+  for (int run = 0; run < 2; ++run) {
+    qel::seed(1);
+    ASSERT_EQ(qel::mymain(args(), stubs(draw)), 0);
+  }
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_NE(drawn[0], unseeded);
+  EXPECT_NE(drawn[1], unseeded);
+  EXPECT_NE(drawn[0], drawn[1]);
 }
 
 TEST_F(ClientRun, AnErrorInASceneEndsTheRunAfterTheShutdownAndKeepsWrittenSaves) {
