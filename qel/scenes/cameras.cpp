@@ -73,10 +73,13 @@ int32_t TitleCamera::execute(int32_t state) {
   wux::video::Camera* camera = scene->camera();
   if (state == 0) initializeCameraView(camera);
   const float dt = float(scene->gameLoop->deltaTime());
+  // Beyond a bound the drift heads back inside. Flipping it instead would
+  // flip it again in the next frame when a shorter step leaves the point
+  // outside, and uneven steps would walk it off.
   point.x += velocity.x * dt;
-  if (std::fabs(point.x) > TITLE_DRIFT_X) velocity.x = -velocity.x;
+  if (std::fabs(point.x) > TITLE_DRIFT_X) velocity.x = -std::copysign(velocity.x, point.x);
   point.y += velocity.y * dt;
-  if (std::fabs(point.y) > TITLE_DRIFT_Y) velocity.y = -velocity.y;
+  if (std::fabs(point.y) > TITLE_DRIFT_Y) velocity.y = -std::copysign(velocity.y, point.y);
   placeBehind(camera, point, CAMERA_DISTANCE);
   return 1;
 }

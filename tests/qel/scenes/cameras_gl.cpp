@@ -4,6 +4,7 @@
 // bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
@@ -111,6 +112,24 @@ TEST_F(CameraTest, TitleDriftTurnsBackBeyondItsBounds) {
   this->frame();
   EXPECT_LT(title->point.x, turnX);
   EXPECT_LE(std::fabs(title->point.y), 10.1f) << "y stays inside its band";
+}
+
+// Refresh rate "auto" on a machine that misses vertical sync: the step
+// alternates between 1/30 and 1/60 s.
+TEST_F(CameraTest, TitleDriftStaysInItsBoundsWithUnevenSteps) {
+  auto title = qel::setTitleCamera(*scene);
+  const double steps[] = {1.0 / 30.0, 1.0 / 60.0};
+  float widestX = 0.0f, widestY = 0.0f;
+  for (int k = 0; k < 30 * 120; ++k) {  // two minutes
+    loop->step = steps[k % 2];
+    frame();
+    widestX = std::max(widestX, std::fabs(title->point.x));
+    widestY = std::max(widestY, std::fabs(title->point.y));
+  }
+  EXPECT_LE(widestX, 20.0f + 2.5f / 30.0f) << "overshoots by one step at most";
+  EXPECT_LE(widestY, 10.0f + 2.5f / 30.0f);
+  EXPECT_GT(widestX, 20.0f) << "reached its bound";
+  EXPECT_EQ(std::fabs(title->velocity.x), 2.5f) << "the speed stays";
 }
 
 }  // namespace
