@@ -302,7 +302,7 @@ Animator* createWolbKabocha(Animator* boss) {
   Animator* pumpkin = Animator::create(
       *boss->scene, nullptr, boss, "run",
       loadMesh(mesh,
-               {animation("run", 2.0, {linearRotation(16.0f * PI, Vector3(1.0f, 0.0f, 0.0f))})}),
+               {animation("run", 2.0, {linearRotation(8.0f, Vector3(1.0f, 0.0f, 0.0f))})}),
       hitTransition(10000, "run", {"run"}), moveForward(5.0f), movingSphereAttacker(boss, 0.5f),
       terminator(SpawnerFactory()));
   pumpkin->priority = boss->priority + 1;

@@ -227,7 +227,7 @@ Animator* createMaidBoomerang(Animator* maid) {
   auto mesh = loadFirstMesh("$LIB/enemy/maid_boomerang/boomerang.wuxm", graphicContextOf(maid));
   Animator* boomerang = Animator::create(
       *maid->scene, nullptr, maid, "run",
-      pack(loadMesh(mesh, {animation("run", T, {linearRotation(50.265484f, Vector3(0, 0, 1))})}),
+      pack(loadMesh(mesh, {animation("run", T, {linearRotation(8.0f, Vector3(0, 0, 1))})}),
            ballTrajectoryRenderer(trail)),
       events(std::move(whooshes)), animationSynchronizer(maid),
       toComponent<BoomerangMotion, 1>(8.0f), movingSphereAttacker(maid, 0.5f),

@@ -23,7 +23,8 @@ namespace qel {
 
 namespace {
 
-constexpr float TURNS = float(4.0 * std::numbers::pi);
+// Turning by 4π: two turns in each animation.
+constexpr float TURNS = 2.0f;
 constexpr int N = 16;
 
 EventSource event(const char* animation, Vector3 offset, SpawnerFactory spawner) {
