@@ -11,8 +11,10 @@
 #include "qel/core/scenekeys.h"
 #include "qel/state/characters.h"
 #include "qel/state/locations.h"
+#include "qel/state/savefile.h"
 #include "wux/file/tree_path.h"
 #include "wux/system/scene.h"
+#include "wux/text/ctype.h"
 
 using wux::file::Path;
 using wux::text::Tree;
@@ -71,11 +73,26 @@ Tree itemTree(const Equipment& e) {
   return t;
 }
 
-std::string_view knownCharacter(std::string_view name, std::string_view fallback) {
-  if (findCharacter(name)) return name;
-  diagnostic("unknown character \"" + std::string(name) + "\" replaced by " +
-             std::string(fallback));
-  return fallback;
+// The keys every save writes: a file without one of them was cut short or is
+// no save at all.
+constexpr std::string_view REQUIRED_KEYS[] = {"playtime", "money", "player", "cp0", "characters"};
+
+// The first number of the tree that does not convert, as a reason; empty
+// when every one present reads.
+template <class T>
+std::string badNumber(const Tree& tree, std::string_view key, std::string_view where = "") {
+  T value{};
+  if (!tree.has(key) || tree.tryGet(key, value)) return "";
+  return "bad value \"" + tree.at(key).value() + "\" of " + std::string(where) + std::string(key);
+}
+
+// A copy of the tree whose values lost their trailing blanks.
+Tree trimmed(const Tree& node) {
+  std::string_view value = node.value();
+  while (!value.empty() && wux::text::isSpace(value.back())) value.remove_suffix(1);
+  Tree out{std::string(value)};
+  for (const auto& [key, child] : node.children()) out.set(key, trimmed(*child));
+  return out;
 }
 
 // Moves a weapon out of the ring slot and a ring out of the weapon slot, to
@@ -91,6 +108,42 @@ void placeEquipment(Player& p, std::vector<Equipment>* freeItems) {
     }
     p.equipment[slot] = Equipment(DEFAULT_EQUIPMENT[slot]);
   }
+}
+
+// The two party members of a slot's tree; what they cannot wear joins the
+// carried items.
+void loadMembers(const Tree& tree, SaveData& s) {
+  const Tree& characters = tree.at("characters");
+  // Items of an entry that two members share, or that an unknown member
+  // left, reach the carried items once.
+  std::vector<std::string_view> read;
+  auto member = [&](std::string_view key, std::string_view fallback, InputBinder binder) {
+    std::string_view name = tree.get(key, fallback.data());
+    auto carry = [&](std::string_view entry, size_t from) {
+      if (std::find(read.begin(), read.end(), entry) != read.end()) return;
+      read.push_back(entry);
+      std::vector<Equipment> items = loadItems(characters.at(entry).at("items"));
+      for (size_t i = from; i < items.size(); ++i) {
+        diagnostic("item \"" + std::string(items[i].mesh()) + "\" of " + std::string(entry) +
+                   " moved to the carried items");
+        s.freeItems.push_back(items[i]);
+      }
+    };
+    if (!findCharacter(name)) {
+      diagnostic("unknown character \"" + std::string(name) + "\" replaced by " +
+                 std::string(fallback));
+      carry(name, 0);
+      name = fallback;
+    }
+    std::vector<Equipment> items = loadItems(characters.at(name).at("items"));
+    const bool first = std::find(read.begin(), read.end(), name) == read.end();
+    carry(name, 2);  // a third item and later ones are carried
+    auto p = Player::make(name, items, std::move(binder));
+    placeEquipment(*p, first ? &s.freeItems : nullptr);
+    return p;
+  };
+  s.players[0] = member("player", DEFAULT_MAIN, InputBinder(&assignMouseToAnimator));
+  s.players[1] = member("cp0", DEFAULT_PARTNER, InputBinder());
 }
 
 }  // namespace
@@ -169,19 +222,38 @@ void SaveData::Potal::load(const Tree& tree) {
   y = readNumber<float>(tree, "y", 0.0f);
   if (!std::isfinite(x) || !std::isfinite(y)) x = y = 0.0f;
   name = std::string(tree.get("name", ""));
-  // Empty means no return point; a place this game does not know is the camp.
+  // Empty means no return point; a place this game does not know is none.
   if (!name.empty() && !findLocation(name)) {
-    Whereabouts w = resolveLocation(name, {x, y});
-    name = std::string(w.location->name);
-    x = w.position.x;
-    y = w.position.y;
+    diagnostic("unknown return point \"" + name + "\" cleared");
+    *this = Potal{};
   }
 }
 
 std::shared_ptr<SaveData> SaveData::open(uint32_t index) {
   Path path = pathOf(index);
   if (!path.exists()) return nullptr;
-  return create(index, wux::file::loadTree(path));
+  const Tree tree = readSaveTree(path.read());
+  const std::string reason = saveDamage(tree);
+  if (!reason.empty()) throw wux::file::FormatError(path.path, reason);
+  return create(index, tree);
+}
+
+Tree readSaveTree(std::string_view text) {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+  return trimmed(Tree::fromText(text));
+}
+
+std::string saveDamage(const Tree& tree) {
+  for (std::string_view key : REQUIRED_KEYS)
+    if (!tree.has(key)) return "no \"" + std::string(key) + "\"";
+  std::string reason = badNumber<int32_t>(tree, "playtime");
+  if (reason.empty()) reason = badNumber<uint32_t>(tree, "money");
+  for (size_t i = 0; reason.empty() && i < POTION_KINDS; ++i)
+    reason = badNumber<uint32_t>(tree.at("potions"), "potion" + std::to_string(i), "potions/");
+  if (reason.empty()) reason = badNumber<float>(tree.at("potal"), "x", "potal/");
+  if (reason.empty()) reason = badNumber<float>(tree.at("potal"), "y", "potal/");
+  return reason;
 }
 
 std::shared_ptr<SaveData> SaveData::create(uint32_t index, const Tree& tree) {
@@ -210,14 +282,7 @@ void SaveData::load(const Tree& tree) {
   loadPotionCounts(tree.at("potions"), potions);
   potal = Potal{};
   potal.load(tree.at("potal"));
-  const Tree& characters = tree.at("characters");
-  std::string_view main = knownCharacter(tree.get("player", DEFAULT_MAIN.data()), DEFAULT_MAIN);
-  std::string_view partner =
-      knownCharacter(tree.get("cp0", DEFAULT_PARTNER.data()), DEFAULT_PARTNER);
-  players[0] = Player::fromTree(characters, main, InputBinder(&assignMouseToAnimator));
-  players[1] = Player::fromTree(characters, partner, InputBinder());
-  placeEquipment(*players[0], &freeItems);
-  placeEquipment(*players[1], players[1]->name == players[0]->name ? nullptr : &freeItems);
+  loadMembers(tree, *this);
   subquest = std::string(tree.get("subquest", ""));
   flags.list.clear();
   std::string_view words = tree.get("flags", "");

@@ -3,6 +3,7 @@
 
 #include "wux/file/path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -175,6 +176,23 @@ std::string readFile(const std::string& name, std::string_view display, unsigned
   return bytes;
 }
 
+// Temporaries of the replace below that a crash or a kill left in folder:
+// "." + base + "." and the six characters mkstemp chose.
+void removeStaleTemporaries(const std::string& folder, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view file = entry->d_name;
+    if (file.size() != prefix.size() + 6 || !file.starts_with(prefix)) continue;
+    bool generated = true;
+    for (char c : file.substr(prefix.size()))
+      generated = generated && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+    if (generated) ::unlinkat(::dirfd(directory), entry->d_name, 0);
+  }
+  ::closedir(directory);
+}
+
 void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display) {
   // A link is kept and the file it points to is replaced.
   std::string target = name;
@@ -208,6 +226,8 @@ void writeFileReplacing(const std::string& name, std::string_view bytes, std::st
     ::unlink(temporary.c_str());
     fail(display, error);
   }
+  // The file is whole again: what earlier writes left half done goes.
+  removeStaleTemporaries(folder, base);
   // The rename itself reaches the disk with the folder.
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.fd >= 0) ::fsync(directory.fd);

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
+#include <set>
 #include <string>
 
 #include "qel/state/characters.h"
@@ -227,17 +229,144 @@ TEST_F(SaveFixture, EmptyTreeIsANewGameAndAllItemsNeedsExactTrue) {
   }
 }
 
-TEST_F(SaveFixture, HostileValuesFallBack) {
-  Tree t = Tree::fromText(
-      "playtime -5\r\nmoney banana\r\nplayer nobody\r\ncp0 \r\npotal\r\n\tx nan\r\n\tname "
-      "nowhere\r\npotions\r\n\tpotion0 99999999999999");
-  auto s = SaveData::create(0, t);
+TEST_F(SaveFixture, OddButReadableValuesFallBack) {
+  write(0,
+        "playtime -5\r\nmoney 1\r\nplayer nobody\r\ncp0 \r\ncharacters\r\npotal\r\n\tx nan\r\n"
+        "\tname nowhere\r\n");
+  auto s = SaveData::open(0);
+  ASSERT_TRUE(s);
   EXPECT_EQ(s->playtime, 0);
-  EXPECT_EQ(s->money, 0u);
   EXPECT_EQ(s->players[0]->name, "dalvek");
   EXPECT_EQ(s->players[1]->name, "pembrik");
   EXPECT_EQ(s->potal.x, 0.0f);
-  EXPECT_EQ(s->potions[0], 0u);
+  EXPECT_EQ(s->potal.name, "") << "an unknown return point is none, not the camp";
+}
+
+// What a text editor leaves behind: a byte-order mark and blanks after values.
+TEST_F(SaveFixture, BlanksAndAByteOrderMarkKeepEveryValue) {
+  auto s = fullSlot(0);
+  ASSERT_TRUE(s->save());
+  auto clean = SaveData::open(0);
+  std::string text = "\xEF\xBB\xBF" + read(0);
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 4))
+    text.insert(at, " \t");
+  write(0, text + " ");
+  auto edited = SaveData::open(0);
+  ASSERT_TRUE(edited);
+  EXPECT_EQ(edited->money, clean->money);
+  EXPECT_EQ(edited->playtime, clean->playtime);
+  EXPECT_EQ(edited->freeItems, clean->freeItems);
+  EXPECT_EQ(edited->undefinedItems, clean->undefinedItems);
+  EXPECT_EQ(edited->potions, clean->potions);
+  EXPECT_EQ(edited->flags.list, clean->flags.list);
+  EXPECT_EQ(edited->subquest, clean->subquest);
+  EXPECT_EQ(edited->potal.name, clean->potal.name);
+  EXPECT_EQ(edited->potal.x, clean->potal.x);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(edited->players[i]->name, clean->players[i]->name);
+    EXPECT_EQ(edited->players[i]->equipment, clean->players[i]->equipment);
+  }
+}
+
+// Nothing a member wore is lost: an unknown member's items and a member's
+// third and later items join the carried items, once per entry.
+TEST_F(SaveFixture, ItemsNoMemberCanWearAreCarried) {
+  write(0,
+        "playtime 9\r\nmoney 0\r\nplayer nobody\r\ncp0 forvi\r\n"
+        "characters\r\n"
+        "\tnobody\r\n\t\titems\r\n"
+        "\t\t\titem0\r\n\t\t\t\tname goldbow\r\n\t\t\t\tfreeskill attack\r\n"
+        "\t\t\titem1\r\n\t\t\t\tname goldring\r\n"
+        "\tforvi\r\n\t\titems\r\n"
+        "\t\t\titem0\r\n\t\t\t\tname ironsword\r\n"
+        "\t\t\titem1\r\n\t\t\t\tname ironring\r\n"
+        "\t\t\titem2\r\n\t\t\t\tname steelsword\r\n"
+        "\t\t\titem3\r\n\t\t\t\tname mithrilring\r\n"
+        "freeItems\r\n\titem0\r\n\t\tname woodbow\r\n");
+  testing::internal::CaptureStdout();
+  auto s = SaveData::open(0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->players[0]->name, "dalvek");
+  EXPECT_EQ(s->players[1]->name, "forvi");
+  EXPECT_EQ(s->players[1]->equipment[0].mesh(), "ironsword");
+  EXPECT_EQ(s->players[1]->equipment[1].mesh(), "ironring");
+  std::vector<std::string> carried;
+  for (const auto& e : s->freeItems) carried.emplace_back(e.mesh());
+  EXPECT_EQ(carried, (std::vector<std::string>{"woodbow", "goldbow", "goldring", "steelsword",
+                                               "mithrilring"}));
+  EXPECT_EQ(s->freeItems[1].freeSkillCode, "attack");
+  EXPECT_NE(out.find("qel.player: item \"steelsword\" of forvi moved to the carried items"),
+            std::string::npos)
+      << out;
+
+  // Both members of one unknown name: its items are carried once.
+  write(1,
+        "playtime 9\r\nmoney 0\r\nplayer nobody\r\ncp0 nobody\r\ncharacters\r\n"
+        "\tnobody\r\n\t\titems\r\n\t\t\titem0\r\n\t\t\t\tname goldbow\r\n");
+  EXPECT_EQ(SaveData::open(1)->freeItems.size(), 1u);
+}
+
+// A slot file the game cannot take whole is listed as damaged, keeps its
+// number from new games, and is never loaded, so no save writes over it.
+TEST_F(SaveFixture, DamagedSlotFilesAreNotListedAndStayAsTheyAre) {
+  auto full = fullSlot(0);
+  full->timeReference = qel::wallClockSecond() + 1000;  // the play time stays 3725
+  ASSERT_TRUE(full->save());
+  const std::string whole = read(0);
+  auto without = [&whole](const std::string& line) {
+    std::string text = whole;
+    const size_t at = text.find(line + "\r\n");
+    EXPECT_NE(at, std::string::npos) << line;
+    return text.erase(at, line.size() + 2);
+  };
+  auto replaced = [&whole](const std::string& from, const std::string& to) {
+    std::string text = whole;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  std::string noise(whole.size(), '\0');
+  std::mt19937 random(7);
+  for (char& c : noise) c = char(random());
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"no playtime", without("playtime 3725"), "no \"playtime\""},
+      {"no money", without("money 3000000000"), "no \"money\""},
+      {"no player", without("player forvi"), "no \"player\""},
+      {"no cp0", without("cp0 udrel"), "no \"cp0\""},
+      {"no characters", replaced("characters\r\n", "characterz\r\n"), "no \"characters\""},
+      {"money not a number", replaced("money 3000000000", "money banana"),
+       "bad value \"banana\" of money"},
+      {"playtime not a number", replaced("playtime 3725", "playtime 1h"),
+       "bad value \"1h\" of playtime"},
+      {"potion count too large", replaced("potion0 7", "potion0 99999999999999"),
+       "bad value \"99999999999999\" of potions/potion0"},
+      {"return point not a number", replaced("\tx -34.7312", "\tx west"),
+       "bad value \"west\" of potal/x"},
+      {"cut to half", whole.substr(0, whole.size() / 2), "no \""},
+      {"random bytes", noise, "no \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home + "/.qel");
+    ASSERT_TRUE(SaveData::create(1, Tree())->save());
+    write(0, c.text);
+    EXPECT_THROW(SaveData::open(0), wux::file::FormatError);
+    SaveDatas list;
+    testing::internal::CaptureStdout();
+    list.initialize();
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(list.list.size(), 1u);
+    EXPECT_EQ(list.list[0]->index, 1u);
+    EXPECT_EQ(list.freeIndex(), 2u);
+    EXPECT_NE(out.find("qel.player: slot 0 not listed: $HOME/.qel/save0.txt: " +
+                       std::string(c.reason)),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(read(0), c.text);
+  }
 }
 
 TEST_F(SaveFixture, SameCharacterTwiceSharesOneEntry) {
@@ -294,7 +423,9 @@ TEST_F(SaveFixture, ListKeepsDamagedSlotsFromReuse) {
   for (uint32_t i : {0u, 1u, 3u}) ASSERT_TRUE(SaveData::create(i, Tree())->save());
   // A folder in the place of slot 2's file cannot be read, but it is no free slot.
   fs::create_directories(file(2));
-  write(5, "playtime 7\r\nfreeItems\r\n\titem0\r\n\t\tname ???\r\n");
+  write(5,
+        "playtime 7\r\nmoney 0\r\nplayer dalvek\r\ncp0 pembrik\r\ncharacters\r\n"
+        "freeItems\r\n\titem0\r\n\t\tname ???\r\n");
   SaveDatas list;
   list.initialize();
   ASSERT_EQ(list.list.size(), 3u + 1u);
@@ -353,22 +484,28 @@ TEST_F(SaveFixture, UnwritableSlotFailsWithAMessageAndKeepsTheOldSlot) {
             std::string::npos);
 }
 
-TEST_F(SaveFixture, SaveReplacesAnOldSlotWhole) {
+// A save killed halfway leaves its temporary file; the next save of that slot
+// removes what earlier ones left, and nothing else.
+TEST_F(SaveFixture, SaveReplacesAnOldSlotWholeAndRemovesItsStaleTemporaries) {
   auto s = fullSlot(1);
   ASSERT_TRUE(s->save());
+  const std::string stale[] = {".save1.txt.Ab12Cz", ".save1.txt.000000"};
+  const std::string others[] = {".save2.txt.Ab12Cz", ".save1.txt.keep", "save1.txt.Ab12Cz",
+                                ".save1.txt.Ab12C-"};
+  for (const auto& name : stale) std::ofstream(home + "/.qel/" + name) << "half";
+  for (const auto& name : others) std::ofstream(home + "/.qel/" + name) << "other";
   s->money = 5;
   s->freeItems.clear();
   ASSERT_TRUE(s->save());
   auto back = SaveData::open(1);
   EXPECT_EQ(back->money, 5u);
   EXPECT_TRUE(back->freeItems.empty());
-  // No temporary files stay behind.
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(home + "/.qel")) {
-    (void)entry;
-    ++files;
-  }
-  EXPECT_EQ(files, 1u);
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(home + "/.qel"))
+    files.insert(entry.path().filename().string());
+  std::set<std::string> expected(std::begin(others), std::end(others));
+  expected.insert("save1.txt");
+  EXPECT_EQ(files, expected);
 }
 
 }  // namespace

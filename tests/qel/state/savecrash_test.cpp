@@ -1,5 +1,6 @@
 // A child process saving a slot in a loop is killed at random moments; the
-// slot must always load, holding either the old content or the new one.
+// slot must always load, holding either the old content or the new one, and
+// the temporaries the kills left go with the next save.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -69,6 +70,10 @@ TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
     EXPECT_TRUE(isOld(*s) || isNew(*s)) << "round " << round;
   }
   EXPECT_EQ(killedWhileRunning, 200);
+  // The next save leaves no temporary that the kills left behind.
+  ASSERT_TRUE(content(false)->save());
+  for (const auto& entry : fs::directory_iterator(layout.home / ".qel"))
+    EXPECT_EQ(entry.path().filename(), "save0.txt");
   // Kills fell both before and after a finished save.
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);

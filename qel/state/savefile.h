@@ -1,0 +1,25 @@
+// qel.player, the slot file's reading: how the text of a save file becomes
+// the tree SaveData loads, and when a file is too damaged to load. A leading
+// UTF-8 byte-order mark and the trailing blanks of values (a text editor may
+// leave either) are ignored. A file that lacks a key every save writes
+// ("playtime", "money", "player", "cp0", "characters") or holds a number that
+// does not read is damaged: SaveData::open refuses it, so the title lists it
+// as damaged and no save ever writes over it. Pure functions; nothing here
+// touches files.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "wux/text/tree.h"
+
+namespace qel {
+
+// The tree of a slot file's text, without a leading byte-order mark and with
+// the values' trailing blanks cut.
+wux::text::Tree readSaveTree(std::string_view text);
+// Why a slot file's tree is damaged (a key every save writes is missing, a
+// number does not read); empty when it is whole.
+std::string saveDamage(const wux::text::Tree& tree);
+
+}  // namespace qel
