@@ -123,13 +123,6 @@ bool isGiant(std::string_view name) {
   return name == "giga_dammerl" || name == "gembrol" || name == "nalve";
 }
 
-uint32_t enemyLife(uint32_t rank) {
-  if (rank <= 4) return 32u << rank;
-  uint64_t v = uint64_t(rank) * rank * 81;
-  if (rank <= 6) v >>= 1;
-  return saturate32(v);
-}
-
 uint32_t enemyMaxLife(uint32_t rank, const EnemySourceItem& item, std::string_view name) {
   const uint64_t factor = (item.boss ? 8 : item.strong ? 4 : 1) * (isGiant(name) ? 4 : 1);
   return saturate32(uint64_t(enemyLife(rank)) * factor);

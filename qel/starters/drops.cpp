@@ -7,6 +7,7 @@
 
 #include "qel/core/random.h"
 #include "qel/starters/messagequeue.h"
+#include "qel/state/enemylife.h"
 
 namespace qel {
 
@@ -18,14 +19,6 @@ constexpr uint32_t DRAWS = 512;
 constexpr uint32_t BOSS_BONUS_DRAWS = 512;
 constexpr uint32_t BONUS_DRAWS = 64;
 constexpr int32_t MAX_EQUIPMENT_RANK = 5;
-
-// The life of an enemy of that rank, by the enemies' life rule (the enemy
-// builder lives in a folder above this one).
-uint64_t lifeOfRank(int32_t rank) {
-  if (rank <= 4) return uint64_t(32) << rank;
-  uint64_t life = 81 * uint64_t(rank) * uint64_t(rank);
-  return rank <= 6 ? life / 2 : life;
-}
 
 void requireLevel(int32_t level) {
   if (level < 0) throw std::invalid_argument("drop: negative level " + std::to_string(level));
@@ -77,7 +70,7 @@ uint32_t dropBonus(int32_t level, uint32_t r, uint32_t n) {
   requireLevel(level);
   if (level < 7) return uint32_t(Equipment::rankBonus(r < n / 64 ? level + 3 : level + 1));
   const uint64_t b = ((uint64_t(r) * 8) / (n - 1) + 5) * 4;
-  const uint64_t points = (lifeOfRank(level) + b - 1) / b;
+  const uint64_t points = (uint64_t(enemyLife(uint32_t(level))) + b - 1) / b;
   return points < MAX_BONUS_POINTS ? uint32_t(points) : MAX_BONUS_POINTS;
 }
 

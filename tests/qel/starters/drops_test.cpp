@@ -11,6 +11,7 @@
 #include "qel/core/flags.h"
 #include "qel/core/random.h"
 #include "qel/starters/drops.h"
+#include "qel/state/enemylife.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ TEST(DropPlan, BonusPoints) {
   // High levels reach the budget's ceiling.
   EXPECT_EQ(qel::dropBonus(40, 0, 512), qel::MAX_BONUS_POINTS);
   EXPECT_EQ(qel::dropBonus(40, 63, 64), qel::MAX_BONUS_POINTS);
+}
+
+// The points come from the enemies' own life rule, at every level a save or
+// a peer can hold.
+TEST(DropPlan, BonusPointsFollowTheEnemiesLife) {
+  for (int32_t level : {7, 8, 12, 20, 7282, 7283, 1 << 20, INT32_MAX})
+    for (auto [r, n] : {std::pair{0u, 512u}, {511u, 512u}, {0u, 64u}, {63u, 64u}}) {
+      const uint64_t b = ((uint64_t(r) * 8) / (n - 1) + 5) * 4;
+      const uint64_t points = (uint64_t(qel::enemyLife(uint32_t(level))) + b - 1) / b;
+      EXPECT_EQ(qel::dropBonus(level, r, n),
+                std::min<uint64_t>(points, qel::MAX_BONUS_POINTS))
+          << "level " << level << " r " << r << " n " << n;
+    }
 }
 
 TEST(DropPlan, SmallEquipmentRankAndSkillAddUpToL) {
