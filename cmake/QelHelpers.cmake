@@ -110,8 +110,11 @@ function(_qel_test_executable target sources libs labels)
   if("gl" IN_LIST labels)
     set(lock RESOURCE_LOCK xserver)
   endif()
+  # Listing a large drawing-test program takes seconds under ASan on a busy
+  # machine; a listing cut off at the default 5 s would end the whole run.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
 endfunction()
