@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
+#include <variant>
 
+#include "qel/state/locations.h"
 #include "tests/tools/dataset.h"
 #include "wux/file/cache.h"
 #include "wux/file/terrain.h"
@@ -137,6 +141,14 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
       {"textured without texture", "mesh a.wuxm\n  part x box format=1\n",
        "textured format without texture="},
       {"format past 15", "mesh a.wuxm\n  part x box format=16\n", "format must be 0 to 15"},
+      {"lit without texture", "mesh a.wuxm\n  part x box format=6 color=200,40,40\n",
+       "a.wuxm (manifest line 2): a lit part (normals) needs a texture"},
+      {"lit by default", "mesh a.wuxm\n  part x box\n", "a lit part (normals) needs a texture"},
+      {"tile on a disc", "mesh a.wuxm\n  part x disc format=4 tile=2\n",
+       "tile= needs a grid or a box"},
+      {"text without font", "png t.png 64 16 text text=QEL\n",
+       "t.png: font= must name a copied font of the manifest"},
+      {"unknown pattern", "png t.png 8 8 plaid\n", "t.png: unknown pattern \"plaid\""},
       {"mesh without parts", "mesh a.wuxm\n", "a.wuxm: a mesh needs at least one part"},
       {"parent listed later", "armature a.wuxa\n  bone x y\n  bone y -\n",
        "parent \"y\" must be listed before"},
@@ -296,6 +308,60 @@ TEST_F(DataSetFiles, TexturesSoundsMusicAndFontDecode) {
   KIV_Face* font = KIV_load((qeltest::DATA + "/font.ttf").c_str(), 16);
   EXPECT_NE(font, nullptr);
   KIV_release(font);
+}
+
+// The terrain pieces of every location: their ground lies at z = 0, the
+// ground plane the shadows are drawn just above (1/128), and no face lies
+// between the ground and well above the shadows, where the two would fight
+// over the same depth in stripes; the ground's texture repeats every few
+// units so running shows; every part has a texture (the terrain renderer
+// repeats it) and every stair of the table has its mark, a part named
+// "stair<N>" centred on it.
+TEST_F(DataSetFiles, LocationTerrainsLieFlatUnderTheShadowsAndShowMotion) {
+  constexpr float SHADOW_HEIGHT = 1.0f / 128, CLEAR_ABOVE = 0.02f, REPEAT = 8.0f;
+  for (const auto& [key, location] : qel::locations())
+    for (const qel::TerrainMeshSource& piece : location.terrain) {
+      if (!piece.armature.empty()) continue;  // the animated marks
+      std::string path = std::string(piece.mesh) + ".wuxm";
+      SCOPED_TRACE(path);
+      auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / path), path, true);
+      for (const wux::math::Vector3& p : *mesh.shape.positions)
+        ASSERT_TRUE(p.z == 0.0f || p.z >= CLEAR_ABOVE) << "a face at z = " << p.z
+                                                        << ", near the shadows at "
+                                                        << SHADOW_HEIGHT;
+      std::vector<wux::math::Vector3> marks;  // centres of the stair marks
+      for (const auto& part : mesh.parts) {
+        EXPECT_FALSE(part.texture.empty()) << part.name;
+        if (part.name.starts_with("stair"))
+          std::visit(
+              [&](const auto& vertices) {
+                wux::math::Vector3 sum(0, 0, 0);
+                for (const auto& v : vertices) sum = sum + v.position;
+                marks.push_back(sum * (1.0f / float(vertices.size())));
+              },
+              part.vertices);
+        if (part.name != "ground") continue;
+        std::visit(
+            [&](const auto& vertices) {
+              if constexpr (requires { vertices[0].texCoord; }) {
+                float x0 = 1e9f, x1 = -1e9f, u0 = 1e9f, u1 = -1e9f;
+                for (const auto& v : vertices) {
+                  x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+                  u0 = std::min(u0, v.texCoord.u), u1 = std::max(u1, v.texCoord.u);
+                }
+                EXPECT_LE((x1 - x0) / (u1 - u0), REPEAT) << "units per repeat of the ground";
+              } else {
+                ADD_FAILURE() << "the ground has no texture coordinates";
+              }
+            },
+            part.vertices);
+      }
+      if (path != std::string(location.terrain.front().mesh) + ".wuxm") continue;
+      for (const qel::Location::Stair& stair : location.stairs)
+        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const wux::math::Vector3& m) {
+          return std::hypot(m.x - stair.x, m.y - stair.y) < 0.5f;
+        })) << "no mark on the stair at " << stair.x << ", " << stair.y << " of " << key;
+    }
 }
 
 TEST_F(DataSetFiles, EveryManifestMeshParsesWithItsParts) {

@@ -231,6 +231,27 @@ Shape makeShape(const Entry& entry, const Line& part) {
     s = grid(size);
   else
     throw ManifestError(where(entry, part) + ": unknown shape \"" + kind + "\"");
+  if (part.has("tile")) {
+    // Texture coordinates in units of the shape's own size: the texture
+    // repeats every `tile` units (terrain textures repeat).
+    double tile = number(part, part.option("tile"));
+    if (!(tile > 0)) throw ManifestError(where(entry, part) + ": tile must be above 0");
+    if (kind == "grid") {
+      for (GenVertex& v : s.vertices)
+        v.uv = {v.uv[0] * size[0] / tile, v.uv[1] * size[1] / tile};
+    } else if (kind == "box") {
+      // Each side's u and v run along two axes of the box (see box()).
+      for (GenVertex& v : s.vertices) {
+        int a = std::abs(v.normal[0]) > 0.5 ? 0 : std::abs(v.normal[1]) > 0.5 ? 1 : 2;
+        static const int U[3] = {1, 2, 0}, V[3] = {2, 0, 1};
+        int u = U[a], w = V[a];
+        if (v.normal[a] < 0) std::swap(u, w);
+        v.uv = {v.uv[0] * size[u] / tile, v.uv[1] * size[w] / tile};
+      }
+    } else {
+      throw ManifestError(where(entry, part) + ": tile= needs a grid or a box");
+    }
+  }
   Vec3 at = vec3(part, "at", {0, 0, 0});
   for (GenVertex& v : s.vertices)
     for (int i = 0; i < 3; ++i) v.position[i] += at[i];
@@ -283,6 +304,10 @@ MeshResult meshText(const Entry& entry) {
     std::string texture = part->option("texture");
     if ((format & 1) && texture.empty())
       throw ManifestError(where(entry, *part) + ": textured format without texture=");
+    // Lit materials ignore vertex colours: a lit part takes its colour from
+    // its texture, or it draws in the material's grey.
+    if ((format & 2) && !(format & 1) && !isFixture(entry.path))
+      throw ManifestError(where(entry, *part) + ": a lit part (normals) needs a texture");
     int bands = static_cast<int>(number(*part, part->option("bones", "1")));
     int fixedBone = static_cast<int>(number(*part, part->option("bone", "-1")));
     if ((format & 8) == 0 && (part->has("bones") || part->has("bone")))
@@ -509,7 +534,7 @@ int generate(const std::string& manifestFile, const std::filesystem::path& folde
         throw ManifestError(entry->path + ": from= must name a mesh of the manifest");
       bytes = terrainText(it->second);
     } else if (entry->kind == "png") {
-      bytes = pngBytes(*entry);
+      bytes = pngBytes(*entry, manifest);
     } else if (entry->kind == "wav") {
       bytes = wavBytes(*entry);
     } else if (entry->kind == "ogg") {

@@ -22,7 +22,8 @@ uint32_t seedOf(std::string_view text);
 // digit), a point, no exponent; "0" for values too small to show.
 std::string num(double value);
 
-std::string pngBytes(const Entry& entry);
+// Pictures may draw text in a font the manifest copies.
+std::string pngBytes(const Entry& entry, const Manifest& manifest);
 std::string wavBytes(const Entry& entry);
 std::string oggBytes(const Entry& entry);
 

@@ -13,6 +13,7 @@
 #include "tools/media/ogg.h"
 #include "tools/media/png.h"
 #include "tools/media/wav.h"
+#include "wuxfont/wuxfont.h"
 
 namespace tools::datagen {
 namespace {
@@ -64,9 +65,68 @@ double effectSample(const std::string& sound, double frequency, double t, double
   throw ManifestError("unknown sound \"" + sound + "\"");
 }
 
+// The text of the entry's "text=" option in the font of its "font=" option
+// (the path of a copied file of the manifest), centred, in `fill` with an
+// outline in `outline`, on a transparent picture.
+void textPixels(const Entry& entry, const Manifest& manifest, int width, int height,
+                std::array<uint8_t, 4> fill, std::array<uint8_t, 4> outline,
+                std::vector<uint8_t>& pixels) {
+  const Line& h = entry.header;
+  const Entry* font = manifest.find(h.option("font"));
+  if (font == nullptr || font->kind != "copy" || font->header.words.size() != 1)
+    throw ManifestError(entry.path + ": font= must name a copied font of the manifest");
+  std::string text = h.option("text");
+  if (text.empty()) throw ManifestError(entry.path + ": text= is empty");
+  const int border = std::max(1, height / 24);
+  // The largest size at which the line fits inside the border.
+  unsigned size = static_cast<unsigned>(height * 0.8);
+  KIV_Bitmap* bitmap = nullptr;
+  for (;;) {
+    KIV_Face* face = KIV_load(font->header.words[0].c_str(), size);
+    if (face == nullptr)
+      throw ManifestError(entry.path + ": cannot open the font " + font->header.words[0]);
+    bitmap = KIV_createBitmap(face, text.c_str());
+    KIV_release(face);
+    if (bitmap == nullptr) throw ManifestError(entry.path + ": cannot draw the text");
+    const int32_t* extent = KIV_bitmapSize(bitmap);
+    if ((extent[0] + 2 * border <= width && extent[1] + 2 * border <= height) || size <= 4) break;
+    KIV_releaseBitmap(bitmap);
+    size = size * 9 / 10;
+  }
+  const int32_t bw = KIV_bitmapSize(bitmap)[0], bh = KIV_bitmapSize(bitmap)[1];
+  const uint8_t* coverage = KIV_bitmapPixels(bitmap);
+  // Glyph coverage on the picture, rows top-down.
+  std::vector<double> glyph(static_cast<size_t>(width) * height, 0.0);
+  const int left = (width - bw) / 2, top = (height - bh) / 2;
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < bw; ++x) {
+      int px = left + x, py = top + (bh - 1 - y);
+      if (px >= 0 && py >= 0 && px < width && py < height)
+        glyph[static_cast<size_t>(py) * width + px] = coverage[static_cast<size_t>(y) * bw + x] / 255.0;
+    }
+  KIV_releaseBitmap(bitmap);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double g = glyph[static_cast<size_t>(y) * width + x], o = 0;
+      for (int dy = -border; dy <= border; ++dy)
+        for (int dx = -border; dx <= border; ++dx) {
+          int sx = x + dx, sy = y + dy;
+          if (dx * dx + dy * dy <= border * border && sx >= 0 && sy >= 0 && sx < width &&
+              sy < height)
+            o = std::max(o, glyph[static_cast<size_t>(sy) * width + sx]);
+        }
+      // The fill darkens towards the bottom of the line.
+      double shade = 1.0 - 0.3 * std::clamp(static_cast<double>(y - top) / bh, 0.0, 1.0);
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      for (int k = 0; k < 3; ++k)
+        p[k] = static_cast<uint8_t>(std::lround(g * fill[k] * shade + (1 - g) * outline[k]));
+      p[3] = static_cast<uint8_t>(std::lround(std::max(g * fill[3], o * outline[3])));
+    }
+}
+
 }  // namespace
 
-std::string pngBytes(const Entry& entry) {
+std::string pngBytes(const Entry& entry, const Manifest& manifest) {
   const Line& h = entry.header;
   if (h.words.size() != 3)
     throw ManifestError(entry.path + ": png needs width, height and pattern");
@@ -77,24 +137,56 @@ std::string pngBytes(const Entry& entry) {
   const std::string& pattern = h.words[2];
   auto first = colorOption(h, "color", {255, 255, 255, 255});
   auto second = colorOption(h, "color2", {0, 0, 0, 255});
+  int cells = static_cast<int>(number(h, h.option("cells", "8")));
+  if (cells < 1 || cells > std::min(width, height))
+    throw ManifestError(entry.path + ": cells must be 1 to the picture's side");
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-      std::array<uint8_t, 4> c = first;
-      if (pattern == "checker") {
-        c = ((x * 8 / width) + (y * 8 / height)) % 2 ? second : first;
-      } else if (pattern == "stripes") {
-        c = (y * 8 / height) % 2 ? second : first;
-      } else if (pattern == "glow") {
-        double dx = (x + 0.5) / width * 2 - 1, dy = (y + 0.5) / height * 2 - 1;
-        double f = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy));
-        c[3] = static_cast<uint8_t>(first[3] * f * f);
-      } else if (pattern != "solid") {
-        throw ManifestError(entry.path + ": unknown pattern \"" + pattern + "\"");
+  if (pattern == "text") {
+    textPixels(entry, manifest, width, height, first, second, pixels);
+  } else {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+        std::array<uint8_t, 4> c = first;
+        if (pattern == "glow") {
+          double dx = (x + 0.5) / width * 2 - 1, dy = (y + 0.5) / height * 2 - 1;
+          double f = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy));
+          c[3] = static_cast<uint8_t>(first[3] * f * f);
+        } else if (pattern != "solid") {
+          // The place inside the pattern's cell, in [0, 1).
+          double u = (x + 0.5) * cells / width, v = (y + 0.5) * cells / height;
+          int i = static_cast<int>(u), j = static_cast<int>(v);
+          double fu = u - i - 0.5, fv = v - j - 0.5;
+          bool mark;
+          if (pattern == "checker")
+            mark = (i + j) % 2 != 0;
+          else if (pattern == "stripes")
+            mark = j % 2 != 0;
+          else if (pattern == "bands")
+            mark = i % 2 != 0;
+          else if (pattern == "diagonal")
+            mark = static_cast<int>(std::floor(u + v)) % 2 != 0;
+          else if (pattern == "dots")
+            mark = fu * fu + fv * fv < 0.09;
+          else if (pattern == "diamonds")
+            mark = std::abs(fu) + std::abs(fv) < 0.35;
+          else if (pattern == "grid")
+            mark = std::abs(fu) > 0.3 || std::abs(fv) > 0.3;
+          else if (pattern == "bricks") {
+            // Rows of bricks two cells long, every other row shifted by one.
+            double bu = (u + (j % 2)) / 2;
+            mark = std::abs(fv) > 0.38 || std::abs(bu - std::floor(bu) - 0.5) > 0.45;
+          } else if (pattern == "rings") {
+            // Rings about the centre, `cells` from the middle to the edge.
+            double dx = (x + 0.5) / width * 2 - 1, dy = (y + 0.5) / height * 2 - 1;
+            mark = static_cast<int>(std::sqrt(dx * dx + dy * dy) * cells) % 2 == 0;
+          } else
+            throw ManifestError(entry.path + ": unknown pattern \"" + pattern + "\"");
+          if (mark) c = second;
+        }
+        std::memcpy(p, c.data(), 4);
       }
-      std::memcpy(p, c.data(), 4);
-    }
+  }
 
   qelmedia::PngSpec spec;
   spec.width = static_cast<uint32_t>(width);

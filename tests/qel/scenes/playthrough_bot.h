@@ -169,10 +169,14 @@ struct Bot {
       stick.x *= 0.6f;  // aim at it, close by
       stick.y *= 0.6f;
       stick.held[0] = (frame / 4) % 2 == 0;
+      // The fight, for review: a few swings in (playthrough_fight.png).
+      if (++fighting == FIGHT_SHOT_FRAME) screenshot("fight");
     }
   }
   bool sawEnemy = false;
   bool sawDrop = false;
+  int fighting = 0;  // frames spent in reach of an enemy
+  static constexpr int FIGHT_SHOT_FRAME = 20;
   int afterPick = 0;
 };
 

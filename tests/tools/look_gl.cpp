@@ -1,0 +1,303 @@
+// The generated data set as a player sees it. Every playable character,
+// enemy kind and weapon class of the game's own tables is drawn lit under
+// the game's light from the game camera's angle, alone, and its mean colour
+// is read back: no two characters (nor two enemy kinds) are alike, none is
+// the grey a lit part draws without its texture, none is the ground's. A
+// contact sheet of them with their names is saved for review
+// (look_sheet.png). The stairs of the camp and of floor 1 are seen from the
+// follow camera 20 units away and must cover a clear patch of the view
+// (look_stairs_<location>.png). New rows of the tables join by themselves.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qel/enemies/enemytable.h"
+#include "qel/scenes/cameras.h"
+#include "qel/state/characters.h"
+#include "qel/state/equipment.h"
+#include "qel/state/locations.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/test_loop.h"
+#include "tests/tools/dataset.h"
+#include "wux/file/cache.h"
+#include "wux/file/path.h"
+#include "wux/video/armaturefile.h"
+#include "wux/video/basicmesh.h"
+#include "wux/video/context.h"
+#include "wux/video/font.h"
+#include "wux/video/light.h"
+#include "wux/video/meshfile.h"
+#include "wux/video/skinningmatrixarray.h"
+#include "wux/video/texture.h"
+
+namespace {
+
+using wux::math::Matrix;
+using wux::math::Vector3;
+using wux::video::ArmatureFile;
+using wux::video::MeshFile;
+
+constexpr int WIDTH = 640, HEIGHT = 480;
+// One figure's cell of the sheet: the figure above its name.
+constexpr int CELL = 160, FIGURE = 136, COLUMNS = 10;
+// A clear difference of two mean colours, in 8-bit RGB units.
+constexpr double CLEAR_DISTANCE = 24.0;
+// A visible patch: this share of the view.
+constexpr double VISIBLE_SHARE = 0.01;
+
+using Rgb = std::array<double, 3>;
+
+double distance(const Rgb& a, const Rgb& b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+std::string text(const Rgb& c) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "(%.0f, %.0f, %.0f)", c[0], c[1], c[2]);
+  return buffer;
+}
+
+struct Figure {
+  std::string group;  // "character", "enemy" or "weapon"
+  std::string name;
+  std::string mesh;
+  std::string armature;
+};
+
+std::vector<Figure> figures() {
+  std::vector<Figure> all;
+  for (const qel::Character& c : qel::characterList())
+    all.push_back({"character", std::string(c.name), "$LIB/player/" + std::string(c.name) + "/body.wuxm",
+                   "$LIB/player/armature.wuxa"});
+  for (const auto& [name, kind] : qel::ENEMY_TABLE) {
+    std::string folder = "$LIB/enemy/" + name + "/";
+    all.push_back({"enemy", name, folder + (kind.part.empty() ? name : kind.part) + ".wuxm",
+                   folder + "armature.wuxa"});
+  }
+  // Each weapon class by its first item in the equipment table.
+  for (int32_t t = 0; t < qel::Equipment::TYPE_COUNT; ++t)
+    for (const qel::Equipment::Base& base : qel::EQUIPMENTS) {
+      qel::Equipment item(&base);
+      if (int32_t(item.type()) != t || !item.isWeapon()) continue;
+      all.push_back({"weapon", std::string(qel::TYPE_DIRS[t]), item.path(),
+                     "$LIB/player/armature.wuxa"});
+      break;
+    }
+  return all;
+}
+
+// The follow camera's view: 30° down along +y.
+Vector3 front() { return Vector3(0, std::cos(float(M_PI) / 6), -std::sin(float(M_PI) / 6)); }
+Vector3 up() { return Vector3(0, std::sin(float(M_PI) / 6), std::cos(float(M_PI) / 6)); }
+
+class Look : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qeltest::useBuiltData();
+    wux::file::Cache::instance().clear();
+    context = &qeltest::testLoop(WIDTH, HEIGHT).graphicContext();
+    context->light(wux::video::defaultLight());
+  }
+  void TearDown() override { wux::file::Cache::instance().clear(); }
+
+  void worldPass(int x, int y, int w, int h, const Vector3& eye, float near, float far) {
+    glViewport(x, y, w, h);
+    glScissor(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    context->state({true, true, false, wux::video::LAYER_MIDDLE});
+    glClearColor(0.12f, 0.12f, 0.16f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    Matrix projection, view;
+    projection.perspective(45.0f, float(w) / float(h), near, far);
+    view.view(eye, front(), up(), Vector3(1, 0, 0));
+    context->projectionMatrix(&projection);
+    context->viewMatrix(&view);
+  }
+
+  // The figure posed by its armature's "stand", framed in the viewport;
+  // untextured draws it as its lit parts would look without their textures.
+  void drawFigure(const Figure& f, int x, int y, bool untextured) {
+    std::vector<Vector3> corners;
+    auto parts = MeshFile::opCall(wux::file::Path(f.mesh), *context,
+                                  [&](const std::vector<Vector3>& p) { corners = p; });
+    Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const Vector3& p : corners) {
+      low = Vector3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+      high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    if (corners.empty()) low = Vector3(-1, -1, 0), high = Vector3(1, 1, 2);
+    const Vector3 centre = (low + high) * 0.5f;
+    const float radius = std::max(0.2f, (high - low).length() * 0.5f);
+    const float away = radius / std::sin(float(M_PI) / 8) * 1.05f;
+    worldPass(x, y, CELL, FIGURE, centre - front() * away, 0.05f, away * 3);
+
+    auto armature = ArmatureFile::opCall(wux::file::Path(f.armature));
+    wux::video::SkinningMatrixArray matrices(armature->boneTree());
+    wux::video::Pose pose(matrices.numMatrices());
+    auto list = armature->animationList();
+    list->at(list->indexOf("stand")).getPose(0.0f, pose);
+    context->skinningMatrices = matrices.getMatrices(pose);
+    for (auto& [name, source] : parts) {
+      wux::video::Material bare = *source->material();
+      bare.texture = nullptr;
+      auto getter = [&]() { return untextured ? &bare : source->material(); };
+      wux::video::BasicMesh(source->displayList(), getter).draw(Vector3(0, 0, 0));
+    }
+  }
+
+  // Mean colour of the drawn pixels (depth written) of a viewport.
+  static Rgb meanColour(int x, int y, int w, int h) {
+    glFinish();
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    std::vector<float> depth(size_t(w) * h);
+    glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glReadPixels(x, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    Rgb sum{0, 0, 0};
+    int count = 0;
+    for (size_t i = 0; i < depth.size(); ++i) {
+      if (depth[i] >= 1.0f) continue;
+      for (int k = 0; k < 3; ++k) sum[k] += rgba[i * 4 + k];
+      ++count;
+    }
+    if (count == 0) return {-1000, -1000, -1000};
+    for (double& s : sum) s /= count;
+    return sum;
+  }
+
+  static std::vector<uint8_t> readWindow() {
+    glFinish();
+    std::vector<uint8_t> pixels(size_t(WIDTH) * HEIGHT * 4);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  // The lit ground of a location where the party starts: the lower third of
+  // the follow camera's view at (0, 0).
+  Rgb groundColour(std::string_view location) {
+    const qel::Location& l = qel::locations().at(location);
+    drawTerrain(l, Vector3(0, 0, 0), "");
+    return meanColour(0, 0, WIDTH, HEIGHT / 3);
+  }
+
+  // The location's terrain pieces (the animated marks aside) from the follow
+  // camera over target, leaving out the parts whose name starts with skip.
+  void drawTerrain(const qel::Location& l, const Vector3& target, const std::string& skip) {
+    worldPass(0, 0, WIDTH, HEIGHT, target - front() * qel::CAMERA_DISTANCE, qel::CAMERA_NEAR,
+              qel::CAMERA_FAR);
+    for (const qel::TerrainMeshSource& piece : l.terrain) {
+      if (!piece.armature.empty()) continue;
+      for (auto& [name, source] :
+           MeshFile::opCall(wux::file::Path("$LIB/" + std::string(piece.mesh) + ".wuxm"), *context)) {
+        if (!skip.empty() && name.starts_with(skip)) continue;
+        if (auto& texture = source->material()->texture) texture->repeat();
+        wux::video::BasicMesh(source).draw(Vector3(0, 0, 0));
+      }
+    }
+  }
+
+  wux::video::GraphicContext* context = nullptr;
+};
+
+TEST_F(Look, CharactersAndEnemyKindsHaveTheirOwnColoursAndTheSheetShowsThemAll) {
+  const std::vector<Figure> all = figures();
+  const Rgb grounds[] = {groundColour(qel::BASE_LOCATION), groundColour("f1")};
+  std::vector<Rgb> means;
+  for (const Figure& f : all) {
+    SCOPED_TRACE(f.group + " " + f.name);
+    drawFigure(f, 0, 0, false);
+    means.push_back(meanColour(0, 0, CELL, FIGURE));
+    if (f.group == "weapon") continue;
+    drawFigure(f, 0, 0, true);
+    const Rgb grey = meanColour(0, 0, CELL, FIGURE);
+    EXPECT_GE(distance(means.back(), grey), CLEAR_DISTANCE)
+        << "drawn " << text(means.back()) << ", as without its textures " << text(grey);
+    for (const Rgb& ground : grounds)
+      EXPECT_GE(distance(means.back(), ground), CLEAR_DISTANCE)
+          << "drawn " << text(means.back()) << " on the ground " << text(ground);
+  }
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      if (all[i].group == all[j].group && all[i].group != "weapon") {
+        EXPECT_GE(distance(means[i], means[j]), CLEAR_DISTANCE)
+            << all[i].group << "s " << all[i].name << " " << text(means[i]) << " and "
+            << all[j].name << " " << text(means[j]);
+      }
+
+  // The sheet: cells of 160 × 160, drawn a window at a time.
+  const int rows = int(all.size() + COLUMNS - 1) / COLUMNS;
+  const int sheetWidth = COLUMNS * CELL, sheetHeight = rows * CELL;
+  std::vector<uint8_t> sheet(size_t(sheetWidth) * sheetHeight * 4, 0);
+  wux::video::Font font(*context, qeltest::testLoop(WIDTH, HEIGHT).screen(), "$LIB/font.ttf");
+  constexpr int PER_ROW = WIDTH / CELL, PER_WINDOW = PER_ROW * (HEIGHT / CELL);
+  for (size_t first = 0; first < all.size(); first += PER_WINDOW) {
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glClearColor(0.3f, 0.3f, 0.34f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const size_t last = std::min(all.size(), first + PER_WINDOW);
+    for (size_t i = first; i < last; ++i) {
+      const int slot = int(i - first);
+      drawFigure(all[i], (slot % PER_ROW) * CELL, HEIGHT - (slot / PER_ROW + 1) * CELL + CELL - FIGURE,
+                 false);
+    }
+    glViewport(0, 0, WIDTH, HEIGHT);
+    context->state({true, false, false, wux::video::LAYER_SCREEN});
+    Matrix projection;
+    const float aspect = float(WIDTH) / HEIGHT;
+    projection.ortho(Vector3(-aspect, -1, -1), Vector3(aspect, 1, 1));
+    context->projectionMatrix(&projection);
+    context->viewMatrix(&wux::math::IDENTITY_MATRIX);
+    for (size_t i = first; i < last; ++i) {
+      const int slot = int(i - first);
+      const float cx = ((slot % PER_ROW) * CELL + CELL / 2.0f) / (HEIGHT / 2.0f) - aspect;
+      const float cy = 1.0f - ((slot / PER_ROW + 1) * CELL - (CELL - FIGURE) / 2.0f) / (HEIGHT / 2.0f);
+      font.createText(all[i].name, wux::video::BLACK)->draw(cx, cy);
+    }
+    const std::vector<uint8_t> window = readWindow();
+    for (size_t i = first; i < last; ++i) {
+      const int slot = int(i - first), index = int(i);
+      const int wx = (slot % PER_ROW) * CELL, wy = HEIGHT - (slot / PER_ROW + 1) * CELL;
+      const int sx = (index % COLUMNS) * CELL, sy = sheetHeight - (index / COLUMNS + 1) * CELL;
+      for (int y = 0; y < CELL; ++y)
+        std::copy_n(&window[(size_t(wy + y) * WIDTH + wx) * 4], CELL * 4,
+                    &sheet[(size_t(sy + y) * sheetWidth + sx) * 4]);
+    }
+  }
+  qeltest::writeRgbaPng(QEL_TEST_BINARY_DIR "/look_sheet.png", sheetWidth, sheetHeight, sheet);
+}
+
+TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
+  for (std::string_view where : {qel::BASE_LOCATION, std::string_view("f1")}) {
+    const qel::Location& l = qel::locations().at(where);
+    ASSERT_FALSE(l.stairs.empty()) << where;
+    for (const qel::Location::Stair& stair : l.stairs) {
+      SCOPED_TRACE(std::string(where) + " stair to " + std::string(stair.destination));
+      const Vector3 target(stair.x, stair.y - 20.0f, 0.0f);
+      drawTerrain(l, target, "stair");
+      const std::vector<uint8_t> without = readWindow();
+      drawTerrain(l, target, "");
+      const std::vector<uint8_t> with = readWindow();
+      int standing = 0;
+      for (size_t i = 0; i < with.size(); i += 4) {
+        int most = 0;
+        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(with[i + k]) - int(without[i + k])));
+        standing += most > 64;
+      }
+      EXPECT_GE(standing, VISIBLE_SHARE * WIDTH * HEIGHT);
+      if (&stair == &l.stairs.front())
+        qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/look_stairs_" +
+                                  std::string(where) + ".png",
+                              WIDTH, HEIGHT, with);
+    }
+  }
+}
+
+}  // namespace
