@@ -1,8 +1,8 @@
 // The attack chains and attack motions of every kind: which animation
 // follows which once an attack has started, and how the enemy moves in each.
-#include <numbers>
 
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/updaters/attached.h"
 #include "qel/updaters/bossmotions.h"
@@ -75,12 +75,11 @@ void addAttackMotions(EnemyBuild& b) {
   auto row = [&](Names animations, Animator::UpdaterFactory f) {
     rows.push_back({std::move(animations), std::move(f)});
   };
-  constexpr float PI = std::numbers::pi_v<float>;
   if (isOneOf(name, {"onryou_kei", "hitodama_kon"})) {
     row({"attack0"}, strikeMotion(5));
     row({"attack1"}, shotMotion(f2t(60)));
   } else if (isOneOf(name, {"hitodama_baku", "hitodama_nen"})) {
-    row({"attack0"}, attackRun(1.5f, PI / 4.0f));
+    row({"attack0"}, attackRun(1.5f, PI_F / 4.0f));
     row({"attack1"}, shotMotion(f2t(60)));
   } else if (isOneOf(name, {"taiko", "wasurerareta"})) {
     row({"attack0"}, shotMotion(f2t(50)));
@@ -131,7 +130,7 @@ void addAttackMotions(EnemyBuild& b) {
     row({"attack2"}, brake(1));
   } else if (name == "fire_fairy") {
     row({"attack"}, strikeMotion(2));
-    row({"attack1"}, attackRun(5.0f / 3.0f, PI / 8.0f));
+    row({"attack1"}, attackRun(5.0f / 3.0f, PI_F / 8.0f));
     row({"attack1"}, runAnimation(5.0f / 6.0f));
     row({"attack1"}, focusStrikeOf(name));
   } else if (isOneOf(name, {"maid_fairy", "maid_subleader"})) {
@@ -149,7 +148,7 @@ void addAttackMotions(EnemyBuild& b) {
     row({"attack0"}, strikeMotion(5));
     std::vector<UpdaterDispatcher::Item> items(3);
     items[0].set(f2t(16), brake(1));
-    items[1].set(f2t(64), attackRun(4.0f, PI / 16.0f));
+    items[1].set(f2t(64), attackRun(4.0f, PI_F / 16.0f));
     items[2].set(0.0, brake(1));
     row({"attack2"}, toComponent<UpdaterDispatcher, 1>(std::move(items)));
   } else if (name == "pindrel") {
@@ -179,26 +178,26 @@ void addAttackMotions(EnemyBuild& b) {
   } else if (name == "lurbe") {
     row({"attack_l"}, strikeMotion(5));
     row({"attack_r"}, strikeMotion(0));
-    row({"attack_r"}, homingLaserMotion(float(f2t(44)), 1.0f, PI / 8.0f));
+    row({"attack_r"}, homingLaserMotion(float(f2t(44)), 1.0f, PI_F / 8.0f));
   } else if (name == "belvasho") {
     row({"attack0"}, brake(1));
     row({"attack1"}, shotMotion(f2t(29)));
-    row({"attack1"}, homingLaserMotion(float(f2t(50)), 1.0f, PI / 8.0f));
+    row({"attack1"}, homingLaserMotion(float(f2t(50)), 1.0f, PI_F / 8.0f));
   } else if (name == "nollo") {
     row({"attack0"}, brake(1));
     row({"attack1"}, shotMotion(f2t(48)));
-    row({"attack1"}, homingLaserMotion(float(f2t(70)), 1.0f, PI / 8.0f));
+    row({"attack1"}, homingLaserMotion(float(f2t(70)), 1.0f, PI_F / 8.0f));
   } else if (name == "giga_dammerl") {
     row({"attack0"}, strikeMotion(5));
     row({"attack1"}, brake(1));
     row({"attack2_start"}, strikeMotion(0));
-    row({"attack2_start"}, homingLaserMotion(0.0f, 1.0f, PI / 8.0f));
+    row({"attack2_start"}, homingLaserMotion(0.0f, 1.0f, PI_F / 8.0f));
     row({"attack2_run"}, toComponent<RunForward, 1>(10.0f));
     row({"attack2_end"}, brake(1));
     row({"attack2_end"}, knockbackSmoke());
     row({"attack3"}, toComponent<BackwardMotion, 2>(5.0f, float(f2t(24))));
     row({"attack4"}, shotMotion(f2t(41)));
-    row({"attack4"}, homingLaserMotion(float(f2t(49)), 1.0f, PI / 8.0f));
+    row({"attack4"}, homingLaserMotion(float(f2t(49)), 1.0f, PI_F / 8.0f));
     row({"attack5"}, strikeMotion(5));
     row({"attack6"}, brake(1));
     row({"attack2_run"}, focusStrikeOf(name));
@@ -207,10 +206,10 @@ void addAttackMotions(EnemyBuild& b) {
     row({"attack1"}, strikeMotion(4));
     row({"attack2"}, toComponent<GembrolAttack2Motion, 0>());
     row({"attack3"}, toComponent<GembrolAttack3Motion, 0>());
-    row({"attack4"}, pack(strikeMotion(0), homingLaserMotion(0.0f, float(f2t(21)), PI / 8.0f)));
+    row({"attack4"}, pack(strikeMotion(0), homingLaserMotion(0.0f, float(f2t(21)), PI_F / 8.0f)));
   } else if (name == "nalve") {
     row({"attack0"}, strikeMotion(5));
-    row({"attack0"}, homingLaserMotion(0.0f, float(f2t(18)), PI / 2.0f));
+    row({"attack0"}, homingLaserMotion(0.0f, float(f2t(18)), PI_F / 2.0f));
     row({"attack1"}, strikeMotion(4));
   }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/simpleanimation.h"

@@ -1,13 +1,13 @@
 #include "qel/enemies/bossattacks.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
 #include "qel/core/random.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
 #include "qel/players/effects.h"
@@ -30,18 +30,11 @@
 #include "qel/updaters/templates.h"
 #include "wux/file/path.h"
 #include "wux/system/scene.h"
-#include "wux/video/armaturefile.h"
 #include "wux/video/texture.h"
 
 namespace qel {
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
-
-std::shared_ptr<wux::video::Armature> armatureAt(const std::string& path) {
-  return wux::video::ArmatureFile::opCall(wux::file::Path(path));
-}
 
 // What keeps the hammer's own Input alive with it.
 int32_t keepInput(std::shared_ptr<Input>&, int32_t state, Animator*, Animator::Context*) {
@@ -53,7 +46,7 @@ Animator* timedEffect(Animator* boss, const char* armature, const char* mesh,
                       const char* animation) {
   Animator* effect =
       Animator::create(*boss->scene, nullptr, boss, animation,
-                       loadMesh(armatureAt(armature), std::vector<std::string>{mesh}),
+                       loadMesh(armatureOf(armature), std::vector<std::string>{mesh}),
                        toComponent<AnimationTimeSynchronizer, 1>(std::string(animation)),
                        syncParent(boss, Vector3(0.0f, 0.0f, 0.0f)));
   effect->priority = boss->priority + 1;
@@ -100,8 +93,9 @@ Animator* straightBullet(Animator* boss, const char* mesh, ParticleShape trailSh
   auto body = loadFirstMesh(mesh, graphicContextOf(boss));
   Animator* bullet = Animator::create(
       *boss->scene, nullptr, "run",
-      loadMesh(body, {animation("run", 0.5, {linearRotation(16.0f * PI), linearScale(0.5f, 1.0f)}),
-                      animation("end", 0.25, {linearScale(1.0f, 0.0f)})}),
+      loadMesh(body,
+               {animation("run", 0.5, {linearRotation(16.0f * PI_F), linearScale(0.5f, 1.0f)}),
+                animation("end", 0.25, {linearScale(1.0f, 0.0f)})}),
       transitions({{{"run"}, {0, "end"}, elapses(1.0)}, {{"run"}, {0, "end"}, collides()}}),
       updaters({{{"run"}, moveForward(10.0f)},
                 {{"run"}, movingSphereAttacker(boss, 0.5f)},
@@ -130,7 +124,7 @@ Animator* createGorviStrikeEffect(Animator* boss) {
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
   emitters->push_back({});
   for (int32_t i = 1; i < N; ++i) {
-    const float a = float(fraction()) * 2.0f * PI;
+    const float a = float(fraction()) * 2.0f * PI_F;
     const float r = float(fraction()) * L;
     const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
     emitters->push_back({p, Vector3(p.x * V * 0.5f / L, p.y * V * 0.5f / L, V)});
@@ -199,7 +193,7 @@ Animator* createGarvelLaserParticle(Animator* boss) {
 }
 
 Animator* createFolmekHammer(Animator* boss) {
-  auto armature = armatureAt("$LIB/enemy/folmek/hammer_armature.wuxa");
+  auto armature = armatureOf("$LIB/enemy/folmek/hammer_armature.wuxa");
   const Vector3 P1[2] = {{-4.064f, 0.159f, 0.064f}, {4.064f, 0.159f, 0.064f}};
   const Vector3 P2[2] = {{-4.449f, 0.159f, 0.064f}, {4.449f, 0.159f, 0.064f}};
   const char* BONES[2] = {"Bone.002.R", "Bone.002.L"};
@@ -231,7 +225,7 @@ Animator* createNuvraneStrikeEffect(Animator* boss) {
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
   emitters->push_back({});
   for (int32_t i = 1; i < N; ++i) {
-    const float a = float(fraction()) * 2.0f * PI;
+    const float a = float(fraction()) * 2.0f * PI_F;
     const float r = float(fraction()) * L;
     emitters->push_back({Vector3(r * std::cos(a), r * std::sin(a), 0.0f), Vector3(0.0f, 0.0f, V)});
   }
@@ -249,7 +243,7 @@ Animator* createNuvraneBullet(float amplitude, Animator* boss) {
   auto mesh = loadFirstMesh("$LIB/enemy/nuvra/garvel.wuxm", graphicContextOf(boss));
   Animator* bullet = Animator::create(
       *boss->scene, nullptr, "run",
-      loadMesh(mesh, {animation("run", 0.5, {linearRotation(16.0f * PI)}),
+      loadMesh(mesh, {animation("run", 0.5, {linearRotation(16.0f * PI_F)}),
                       animation("end", 0.25, {linearScale(1.0f, 0.0f)})}),
       transitions({{{"run"}, {0, "end"}, elapses(2.0)}, {{"run"}, {0, "end"}, collides()}}),
       updaters({{{"run"}, toComponent<WaveMotion, 2>(amplitude, VELOCITY)},
@@ -257,13 +251,8 @@ Animator* createNuvraneBullet(float amplitude, Animator* boss) {
                 {{"end"}, terminator(SpawnerFactory())}}));
   bullet->parent = boss;
   setHit(bullet, 8.0f / 30.0f, 4.0f, lightHit());
-  auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
-  const Vector3 POINTS[4] = {
-      {0.2f, 0.2f, 0.2f}, {0.2f, -0.2f, -0.2f}, {-0.2f, 0.2f, -0.2f}, {-0.2f, -0.2f, 0.2f}};
-  for (int32_t i = 0; i < 16; ++i) {
-    const Vector3 p = POINTS[i % 4];
-    emitters->push_back({p, Vector3(8.0f * p.x, 4.0f * p.y, 0.0f)});
-  }
+  auto emitters =
+      std::make_shared<std::vector<ParticleEmitter>>(tetrahedronEmitters(16, 0.2f, 8.0f, 4.0f));
   Animator* trail = Animator::create(*boss->scene, nullptr, bullet, "stand",
                                      particle(ParticleShape::garvelMesh, 0.2f, 0.5f, 3.0f, emitters,
                                               -1.0f, wux::video::WHITE, wux::video::WHITE),
@@ -286,7 +275,7 @@ Animator* createVaskurnStrikeEffect(Animator* boss) {
 Animator* createSkinnedWolbKabocha(Animator* boss) {
   Animator* pumpkin =
       Animator::create(*boss->scene, nullptr, boss, "attack_r",
-                       loadMesh(armatureAt("$LIB/enemy/wolb/armature.wuxa"),
+                       loadMesh(armatureOf("$LIB/enemy/wolb/armature.wuxa"),
                                 std::vector<std::string>{"$LIB/enemy/wolb/kabocha-skinned.wuxm"}),
                        syncParent(boss, Vector3(0.0f, 0.0f, 0.0f)),
                        toComponent<AnimationTimeSynchronizer, 1>(std::string("attack_r")),
@@ -337,7 +326,7 @@ Animator* createVaskurnSnowmanSmoke(Animator* boss) {
   constexpr int32_t ORDER[8] = {0, 4, 6, 2, 1, 5, 7, 3};
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
   for (int32_t i = 0; i < N; ++i) {
-    const float a = float(ORDER[i % 8]) * 2.0f * PI / 8.0f;
+    const float a = float(ORDER[i % 8]) * 2.0f * PI_F / 8.0f;
     const Vector3 p(L * std::cos(a), L * std::sin(a), 0.0f);
     emitters->push_back({p, p * (1.0f / L)});
   }
@@ -351,7 +340,7 @@ Animator* createVaskurnSnowmanSmoke(Animator* boss) {
 Animator* createVirleshTatakitsukeEffect(Animator* boss) {
   Animator* effect = Animator::create(
       *boss->scene, nullptr, boss, "run",
-      loadMesh(armatureAt("$LIB/action/jimentatakitsuke/armature_jimen.wuxa"),
+      loadMesh(armatureOf("$LIB/action/jimentatakitsuke/armature_jimen.wuxa"),
                std::vector<std::string>{"$LIB/action/jimentatakitsuke/iwa.wuxm",
                                         "$LIB/action/jimentatakitsuke/syougekiha00.wuxm"}),
       terminator(SpawnerFactory()));
@@ -363,7 +352,7 @@ Animator* createVirleshPlummendarFall(Animator* boss) {
   Animator::Spawner startWave = [wave](Animator::Starter* s) { return wave->enter(s); };
   Animator* pillar =
       Animator::create(*boss->scene, nullptr, boss, "attack1",
-                       loadMesh(armatureAt("$LIB/enemy/virlesh/armature_plummendar.wuxa"),
+                       loadMesh(armatureOf("$LIB/enemy/virlesh/armature_plummendar.wuxa"),
                                 std::vector<std::string>{"$LIB/enemy/virlesh/plummedar.wuxm"}),
                        events({{"attack1", 41.0, Vector3(0.0f, 0.0f, 0.0f),
                                 Vector3(0.0f, 1.0f, 0.0f), pass(startWave)}}),
@@ -376,7 +365,7 @@ Animator* createSpanner(Animator* boss) {
   auto mesh = loadFirstMesh("$LIB/enemy/folmek/spanner.wuxm", graphicContextOf(boss));
   Animator* spanner =
       Animator::create(*boss->scene, nullptr, boss, "stand",
-                       loadMesh(mesh, {animation("stand", LIFE, {linearRotation(16.0f * PI)})}),
+                       loadMesh(mesh, {animation("stand", LIFE, {linearRotation(16.0f * PI_F)})}),
                        moveForward(VELOCITY), movingSphereAttacker(boss, SIZE),
                        hitTransition(100, "stand"), terminator(SpawnerFactory()));
   setHit(spanner, 8.0f / 30.0f, 4.0f, lightHit());

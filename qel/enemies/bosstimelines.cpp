@@ -2,6 +2,7 @@
 // attack entities they start at fixed frames of their animations.
 #include <cmath>
 
+#include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/bosstimelines_beams.h"
 #include "qel/enemies/bosstimelines_spears.h"
@@ -34,7 +35,6 @@ void folmek(Timeline& t) {
 }
 
 void kovrel(Timeline& t) {
-  constexpr float PI = 3.14159265f;
   for (float angle : {-1.0f, 1.0f})
     t.add("laser", 23,
           startFromPool(
@@ -44,7 +44,7 @@ void kovrel(Timeline& t) {
   footsteps(t, 5, 17, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
   t.add("spin", 13, soundEffect("$LIB/enemy/kovrel/spin.wav"));
   for (int32_t i = 0; i < 8; ++i) {
-    const float a = float(i) * PI / 4.0f;
+    const float a = float(i) * PI_F / 4.0f;
     t.add("spin", 13, startFromPool({AnimatorMaker(&createKovrelFire)}),
           {0.2f * std::cos(a), 0.2f * std::sin(a), 0.0f});
   }
@@ -61,7 +61,6 @@ void darvune(Timeline& t) {
 }
 
 void garvel(Timeline& t) {
-  constexpr float PI = 3.14159265f;
   footsteps(t, 5, 17, {0.05f, 0.1f, -0.5f}, {-0.05f, 0.1f, -0.5f});
   t.add("attack_l", 2, soundEffect("$LIB/se/swing.wav"));
   t.add("attack_l1", 1, soundEffect("$LIB/se/swing.wav"));
@@ -69,7 +68,7 @@ void garvel(Timeline& t) {
   t.add("attack_r", 11, soundEffect("$LIB/se/swing.wav"));
   t.add("attack_r", 14, soundEffect("$LIB/se/chargeshot.wav"));
   for (int32_t i = 0; i < 4; ++i) {
-    const float a = -PI / 4.0f + float(i) * PI / 6.0f;
+    const float a = -PI_F / 4.0f + float(i) * PI_F / 6.0f;
     t.add("attack_r", 14, startFromPool({AnimatorMaker([](Animator* boss) {
             return createLaser(Fraction{1, 2}, 2, 10.0f, 0.2f, 0.25f, boss);
           })}),
@@ -78,7 +77,6 @@ void garvel(Timeline& t) {
 }
 
 void gorvi(Timeline& t) {
-  constexpr float PI = 3.14159265f;
   t.add("attack_l", 1, soundEffect("$LIB/se/greatswing.wav"));
   t.add("attack_l", 3, startFromPool({AnimatorMaker(&createGorviStrikeEffect)}), {0, 1, -0.7f});
   t.add("attack_l", 3,
@@ -87,7 +85,7 @@ void gorvi(Timeline& t) {
   SpawnerFactory bullet = shared(
       pack(startFromPool({AnimatorMaker(&createGorviBullet)}), soundEffect("$LIB/se/swing.wav")));
   for (int32_t i = 0; i < 6; ++i) {
-    const float c = PI / 4.0f + float(i) * PI / 10.0f;
+    const float c = PI_F / 4.0f + float(i) * PI_F / 10.0f;
     t.add("attack_r", 2 + 6 * i, bullet, {0.5f * std::cos(c), 0.5f * std::sin(c), 0.0f},
           {std::cos(c), std::sin(c), 0.0f});
   }
@@ -115,7 +113,6 @@ void gersk(Timeline& t) {
   constexpr BeamColor COLORS[9] = {BeamColor::purple, BeamColor::green, BeamColor::yellow,
                                    BeamColor::red,    BeamColor::line,  BeamColor::red,
                                    BeamColor::yellow, BeamColor::green, BeamColor::purple};
-  constexpr float PI = 3.14159265f;
   t.add("attack0", 20, soundEffect("$LIB/enemy/pembrik_z/walk.wav"));
   SpawnerFactory swing = shared(soundEffect("$LIB/se/swing.wav"));
   for (int32_t frame : {40, 46, 90}) {
@@ -128,7 +125,7 @@ void gersk(Timeline& t) {
   t.add("attack1", 40, soundEffect("$LIB/player/volmitar/r/shot.wav"));
   for (int32_t k = 0; k < 9; ++k) {
     const float u = float(k - 4) / 4.0f;
-    const float a = -40.0f * PI / 180.0f * u;
+    const float a = -40.0f * PI_F / 180.0f * u;
     ColorLaser laser;
     laser.color = COLORS[k];
     laser.damage = Fraction{5, 4};
@@ -176,10 +173,9 @@ void virlesh(Timeline& t) {
   t.add("attack0", 41, soundEffect("$LIB/se/greatswing.wav"));
   t.add("attack0", 46, startFromPool({AnimatorMaker(&createVirleshTatakitsukeEffect)}),
         {0, 2.5f, -0.7f});
-  constexpr float PI = 3.14159265f;
   SpawnerFactory pillar = shared(startFromPool({AnimatorMaker(&createVirleshPlummendarFall)}));
   for (int32_t i = 0; i < 8; ++i) {
-    const float a = float(i) * PI / 4.0f;
+    const float a = float(i) * PI_F / 4.0f;
     t.add("attack1", 41 + 83 * i / 7, pillar,
           {2.0f * std::cos(a), 2.0f * std::sin(a) + 4.0f, -0.7f});
   }

@@ -2,10 +2,10 @@
 // block and icicle volley, pembrik_z's hand-beam sweeps, charge and waist
 // beam, nollo's swings, charge and broad beam.
 #include <cmath>
-#include <numbers>
 
 #include "qel/enemies/bosstimelines_beams.h"
 
+#include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/pembrikzattacks.h"
 #include "qel/enemies/plossoattacks.h"
@@ -15,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr float D = 0.7071068f;
 
 SpawnerFactory spawn(AnimatorMaker maker) { return startFromPool({std::move(maker)}); }
@@ -35,7 +34,7 @@ void addPlossoTimeline(Timeline& t) {
   // Eight icicles on a unit circle 2 above the boss, pointing forward and
   // down, the later ones flatter and later.
   for (int32_t i = 0; i < 8; ++i) {
-    const float a = float(i) * PI / 4.0f;
+    const float a = float(i) * PI_F / 4.0f;
     const float delay = float(i) * PLOSSO_ICICLE_STEP;
     Vector3 direction(0.0f, float(i + 3), -1.3f);
     direction.normalize();

@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
+#include "qel/core/units.h"
 #include "qel/enemies/pelmuattacks.h"
 #include "qel/enemies/pindrelattacks.h"
 #include "qel/enemies/shots.h"
@@ -14,11 +14,7 @@
 
 namespace qel {
 
-namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
-
-}  // namespace
+namespace {}  // namespace
 
 void pelmuTimeline(Timeline& t) {
   // Written at the start of "attack_r", read by the tapes and by the ball
@@ -35,7 +31,7 @@ void pelmuTimeline(Timeline& t) {
   t.add("attack_l", 1, soundEffect("$LIB/se/greatswing.wav"));
   SpawnerFactory spirit = shared(shotOnryou(5.0f));
   for (int32_t i = 0; i < 5; ++i) {
-    const float a = 2.0f * PI * float(i) / 5.0f;
+    const float a = 2.0f * PI_F * float(i) / 5.0f;
     const Vector3 out(std::cos(a), std::sin(a), 0.0f);
     t.add("attack_l", 10, spirit, out, out);
   }
@@ -58,7 +54,7 @@ void pindrelTimeline(Timeline& t) {
   t.add("attack_r", 17, soundEffect("$LIB/se/swing.wav"));
   SpawnerFactory knife = shared(startFromPool({AnimatorMaker(&createHomingKnife)}));
   for (int32_t i = 0; i < 4; ++i) {
-    const float a = PI / 4.0f + float(i) * PI / 6.0f;
+    const float a = PI_F / 4.0f + float(i) * PI_F / 6.0f;
     t.add("attack_r", 17 + i, knife, {0.5f * std::cos(a), 0.5f * std::sin(a), 0.0f},
           {std::cos(a), std::sin(a), 0.0f});
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "qel/core/units.h"
 #include "qel/enemies/belvashoattacks.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/gembrolattacks.h"
@@ -18,7 +19,6 @@ namespace qel {
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 constexpr float HIT_STOP = 8.0f / 30.0f;
 
 // The fire-pillar ring of gembrol: its radius and how far ahead its centre is.
@@ -76,7 +76,7 @@ void gembrolTimeline(Timeline& t) {
   t.add("attack0", 30, soundEffect("$LIB/se/explosion.wav"));
   SpawnerFactory pillar = shared(spawn(AnimatorMaker(&createGembrolHibashira)));
   for (int32_t i = 0; i < 8; ++i) {
-    const float a = float(i) * PI / 4.0f;
+    const float a = float(i) * PI_F / 4.0f;
     t.add("attack0", 30, pillar, {R * std::cos(a), R * std::sin(a) + OFFSET_Y, -2.8f});
   }
 
@@ -174,7 +174,7 @@ void gigaDammerlTimeline(Timeline& t, const std::shared_ptr<wux::video::Armature
   SpawnerFactory silent = shared(
       spawn(AnimatorMaker([](Animator* boss) { return createDammerlBrenvolo(false, boss); })));
   for (int32_t l = 0; l < 12; ++l) {
-    const float b = 2.0f * PI * float(l) / 12.0f;
+    const float b = 2.0f * PI_F * float(l) / 12.0f;
     t.add("attack6", 33, l == 0 ? sounding : silent, {std::cos(b), std::sin(b), -2.3f},
           {std::cos(b), std::sin(b), 0.0f});
   }

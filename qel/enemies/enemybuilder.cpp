@@ -5,6 +5,7 @@
 
 #include "qel/core/input.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/striker.h"
 #include "qel/renderers/meshes.h"

@@ -18,6 +18,7 @@
 
 #include "qel/core/animator.h"
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemytable.h"
 #include "qel/starters/drops.h"
 #include "qel/starters/effects.h"
@@ -83,9 +84,6 @@ struct EnemyBuild {
   std::shared_ptr<HendrelBikeMotion> bikeRecord;
   Animator::UpdaterFactory bike;
 };
-
-// Time of an animation frame: frame 1 is at 0, 30 frames per second.
-constexpr double f2t(double frame) { return (frame - 1.0) / 30.0; }
 
 // The attack starts from "stand" and the move animation: the two AI
 // buttons, and giga_dammerl's and gembrol's chances.

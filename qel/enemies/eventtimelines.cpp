@@ -3,6 +3,7 @@
 // several rows is one object: those rows share one pool.
 #include <memory>
 
+#include "qel/core/units.h"
 #include "qel/enemies/timelines.h"
 
 #include "qel/enemies/shots.h"

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/players/effects.h"
@@ -22,22 +22,16 @@
 #include "wux/audio/sound.h"
 #include "wux/base/curry.h"
 #include "wux/file/path.h"
-#include "wux/video/armaturefile.h"
 
 namespace qel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Vector3 ORIGIN{0.0f, 0.0f, 0.0f};
 constexpr Vector3 UP{0.0f, 0.0f, 1.0f};
 
-std::shared_ptr<wux::video::Armature> armatureAt(const char* path) {
-  return wux::video::ArmatureFile::opCall(wux::file::Path(path));
-}
-
 RendererFactory skinned(const char* armature, const char* mesh) {
-  return loadMesh(armatureAt(armature), std::vector<std::string>{mesh});
+  return loadMesh(armatureOf(armature), std::vector<std::string>{mesh});
 }
 
 SpawnerFactory playFile(const char* path) {
@@ -49,7 +43,7 @@ SpawnerFactory playFile(const char* path) {
 ParticleEmitters pillarEmitters(int32_t n, float distance, float speed) {
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
   for (int32_t k = 0; k < n; ++k) {
-    const float a = float(k) * GEMBROL_PILLAR_ANGLE;
+    const float a = float(k) * float(GOLDEN_ANGLE);
     emitters->push_back({Vector3(distance * std::cos(a), distance * std::sin(a), 0.0f),
                          Vector3(0.0f, 0.0f, speed)});
   }
@@ -99,7 +93,7 @@ Animator* createGembrolMist(Animator* boss) {
 }
 
 Animator* createGembrolBH(Animator* boss) {
-  auto armature = armatureAt("$LIB/enemy/gembrol/armature_bh.wuxa");
+  auto armature = armatureOf("$LIB/enemy/gembrol/armature_bh.wuxa");
   Animator* hole = Animator::create(
       *boss->scene, nullptr, boss, "run",
       loadMesh(armature, std::vector<std::string>{"$LIB/enemy/gembrol/gembrol_bh.wuxm"}),
@@ -108,14 +102,14 @@ Animator* createGembrolBH(Animator* boss) {
       toComponent<GembrolBHMotion, 1>(armature));
   hole->priority = boss->priority + 1;
   // Angle π: whatever it hits is knocked toward the sphere that hit it.
-  setHit(hole, 0.5333334f, 8.0f, heavyHit(), PI);
+  setHit(hole, 0.5333334f, 8.0f, heavyHit(), PI_F);
   return linkSE(hole, "$LIB/player/volmitar/r/charge.wav");
 }
 
 Animator* createGembrolShuchu(Animator* hole) {
   return Animator::create(
       *hole->scene, nullptr, hole, "houkou",
-      loadBillboard(armatureAt("$LIB/enemy/gembrol/houkou_a.wuxa"),
+      loadBillboard(armatureOf("$LIB/enemy/gembrol/houkou_a.wuxa"),
                     {"$LIB/enemy/gembrol/houkou0.wuxm", "$LIB/enemy/gembrol/houkou1.wuxm",
                      "$LIB/enemy/gembrol/houkou2.wuxm", "$LIB/enemy/gembrol/houkou3.wuxm",
                      "$LIB/enemy/gembrol/houkou4.wuxm"}),

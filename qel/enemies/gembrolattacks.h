@@ -14,8 +14,6 @@
 
 namespace qel {
 
-// The golden step between successive emitters of a pillar column.
-inline constexpr float GEMBROL_PILLAR_ANGLE = 2.399949894539843f;
 // The rings' radius and the reach of their attack sphere.
 inline constexpr float GEMBROL_RING_RADIUS = 3.0f;
 inline constexpr float GEMBROL_RING_REACH = 2.0f;

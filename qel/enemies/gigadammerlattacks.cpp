@@ -6,6 +6,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
 #include "qel/players/effects.h"
@@ -21,18 +22,9 @@
 #include "qel/updaters/templates.h"
 #include "wux/audio/sound.h"
 #include "wux/file/path.h"
-#include "wux/video/armaturefile.h"
 #include "wux/video/color.h"
 
 namespace qel {
-
-namespace {
-
-std::shared_ptr<wux::video::Armature> armatureAt(const char* path) {
-  return wux::video::ArmatureFile::opCall(wux::file::Path(path));
-}
-
-}  // namespace
 
 Animator* createDammerlKamitsuki(Animator* boss) {
   auto mesh = loadFirstMesh("$LIB/enemy/giga_dammerl/kamituki.wuxm", graphicContextOf(boss));
@@ -103,7 +95,7 @@ Animator* createDammerlBrenvolo(bool soundFlag, Animator* boss) {
           play(wux::audio::Sound::opCall(wux::file::Path("$LIB/se/explosion.wav")))}});
   Animator* butterfly = Animator::create(
       *boss->scene, nullptr, boss, "run",
-      loadMesh(armatureAt("$LIB/enemy/giga_dammerl/pertiwolu_b_a.wuxa"),
+      loadMesh(armatureOf("$LIB/enemy/giga_dammerl/pertiwolu_b_a.wuxa"),
                std::vector<std::string>{"$LIB/enemy/giga_dammerl/bakuhatu.wuxm"}),
       toComponent<BrenvoloMotion, 0>(), std::move(sound), terminator(SpawnerFactory()));
   butterfly->attack.freeze = 0.4f;
@@ -116,7 +108,7 @@ Animator* createDammerlBrenvolo(bool soundFlag, Animator* boss) {
 Animator* createDammerlHoukou(std::shared_ptr<wux::video::Armature> bossArmature, Animator* boss) {
   return Animator::create(
       *boss->scene, nullptr, boss, "run",
-      loadBillboard(armatureAt("$LIB/enemy/giga_dammerl/houkou_a.wuxa"),
+      loadBillboard(armatureOf("$LIB/enemy/giga_dammerl/houkou_a.wuxa"),
                     {"$LIB/enemy/giga_dammerl/houkou0.wuxm"}),
       toComponent<AttachedToArmature, 3>(std::move(bossArmature), std::string("atama"),
                                          Vector3(0.0f, 0.72f, 1.2f)),

@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/players/effects.h"
 #include "qel/players/explosion.h"
@@ -27,7 +27,6 @@ using wux::base::curry;
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr float RANDOM = 0.5f;
 constexpr Color YELLOW{255, 255, 0, 255};
 constexpr Color PALE_YELLOW{255, 255, 192, 255};
@@ -47,7 +46,7 @@ ParticleEmitters share(std::vector<ParticleEmitter> list) {
 ParticleEmitters octagon(int32_t n, float r, float k) {
   std::vector<ParticleEmitter> list;
   for (int32_t i = 0; i < n; ++i) {
-    const float a = float(i % 8) * PI / 4.0f;
+    const float a = float(i % 8) * PI_F / 4.0f;
     const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
     list.push_back({p, p * k});
   }
@@ -59,7 +58,7 @@ ParticleEmitters octagon(int32_t n, float r, float k) {
 ParticleEmitters trail(float r) {
   std::vector<ParticleEmitter> list(1);
   for (int32_t j = 0; j < 12; ++j) {
-    const float a = float(j / 2) * PI / 3.0f + (j % 2 == 1 ? PI : 0.0f);
+    const float a = float(j / 2) * PI_F / 3.0f + (j % 2 == 1 ? PI_F : 0.0f);
     const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
     list.push_back({p, p - Vector3(0.0f, 3.0f, 0.0f)});
   }
@@ -71,7 +70,7 @@ ParticleEmitters trail(float r) {
 ParticleEmitters hexagon(float r) {
   std::vector<ParticleEmitter> list(7);
   for (int32_t i = 1; i <= 6; ++i) {
-    const float a = float(i - 1) * 2.0f * PI / 6.0f;
+    const float a = float(i - 1) * 2.0f * PI_F / 6.0f;
     const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
     list[size_t(i)] = {p, p};
   }
@@ -169,7 +168,7 @@ Animator* createPelmuExplosion(Animator* owner) {
   std::vector<ParticleEmitter> puffs(128);
   for (ParticleEmitter& e : puffs) {
     const float r = 10.0f * float(fraction());
-    const float a = 2.0f * PI * float(fraction());
+    const float a = 2.0f * PI_F * float(fraction());
     e.position = Vector3(r * std::cos(a), r * std::sin(a), 0.0f);
   }
   Animator* smoke = Animator::create(

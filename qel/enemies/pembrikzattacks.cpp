@@ -1,11 +1,11 @@
 #include "qel/enemies/pembrikzattacks.h"
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/beam.h"
@@ -21,7 +21,6 @@ namespace qel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Fraction ATTACK{1, 1};
 
 void setHeavyHit(Animator* beam) {
@@ -40,8 +39,8 @@ Animator* createPembrikZWaistBeam(Animator* boss) {
       terminator(SpawnerFactory()),
       toComponent<AnimationSynchronizer, 2>(
           boss, std::vector<std::string>{"attack1_0", "attack1_1", "attack1_2"}),
-      toComponent<LaserTurnController, 3>(boss, std::string("attack1_1"), -PI / 2.0f),
-      toComponent<LaserTurnController, 3>(boss, std::string("attack1_2"), PI / 2.0f),
+      toComponent<LaserTurnController, 3>(boss, std::string("attack1_1"), -PI_F / 2.0f),
+      toComponent<LaserTurnController, 3>(boss, std::string("attack1_2"), PI_F / 2.0f),
       keepFrontPosition(boss, 0.5f), chargeShotMotion(RANGE, RADIUS, ATTACK));
   beam->parent = boss;
   setHeavyHit(beam);
@@ -69,7 +68,7 @@ Animator* createPembrikZChargeEffect(int32_t level, Animator* owner) {
     // A point of the upper half of the sphere, moving straight out.
     const float u = float(fraction());
     const float v = float(fraction());
-    const float phi = 2.0f * PI * u, theta = PI * v;
+    const float phi = 2.0f * PI_F * u, theta = PI_F * v;
     const Vector3 p =
         Vector3(std::cos(theta) * std::sin(phi), std::cos(theta) * std::cos(phi), std::sin(theta)) *
         L;

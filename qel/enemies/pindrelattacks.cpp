@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
@@ -25,8 +25,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 // Frame 1000 lies past the end of every animation of the knife and the
 // spear, so a hit ends them at once.
@@ -88,7 +86,7 @@ Animator* createBarskelParticle(Animator* boss) {
   constexpr float L = 0.2f, SIZE = 0.4f, RANDOM = 0.5f, LIFE = 0.5f, T = 1.0f;
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>(1);
   for (int32_t i = 1; i < N; ++i) {
-    const float a = float(i % 8) * 2.0f * PI / 8.0f;
+    const float a = float(i % 8) * 2.0f * PI_F / 8.0f;
     const Vector3 p(L * std::cos(a), L * std::sin(a), 0.0f);
     emitters->push_back({p, p * 20.0f});
   }

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
@@ -22,7 +22,6 @@ namespace qel {
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr Vector3 UP{0.0f, 0.0f, 1.0f};
 
 }  // namespace
@@ -34,7 +33,7 @@ Animator* createPlossoL(Animator* boss) {
   constexpr int32_t ORDER[8] = {0, 4, 6, 2, 1, 5, 7, 3};
   auto emitters = std::make_shared<std::vector<ParticleEmitter>>();
   for (int32_t i = 0; i < N; ++i) {
-    const float a = float(ORDER[i % 8]) * 2.0f * PI / 8.0f;
+    const float a = float(ORDER[i % 8]) * 2.0f * PI_F / 8.0f;
     const Vector3 p(L * std::cos(a), L * std::sin(a), 0.0f);
     emitters->push_back({p, p * (1.0f / 0.5f)});
   }

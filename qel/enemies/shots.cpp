@@ -6,6 +6,7 @@
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/timelines.h"
 #include "qel/players/effects.h"
@@ -25,7 +26,6 @@
 #include "wux/base/curry.h"
 #include "wux/file/path.h"
 #include "wux/system/scene.h"
-#include "wux/video/armaturefile.h"
 #include "wux/video/texture.h"
 
 namespace qel {
@@ -106,20 +106,8 @@ Animator* createWasureShot(Animator* owner) {
 namespace {
 
 constexpr Vector3 FAIRY_HAND(0.0f, 0.9f, 0.0f);
-constexpr Vector3 BULLET_POINTS[4] = {
-    {0.2f, 0.2f, 0.2f}, {0.2f, -0.2f, -0.2f}, {-0.2f, 0.2f, -0.2f}, {-0.2f, -0.2f, 0.2f}};
-
 ParticleEmitters bulletTrailEmitters() {
-  auto list = std::make_shared<std::vector<ParticleEmitter>>();
-  for (int32_t i = 0; i < 16; ++i) {
-    const Vector3 p = BULLET_POINTS[i % 4];
-    list->push_back({p, Vector3(8.0f * p.x, 4.0f * p.y, 0.0f)});
-  }
-  return list;
-}
-
-std::shared_ptr<wux::video::Armature> armatureAt(const char* path) {
-  return wux::video::ArmatureFile::opCall(wux::file::Path(path));
+  return std::make_shared<std::vector<ParticleEmitter>>(tetrahedronEmitters(16, 0.2f, 8.0f, 4.0f));
 }
 
 // The trail that follows a bullet and restarts with it.
@@ -144,7 +132,7 @@ void setShotHit(Animator* shot) {
 Animator* createWaterBullet(Animator* fairy) {
   Animator* bullet = Animator::create(
       *fairy->scene, nullptr, "attack1",
-      loadBillboard(armatureAt("$LIB/enemy/water_fairy/water_bullet_armature.wuxa"),
+      loadBillboard(armatureOf("$LIB/enemy/water_fairy/water_bullet_armature.wuxa"),
                     {"$LIB/enemy/water_fairy/waterbullet.wuxm"}),
       transitions({{{"attack1"}, {0, "wb"}, animationEnds()},
                    {{"wb"}, {0, "end"}, elapses(1.0)},
@@ -164,7 +152,7 @@ Animator* createWaterBullet(Animator* fairy) {
 Animator* createLeafBullet(Animator* fairy) {
   Animator* bullet = Animator::create(
       *fairy->scene, nullptr, fairy, "wb_start",
-      loadMesh(armatureAt("$LIB/enemy/leaf_fairy/armature_bullet.wuxa"),
+      loadMesh(armatureOf("$LIB/enemy/leaf_fairy/armature_bullet.wuxa"),
                std::vector<std::string>{"$LIB/enemy/leaf_fairy/leafbullet.wuxm"}),
       transitions({{{"wb"}, {0, "wb_end"}, collides()},
                    {{"wb"}, {0, "wb_end"}, elapses(1.0)},
@@ -181,17 +169,16 @@ Animator* createLeafBullet(Animator* fairy) {
 
 Animator* createFireFairyBullet(Animator* fairy) {
   constexpr float R = 0.7f;
-  constexpr float PI = 3.14159265f;
   auto ball = std::make_shared<std::vector<ParticleEmitter>>();
   for (int32_t i = 0; i < 8; ++i) {
     const float r = 0.5f * float(fraction());
-    const float a = 2.0f * PI * float(fraction());
+    const float a = 2.0f * PI_F * float(fraction());
     const Vector3 p(r * std::cos(a), r * std::sin(a), 0.0f);
     ball->push_back({p, p});
   }
   auto flames = std::make_shared<std::vector<ParticleEmitter>>();
   for (int32_t i = 0; i < 12; ++i) {
-    const float a = float(i / 2) * 4.0f * PI / 11.0f + (i % 2 == 1 ? PI : 0.0f);
+    const float a = float(i / 2) * 4.0f * PI_F / 11.0f + (i % 2 == 1 ? PI_F : 0.0f);
     const Vector3 p(0.4f * std::cos(a), 0.4f * std::sin(a), 0.0f);
     flames->push_back({p, p * (1.0f / 0.4f)});
   }

@@ -1,8 +1,8 @@
 // The weapon trails of the kinds that swing a weapon, each striking along
 // its ribbon, and the focus strikes that attack motions start each time
 // their animation starts.
-#include <numbers>
 
+#include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
@@ -111,11 +111,10 @@ Animator::UpdaterFactory enemyTrail(float start, float end, Vector3 p1, Vector3 
 }
 
 Animator::UpdaterFactory focusStrikeOf(std::string_view kind) {
-  constexpr float PI = std::numbers::pi_v<float>;
   const Vector3 near(0.0f, 0.5f, 0.0f), reach(0.0f, 1.1f, 0.0f);
   if (kind == "hendrel") return focusStrike({1.0f, 100.0f, 0.0f, false, false, {}, {}, {}});
   if (kind == "usagi")
-    return focusStrike({1.1f, float(f2t(10)), PI / 2.0f, false, false, {}, {}, {}});
+    return focusStrike({1.1f, float(f2t(10)), PI_F / 2.0f, false, false, {}, {}, {}});
   if (kind == "maid_fairy" || kind == "maid_subleader")
     return focusStrike(
         {0.5f, float(f2t(100)), 0.0f, false, true, near, Vector3(0.0f, 1.0f, 0.0f), {}});

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 
 namespace qel {
 

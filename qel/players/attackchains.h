@@ -16,6 +16,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 
 namespace qel {
 
@@ -44,9 +45,6 @@ struct PlayerEntries {
 // The entries of a weapon type (0..7) and item key; a type outside 0..7
 // throws std::invalid_argument.
 PlayerEntries playerEntries(int32_t type, std::string_view key);
-
-// Frame f of an animation lies at (f - 1) / 30 seconds.
-constexpr double f2t(double f) { return (f - 1.0) / 30.0; }
 
 struct AttackChainSource {
   int32_t type = 0;

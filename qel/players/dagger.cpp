@@ -15,8 +15,6 @@
 #include "qel/starters/strikes.h"
 #include "qel/updaters/components.h"
 #include "qel/updaters/templates.h"
-#include "wux/file/path.h"
-#include "wux/video/texture.h"
 
 namespace qel {
 
@@ -26,8 +24,6 @@ using wux::video::WHITE;
 namespace {
 
 constexpr float SPEED = 20.0f;
-constexpr uint32_t TRAIL_POINTS = 32;
-constexpr float TRAIL_WIDTH = 0.125f;
 
 // The special-move rule around the dagger's attack: without the skill the
 // attack as it is; with it, four times the thrower's attack between 4 and
@@ -44,10 +40,7 @@ Animator::UpdaterFactory hissatsuMotion(Animator* thrower, Animator::UpdaterFact
 }  // namespace
 
 Animator* createDaggerBullet(DaggerState* state, Animator* thrower) {
-  auto trail = std::make_shared<BallTrajectory>();
-  trail->points.assign(TRAIL_POINTS, Vector3(0.0f, 0.0f, 0.0f));
-  trail->width = TRAIL_WIDTH;
-  trail->texture = wux::video::Texture::Cached(wux::file::Path("$LIB/player/trajectory.png"));
+  auto trail = daggerTrail("$LIB/player/trajectory.png");
   auto mesh = firstPart("$LIB/player/dagger/steel/bullet.wuxm", graphicContextOf(thrower));
   Animator* a = Animator::create(
       *thrower->scene, nullptr, thrower, "run",
@@ -56,9 +49,7 @@ Animator* createDaggerBullet(DaggerState* state, Animator* thrower) {
       terminator(SpawnerFactory()), toComponent<DaggerMotion, 2>(SPEED, state),
       hissatsuMotion(thrower, movingSphereAttacker(thrower, 0.2f)),
       toComponent<BallTrajectoryUpdater, 1>(trail.get()));
-  a->attack.freeze = 0.0f;
-  a->attack.knockback = 2.0f;
-  a->attack.angle = 0.0f;
+  setDaggerHit(a);
   a->collision.handler = showCollisionEffect(a, daggerHitEffect());
   return a;
 }

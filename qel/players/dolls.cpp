@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "qel/core/input.h"
 #include "qel/core/random.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/lasers.h"
 #include "qel/players/striker.h"
@@ -91,19 +91,14 @@ void aimCursor(const std::shared_ptr<CursorAim>& aim, Animator* cursor) {
 // The steel dagger of "inupindrel" with its trail, "run" lasting length.
 Animator* inupindrelDagger(Animator* owner, double length,
                            std::vector<Animator::UpdaterFactory> motion) {
-  auto trail = std::make_shared<BallTrajectory>();
-  trail->points.assign(32, Vector3(0.0f, 0.0f, 0.0f));
-  trail->width = 0.125f;
-  trail->texture = wux::video::Texture::Cached(wux::file::Path("$LIB/player/trajectory.png"));
+  auto trail = daggerTrail("$LIB/player/trajectory.png");
   auto mesh = firstPart("$LIB/player/dagger/steel/bullet.wuxm", graphicContextOf(owner));
   motion.push_back(toComponent<BallTrajectoryUpdater, 1>(trail.get()));
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "run",
       pack(loadMesh(mesh, {animation("run", length)}), ballTrajectoryRenderer(trail)),
       std::span<const Animator::UpdaterFactory>(motion));
-  a->attack.freeze = 0.0f;
-  a->attack.knockback = 2.0f;
-  a->attack.angle = 0.0f;
+  setDaggerHit(a);
   a->collision.handler = showCollisionEffect(a, daggerHitEffect());
   return a;
 }
@@ -183,7 +178,7 @@ Animator* createDollLChargeEffect(double chargeTime, Animator* player) {
   constexpr int N = 32;
   std::vector<ParticleEmitter> emitters(N);
   for (int i = 0; i < N; ++i) {
-    const double a = double(i) * 2.0 * std::numbers::pi / double(N);
+    const double a = double(i) * 2.0 * PI / double(N);
     const Vector3 p(float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f);
     emitters[size_t(i)] = ParticleEmitter{p, p * 8.0f};
   }
@@ -204,7 +199,7 @@ Animator* createDollLChargeEffect(double chargeTime, Animator* player) {
 Animator* createDollLChargeEffect2(Animator* player, Animator*) {
   std::vector<ParticleEmitter> emitters(16);
   for (ParticleEmitter& e : emitters) {
-    const double a = 2.0 * std::numbers::pi * fraction();
+    const double a = 2.0 * PI * fraction();
     const Vector3 p(float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f);
     e = ParticleEmitter{p, p * 6.0f};
   }

@@ -42,18 +42,6 @@ RendererFactory particleEffect(ParticleShape shape, float size, float random, fl
                   emitTime, first, second);
 }
 
-std::vector<ParticleEmitter> tetrahedronEmitters(uint32_t n, float scale, float vx, float vy,
-                                                 float vz) {
-  std::vector<ParticleEmitter> out(n);
-  const float k = scale / 0.2f;
-  for (uint32_t i = 0; i < n; ++i) {
-    const Vector3 p = TETRAHEDRON[i % 4] * k;
-    out[i].position = p;
-    out[i].velocity = Vector3(vx * p.x, vy * p.y, vz);
-  }
-  return out;
-}
-
 namespace {
 
 wux::video::GraphicContext& contextOf(Scene* scene) { return scene->gameLoop->graphicContext(); }
@@ -177,6 +165,20 @@ Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory e
 
 Animator::HandlerFactory createCollisionEffectViewer(SpawnerFactory effect) {
   return createCollisionEffectViewer(std::move(effect), BillboardMaker(&createSkinnedBillboard));
+}
+
+std::shared_ptr<BallTrajectory> daggerTrail(std::string_view texture) {
+  auto trail = std::make_shared<BallTrajectory>();
+  trail->points.assign(32, Vector3(0.0f, 0.0f, 0.0f));
+  trail->width = 0.125f;
+  trail->texture = wux::video::Texture::Cached(wux::file::Path(texture));
+  return trail;
+}
+
+void setDaggerHit(Animator* dagger) {
+  dagger->attack.freeze = 0.0f;
+  dagger->attack.knockback = 2.0f;
+  dagger->attack.angle = 0.0f;
 }
 
 }  // namespace qel

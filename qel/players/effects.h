@@ -32,12 +32,6 @@ class Mesh;
 
 namespace qel {
 
-// The corners of a tetrahedron of half size 0.2, the emitter points of the
-// sparkles; emitter i uses corner i mod 4.
-inline constexpr std::array<Vector3, 4> TETRAHEDRON = {
-    Vector3(0.2f, 0.2f, 0.2f), Vector3(0.2f, -0.2f, -0.2f), Vector3(-0.2f, 0.2f, -0.2f),
-    Vector3(-0.2f, -0.2f, 0.2f)};
-
 // A basic mesh over the first part of the mesh file at path; a file with no
 // part is the error "<path>: mesh file has no part!".
 std::shared_ptr<wux::video::Mesh> firstPart(std::string_view path,
@@ -50,10 +44,6 @@ std::shared_ptr<wux::video::Armature> armatureOf(std::string_view path);
 RendererFactory particleEffect(ParticleShape shape, float size, float random, float life,
                                std::vector<ParticleEmitter> emitters, float emitTime,
                                wux::video::Color first, wux::video::Color second);
-// n emitters at the tetrahedron corners scaled by scale / 0.2, moving with
-// (vx p.x, vy p.y, vz) for corner p.
-std::vector<ParticleEmitter> tetrahedronEmitters(uint32_t n, float scale, float vx, float vy,
-                                                 float vz = 0.0f);
 
 // A smoke puff that plays "stand" once.
 Animator* createSmoke(wux::system::Scene* scene);
@@ -96,5 +86,11 @@ SpawnerFactory getEffect();
 SpawnerFactory volmitarLExplosionBillboard();
 Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory effect);
 Animator::HandlerFactory createCollisionEffectViewer(SpawnerFactory effect);
+
+// The trail a thrown dagger draws: 32 points of a ribbon 0.125 wide with the
+// texture at path, fed by the dagger's BallTrajectoryUpdater.
+std::shared_ptr<BallTrajectory> daggerTrail(std::string_view texture);
+// A thrown dagger's hit: no hit-stop, knock-back 2.0 along its flight.
+void setDaggerHit(Animator* dagger);
 
 }  // namespace qel

@@ -1,13 +1,13 @@
 #include "qel/players/explosion.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/updaters/components.h"
@@ -20,7 +20,6 @@ using wux::base::curry;
 namespace {
 
 constexpr float RANDOM = 0.5f;
-constexpr double GOLDEN_ANGLE = 2.399949894539843;
 
 Animator* enterAnimator(Animator* a, Animator::Starter* s) { return a->enter(s); }
 
@@ -34,20 +33,11 @@ void attackAll(Animator* a) { a->group = ExplosionSource::ATTACK_ALL_GROUP; }
 std::vector<ParticleEmitter> hexagon(float r) {
   std::vector<ParticleEmitter> out(7);
   for (int i = 1; i <= 6; ++i) {
-    const double a = 2.0 * std::numbers::pi * double(i - 1) / 6.0;
+    const double a = 2.0 * PI * double(i - 1) / 6.0;
     const Vector3 p(float(double(r) * std::cos(a)), float(double(r) * std::sin(a)), 0.0f);
     out[size_t(i)] = ParticleEmitter{p, p};
   }
   return out;
-}
-
-EventSource event(double frame, Vector3 direction, SpawnerFactory spawner) {
-  EventSource e;
-  e.animation = "stand";
-  e.frame = frame;
-  e.direction = direction;
-  e.spawnerFactory = std::move(spawner);
-  return e;
 }
 
 }  // namespace
@@ -61,13 +51,17 @@ Animator* ExplosionSource::createShine(Animator* parent) const {
   Animator* fire = createFire(parent);
   const float k = large ? 2.0f / 3.0f : 0.25f;
   const float r = large ? size / 2.0f : k * size;
-  Animator* a =
-      Animator::create(*parent->scene, nullptr, parent, "stand",
-                       particleEffect(ParticleShape::swellingSmoke, k * size, RANDOM, 0.5f,
-                                      hexagon(r), 0.25f, shineStart, shineEnd),
-                       events({event(large ? 4.0 : 2.0, Vector3(0.0f, 1.0f, 0.0f), start(fire)),
-                               event(6.0, Vector3(0.0f, 0.0f, 1.0f), start(ring))}),
-                       animationSynchronizer(parent), terminator(SpawnerFactory()));
+  Animator* a = Animator::create(
+      *parent->scene, nullptr, parent, "stand",
+      particleEffect(ParticleShape::swellingSmoke, k * size, RANDOM, 0.5f, hexagon(r), 0.25f,
+                     shineStart, shineEnd),
+      events({EventSource{
+                  .animation = "stand", .frame = large ? 4.0 : 2.0, .spawnerFactory = start(fire)},
+              EventSource{.animation = "stand",
+                          .frame = 6.0,
+                          .direction = Vector3(0.0f, 0.0f, 1.0f),
+                          .spawnerFactory = start(ring)}}),
+      animationSynchronizer(parent), terminator(SpawnerFactory()));
   if (attacksAll) a->addEvent(curry(&attackAll), nullptr);
   return a;
 }
@@ -100,7 +94,9 @@ Animator* ExplosionSource::createFire(Animator* parent) const {
   RendererFactory renderer = particleEffect(ParticleShape::swellingSmoke, d, RANDOM, 1.0f,
                                             std::move(emitters), 0.5f, fireStart, fireEnd);
   Animator::UpdaterFactory smoke;
-  if (large) smoke = events({event(12.0, Vector3(0.0f, 1.0f, 0.0f), start(createSmoke(parent)))});
+  if (large)
+    smoke = events({EventSource{
+        .animation = "stand", .frame = 12.0, .spawnerFactory = start(createSmoke(parent))}});
   return Animator::create(*parent->scene, nullptr, "stand", std::move(renderer), std::move(smoke),
                           terminator(SpawnerFactory()));
 }
@@ -109,7 +105,7 @@ Animator* ExplosionSource::createSmoke(Animator* parent) const {
   std::vector<ParticleEmitter> emitters(32);
   for (ParticleEmitter& e : emitters) {
     const double r = double(size) * fraction();
-    const double a = 2.0 * std::numbers::pi * fraction();
+    const double a = 2.0 * PI * fraction();
     e.position = Vector3(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);
     e.velocity = Vector3(0.0f, 0.0f, 0.0f);
   }

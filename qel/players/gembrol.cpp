@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshcomponent.h"
@@ -20,7 +20,6 @@ using wux::base::curry;
 
 namespace {
 
-constexpr double G = 2.39994989453984;
 constexpr float FRAMES = 10.0f;  // the effect lives f2t(10) = 0.3 s of the special
 constexpr double LIFE = 0.25;
 
@@ -41,13 +40,11 @@ std::shared_ptr<PolylineParticle> spirals(int n, double turn, double r0, double 
     item.duration = LIFE;
     item.width = widths[i % 3];
     item.mode = 0;
-    item.curve = curry(&spiral, turn, double(i) * G, r0, r1);
+    item.curve = curry(&spiral, turn, double(i) * GOLDEN_ANGLE, r0, r1);
     record->items.push_back(std::move(item));
   }
   return record;
 }
-
-void enterWith(Animator* child, Animator* a) { child->enterWithAnimator(a); }
 
 }  // namespace
 
@@ -58,12 +55,11 @@ Animator* createSSREffect(Animator* owner) {
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "stand",
       loadMesh(mesh, {animation("run", 0.25,
-                                {linearRotation(float(2.0 * std::numbers::pi)),
-                                 linearScale(0.4f, 0.7f)})}),
+                                {linearRotation(float(2.0 * PI)), linearScale(0.4f, 0.7f)})}),
       syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)), syncParent(owner, FRAMES));
   for (Animator* child :
        {createSSREffect1(owner), createSSREffect2(owner), createSSREffect3(owner)})
-    a->addEvent(curry(&enterWith, child), nullptr);
+    a->addEvent(curry(&Animator::enterWithAnimator, child), nullptr);
   return linkSE(a, "$LIB/se/killer.wav");
 }
 
@@ -71,7 +67,7 @@ Animator* createSSREffect1(Animator* owner) {
   const double widths[3] = {0.05, 0.08, 0.03};
   return Animator::create(
       *owner->scene, nullptr, owner, "run",
-      polylineParticle(spirals(8, -std::numbers::pi, 0.0, 3.0, widths),
+      polylineParticle(spirals(8, -PI, 0.0, 3.0, widths),
                        "$LIB/player/onehandsword/udrel/trajectory.png", wux::video::BLEND_ALPHA),
       syncParent(owner, FRAMES), syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)));
 }
@@ -80,15 +76,15 @@ Animator* createSSREffect2(Animator* owner) {
   const double widths[3] = {0.1, 0.16, 0.06};
   return Animator::create(
       *owner->scene, nullptr, owner, "run",
-      polylineParticle(spirals(3, -3.0 * std::numbers::pi, 2.0, 1.0, widths),
-                       "$LIB/player/trajectory.png", wux::video::BLEND_INVERSE_ADDITIVE),
+      polylineParticle(spirals(3, -3.0 * PI, 2.0, 1.0, widths), "$LIB/player/trajectory.png",
+                       wux::video::BLEND_INVERSE_ADDITIVE),
       syncParent(owner, FRAMES), syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)));
 }
 
 Animator* createSSREffect3(Animator* owner) {
   std::vector<ParticleEmitter> emitters(16);
   for (size_t i = 0; i < emitters.size(); ++i) {
-    const double a = double(i) * G;
+    const double a = double(i) * GOLDEN_ANGLE;
     const Vector3 p(float(2.5 * std::cos(a)), float(2.5 * std::sin(a)), 0.0f);
     emitters[i] = ParticleEmitter{p, p * -0.25f};
   }

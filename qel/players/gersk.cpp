@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/swordtrails.h"
 #include "qel/renderers/beam.h"
@@ -28,20 +28,8 @@ using wux::video::WHITE;
 
 namespace {
 
-constexpr double G = 2.39994989453984;
 constexpr Color SPARK_FROM{128, 0, 0, 255};
 constexpr Color SPARK_TO{255, 0, 64, 255};
-
-EventSource event(const char* animation, double frame, Vector3 offset, Vector3 direction,
-                  SpawnerFactory spawner) {
-  EventSource e;
-  e.animation = animation;
-  e.frame = frame;
-  e.offset = offset;
-  e.direction = direction;
-  e.spawnerFactory = std::move(spawner);
-  return e;
-}
 
 // A spawner made now for the owner, handed to events of another animator.
 SpawnerFactory boundTo(Animator* owner, SpawnerFactory factory) { return pass(factory(owner)); }
@@ -88,9 +76,9 @@ Animator* createGerskSwingFire(FractionOf damage, Animator* owner) {
   const Vector3 ahead(0.0f, 1.0f, 0.0f);
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "run", blade->rendererFactory(), blade->updaterFactory(),
-      events({event("run", 1.0, Vector3(0.0f, 2.5f, 0.0f), ahead, fire),
-              event("run", 2.0, Vector3(0.0f, 4.0f, 0.0f), ahead, fire),
-              event("run", 3.0, Vector3(0.0f, 5.5f, 0.0f), ahead, fire)}),
+      events({EventSource{"run", 1.0, Vector3(0.0f, 2.5f, 0.0f), ahead, fire},
+              EventSource{"run", 2.0, Vector3(0.0f, 4.0f, 0.0f), ahead, fire},
+              EventSource{"run", 3.0, Vector3(0.0f, 5.5f, 0.0f), ahead, fire}}),
       terminator(SpawnerFactory()));
   a->attack.freeze = 4.0f / 30.0f;
   a->attack.knockback = 4.0f;
@@ -102,18 +90,18 @@ Animator* createGerskSwingFire(FractionOf damage, Animator* owner) {
 Animator* createGerskSwingFireParticle(FractionOf damage, Animator* owner) {
   std::vector<ParticleEmitter> emitters(16);
   for (size_t i = 0; i < emitters.size(); ++i) {
-    const double a = double(i) * G;
+    const double a = double(i) * GOLDEN_ANGLE;
     emitters[i] = ParticleEmitter{Vector3(float(0.5 * std::cos(a)), float(0.5 * std::sin(a)), 0.0f),
                                   Vector3(0.0f, 0.0f, 2.0f)};
   }
   SpawnerFactory ring =
       boundTo(owner, startFromPool({AnimatorMaker(curry(&fireRing, std::move(damage)))}));
-  return Animator::create(
-      *owner->scene, nullptr, owner, "stand",
-      particleEffect(ParticleShape::gerskMesh, 0.5f, 0.5f, 0.5f, std::move(emitters), 0.25f, WHITE,
-                     WHITE),
-      events({event("stand", 2.0, Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 1.0f), ring)}),
-      terminator(SpawnerFactory()));
+  return Animator::create(*owner->scene, nullptr, owner, "stand",
+                          particleEffect(ParticleShape::gerskMesh, 0.5f, 0.5f, 0.5f,
+                                         std::move(emitters), 0.25f, WHITE, WHITE),
+                          events({EventSource{"stand", 2.0, Vector3(0.0f, 0.0f, 0.0f),
+                                              Vector3(0.0f, 0.0f, 1.0f), ring}}),
+                          terminator(SpawnerFactory()));
 }
 
 Animator* createGerskFireRing(FractionOf damage, Animator* owner) {
@@ -140,7 +128,8 @@ Animator* createPreDokan(Animator* owner) {
 Animator* createKyu(Animator* owner) {
   std::vector<ParticleEmitter> emitters(4);
   for (size_t i = 0; i < emitters.size(); ++i) {
-    const Vector3 d(float(std::cos(double(i) * G)), float(std::sin(double(i) * G)), 0.0f);
+    const Vector3 d(float(std::cos(double(i) * GOLDEN_ANGLE)),
+                    float(std::sin(double(i) * GOLDEN_ANGLE)), 0.0f);
     emitters[i] = ParticleEmitter{d * 0.2f, d};
   }
   return Animator::create(*owner->scene, nullptr, "stand",
@@ -202,8 +191,8 @@ Animator* create4kGersk(uint32_t n, Animator* owner) {
 Animator* create4kPreDokan(Animator* owner) {
   std::vector<Vector3> circle;
   for (int i = 0; i < 16; ++i)
-    circle.emplace_back(float(0.4 * std::cos(double(i) * G)), float(0.4 * std::sin(double(i) * G)),
-                        0.0f);
+    circle.emplace_back(float(0.4 * std::cos(double(i) * GOLDEN_ANGLE)),
+                        float(0.4 * std::sin(double(i) * GOLDEN_ANGLE)), 0.0f);
   return risingSparks(owner, std::move(circle), 1.0f);
 }
 
@@ -214,7 +203,7 @@ Animator* create4kLaser(Animator* owner) {
                                  blade->updaterFactory(), terminator(SpawnerFactory()));
   a->attack.freeze = 4.0f / 30.0f;
   a->attack.knockback = 4.0f;
-  a->attack.angle = float(std::numbers::pi);
+  a->attack.angle = float(PI);
   a->collision.handler = showCollisionEffect(a, hit1Effect());
   return a;
 }

@@ -1,12 +1,12 @@
 #include "qel/players/greatsword.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/starters/spawners.h"
@@ -88,7 +88,7 @@ Animator* createGreatswordChargeEffect4(Animator* player) {
 Animator* createGreatswordChargeEffect5(Animator* player) {
   std::vector<ParticleEmitter> emitters(16);
   for (size_t i = 0; i < emitters.size(); ++i) {
-    const double a = double(i % 4) * std::numbers::pi / 3.0;
+    const double a = double(i % 4) * PI / 3.0;
     const Vector3 p(float(std::cos(a)), float(-std::sin(a)), 0.0f);
     emitters[i] = ParticleEmitter{p, p * 12.0f};
   }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -10,6 +9,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/fighter.h"
 #include "qel/players/swordtrails.h"
@@ -22,9 +22,7 @@
 #include "qel/updaters/components.h"
 #include "qel/updaters/sphereattackers.h"
 #include "qel/updaters/templates.h"
-#include "wux/file/path.h"
 #include "wux/physics/shape.h"
-#include "wux/video/texture.h"
 
 namespace qel {
 
@@ -53,7 +51,7 @@ Animator* throwAll(KillerDaggerState* state, Animator::Starter* s) {
 
 // A slash at the golden angle k times around, beside the owner.
 Animator* fan(Spawner* spawner, uint32_t* count, Animator* owner, Animator::Starter* s) {
-  const double a = double((*count)++) * KillerDaggerState::GOLDEN_ANGLE;
+  const double a = double((*count)++) * GOLDEN_ANGLE;
   Animator::Starter pose = *s;
   pose.orientation.lookat(Vector3(float(std::sin(a)), float(std::cos(a)), 0.0f));
   pose.position = owner->position + owner->orientation.front * 2.0f + pose.orientation.right * 0.5f;
@@ -126,11 +124,7 @@ Spawner KillerDaggerState::rattackB(Animator* owner) {
 }
 
 Animator* KillerDaggerState::createDagger(Animator* owner) {
-  auto trail = std::make_shared<BallTrajectory>();
-  trail->points.assign(32, Vector3(0.0f, 0.0f, 0.0f));
-  trail->width = 0.125f;
-  trail->texture = wux::video::Texture::Cached(
-      wux::file::Path("$LIB/player/dagger/killerdagger/trajectory.png"));
+  auto trail = daggerTrail("$LIB/player/dagger/killerdagger/trajectory.png");
   auto mesh = firstPart("$LIB/player/dagger/killerdagger/bullet.wuxm", graphicContextOf(owner));
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "run",
@@ -138,9 +132,7 @@ Animator* KillerDaggerState::createDagger(Animator* owner) {
       transitions({TransitionSource{{}, TransitionPosition{100, "run"}, collidesWithTerrain()}}),
       terminator(SpawnerFactory()), toComponent<DaggerMotion, 2>(SPEED, dagger),
       movingSphereAttacker(owner, 0.2f), toComponent<BallTrajectoryUpdater, 1>(trail.get()));
-  a->attack.freeze = 0.0f;
-  a->attack.knockback = 2.0f;
-  a->attack.angle = 0.0f;
+  setDaggerHit(a);
   a->collision.handler =
       cons(showCollisionEffect(a, daggerHitEffect()), curry(&hitEvent, DaggerHitEvent{this, a}));
   return a;
@@ -152,7 +144,7 @@ Animator* KillerDaggerState::createRAttack(Animator* owner) {
                                  blade->updaterFactory(), terminator(SpawnerFactory()));
   a->attack.freeze = 1.0f / 30.0f;
   a->attack.knockback = 4.0f;
-  a->attack.angle = float(std::numbers::pi);
+  a->attack.angle = float(PI);
   a->collision.handler = showCollisionEffect(a, daggerHitEffect());
   return a;
 }
@@ -163,7 +155,7 @@ Animator* KillerDaggerState::createRAttack2(Animator* owner) {
                                  blade->updaterFactory(), terminator(SpawnerFactory()));
   a->attack.freeze = 1.0f / 30.0f;
   a->attack.knockback = 4.0f;
-  a->attack.angle = float(std::numbers::pi);
+  a->attack.angle = float(PI);
   a->collision.handler = showCollisionEffect(a, hissatsuEffect());
   return a;
 }
@@ -195,7 +187,7 @@ Animator* createKillerDaggerREffect(Animator* owner) {
   constexpr int N = 32;
   std::vector<ParticleEmitter> emitters(N);
   for (int i = 0; i < N; ++i) {
-    const double a = double(i) * KillerDaggerState::GOLDEN_ANGLE;
+    const double a = double(i) * GOLDEN_ANGLE;
     const float c = float(0.5 * std::cos(a)), s = float(0.5 * std::sin(a));
     emitters[size_t(i)] = ParticleEmitter{Vector3(c, s, -0.7f), Vector3(c, s, 2.0f)};
   }
@@ -211,7 +203,7 @@ namespace {
 
 // Stroke item i: a vertical circle of radius 1 in the forward-up plane.
 Vector3 strokeCircle(double a, double b, double t) {
-  const double angle = 2.0 * std::numbers::pi * t - std::numbers::pi;
+  const double angle = 2.0 * PI * t - PI;
   return Vector3(float(a), float(std::cos(angle) - b), float(std::sin(angle)));
 }
 
@@ -254,7 +246,7 @@ Animator* createKillerLTrajectory(uint32_t step, Animator* owner) {
   const bool finishing = step == 2;
   a->attack.freeze = finishing ? 0.4f : 1.0f / 30.0f;
   a->attack.knockback = finishing ? 8.0f : 4.0f;
-  a->attack.angle = finishing ? 0.0f : float(std::numbers::pi);
+  a->attack.angle = finishing ? 0.0f : float(PI);
   auto heal = std::make_shared<KillerHeal>();
   a->collision.handler =
       cons(heal->create(owner),

@@ -18,8 +18,6 @@
 namespace qel {
 
 struct KillerDaggerState : std::enable_shared_from_this<KillerDaggerState> {
-  static constexpr double GOLDEN_ANGLE = 2.39994989453984;
-
   // The receiver of one killer dagger's hits.
   struct DaggerHitEvent {
     KillerDaggerState* state = nullptr;

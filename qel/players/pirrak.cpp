@@ -1,13 +1,13 @@
 #include "qel/players/pirrak.h"
 
 #include <cmath>
-#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/meshcomponent.h"
@@ -27,21 +27,12 @@ namespace {
 constexpr float TURNS = 2.0f;
 constexpr int N = 16;
 
-EventSource event(const char* animation, Vector3 offset, SpawnerFactory spawner) {
-  EventSource e;
-  e.animation = animation;
-  e.frame = 1.0;
-  e.offset = offset;
-  e.spawnerFactory = std::move(spawner);
-  return e;
-}
-
 // Trail k: 1 light, 2 fire, drifting backward k times as fast.
 Animator* trail(Animator* stone, int k) {
   std::vector<ParticleEmitter> emitters(N);
   for (ParticleEmitter& e : emitters) {
     const double r = 0.5 * double(k) * fraction();
-    const double a = 2.0 * std::numbers::pi * fraction();
+    const double a = 2.0 * PI * fraction();
     const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
     e.position = Vector3(x, y, 0.0f);
     e.velocity = Vector3(float(k) * x, float(k) * (y - 1.0f), 0.0f);
@@ -70,9 +61,12 @@ Animator* createPirrakShot(Animator* thrower) {
       transitions({TransitionSource{{"stand"}, TransitionPosition{0, "run"}, animationEnds()},
                    TransitionSource{{"run"}, TransitionPosition{0, "end"}, collides()},
                    TransitionSource{{"run"}, TransitionPosition{0, "end"}, animationEnds()}}),
-      events({event("stand", Vector3(0.0f, 0.0f, 0.0f),
-                    play(wux::audio::Sound(wux::file::Path("$LIB/enemy/plosso/r0.wav")))),
-              event("run", Vector3(0.0f, -0.5f, 0.0f), hit1Effect())}),
+      events({EventSource{.animation = "stand",
+                          .spawnerFactory =
+                              play(wux::audio::Sound(wux::file::Path("$LIB/enemy/plosso/r0.wav")))},
+              EventSource{.animation = "run",
+                          .offset = Vector3(0.0f, -0.5f, 0.0f),
+                          .spawnerFactory = hit1Effect()}}),
       updaters({updaterSource({"stand"}, animationSynchronizer(thrower)),
                 updaterSource({"stand"}, syncParentOrientation(thrower, Vector3(0.0f, 0.5f, 0.0f))),
                 updaterSource({"run"}, toComponent<ForwardAccelerator, 3>(

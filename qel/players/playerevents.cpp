@@ -1,11 +1,11 @@
 #include "qel/players/playerevents.h"
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <utility>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 
 namespace qel {
 
@@ -13,7 +13,6 @@ namespace {
 
 using Factory = Animator::SpawnerFactory;
 
-constexpr double GOLDEN_ANGLE = 2.399949894539843;
 const Vector3 ZERO(0.0f, 0.0f, 0.0f);
 const Vector3 FORWARD(0.0f, 1.0f, 0.0f);
 
@@ -81,7 +80,7 @@ void addPlayerEvents(PlayerBuild& b) {
     row("dokan", 33, Vector3(0.0f, 5.5f, 0.0f), FORWARD, w.dokan);
     at("four_of_a_kind", 1, se("$LIB/se/killer.wav"));
     for (int32_t i = 0; i < 3; ++i) {
-      const double theta = double(i + 2) * std::numbers::pi / 2.0;
+      const double theta = double(i + 2) * PI / 2.0;
       row("four_of_a_kind", 6 * i + 6, FORWARD,
           Vector3(float(std::cos(theta)), float(std::sin(theta)), 0.0f),
           w.fourKGersk ? w.fourKGersk(i) : Factory());
@@ -90,8 +89,7 @@ void addPlayerEvents(PlayerBuild& b) {
     for (int32_t i = 0; i < 16; ++i) {
       const double a = double(i) * GOLDEN_ANGLE;
       const Vector3 c(float(0.5 * std::cos(a)), float(1.0 + 0.5 * std::sin(a)), 0.0f);
-      const Vector3 d(float(std::cos(a + std::numbers::pi / 2.0)),
-                      float(std::sin(a + std::numbers::pi / 2.0)), 0.0f);
+      const Vector3 d(float(std::cos(a + PI / 2.0)), float(std::sin(a + PI / 2.0)), 0.0f);
       const double frame = 2 * i + 33;
       row("four_of_a_kind", frame, c, d, w.fourKLaser);
       row("four_of_a_kind", frame, c - d * 3.0f, d, w.fourKLaserEffect);

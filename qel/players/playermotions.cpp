@@ -1,10 +1,10 @@
 #include "qel/players/playermotions.h"
 
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qel/core/units.h"
 #include "qel/updaters/attack.h"
 #include "qel/updaters/gui.h"
 #include "qel/updaters/movement.h"
@@ -16,8 +16,6 @@ namespace {
 
 using wux::base::curry;
 using Factory = Animator::SpawnerFactory;
-
-constexpr float PI = std::numbers::pi_v<float>;
 
 void spawnAt(Vector3 offset, Animator::Spawner& spawner, Animator* fighter) {
   if (spawner) fighter->execute(offset, Vector3(0.0f, 1.0f, 0.0f), spawner);
@@ -114,7 +112,7 @@ void addPlayerMotions(PlayerBuild& b) {
   row({"volmitar_l"}, shotMotion(float(f2t(73))));
   if (b.key == "mini" && w.homingLaserMotion) {
     row({"volmitar_r"},
-        pack(strikeMotion(0.0f), w.homingLaserMotion(0.0f, float(f2t(101)), PI / 8.0f)));
+        pack(strikeMotion(0.0f), w.homingLaserMotion(0.0f, float(f2t(101)), PI_F / 8.0f)));
   } else {
     row({"volmitar_r"}, strikeMotion(0.0f));
   }
@@ -135,7 +133,7 @@ void addPlayerMotions(PlayerBuild& b) {
   if (w.udrelLMotion) row({"udrel_l2"}, w.udrelLMotion());
   if (w.homingLaserMotion) {
     row({"udrel_r"},
-        pack(strikeMotion(0.0f), w.homingLaserMotion(0.0f, float(f2t(56)), PI / 8.0f)));
+        pack(strikeMotion(0.0f), w.homingLaserMotion(0.0f, float(f2t(56)), PI_F / 8.0f)));
   } else {
     row({"udrel_r"}, strikeMotion(0.0f));
   }

@@ -1,10 +1,10 @@
 #include "qel/players/playertrails.h"
 
-#include <numbers>
 #include <stdexcept>
 #include <utility>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/renderers/trail.h"
 #include "qel/updaters/gui.h"
 #include "qel/updaters/movement.h"
@@ -18,7 +18,6 @@ using wux::base::curry;
 using Factory = Animator::SpawnerFactory;
 using HandlerFactory = Animator::HandlerFactory;
 
-constexpr float PI = std::numbers::pi_v<float>;
 constexpr const char* T0 = "$LIB/player/trajectory.png";
 constexpr const char* TK = "$LIB/player/dagger/killerdagger/trajectory.png";
 
@@ -179,7 +178,7 @@ void addPlayerTrails(PlayerBuild& b) {
          false,
          4.0f / 30.0f,
          2.0f,
-         PI / 2.0f,
+         PI_F / 2.0f,
          false},
         {"strike1",
          2,
@@ -191,7 +190,7 @@ void addPlayerTrails(PlayerBuild& b) {
          false,
          4.0f / 30.0f,
          2.0f,
-         -PI / 2.0f,
+         -PI_F / 2.0f,
          false},
         {"strike2",
          2,
@@ -246,7 +245,7 @@ void addPlayerTrails(PlayerBuild& b) {
     const int32_t bladeFrames[2][2] = {{9, 15}, {13, 23}};
     const int32_t edgeFrames[2][2] = {{12, 14}, {16, 18}};
     for (int32_t pass = 0; pass < 2; ++pass) {
-      const float angle = pass == 0 ? PI / 2.0f : -PI / 2.0f;
+      const float angle = pass == 0 ? PI_F / 2.0f : -PI_F / 2.0f;
       TrajectorySource blade = base;
       blade.start = f2s(bladeFrames[pass][0]);
       blade.end = f2s(bladeFrames[pass][1]);
@@ -271,7 +270,7 @@ void addPlayerTrails(PlayerBuild& b) {
       int32_t from, to;
       float angle;
     } rows[] = {{"greatsword_l", 12, 15, 0.0f},
-                {"greatsword_l1", 10, 14, PI / 2.0f},
+                {"greatsword_l1", 10, 14, PI_F / 2.0f},
                 {"greatsword_r1", 12, 15, 0.0f}};
     for (const Row& r : rows) {
       TrajectorySource t = base;
@@ -337,7 +336,7 @@ void addPlayerTrails(PlayerBuild& b) {
           t.start = f2s(3 * i + 19);
           t.end = t.start + 2.0f / 30.0f;
           t.strike.attack.freeze = 0.2f;
-          t.strike.attack.angle = PI;
+          t.strike.attack.angle = PI_F;
         } else {
           t.start = f2s(51);
           t.end = f2s(61);
@@ -354,10 +353,10 @@ void addPlayerTrails(PlayerBuild& b) {
     // The right attack's striker, at each start of twinblade_r1.
     Animator::EventFactory focus;
     if (b.key == "tirmo") {
-      focus = twinrstriker(2.0f, -PI / 2.0f, 2.0f, b.status.skills, b.combo, w);
+      focus = twinrstriker(2.0f, -PI_F / 2.0f, 2.0f, b.status.skills, b.combo, w);
     } else if (b.key == "gembrol") {
       Animator::EventFactory strikeFocus =
-          twinrstriker(2.5f, PI, 3.0f, b.status.skills, nullptr, w);
+          twinrstriker(2.5f, PI_F, 3.0f, b.status.skills, nullptr, w);
       Factory effect = w.gembrolEffect;
       focus = curry(
           [](Factory& effect, Animator::EventFactory& strikeFocus,
@@ -367,14 +366,14 @@ void addPlayerTrails(PlayerBuild& b) {
           },
           std::move(effect), std::move(strikeFocus));
     } else {
-      focus = twinrstriker(1.1f, -PI / 2.0f, 2.0f, b.status.skills, nullptr, w);
+      focus = twinrstriker(1.1f, -PI_F / 2.0f, 2.0f, b.status.skills, nullptr, w);
     }
     if (w.striker && w.hit1) motion({"twinblade_r1"}, focusEvent(std::move(focus)));
   } else if (b.chargerSetter || b.charger) {
     const char* anims[] = {"onehandsword_l0", "onehandsword_l1", "onehandsword_l2",
                            "onehandsword_l3"};
     const int32_t ranges[4][2] = {{1, 4}, {8, 11}, {8, 11}, {13, 16}};
-    const float dirs[] = {-PI / 2.0f, PI / 2.0f, -PI / 2.0f, PI / 2.0f};
+    const float dirs[] = {-PI_F / 2.0f, PI_F / 2.0f, -PI_F / 2.0f, PI_F / 2.0f};
     const Fraction damages[] = {{1, 1}, {2, 1}, {2, 1}, {2, 1}};
     TrajectorySource t = base;
     t.texture = b.key == "gersk" ? "$LIB/player/onehandsword/gersk/trajectory.png" : T0;

@@ -8,6 +8,7 @@
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/fighter.h"
 #include "qel/players/swordtrails.h"
@@ -29,8 +30,6 @@ using wux::video::WHITE;
 
 namespace {
 
-constexpr double G = 2.39994989453984;
-
 using Phase = int32_t (SotobaMotion::*)(int32_t, Animator*, Animator::Context*);
 using Condition = bool (SotobaMotion::*)(int32_t*, Animator*, Animator::Context*);
 
@@ -47,15 +46,6 @@ Animator* makeBeam(SotobaLevel* level, Animator* owner) { return createSotobaBea
 SpawnerFactory attachFlash() { return startFromPool({AnimatorMaker(&makeAttach)}); }
 SpawnerFactory detachSound() {
   return play(wux::audio::Sound(wux::file::Path("$LIB/se/ffdetach.wav")));
-}
-
-EventSource event(std::string animation, double frame, Vector3 offset, SpawnerFactory spawner) {
-  EventSource e;
-  e.animation = std::move(animation);
-  e.frame = frame;
-  e.offset = offset;
-  e.spawnerFactory = std::move(spawner);
-  return e;
 }
 
 Vector3 streak(double c, double s, double t) {
@@ -96,7 +86,7 @@ Animator* createSotobaFF(uint32_t k, Vector3** target, SotobaLevel* level, Anima
       wux::video::Texture::Cached(wux::file::Path("$LIB/player/doll/sotobaff/trajectory.png"));
   auto motion = std::make_shared<SotobaMotion>();
   motion->target = target;
-  motion->baseAngle = double(k) * G;
+  motion->baseAngle = double(k) * GOLDEN_ANGLE;
 
   RendererFactory renderer =
       pack(loadMesh(armature, std::vector<std::string>{"$LIB/player/doll/sotobaff/sotoba.wuxm"}),
@@ -125,12 +115,18 @@ Animator* createSotobaFF(uint32_t k, Vector3** target, SotobaLevel* level, Anima
           TransitionSource{
               {"back"}, TransitionPosition{0, "fall"}, condition(motion, &SotobaMotion::endsBack)},
       }),
-      events({event("detach", 1.0, Vector3(0.0f, 0.0f, 0.0f), attachFlash()),
-              event("detach", 1.0, Vector3(0.0f, 0.0f, 0.0f), detachSound()),
-              event("shot", 8.0, Vector3(0.0f, 0.2f, 0.0f), attachFlash()),
+      events({EventSource{.animation = "detach", .spawnerFactory = attachFlash()},
+              EventSource{.animation = "detach", .spawnerFactory = detachSound()},
+              EventSource{.animation = "shot",
+                          .frame = 8.0,
+                          .offset = Vector3(0.0f, 0.2f, 0.0f),
+                          .spawnerFactory = attachFlash()},
               // The beams belong to the owner: pooled for it, hurting with its attack.
-              event("shot", 8.0, Vector3(0.0f, -0.5f, 0.0f),
-                    pass(startFromPool({AnimatorMaker(curry(&makeBeam, level))})(owner)))}));
+              EventSource{.animation = "shot",
+                          .frame = 8.0,
+                          .offset = Vector3(0.0f, -0.5f, 0.0f),
+                          .spawnerFactory = pass(
+                              startFromPool({AnimatorMaker(curry(&makeBeam, level))})(owner))}}));
   a->priority = owner->priority + 1;
   motion->runSpawner =
       pack(attachFlash()(owner), startFromPool({AnimatorMaker(&createSotobaParticle)})(a),
@@ -153,7 +149,8 @@ Animator* createSotobaParticle(Animator* tablet) {
     item.duration = 0.125;
     item.width = widths[i % 3];
     item.mode = 0;
-    item.curve = curry(&streak, std::cos(double(i) * G), std::sin(double(i) * G));
+    item.curve =
+        curry(&streak, std::cos(double(i) * GOLDEN_ANGLE), std::sin(double(i) * GOLDEN_ANGLE));
     record->items.push_back(std::move(item));
   }
   return Animator::create(*tablet->scene, nullptr, tablet, "run",
@@ -168,8 +165,9 @@ Animator* createSotobaBeam(SotobaLevel* level, Animator* owner) {
   blade->type = SwordPolylineComponent::Type::tablet;
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "run", blade->rendererFactory(), blade->updaterFactory(),
-      events({event("run", 1.0, Vector3(0.0f, 0.0f, 0.0f),
-                    startFromPool({AnimatorMaker(&createSotobaBeamParticle)}))}),
+      events({EventSource{
+          .animation = "run",
+          .spawnerFactory = startFromPool({AnimatorMaker(&createSotobaBeamParticle)})}}),
       terminator(SpawnerFactory()));
   auto l = std::make_shared<BeamLevel>();
   l->level = level;
@@ -182,7 +180,7 @@ Animator* createSotobaBeam(SotobaLevel* level, Animator* owner) {
 Animator* createSotobaBeamParticle(Animator* beam) {
   std::vector<ParticleEmitter> emitters(4);
   for (size_t i = 0; i < emitters.size(); ++i) {
-    const double a = double(i) * G;
+    const double a = double(i) * GOLDEN_ANGLE;
     emitters[i].position = Vector3(float(0.5 * std::cos(a)),
                                    float(0.5 * std::sin(a) + 8.0 * double(i + 1) / 5.0), 0.0f);
   }

@@ -1,11 +1,11 @@
 #include "qel/players/swordtrails.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "wux/file/path.h"
 #include "wux/physics/shape.h"
 #include "wux/system/scene.h"
@@ -133,8 +133,7 @@ int32_t SwordPolylineComponent2::update(int32_t, Animator* a, Animator::Context*
   const double length = a->timer.length(c->position.index);
   const double u = length > 0.0 && c->position.time > 0.0 ? c->position.time / length : 0.0;
   for (int32_t i = 0; i < POINTS; ++i) {
-    const double theta =
-        double(i) * std::numbers::pi * (0.25 * u + 0.5) / 15.0 + u * std::numbers::pi / 2.0;
+    const double theta = double(i) * PI * (0.25 * u + 0.5) / 15.0 + u * PI / 2.0;
     Vector3 local(float(double(RT) * std::cos(theta)), float(double(RT) * std::sin(theta)) - RT,
                   0.0f);
     if (reversed) local.y = -local.y;

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/renderers/effect.h"
 #include "qel/renderers/skinnedmesh.h"
@@ -36,7 +36,7 @@ Animator* createFostrabellinSpark(int32_t kind, Animator* owner) {
   std::vector<ParticleEmitter> emitters(n);
   for (ParticleEmitter& e : emitters) {
     const double r = 1.0 - 0.25 * fraction();
-    const double a = 2.0 * std::numbers::pi * fraction();
+    const double a = 2.0 * PI * fraction();
     const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
     e.position = Vector3(x, y, 0.0f);
     e.velocity = Vector3(8.0f * x / size, 4.0f * y / size, 0.0f);

@@ -3,13 +3,13 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "qel/core/combinators.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/swordtrails.h"
 #include "qel/renderers/effect.h"
@@ -32,8 +32,6 @@ using wux::video::Color;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
-constexpr double G = 2.39994989453984;
 constexpr double WHIRL = 40.0 / 30.0;  // the whirlwind's "stand" and "run" hold
 constexpr double STREAM_LIFE = 4.0 / 30.0;
 const char* const TRAJECTORY = "$LIB/player/onehandsword/udrel/trajectory.png";
@@ -67,22 +65,20 @@ Vector3 tipped(double x, double y, double phi) {
 }
 
 Vector3 fallingSpiral(double i, double t) {
-  const double theta = PI * t + i * G;
+  const double theta = PI * t + i * GOLDEN_ANGLE;
   const double r = 3.0 * (1.0 - t);
-  return tipped(r * std::cos(theta), r * std::sin(theta), i * G);
+  return tipped(r * std::cos(theta), r * std::sin(theta), i * GOLDEN_ANGLE);
 }
 
 Vector3 smallCircle(double i, double t) {
   const double theta = 4.0 * PI * t;
   const double r = i < 20.0 ? 0.6 * (i + 1.0) / 20.0 : 0.6;
-  return tipped(r * std::cos(theta), r * std::sin(theta), i * G);
+  return tipped(r * std::cos(theta), r * std::sin(theta), i * GOLDEN_ANGLE);
 }
 
 Vector3 stream(double a, double b, double t) {
   return Vector3(float(a * (0.5 + t)), float(15.0 * t), float(b * (0.5 + t)));
 }
-
-void enterWith(Animator* child, Animator* a) { child->enterWithAnimator(a); }
 
 Animator::UpdaterFactory moveForward2(double speed) { return toComponent<MoveForward2, 1>(speed); }
 
@@ -141,7 +137,7 @@ Animator* createUdrelLWind(int k, Animator* owner) {
   a->attack.knockback = 6.0f;
   a->attack.angle = float(double(k) * PI / 2.0);
   a->collision.handler = showCollisionEffect(a, hit1Effect());
-  a->addEvent(curry(&enterWith, createUdrelLWindSmoke(sweep, owner)), nullptr);
+  a->addEvent(curry(&Animator::enterWithAnimator, createUdrelLWindSmoke(sweep, owner)), nullptr);
   return linkSE(a, "$LIB/se/wind.wav");
 }
 
@@ -169,7 +165,7 @@ Animator* createUdrelRWind(Animator* owner) {
   Animator* a = whirlwind(owner, mesh, whirlAnimations(roll, 8.0 * PI, 2.0 * PI));
   for (Animator* child :
        {createUdrelRWind1(owner), createUdrelRWind2(owner), createUdrelRWind2b(owner)})
-    a->addEvent(curry(&enterWith, child), nullptr);
+    a->addEvent(curry(&Animator::enterWithAnimator, child), nullptr);
   return linkSE(a, "$LIB/se/killer.wav");
 }
 
@@ -218,7 +214,7 @@ Animator* createUdrelRWind3(Animator* owner) {
   a->attack.knockback = 4.0f;
   a->attack.angle = 0.0f;
   a->collision.handler = cons(heal->initialize(owner), showCollisionEffect(a, hit1Effect()));
-  a->addEvent(curry(&enterWith, createUdrelRWind4(owner)), nullptr);
+  a->addEvent(curry(&Animator::enterWithAnimator, createUdrelRWind4(owner)), nullptr);
   return a;
 }
 

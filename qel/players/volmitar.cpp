@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/striker.h"
 #include "qel/renderers/beam.h"
@@ -108,7 +108,7 @@ Animator* createVolmitarREffect(Animator* shooter) {
   constexpr int N = 32;
   std::vector<ParticleEmitter> emitters(N);
   for (int i = 0; i < N; ++i) {
-    const double a = double(i) * 2.0 * std::numbers::pi / double(N);
+    const double a = double(i) * 2.0 * PI / double(N);
     const float c = float(std::cos(a)), s = float(std::sin(a));
     emitters[size_t(i)] = ParticleEmitter{Vector3(0.5f * c, 0.0f, 0.5f * s), Vector3(c, -1.0f, s)};
   }
@@ -145,7 +145,7 @@ Animator* createStarBullet(Animator* shooter) {
   auto mesh = firstPart("$LIB/player/volmitar/mini/star.wuxm", graphicContextOf(shooter));
   Animator* star = Animator::create(
       *shooter->scene, nullptr, "run",
-      loadMesh(mesh, {animation("run", 1.0, {linearRotation(float(2.0 * std::numbers::pi))}),
+      loadMesh(mesh, {animation("run", 1.0, {linearRotation(float(2.0 * PI))}),
                       animation("end", 0.25, {linearScale(1.0f, 0.0f)})}),
       transitions({TransitionSource{{"run"}, TransitionPosition{0, "end"}, elapses(2.0)}}),
       updaters({updaterSource({"run"}, moveForward(STAR_VELOCITY)),
@@ -161,7 +161,7 @@ Animator* createStarBullet(Animator* shooter) {
   std::vector<ParticleEmitter> emitters(N);
   for (ParticleEmitter& e : emitters) {
     const double r = fraction();
-    const double a = 2.0 * std::numbers::pi * fraction();
+    const double a = 2.0 * PI * fraction();
     const float x = float(r * std::cos(a)), y = float(r * std::sin(a));
     e.position = Vector3(x, y, 0.0f);
     e.velocity = Vector3(2.0f * x, 2.0f * y - STAR_VELOCITY, 0.0f);

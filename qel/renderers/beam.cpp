@@ -1,11 +1,11 @@
 #include "qel/renderers/beam.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/renderers/meshes.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -46,7 +46,7 @@ std::array<wux::video::Vertex<1>, 18> beamHeadVertices(float r) {
   v[0].position = Vector3(0.0f, 0.0f, 0.0f);
   v[0].texCoord = {0.5f, 0.5f};
   for (int k = 0; k < 16; ++k) {
-    const double angle = 2.0 * std::numbers::pi * k / 16.0;
+    const double angle = 2.0 * PI * k / 16.0;
     v[size_t(k) + 1].position =
         Vector3(float(r * std::cos(angle)), float(r * std::sin(angle)), 0.0f);
     v[size_t(k) + 1].texCoord = {0.5f, 1.0f};

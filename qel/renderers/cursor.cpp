@@ -1,10 +1,10 @@
 #include "qel/renderers/cursor.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 #include "qel/renderers/meshes.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
@@ -15,7 +15,7 @@ namespace qel {
 namespace {
 
 Orientation rollOf(double progress) {
-  return *wux::math::getBillboardOrientation(float(progress * 2.0 * std::numbers::pi));
+  return *wux::math::getBillboardOrientation(float(progress * 2.0 * PI));
 }
 
 wux::video::Material* cursorMaterial(Cursor* c) { return c->material(); }

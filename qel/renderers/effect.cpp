@@ -1,11 +1,11 @@
 #include "qel/renderers/effect.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/renderers/beam.h"
 #include "qel/renderers/meshes.h"
 #include "wux/math/orientation.h"
@@ -16,6 +16,18 @@
 #include "wux/video/camera.h"
 
 namespace qel {
+
+std::vector<ParticleEmitter> tetrahedronEmitters(uint32_t n, float scale, float vx, float vy,
+                                                 float vz) {
+  std::vector<ParticleEmitter> out(n);
+  const float k = scale / 0.2f;
+  for (uint32_t i = 0; i < n; ++i) {
+    const Vector3 p = TETRAHEDRON[i % 4] * k;
+    out[i].position = p;
+    out[i].velocity = Vector3(vx * p.x, vy * p.y, vz);
+  }
+  return out;
+}
 
 using wux::video::Vertex;
 
@@ -57,9 +69,9 @@ std::array<Vertex<1>, 14> createShineVertices(float a, float b) {
   std::array<Vertex<1>, 14> v;
   v[0].position = Vector3(0.0f, 0.0f, 0.0f);
   v[0].texCoord = {0.0f, 0.0f};
-  const double w = std::numbers::pi / 12.0;
+  const double w = PI / 12.0;
   for (int i = 0; i < 4; ++i) {
-    const double angle = i * std::numbers::pi / 2.0;
+    const double angle = i * PI / 2.0;
     const double r = b * ((fraction() - 0.5) * 0.2 + 1.0);
     const size_t k = size_t(3 * i);
     v[k + 1].position = Vector3(float(a * std::cos(angle - w)), float(a * std::sin(angle - w)), 0);
@@ -111,7 +123,7 @@ void placeRingVertices(std::span<Vertex<1>, 34> v, float radius, double progress
   const bool flipped = !(d >= 0.0f);
   for (int i = 0; i < 16; ++i) {
     const int k = flipped ? 15 - i : i;
-    const double angle = k * std::numbers::pi / 8.0;
+    const double angle = k * PI / 8.0;
     const float c = float(std::cos(angle));
     const float s = float(std::sin(angle));
     v[size_t(2 * i)].position = Vector3(rIn * c, 0.0f, rIn * s);
@@ -240,7 +252,7 @@ std::array<Vertex<1>, 14> createSmokeVertices(float r) {
   v[0].position = Vector3(0.0f, 0.0f, 0.0f);
   v[0].texCoord = {0.5f, 0.5f};
   for (int k = 0; k < 12; ++k) {
-    const double angle = k * std::numbers::pi / 6.0;
+    const double angle = k * PI / 6.0;
     const double rho = r * ((fraction() - 0.5) * 0.5 + 1.0);
     const double c = std::cos(angle), s = std::sin(angle);
     v[size_t(k) + 1].position = Vector3(float(rho * c), float(rho * s), 0.0f);
@@ -292,7 +304,7 @@ void GenericEffect::drawParticles(Animator* a) {
     Vector3 world;
     a->orientation.toWorld(local, world);
     world += a->position;
-    const float angle = float((double(p.phase) + age) * 2.0 * std::numbers::pi);
+    const float angle = float((double(p.phase) + age) * 2.0 * PI);
     mesh->draw(world, wux::math::getBillboardOrientation(angle), Vector3(s, s, s));
   }
 }
@@ -314,7 +326,7 @@ void GenericEffect::draw(Animator* a) {
   const double t = a->timer.position.time + double(source.timeOffset);
   float s = shineScale(t, source.pulsePeriod);
   if (source.kind == EffectKind::chargeShine) s *= float(a->timer.progress());
-  const float angle = float(2.0 * std::numbers::pi * t / source.rotationPeriod);
+  const float angle = float(2.0 * PI * t / source.rotationPeriod);
   mesh->draw(a->position, wux::math::getBillboardOrientation(angle), Vector3(s, s, s));
 }
 

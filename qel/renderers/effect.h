@@ -34,6 +34,16 @@ struct ParticleEmitter {
 };
 using ParticleEmitters = std::shared_ptr<const std::vector<ParticleEmitter>>;
 
+// The corners of a tetrahedron of half size 0.2, the emitter points of
+// sparkles and bullet trails; emitter i uses corner i mod 4.
+inline constexpr std::array<Vector3, 4> TETRAHEDRON = {
+    Vector3(0.2f, 0.2f, 0.2f), Vector3(0.2f, -0.2f, -0.2f), Vector3(-0.2f, 0.2f, -0.2f),
+    Vector3(-0.2f, -0.2f, 0.2f)};
+// n emitters at the tetrahedron corners scaled by scale / 0.2, moving with
+// (vx p.x, vy p.y, vz) for corner p.
+std::vector<ParticleEmitter> tetrahedronEmitters(uint32_t n, float scale, float vx, float vy,
+                                                 float vz = 0.0f);
+
 enum class ParticleShape : int32_t {
   shine,
   smoke,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 #include "qel/renderers/digit.h"
 #include "qel/renderers/meshcomponent.h"
 #include "wux/system/gameloop.h"
@@ -116,7 +117,7 @@ std::vector<Vector3> createBarFrameVertices(Vector2 p1, Vector2 p2) {
 std::vector<Vector3> createFrameVertices(Vector2 a, Vector2 b) {
   std::vector<Vector3> v;
   v.reserve(16);
-  const double R = Frame::RADIUS, PI = 3.14159265358979323846;
+  const double R = Frame::RADIUS;
   for (int deg : {-90, -60, -30, 0}) {
     const double t = deg * PI / 180.0;
     v.emplace_back(float(a.x - R * std::cos(t)), float(a.y + R * std::sin(t)), 0.0f);

@@ -1,8 +1,8 @@
 #include "qel/renderers/shadow.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "qel/core/units.h"
 #include "qel/renderers/meshes.h"
 #include "wux/video/basicmesh.h"
 
@@ -13,7 +13,7 @@ std::vector<wux::video::Vertex<0>> circleVertices(float r, int n) {
   const size_t last = v.size() - 1;
   v[0].position = Vector3(r, 0.0f, 0.0f);
   for (size_t i = 0; i + 1 < last; ++i) {
-    const double step = 2.0 * std::numbers::pi / double(n);
+    const double step = 2.0 * PI / double(n);
     double a = step * double(i / 2 + 1);
     if (i % 2 == 1) a = -a;
     v[1 + i].position = Vector3(float(r * std::cos(a)), float(r * std::sin(a)), 0.0f);

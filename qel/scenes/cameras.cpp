@@ -1,9 +1,9 @@
 #include "qel/scenes/cameras.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
+#include "qel/core/units.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 // normalize(0, cos 30°, −sin 30°).
 Vector3 viewDirection() {
-  const double angle = std::numbers::pi / 6.0;
+  const double angle = PI / 6.0;
   return Vector3(0.0f, float(std::cos(angle)), float(-std::sin(angle)));
 }
 

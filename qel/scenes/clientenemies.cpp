@@ -1,6 +1,5 @@
 // The enemy builder's parts that the scenes make: the coins and chests of
-// random and flag drops, and the message windows of the bosses' words. Kept
-// apart from client.cpp, whose player headers name frame times the same way.
+// random and flag drops, and the message windows of the bosses' words.
 #include "qel/enemies/enemybuilder.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/itemdrops.h"

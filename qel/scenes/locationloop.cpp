@@ -3,8 +3,8 @@
 #include <malloc.h>
 
 #include <cmath>
-#include <numbers>
 
+#include "qel/core/units.h"
 #include "qel/scenes/title.h"
 #include "qel/state/locations.h"
 #include "wux/system/scene.h"
@@ -15,7 +15,7 @@ namespace qel {
 
 namespace {
 
-constexpr double ANGLE = std::numbers::pi / 4.0;
+constexpr double ANGLE = PI / 4.0;
 
 }  // namespace
 

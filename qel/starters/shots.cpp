@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/soundspawner.h"
 #include "wux/audio/sound.h"
 #include "wux/file/path.h"
 
@@ -23,17 +24,12 @@ struct Volley {
   bool soundFirst = false;
 };
 
-Animator* playAt(wux::audio::Sound* sound, Animator::Starter* s) {
-  sound->play(s->position);
-  return nullptr;
-}
-
 Spawner bindVolley(Volley* v, Animator* owner) {
   std::vector<Spawner> parts;
   Spawner sound;
   // Made at binding: each owner's spawner has its own sound object.
   if (v->sound)
-    sound = curry(&playAt, std::make_shared<wux::audio::Sound>(wux::file::Path(v->sound)));
+    sound = soundSpawner(std::make_shared<wux::audio::Sound>(wux::file::Path(v->sound)));
   if (sound && v->soundFirst) parts.push_back(sound);
   for (const auto& m : v->makers) parts.push_back(pool(curry(m, owner)));
   if (sound && !v->soundFirst) parts.push_back(sound);

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "qel/core/combinators.h"
+#include "qel/core/soundspawner.h"
 #include "qel/core/input.h"
+#include "qel/updaters/movement.h"
 
 namespace qel {
 
@@ -26,11 +28,6 @@ Spawner bindPools(Makers* makers, Animator* owner) {
   return pack(std::span<const Spawner>(pools));
 }
 
-Animator* playAt(wux::audio::Sound* sound, Animator::Starter* s) {
-  sound->play(s->position);
-  return nullptr;
-}
-
 // The owner actions that read the cursor need an input to read it from.
 Input& inputOf(Animator* owner, const char* starter) {
   if (owner->input == nullptr)
@@ -43,14 +40,6 @@ double towardCursor(Animator* o, Vector3& d) {
   d = o->input->cursor - o->position;
   d.z = 0.0f;
   return double(d.length());
-}
-
-// The share of a lunge's speed at a distance: none up to 1 unit, full from
-// 1.5, linear between.
-double lungeShare(double distance) {
-  if (distance <= 1.0) return 0.0;
-  if (distance < 1.5) return (distance - 1.0) / 0.5;
-  return 1.0;
 }
 
 // What an owner action was given when its starter was called.
@@ -89,7 +78,7 @@ Animator* lunge(ActionParameters p, Animator* o) {
   if (!(l >= 0.1)) return o;
   d = Vector3(float(d.x / l), float(d.y / l), float(d.z / l));
   o->orientation.lookat(d);
-  double k = double(p.speed) * lungeShare(l);
+  double k = double(p.speed) * distance2velocity(l);  // none up to 1 unit, full from 1.5
   o->velocity = Vector3(float(d.x * k), float(d.y * k), float(d.z * k));
   return o;
 }
@@ -122,8 +111,7 @@ SpawnerFactory startFromPool(std::span<const AnimatorMaker> makers) {
 }
 
 SpawnerFactory play(wux::audio::Sound sound) {
-  Spawner s = curry(&playAt, std::make_shared<wux::audio::Sound>(std::move(sound)));
-  return pass(s);
+  return pass(soundSpawner(std::make_shared<wux::audio::Sound>(std::move(sound))));
 }
 
 SpawnerFactory terminateMe() { return ownerAction("terminateMe", false, &terminateOwner); }

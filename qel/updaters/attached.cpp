@@ -1,11 +1,11 @@
 #include "qel/updaters/attached.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 #include "qel/updaters/attack.h"
 #include "wux/video/armature.h"
 #include "wux/video/skinningmatrixarray.h"
@@ -18,9 +18,7 @@ using Updater = Animator::Updater;
 
 namespace {
 
-constexpr double PI = std::numbers::pi;
 // The golden angle: successive directions never line up.
-constexpr double GOLDEN_ANGLE = 2.3999498945398427712;
 
 Vector3 toWorld(const Animator* a, const Vector3& local) {
   Vector3 r;

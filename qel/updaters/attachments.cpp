@@ -1,12 +1,13 @@
 #include "qel/updaters/attachments.h"
 
 #include <memory>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "qel/updaters/gui.h"
+#include "qel/updaters/motionsteps.h"
 
 namespace qel {
 
@@ -17,10 +18,7 @@ using UpdaterFactory = Animator::UpdaterFactory;
 
 namespace {
 
-Animator* requireParent(Animator* parent, const char* name) {
-  if (parent == nullptr) throw std::invalid_argument(std::string(name) + ": no parent!");
-  return parent;
-}
+using motion::requireParent;
 
 Vector3 offsetFrom(const Animator* parent, const Vector3& offset) {
   Vector3 r;
@@ -138,7 +136,7 @@ int32_t companionStep(Animator* parent, int32_t, Animator* a, Context* c) {
   const float dt = float(c->dt);
   if (v.square() >= COMPANION_REST * COMPANION_REST) {
     const Vector3 u = v / v.length();
-    a->orientation.lookat(u, float(c->dt * std::numbers::pi));
+    a->orientation.lookat(u, float(c->dt * PI));
     a->velocity.moveTo(u * COMPANION_SPEED, COMPANION_ACCELERATION * dt);
   } else {
     a->velocity.toZero(COMPANION_BRAKE * dt);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "qel/core/units.h"
 #include "qel/updaters/attack.h"
 #include "qel/updaters/motionsteps.h"
 #include "wux/physics/shape.h"
@@ -41,7 +42,7 @@ int32_t HendrelBikeMotion::update(int32_t, Animator* a, Context* c) {
       turnDone = true;  // the target is no longer on the turning side
     } else {
       if (o.front.dot(d) > 0.0f) side = d;  // ahead: turn toward the target itself
-      turnToward(a, side, c->dt * PI / 2.0);
+      turnToward(a, side, c->dt * PI_F / 2.0);
       approach(a, d * 10.0f, c->dt * 10.0);
       Vector3 heading = a->velocity;
       heading.normalize();
@@ -52,7 +53,7 @@ int32_t HendrelBikeMotion::update(int32_t, Animator* a, Context* c) {
     if (a->timer.position.time <= f2t(44)) {
       Vector3 v = flatToCursor(a);
       v.normalize();
-      turnToward(a, v, c->dt * PI / 8.0);
+      turnToward(a, v, c->dt * PI_F / 8.0);
       brake(a, 10.0, c->dt);
     } else {
       approach(a, o.front * 10.0f, c->dt * A);
@@ -104,7 +105,7 @@ int32_t GembrolAttack2Motion::update(int32_t, Animator* a, Context* c) {
   if (t <= f2t(187)) {
     const Vector3 v = flatToCursor(a);
     const float l = v.length();
-    if (l > 1.0f) turnToward(a, v / l, c->dt * PI / 4.0);
+    if (l > 1.0f) turnToward(a, v / l, c->dt * PI_F / 4.0);
   }
   // The pauses leave the velocity to other components.
   if ((f2t(16) <= t && t <= f2t(29)) || (f2t(44) <= t && t <= f2t(54))) return 0;
@@ -134,7 +135,7 @@ int32_t GembrolAttack3Motion::update(int32_t, Animator* a, Context* c) {
     return 0;
   }
   if (t < f2t(44)) {
-    if (l > 1.0f) turnToward(a, v / l, c->dt * PI / 16.0);
+    if (l > 1.0f) turnToward(a, v / l, c->dt * PI_F / 16.0);
     brake(a, 10.0, c->dt);
     return 0;
   }
@@ -154,7 +155,7 @@ const std::array<Vector3, GembrolBHMotion::ROCKS> GembrolBHMotion::CENTERS = {
 
 Updater GembrolBHMotion::create(Animator* a, const std::shared_ptr<GembrolBHMotion>& self) {
   if (!armature) throw std::invalid_argument("GembrolBHMotion: no armature!");
-  requireParent(a, "GembrolBHMotion");
+  requireParent(a->parent, "GembrolBHMotion");
   matrices = std::make_shared<wux::video::SkinningMatrixArray>(armature->boneTree());
   pose = std::make_shared<wux::video::Pose>(matrices->numMatrices());
   for (int32_t i = 0; i < ROCKS; ++i) {

@@ -1,11 +1,11 @@
 #include "qel/updaters/charge.h"
 
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "qel/core/input.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 
 namespace qel {
 
@@ -16,9 +16,6 @@ using Updater = Animator::Updater;
 namespace {
 
 void setLevel(Fraction* level, int32_t n) { level->set(n, 1); }
-
-// Frame f at 30 frames per second.
-constexpr double frameTime(double f) { return (f - 1.0) / 30.0; }
 
 const Vector3 ORIGIN{0.0f, 0.0f, 0.0f};
 const Vector3 FORWARD{0.0f, 1.0f, 0.0f};
@@ -100,7 +97,7 @@ int32_t DollLMotion::update(int32_t, Animator* a, Context*) {
 
   const double t = a->timer.position.time;
   const double progress = a->timer.progress();
-  const double flight = frameTime(8.0) * double(scale);
+  const double flight = f2t(8.0) * double(scale);
   if (t < flight) {
     a->position = start + (end - start) * float(t / flight);
   } else if (progress < 0.75) {
@@ -111,7 +108,7 @@ int32_t DollLMotion::update(int32_t, Animator* a, Context*) {
   }
   face(a, target);
 
-  if (!spawned && t >= frameTime(12.0) * double(scale)) {
+  if (!spawned && t >= f2t(12.0) * double(scale)) {
     const bool first = level->numerator == level->denominator;
     a->execute(MUZZLE, FORWARD, first ? firstSpawner : secondSpawner);
     spawned = true;
@@ -131,7 +128,7 @@ int32_t DollRMotion::update(int32_t, Animator* a, Context* c) {
   if (a->timer.changed) {
     phase = 0;
     spawned = false;
-    const double angle = fraction() * std::numbers::pi;
+    const double angle = fraction() * PI;
     Vector3 v;
     parent->orientation.toWorld(Vector3(float(std::cos(angle)), float(std::sin(angle)), 0.0f), v);
     sidePoint = parent->position - v * 2.0f;

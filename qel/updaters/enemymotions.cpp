@@ -6,6 +6,7 @@
 #include "qel/core/capacity.h"
 #include "qel/core/combinators.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/updaters/attack.h"
 #include "qel/updaters/components.h"
 #include "qel/updaters/motionsteps.h"
@@ -92,7 +93,7 @@ int32_t WaveMotion::update(int32_t, Animator* a, Context* c) {
   }
   time = float(double(time) + c->dt);
   const Vector3 p = origin + a->orientation.front * (speed * time) +
-                    a->orientation.right * float(double(amplitude) * std::sin(PI * double(time)));
+                    a->orientation.right * float(double(amplitude) * std::sin(PI_F * double(time)));
   a->velocity = (p - a->position) / float(c->dt);
   return 0;
 }
@@ -127,7 +128,7 @@ int32_t HomingChargeMotion::update(int32_t, Animator* a, Context* c) {
   } else {
     d = target - a->position;
     d.normalize();
-    turnToward(a, d, c->dt * PI / 2.0);
+    turnToward(a, d, c->dt * PI_F / 2.0);
     if (a->orientation.front.dot(d) >= 0.99609375f) {
       homing = false;
       wait = 2.0f;
@@ -140,7 +141,7 @@ int32_t HomingChargeMotion::update(int32_t, Animator* a, Context* c) {
 // ---- BarskelMotion ----
 
 Updater BarskelMotion::create(Animator* a, const std::shared_ptr<BarskelMotion>& self) {
-  requireParent(a, "BarskelMotion");
+  requireParent(a->parent, "BarskelMotion");
   requireInput(a->parent, "BarskelMotion (thrower)");
   speed *= 10.0f;
   return curry(&BarskelMotion::update, self);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 #include "qel/core/combinators.h"
+#include "qel/core/units.h"
 #include "wux/physics/collisionobject.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
@@ -54,7 +54,7 @@ int32_t turnToTalker(int32_t, Animator* a, Context* c) {
   Vector3 d = other->position - a->position;
   d.z = 0.0f;
   d.normalize();
-  a->orientation.lookat(d, float(c->dt * std::numbers::pi));
+  a->orientation.lookat(d, float(c->dt * PI));
   return 0;
 }
 

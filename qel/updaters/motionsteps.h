@@ -1,24 +1,19 @@
-// qel.updaters, the small steps the weapon, enemy, boss and grave-tablet
-// motions are written in: facing and turning, braking and approaching a
-// velocity, the flat way to the cursor, and animation frames as times.
-// Private to the motion modules of this folder; inline, allocation-free.
-// Only the build-time checks throw.
+// qel.updaters, the small steps the movement, attachment, weapon, enemy,
+// boss and grave-tablet motions are written in: facing and turning, braking
+// and approaching a velocity, the flat way to the cursor, and the checks of
+// what a component needs when it is bound. Private to the updaters of this
+// folder; inline, allocation-free. Only the build-time checks throw.
 #pragma once
 
 #include <cstdint>
-#include <numbers>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/animator.h"
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 
 namespace qel::motion {
-
-inline constexpr float PI = std::numbers::pi_v<float>;
-
-// Frame f of an animation, at 30 frames per second, in seconds.
-constexpr double f2t(double f) { return (f - 1.0) / 30.0; }
 
 inline void face(Animator* a, const Vector3& d) { a->orientation.lookat(d); }
 // A turn of at most 2 × h radians.
@@ -41,9 +36,10 @@ inline Vector3 flatToCursor(const Animator* a) {
 inline void requireInput(const Animator* a, const char* component) {
   if (a->input == nullptr) throw std::invalid_argument(std::string(component) + ": no input!");
 }
-// Motions that follow the parent need one when they are bound.
-inline void requireParent(const Animator* a, const char* component) {
-  if (a->parent == nullptr) throw std::invalid_argument(std::string(component) + ": no parent!");
+// Components that follow a parent need one when they are bound; returns it.
+inline Animator* requireParent(Animator* parent, const char* component) {
+  if (parent == nullptr) throw std::invalid_argument(std::string(component) + ": no parent!");
+  return parent;
 }
 
 }  // namespace qel::motion

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <numbers>
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/units.h"
+#include "qel/updaters/motionsteps.h"
 #include "wux/physics/charactercontroller.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -20,15 +21,11 @@ using Context = Animator::Context;
 
 namespace {
 
-constexpr float PI = std::numbers::pi_v<float>;
+using motion::brake;
+using motion::face;
 
-void brakeBy(Animator* a, double rate, double dt) { a->velocity.toZero(float(rate * dt)); }
-
-void face(Animator* a, const Vector3& d) { a->orientation.lookat(d); }
-
-void turnToward(Animator* a, const Vector3& d, double dt) {
-  a->orientation.lookat(d, float(dt * PI));
-}
+// A turn of at most 2π × dt radians: half a turn per second each way.
+void turnWithin(Animator* a, const Vector3& d, double dt) { motion::turnToward(a, d, dt * PI_F); }
 
 bool anyActionHeld(const Input* in) {
   return in->buttons[Input::attack] || in->buttons[Input::special] || in->buttons[Input::evade];
@@ -48,7 +45,7 @@ int32_t runStep(float k, int32_t, Animator* a, Context* c) {
   h.z = 0.0f;
   if (h.square() >= 0.01f) {
     h.normalize();
-    turnToward(a, h, c->dt);
+    turnWithin(a, h, c->dt);
   }
   return 0;
 }
@@ -61,7 +58,7 @@ int32_t runAnimationStep(float k, int32_t, Animator* a, Context* c) {
 
 int32_t strikeStep(float speed, int32_t, Animator* a, Context* c) {
   if (!a->timer.changed) {
-    brakeBy(a, 10.0, c->dt);
+    brake(a, 10.0, c->dt);
     return 0;
   }
   Vector3 v = a->input->cursor - a->position;
@@ -78,7 +75,7 @@ int32_t strikeStep(float speed, int32_t, Animator* a, Context* c) {
 
 int32_t shotStep(float time, int32_t, Animator* a, Context* c) {
   if (a->timer.position.time < time) face(a, horizontalDirection(a, a->input->cursor));
-  brakeBy(a, 10.0, c->dt);
+  brake(a, 10.0, c->dt);
   return 0;
 }
 
@@ -88,7 +85,7 @@ int32_t avoidStep(float k, int32_t, Animator* a, Context* c) {
     a->regist.invincibility = 0.5f;
     a->velocity = a->orientation.front * 6.25f;
   } else if (a->timer.progress() >= 0.75 && a->position.z < 0.75f) {
-    brakeBy(a, k, c->dt);
+    brake(a, k, c->dt);
   }
   return 0;
 }
@@ -106,7 +103,7 @@ void reactToPush(Animator* a, bool brakeNow, double dt) {
   v.invert();
   v.normalize();
   face(a, v);
-  if (brakeNow) brakeBy(a, 10.0, dt);
+  if (brakeNow) brake(a, 10.0, dt);
 }
 
 int32_t knockbackStep(int32_t, Animator* a, Context* c) {
@@ -120,7 +117,7 @@ int32_t koStep(double time, int32_t, Animator* a, Context* c) {
 }
 
 int32_t brakeStep(float rate, int32_t, Animator* a, Context* c) {
-  brakeBy(a, rate, c->dt);
+  brake(a, rate, c->dt);
   return 0;
 }
 
@@ -199,7 +196,7 @@ int32_t enemyStrikeStep(EnemyStrike* s, int32_t state, Animator* a, Context* c) 
     s->budget = 1.0f;
   }
   if (s->budget > 0.0f && s->target != nullptr) {
-    turnToward(a, horizontalDirection(a, s->target->position), c->dt);
+    turnWithin(a, horizontalDirection(a, s->target->position), c->dt);
     s->budget = float(double(s->budget) - c->dt);
   }
   const Vector3& f = a->orientation.front;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/units.h"
 #include "qel/state/characters.h"
 #include "wux/physics/collisionobject.h"
 #include "wux/physics/rigidbody.h"
@@ -32,7 +32,7 @@ using UpdaterFactory = Animator::UpdaterFactory;
 
 namespace {
 
-constexpr double TWO_PI = 2.0 * std::numbers::pi;
+constexpr double TWO_PI = 2.0 * PI;
 constexpr float ZONE_RADIUS = 0.5f;  // items, pick zones and signboards
 constexpr float ITEM_HEIGHT = 0.7f;
 

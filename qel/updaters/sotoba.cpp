@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qel/core/units.h"
 #include "qel/updaters/motionsteps.h"
 
 namespace qel {
@@ -82,7 +83,7 @@ int32_t SotobaMotion::shot(int32_t, Animator* a, Context* c) {
     start.normalize();
     a->velocity = Vector3(0.0f, 0.0f, 0.0f);
   }
-  turnToward(a, start, c->dt * PI / f2t(10));
+  turnToward(a, start, c->dt * PI_F / f2t(10));
   return 0;
 }
 

@@ -20,8 +20,6 @@ struct SotobaMotion {
   static constexpr float A = 40.0f;        // return acceleration
   static constexpr int32_t MAX_COUNT = 3;  // dashes per launch
   static constexpr float L = 4.0f;         // distance of a dash goal from the target
-  // Tablets and dashes spread around the target by this angle (radians).
-  static constexpr double GOLDEN_ANGLE = 2.3999498945398427712;
 
   Vector3** target = nullptr;
   double baseAngle = 0.0;           // tablet number × GOLDEN_ANGLE

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
 #include "qel/core/random.h"
+#include "qel/core/units.h"
 #include "qel/updaters/attack.h"
 #include "qel/updaters/movement.h"
 #include "wux/physics/shape.h"
@@ -19,8 +19,6 @@ using UpdaterFactory = Animator::UpdaterFactory;
 using Context = Animator::Context;
 
 namespace {
-
-constexpr double PI = std::numbers::pi;
 
 struct MoveForward {
   float speed = 20.0f;

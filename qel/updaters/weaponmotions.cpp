@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "qel/core/soundspawner.h"
+#include "qel/core/units.h"
 #include "qel/updaters/motionsteps.h"
 #include "qel/updaters/movement.h"
 #include "wux/audio/sound.h"
@@ -57,7 +59,7 @@ int32_t KillerDaggerRMotion::update(int32_t, Animator* a, Context* c) {
     return 0;
   }
   const Vector3 n = v / l;
-  turnToward(a, n, c->dt * PI);
+  turnToward(a, n, c->dt * PI_F);
   Vector3 w = n * float(distance2velocity(l) * V);
   w.z = a->velocity.z;  // the vertical speed is left alone
   approach(a, w, c->dt * 10.0);
@@ -66,19 +68,10 @@ int32_t KillerDaggerRMotion::update(int32_t, Animator* a, Context* c) {
 
 // ---- WarpMotion ----
 
-namespace {
-
-Animator* playAt(wux::audio::Sound* sound, Animator::Starter* s) {
-  sound->play(s->position);
-  return nullptr;
-}
-
-}  // namespace
-
 Updater WarpMotion::create(Animator* a, const std::shared_ptr<WarpMotion>& self) {
   requireInput(a, "WarpMotion");
   if (!find) throw std::invalid_argument("WarpMotion: no finder!");
-  sound = curry(&playAt, std::make_shared<wux::audio::Sound>(wux::file::Path(SOUND)));
+  sound = soundSpawner(std::make_shared<wux::audio::Sound>(wux::file::Path(SOUND)));
   return curry(&WarpMotion::update, self);
 }
 
@@ -134,7 +127,7 @@ int32_t UdrelLMotion::update(int32_t, Animator* a, Context* c) {
       if (a->timer.changed)
         face(a, n);
       else
-        turnToward(a, n, c->dt * PI / 2.0);
+        turnToward(a, n, c->dt * PI_F / 2.0);
     }
     const Vector3 w = a->orientation.front * 7.142857142857143f;
     if (a->timer.changed)
@@ -162,7 +155,7 @@ int32_t MoveForward2::update(int32_t, Animator* a, Context* c) {
 
 Updater InupindrelDaggerMotion::create(Animator* a,
                                        const std::shared_ptr<InupindrelDaggerMotion>& self) {
-  requireParent(a, "InupindrelDaggerMotion");
+  requireParent(a->parent, "InupindrelDaggerMotion");
   return curry(&InupindrelDaggerMotion::update, self);
 }
 

@@ -54,8 +54,6 @@ struct Animation {
 // A renderer factory that registers the animations in order (index 0 is
 // the first) and draws nothing: its renderer returns 1.
 UpdaterFactory animations(std::vector<Animation> list);
-// Frame f of an animation at 30 frames per second, in seconds.
-constexpr double frameTime(double f) { return (f - 1.0) / 30.0; }
 
 // Installed for its lifetime as the source of qel::natural(): the scripted
 // raw values first, in order, then a seeded generator. natural(n) of a

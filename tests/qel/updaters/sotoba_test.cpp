@@ -65,7 +65,7 @@ class SotobaTest : public testing::Test {
 
   void SetUp() override {
     motion->target = &aimedPointer;
-    motion->baseAngle = 1.0 * SotobaMotion::GOLDEN_ANGLE;  // the second tablet
+    motion->baseAngle = 1.0 * qel::GOLDEN_ANGLE;  // the second tablet
     motion->runSpawner = [this](Animator::Starter*) -> Animator* {
       ++dashes;
       return nullptr;
@@ -91,7 +91,7 @@ class SotobaTest : public testing::Test {
 
   // The goal of the dash that leaves `remaining` dashes after it.
   Vector3 goalFor(int32_t remaining) const {
-    const double phi = remaining * 6.0 * SotobaMotion::GOLDEN_ANGLE + motion->baseAngle;
+    const double phi = remaining * 6.0 * qel::GOLDEN_ANGLE + motion->baseAngle;
     return Vector3(aimed.x + 4.0f * float(std::cos(phi)), aimed.y + 4.0f * float(std::sin(phi)),
                    aimed.z);
   }
@@ -170,7 +170,7 @@ TEST(SotobaGoal, GoalsLieFourUnitsFromTheTargetAtTheirAngle) {
   } table[] = {
       {0, 0.0, {14.0f, 0.0f, 1.0f}},
       {0,
-       SotobaMotion::GOLDEN_ANGLE,
+       qel::GOLDEN_ANGLE,
        {10.0f + 4.0f * float(std::cos(2.3999498945398427712)),
         4.0f * float(std::sin(2.3999498945398427712)), 1.0f}},
       {1,
