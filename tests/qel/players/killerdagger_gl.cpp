@@ -74,7 +74,7 @@ TEST_F(KillerDaggerTest, SlashesFanOutAtGoldenAngleMultiples) {
   for (int k = 0; k < 4; ++k) {
     Animator* a = slash(&s);
     ASSERT_NE(a, nullptr);
-    const double angle = double(k) * qel::GOLDEN_ANGLE;
+    const double angle = double(k) * 2.39994989453984;  // the golden angle as the game stores it
     EXPECT_NEAR(a->orientation.front.x, std::sin(angle), 1e-5) << k;
     EXPECT_NEAR(a->orientation.front.y, std::cos(angle), 1e-5) << k;
     const Vector3 expected =

@@ -198,7 +198,7 @@ TEST_F(BossMotionsTest, TurnsHoldsForATargetBehindAndNotTooFarToTheSide) {
 // ---- the giant's lunge and dash ----
 
 TEST_F(BossMotionsTest, TheLungeAndTheDashPushBrakeOrLeaveTheVelocityByTime) {
-  using qel::motion::f2t;
+  using qel::f2t;
   enum Effect { leaves, pushes, brakes };
   const struct {
     bool dash;

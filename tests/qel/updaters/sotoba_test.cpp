@@ -13,6 +13,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/transitions.h"
+#include "qel/core/units.h"
 #include "tests/support/behaviour_harness.h"
 
 namespace {
