@@ -93,6 +93,23 @@ function(qel_test)
   endif()
 endfunction()
 
+# The folders a test or benchmark program reads (QEL_PROGRAM_DIR, QEL_SOURCE_DIR,
+# QEL_TEST_BINARY_DIR) come from one generated source per program through
+# tests/support/build_paths.h, not from compile definitions: the objects then hold no
+# path of this checkout and the compiler cache shares them between checkouts.
+function(_qel_build_paths target)
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths.cpp")
+  file(CONFIGURE OUTPUT "${file}" CONTENT [=[
+#include "tests/support/build_paths.h"
+const char* qeltest::programDir() { return "@QEL_PROGRAM_DIR@"; }
+const char* qeltest::sourceDir() { return "@CMAKE_SOURCE_DIR@"; }
+const char* qeltest::testBinaryDir() { return "@CMAKE_CURRENT_BINARY_DIR@"; }
+]=] @ONLY)
+  target_sources(${target} PRIVATE "${file}")
+  target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_compile_options(${target} PRIVATE -include "${CMAKE_SOURCE_DIR}/tests/support/build_paths.h")
+endfunction()
+
 function(_qel_test_executable target sources libs labels)
   set(timeout 300)
   if(ARGN)
@@ -100,10 +117,7 @@ function(_qel_test_executable target sources libs labels)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE
-    QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}"
-    QEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  _qel_build_paths(${target})
   # Drawing tests share one virtual X server; one at a time keeps window and
   # context creation reliable on a loaded machine.
   set(lock "")
@@ -141,7 +155,7 @@ function(qel_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(bench_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(bench_${ARG_NAME} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-  target_compile_definitions(bench_${ARG_NAME} PRIVATE QEL_PROGRAM_DIR="${QEL_PROGRAM_DIR}")
+  _qel_build_paths(bench_${ARG_NAME})
   # Benchmarks include their shared helpers (bench/...) by their path from the top.
   target_include_directories(bench_${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

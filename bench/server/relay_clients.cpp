@@ -90,7 +90,7 @@ RelayProcess::RelayProcess(uint16_t& port) {
             ("qel-bench-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
   std::filesystem::create_directories(folder_);
   std::filesystem::path program = folder_ / "qel-server";
-  std::filesystem::copy_file(QEL_PROGRAM_DIR "/qel-server", program,
+  std::filesystem::copy_file(std::string(QEL_PROGRAM_DIR) + "/qel-server", program,
                              std::filesystem::copy_options::overwrite_existing);
   int probe = listenLoopback(port);
   close(probe);

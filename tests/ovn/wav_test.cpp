@@ -198,7 +198,7 @@ TEST(WavReader, RefusesWhatItCannotPlay) {
 TEST(WavReader, LoadNamesTheReason) {
   ovn::WavSound sound;
   std::string error;
-  EXPECT_FALSE(ovn::loadWav(QEL_TEST_BINARY_DIR "/no-such-file.wav", sound, error));
+  EXPECT_FALSE(ovn::loadWav((std::string(QEL_TEST_BINARY_DIR) + "/no-such-file.wav").c_str(), sound, error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   // An endless file stops at the size limit instead of filling memory.
   EXPECT_FALSE(ovn::loadWav("/dev/zero", sound, error));

@@ -12,7 +12,7 @@
 
 namespace qeltest {
 
-inline const std::string MANIFEST = QEL_SOURCE_DIR "/tools/datagen/manifest.txt";
+inline const std::string MANIFEST = std::string(QEL_SOURCE_DIR) + "/tools/datagen/manifest.txt";
 inline const std::string DATA =
     std::getenv("QEL_DATA_DIR") ? std::getenv("QEL_DATA_DIR") : QEL_PROGRAM_DIR;
 

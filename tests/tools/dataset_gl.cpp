@@ -178,7 +178,7 @@ TEST_F(DataSetDrawing, ScreenshotOfThePosedFigureDigitsAndLabel) {
                                wux::video::BLACK);  // 攻撃  決定
   label->draw(0, -0.8f);
   auto shot = readScreen();
-  std::string file = QEL_TEST_BINARY_DIR "/dataset.png";
+  std::string file = std::string(QEL_TEST_BINARY_DIR) + "/dataset.png";
   qeltest::writeRgbaPng(file, WIDTH, HEIGHT, shot);
   EXPECT_TRUE(fs::exists(file));
 

@@ -271,7 +271,7 @@ TEST_F(Look, CharactersAndEnemyKindsHaveTheirOwnColoursAndTheSheetShowsThemAll) 
                     &sheet[(size_t(sy + y) * sheetWidth + sx) * 4]);
     }
   }
-  qeltest::writeRgbaPng(QEL_TEST_BINARY_DIR "/look_sheet.png", sheetWidth, sheetHeight, sheet);
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/look_sheet.png", sheetWidth, sheetHeight, sheet);
 }
 
 TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {

@@ -54,7 +54,7 @@ class EnemyTest : public AnimatorTest {
     home = mkdtemp(pattern.data());
     setenv("HOME", home.c_str(), 1);
     wux::file::Path::resetRoots();
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     qel::currentBGM = qel::Bgm::none;
     qel::Wiring w;
     w.bgmPlayer = &music;

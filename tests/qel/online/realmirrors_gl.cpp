@@ -40,7 +40,7 @@ class RealMirrors : public qeltest::AnimatorTest {
  protected:
   void SetUp() override {
     AnimatorTest::SetUp();
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     loop->step = 1.0 / 30.0;
     fighters = qel::SceneFighters::of(*scene, 8);
     fighters->online = true;

@@ -32,7 +32,7 @@ class GroundAttacksTest : public qeltest::AnimatorTest {
   void SetUp() override {
     AnimatorTest::SetUp();
     loop->step = 1.0 / 60.0;
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     qel::wire({});  // the collision rule, before the world steps
     world = std::make_shared<wux::physics::World>();
     scene->setUnique<wux::physics::World>("world", world);

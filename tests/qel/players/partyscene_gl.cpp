@@ -72,7 +72,7 @@ void campRound(qeltest::SteppedLoop& loop) {
 TEST(PartyScene, TwentyCampScenesWithAFullPartyLeaveTheHeapAsTheyFoundIt) {
   qeltest::SteppedLoop& loop = qeltest::testLoop(320, 240);
   loop.step = 1.0 / 30.0;
-  wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+  wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
   // The first rounds fill the resource cache and the program's lasting tables.
   for (int round = 0; round < 8; ++round) campRound(loop);
   std::vector<size_t> figures;

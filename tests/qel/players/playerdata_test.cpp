@@ -23,7 +23,7 @@ std::filesystem::path dataFile(std::string_view libPath) {
 class PlayerData : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     list = wux::video::ArmatureFile::opCall("$LIB/player/armature.wuxa")->animationList();
   }
   std::shared_ptr<wux::video::AnimationList> list;

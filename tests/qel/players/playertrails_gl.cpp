@@ -51,7 +51,7 @@ class PlayerTrailsTest : public qeltest::AnimatorTest {
  protected:
   void SetUp() override {
     AnimatorTest::SetUp();
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     loop->step = 1.0 / 30.0;
     fighters = qel::SceneFighters::of(*scene, 8);
     hooks = qel::playerHooks();

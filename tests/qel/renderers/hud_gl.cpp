@@ -46,7 +46,7 @@ Animator::UpdaterFactory standTable() {
 class HudTest : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     scene = std::make_unique<wux::system::Scene>(sharedLoop());
     scene->fade = 0.0f;
   }

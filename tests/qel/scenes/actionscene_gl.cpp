@@ -34,7 +34,7 @@ class ActionScenes : public testing::Test {
  protected:
   void SetUp() override {
     layout.emplace();
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
     loop = &qeltest::testLoop(640, 480);
     loop->step = 1.0 / 30.0;
     loop->quitRequested = false;

@@ -51,7 +51,7 @@ class FakeClock : public wux::system::GameLoop::Clock {
 class MovieTest : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     qel::Wiring w;
     w.joystickDevice = &stick;
     qel::wire(w);
@@ -228,7 +228,7 @@ TEST_F(MovieDrawTest, ABoardOfTheOpeningSavedForReview) {
   std::vector<uint8_t> shot(size_t(WIDTH) * HEIGHT * 4);
   glFinish();
   glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
-  qeltest::writeRgbaPng(QEL_TEST_BINARY_DIR "/movie.png", WIDTH, HEIGHT, shot);
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/movie.png", WIDTH, HEIGHT, shot);
   // The 512 × 512 frame is centred: the window's left and right 64 columns stay clear.
   auto at = [&](int x, int y) { return &shot[(size_t(y) * WIDTH + size_t(x)) * 4]; };
   EXPECT_LT(at(10, HEIGHT / 2)[0] + at(10, HEIGHT / 2)[1], 80);

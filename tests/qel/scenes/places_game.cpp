@@ -198,7 +198,7 @@ TEST_P(Places, BuildsPlacesItsEnemiesFightsAndEveryStairLeadsWhereTheTableSays) 
   ASSERT_FALSE(shot.empty());
   std::vector<std::string> all;
   for (const auto& p : placeRuns()) all.push_back("place_" + runName({p, 0}));
-  gamerun::ContactSheet sheet{QEL_TEST_BINARY_DIR, QEL_TEST_BINARY_DIR "/places_contact_sheet.png"};
+  gamerun::ContactSheet sheet{QEL_TEST_BINARY_DIR, std::string(QEL_TEST_BINARY_DIR) + "/places_contact_sheet.png"};
   sheet.add("place_" + runName({param, 0}),
             gamerun::ContactSheet::thumbnail(run.lastShot.width, run.lastShot.height,
                                              run.lastShot.pixels),

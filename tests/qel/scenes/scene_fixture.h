@@ -75,7 +75,7 @@ inline Animator* openMenu(wux::system::Scene& scene, const Input* input) {
 class SceneTest : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     loop = &qeltest::testLoop(640, 480);
     loop->step = 1.0 / 30.0;
     scene = std::make_unique<wux::system::Scene>(*loop);

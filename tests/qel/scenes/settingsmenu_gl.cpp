@@ -44,7 +44,7 @@ using wux::math::Vector3;
 class SettingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     qel::Wiring w;
     w.joystickDevice = &sticks;
     qel::wire(w);
@@ -250,7 +250,7 @@ TEST_F(SettingsTest, TheSettingsMenuSavedForReview) {
   std::vector<uint8_t> shot(size_t(640) * 480 * 4);
   glFinish();
   glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
-  qeltest::writeRgbaPng(QEL_TEST_BINARY_DIR "/settings.png", 640, 480, shot);
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/settings.png", 640, 480, shot);
   // The white window in the lower half, the caption on the bottom row.
   int white = 0, whiteTop = 0;
   for (size_t y = 0; y < 480; ++y)

@@ -43,7 +43,7 @@ class TitleMenus : public testing::Test {
  protected:
   void SetUp() override {
     layout.emplace();
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
     qel::Wiring w;
     w.joystickDevice = &sticks;
     qel::wire(std::move(w));

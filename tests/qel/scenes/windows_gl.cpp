@@ -70,7 +70,7 @@ size_t playCount() {
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    wux::file::Path::initialize(QEL_PROGRAM_DIR "/qel-datagen");
+    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
     loop = &sharedLoop();
     loop->step = 1.0 / 32.0;
     scene = std::make_unique<wux::system::Scene>(*loop);
@@ -542,7 +542,7 @@ TEST_F(WindowTest, ScreenshotOfWindowsLifeBarsAndRadar) {
   std::vector<uint8_t> shot(size_t(WIDTH) * HEIGHT * 4);
   glFinish();
   glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
-  const std::string file = QEL_TEST_BINARY_DIR "/windows.png";
+  const std::string file = std::string(QEL_TEST_BINARY_DIR) + "/windows.png";
   qeltest::writeRgbaPng(file, WIDTH, HEIGHT, shot);
 
   auto count = [&](auto match) {
