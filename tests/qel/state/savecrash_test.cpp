@@ -2,10 +2,12 @@
 // slot must always load, holding either the old content or the new one, and
 // the temporaries the kills left go with the next save.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -43,31 +45,60 @@ bool isNew(const SaveData& s) {
          s.flags.list == std::vector<std::string>{"gersk"};
 }
 
+// Waits up to ten seconds for the child to report a finished save.
+bool waitForASave(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte = 0;
+  return poll(&p, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
+}
+
 TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
   qeltest::TempLayout layout;
+
+  // One save's length on this machine, so the kills land inside saves
+  // however slow the machine (or its sanitizers) makes them.
+  auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(content(true)->save());
+  auto saveMicros = std::max<long long>(
+      1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                               started)
+                 .count() /
+             5);
 
   std::mt19937 random(20261212);
   int killedWhileRunning = 0, sawOld = 0, sawNew = 0;
   for (int round = 0; round < 200; ++round) {
     ASSERT_TRUE(content(false)->save());
+    int saved[2];
+    ASSERT_EQ(pipe(saved), 0);
     std::fflush(stdout);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(saved[0]);
       auto s = content(true);
-      for (;;) s->save();
+      for (;;) {
+        s->save();
+        (void)!write(saved[1], "s", 1);
+      }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    close(saved[1]);
+    // Every other round lets one save finish first, so its kill falls in a
+    // later save over the new content; the others kill the first save.
+    if (round % 2 == 1) ASSERT_TRUE(waitForASave(saved[0])) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * saveMicros)));
     if (waitpid(child, nullptr, WNOHANG) == 0) ++killedWhileRunning;
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(saved[0]);
     std::shared_ptr<SaveData> s;
     ASSERT_NO_THROW(s = SaveData::open(0)) << "round " << round;
     ASSERT_TRUE(s) << "round " << round;
     sawOld += isOld(*s);
     sawNew += isNew(*s);
     EXPECT_TRUE(isOld(*s) || isNew(*s)) << "round " << round;
+    if (round % 2 == 1) EXPECT_TRUE(isNew(*s)) << "round " << round;
   }
   EXPECT_EQ(killedWhileRunning, 200);
   // The next save leaves no temporary that the kills left behind.
