@@ -120,7 +120,7 @@ void gersk(Timeline& t) {
     t.add("attack0", frame, addStrikeImpulse(4.0f));
   }
   t.add("attack0", 98,
-        enemyStrike({0.5f, 98, 120, {5, 4}, 0.4f, 5.0f, true, true, {}, {0, 2.1f, 0}, 1}));
+        enemyStrike({0.5f, 98, 120, {5, 4}, 0.4f, 5.0f, true, true, {0, 0, 0}, {0, 2.1f, 0}, 1}));
   for (int32_t frame : {1, 13, 25}) t.add("attack1", frame, swing);
   t.add("attack1", 40, soundEffect("$LIB/player/volmitar/r/shot.wav"));
   for (int32_t k = 0; k < 9; ++k) {

@@ -227,7 +227,7 @@ void nalveTimeline(Timeline& t) {
                      12.0f,
                      true,
                      true,
-                     {},
+                     {0.0f, 0.0f, 0.0f},
                      {0.0f, 4.0f, 0.0f},
                      1}));
   t.add("attack1", 1,

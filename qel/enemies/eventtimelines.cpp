@@ -99,7 +99,7 @@ void spirits(EnemyBuild& b, Timeline& t) {
               [](std::string& kind, Animator* owner) { return createHighOnryouShot(kind, owner); },
               name))}));
   t.add("attack0", 51,
-        enemyStrike({0.2f, 51, 53, {10, 8}, HIT_STOP, 5.0f, false, true, {}, {0, 0.5f, 0}, 0}));
+        enemyStrike({0.2f, 51, 53, {10, 8}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 0.5f, 0}, 0}));
 }
 
 void drums(EnemyBuild& b, Timeline& t) {
@@ -126,7 +126,7 @@ void fairies(EnemyBuild& b, Timeline& t) {
   t.add("attack1", 14, soundEffect("$LIB/enemy/water_fairy/charge.wav"));
   t.add("attack1", 69, soundEffect("$LIB/enemy/water_fairy/shot.wav"));
   t.add("attack0", 80,
-        enemyStrike({0.2f, 80, 104, {1, 1}, HIT_STOP, 5.0f, false, true, {}, {0, 1, 0}, 0}));
+        enemyStrike({0.2f, 80, 104, {1, 1}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 1, 0}, 0}));
 }
 
 void runSteps(Timeline& t, const char* animation) {

@@ -1,7 +1,9 @@
 // The strikes of trails and attack motions on the generated armatures: the
 // window, radius, damage and hit of each trail's strike (taken over from
 // the trail), and the focus strikes spawned as their animation starts with
-// their re-hit rate, segment and angle. The striker is a recording double.
+// their re-hit rate, segment and angle, and the strikes of the attack
+// timelines sweeping between points of the body. The striker is a
+// recording double.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -194,6 +196,30 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     }
     e->terminate();
     step();
+  }
+}
+
+TEST_F(StrikesTest, TimelineStrikesSweepBetweenPointsOfTheBody) {
+  // Kinds whose attack timelines strike along a segment of the body.
+  for (const char* kind : {"hitodama_nen", "water_fairy", "leaf_fairy", "taiko", "nalve"}) {
+    SCOPED_TRACE(kind);
+    size_t segments = 0;
+    for (int32_t button : {0, 1, 2, 3}) {
+      struck.clear();
+      Animator* e = puppet(kind);
+      attack(e, button, 5.0);
+      for (const auto& s : struck) {
+        if (!s.hasSegment) continue;
+        ++segments;
+        for (const Vector3& p : {s.from, s.to})
+          EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+              << s.animation << " strikes from (" << s.from.x << ", " << s.from.y << ", "
+              << s.from.z << ")";
+      }
+      e->terminate();
+      step();
+    }
+    EXPECT_GT(segments, 0u);
   }
 }
 
