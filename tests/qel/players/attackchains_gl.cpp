@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,9 @@ class AttackChainTest : public qeltest::AnimatorTest {
     s.key = key;
     s.entries = qel::playerEntries(type, key);
     s.combo = std::move(combo);
+    return build(std::move(s));
+  }
+  Animator* build(AttackChainSource s) {
     Animator::UpdaterFactory knock = [this](Animator* a) -> Animator::Updater {
       return [this, a](int32_t, Animator*, Animator::Context* c) {
         if (knockOut) c->position = {a->animationIndex("ko"), 0.0};
@@ -173,6 +177,18 @@ class AttackChainTest : public qeltest::AnimatorTest {
 };
 
 constexpr uint32_t L = Input::attack, R = Input::special, A = Input::evade;
+
+// A predicate that holds as the test says and counts its calls.
+struct Switch {
+  bool on = false;
+  int calls = 0;
+  qel::Predicate predicate() {
+    return [this](int32_t*, Animator*, Animator::Context*) {
+      ++calls;
+      return on;
+    };
+  }
+};
 
 TEST_F(AttackChainTest, SwordChainHeldThenReleased) {
   build(0, "iron");
@@ -275,6 +291,97 @@ TEST_F(AttackChainTest, ComboGivesTheSpecialFromAnyAnimationButKnockOut) {
   build(3, "iron", judge);
   step({});
   EXPECT_EQ(current(), "stand");
+}
+
+// The rows that only some weapons add, and the charge and hold rows of the
+// bow and the doll: from an animation, with a button held for some frames
+// (all of them when `held` is -1) and the records' predicates as given, the
+// fighter leaves for `to` at the frame the table names and starts it at
+// its start frame.
+TEST_F(AttackChainTest, WeaponRowsLeaveAtTheirFrameForTheirStart) {
+  constexpr uint32_t NONE = Input::BUTTON_COUNT;
+  struct Case {
+    int32_t type;
+    const char* key;
+    const char* from;
+    uint32_t button;
+    int held;  // frames the button is held, -1 throughout
+    bool free, cross, guard;
+    const char* to;
+    double frame;  // the frame of `from` at which it is left
+    double start;  // the start frame of `to`
+  } cases[] = {
+      // The grave tablets ("sotobaff"): rows 1 to 4.
+      {6, "sotobaff", "kaopan", A, -1, false, false, false, "avoid", 10, -2},
+      {6, "sotobaff", "kaopan", R, -1, false, false, false, "shotsotoba0", 27, 6},
+      {6, "sotobaff", "shotsotoba0", R, -1, false, false, false, "shotsotoba1", 71, 0},
+      {6, "sotobaff", "shotsotoba1", R, 12, false, false, false, "shotsotoba2", 13, 0},
+      // The killer dagger: rows 7 to 13 (8 and 10 while a dagger waits).
+      {5, "killerdagger", "stand", L, -1, true, false, false, "killerdagger_l0", 1, -4},
+      {5, "killerdagger", "stand", L, -1, false, false, false, "dagger_l", 1, -4},
+      {5, "killerdagger", "avoid", L, -1, true, false, false, "killerdagger_l0", 10, -4},
+      {5, "killerdagger", "avoid", L, -1, false, false, false, "dagger_l", 10, -4},
+      {5, "killerdagger", "dagger_l", NONE, -1, false, true, false, "killerdagger_r0", 6, -4},
+      {5, "killerdagger", "dagger_l1", NONE, -1, false, true, false, "killerdagger_r0", 6, -4},
+      {5, "killerdagger", "killerdagger_r0", NONE, -1, false, false, false, "killerdagger_r1", 71,
+       -2},
+      // More than 3.0 s counted from the frame after it was entered.
+      {5, "killerdagger", "killerdagger_r1", NONE, -1, false, false, false, "stand", 92, -4},
+      // A plain dagger has no cross row: dagger_l runs to its end.
+      {5, "iron", "dagger_l", NONE, -1, false, true, false, "stand", 71, -8},
+      // Gersk's four of a kind (row 69) needs the guard flag; krando has no such row.
+      {7, "gersk", "onehandsword_l3", L, -1, false, false, true, "four_of_a_kind", 20, -8},
+      {7, "gersk", "onehandsword_l3", L, -1, false, false, false, "stand", 71, -8},
+      {7, "krando", "onehandsword_l3", L, -1, false, false, true, "stand", 71, -8},
+      // The doll: rows 49, 50 and 74.
+      {6, "iron", "doll_r", R, -1, false, false, false, "doll_r1", 3, -4},
+      {6, "iron", "doll_r1", R, -1, false, false, false, "doll_r1", 8, 0},
+      {6, "iron", "doll_l", L, 5, false, false, false, "doll_l1", 6, 0},
+      // The bow's charge: rows 71 to 73.
+      {1, "iron", "shot", R, -1, false, false, false, "chargeshot0", 18, -4},
+      {1, "iron", "chargeshot0", R, -1, false, false, false, "chargeshot1", 71, -1},
+      {1, "iron", "chargeshot1", R, 20, false, false, false, "chargeshot2", 21, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.from + " -> " + c.to);
+    trace.clear();
+    if (fighter) fighter->leave();
+    Switch free{c.free}, cross{c.cross}, level{true}, reset{true};
+    AttackChainSource s;
+    s.type = c.type;
+    s.key = c.key;
+    s.entries = qel::playerEntries(c.type, c.key);
+    if (std::string_view(c.key) == "killerdagger") {
+      s.daggerFree = free.predicate();
+      s.daggerCross = cross.predicate();
+    }
+    if (std::string_view(c.key) == "sotobaff") {
+      s.sotobaLevel = level.predicate();
+      s.sotobaReset = reset.predicate();
+    }
+    build(std::move(s));
+    fighter->timer.update({fighter->animationIndex(c.from), 0.0});
+    double last = 0.0;
+    double leftAtTime = NAN;
+    for (int k = 0; k < 120 && std::isnan(leftAtTime); ++k) {
+      if (c.guard) fighter->collision.result |= qel::CollisionResult::guarded;
+      const bool down = c.button != NONE && (c.held < 0 || k < c.held);
+      step(down ? std::set<uint32_t>{c.button} : std::set<uint32_t>{});
+      const Step& now = trace.back();
+      // killerdagger_r1 wraps at its end and goes on: only a row into the
+      // same animation counts a time set back.
+      const bool again = std::string_view(c.to) == c.from && now.time < last;
+      if (now.name != c.from || again) {
+        EXPECT_EQ(now.name, c.to);
+        EXPECT_NEAR(now.time, c.start / 30.0, 1e-9) << "the start frame";
+        leftAtTime = double(k + 1) * DT;  // frames spent in `from`, wraps included
+      }
+      last = now.time;
+    }
+    ASSERT_FALSE(std::isnan(leftAtTime)) << "never left " << c.from;
+    expectFrame(leftAtTime, c.frame);
+    if (std::string_view(c.to) == "shotsotoba0") EXPECT_GT(level.calls, 0) << "the level is taken";
+  }
 }
 
 }  // namespace
