@@ -8,8 +8,10 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "qel/players/effects.h"
+#include "qel/players/tirmo.h"
 #include "tests/qel/players/weapon_fixture.h"
 #include "wux/system/gameloop.h"
 #include "wux/video/camera.h"
@@ -119,6 +121,37 @@ TEST_F(EffectsTest, PotionSparkleSoundsAndItsEmittersRepeatTheTetrahedron) {
     const Vector3 p = qel::TETRAHEDRON[i % 4] * 0.5f;
     EXPECT_EQ(second[i].position, p);
     EXPECT_EQ(second[i].velocity, Vector3(4.0f * p.x, 2.0f * p.y, 0.0f));
+  }
+}
+
+TEST_F(EffectsTest, TheFostrabellinBurstSoundsAtEveryStartAndTheSmallSparksAreSilent) {
+  Animator* fighter = owner(10);
+  // The sounds played from call `from` on, by file name.
+  auto played = [](size_t from) {
+    std::vector<std::string> files;
+    for (size_t k = from; k < recording::calls.size(); ++k) {
+      const auto& c = recording::calls[k];
+      if (c.name != "playSound") continue;
+      std::string file = "?";
+      for (const auto& load : recording::calls)
+        if (load.name == "loadSound" && load.sound == c.sound) file = load.text;
+      files.push_back(file.substr(file.rfind('/') + 1));
+    }
+    return files;
+  };
+  recording::reset();
+  for (int32_t kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    const size_t from = recording::calls.size();
+    Animator* sparks = qel::createFostrabellinSpark(kind, fighter);
+    for (int run = 1; run <= 2; ++run) {
+      sparks->enter(fighter->position);
+      // Born over 0.125 s, each living 0.5 s.
+      EXPECT_NEAR(framesUntilGone(sparks), 0.625 * 32.0, 1.5);
+    }
+    const std::vector<std::string> expected =
+        kind == 0 ? std::vector<std::string>{"ougi.wav", "ougi.wav"} : std::vector<std::string>{};
+    EXPECT_EQ(played(from), expected);
   }
 }
 

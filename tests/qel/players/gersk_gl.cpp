@@ -1,6 +1,6 @@
 // The gersk specials: the fire swing's three rings, the dokan's one
 // hurting beam, the four-of-a-kind copies' retreat speeds; and the pirrak
-// stone's damage growing with its flight.
+// stone's damage growing with its flight, and its loss in a broken wind-up.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -131,6 +131,29 @@ TEST_F(GerskTest, ThePirrakHitsHarderTheLongerItFliesAndEndsAfterFiveSeconds) {
   EXPECT_GT(stone->position.y, 55.0f);
   frames(20);
   EXPECT_EQ(stone->useCount, 0);
+}
+
+TEST_F(GerskTest, APirrakThrowerKnockedBackInTheWindUpLosesTheStoneUnthrown) {
+  Animator* a = owner(40, {{"stand", 1.0}, {"onehandsword_r", 2.0}, {"knockback", 1.0}});
+  a->timer.update({a->animationIndex("onehandsword_r"), 0.0});
+  Animator* victim = target(Vector3(0.0f, 0.5f + 0.625f + 0.7f, 0.7f));
+  frames(2);
+  Animator* stone = qel::createPirrakShot(a);
+  stone->enterWithAnimator(a);
+  const int32_t run = stone->timer.indexOf("run");
+  frames(10);
+  ASSERT_GT(stone->useCount, 0);
+  EXPECT_NE(stone->timer.position.index, run) << "still on the sword";
+  a->timer.update({a->animationIndex("knockback"), 0.0});
+  int live = 0;
+  for (int f = 0; f < 60; ++f) {
+    frame();
+    if (stone->useCount == 0) break;
+    ++live;
+    EXPECT_NE(stone->timer.position.index, run) << "it never flies, so no flight burst";
+  }
+  EXPECT_LE(live, 1) << "it goes with the thrower's wind-up";
+  EXPECT_EQ(victim->life.value, 1000u) << "and hurts nobody";
 }
 
 }  // namespace
