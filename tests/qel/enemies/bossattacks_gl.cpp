@@ -2,7 +2,8 @@
 // along its trails and ends in the frame of the boss's knock-back, its
 // spanner pool stops at four; the slap effects and the held pumpkin end
 // with the boss's animation, and shortening the pumpkin's throw changes only
-// its own clock; a water bullet whose fairy is knocked back never flies.
+// its own clock; a water bullet whose fairy is knocked back never flies; the
+// leaf bullet's flight and share of the attack; the fire ball's burn.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,6 +251,72 @@ TEST_F(BossAttacksTest, GorviBulletFliesASecondThenShrinksAway) {
   EXPECT_NEAR(frames / 60.0, 1.25, 3.0 / 60.0);
   const Vector3 d = bullet->position - start;
   EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), 10.0f, 0.3f);
+}
+
+// A fairy stand-in in "attack1" with the given attack value, standing still
+// at the origin and facing +y.
+Animator* standInFairy(wux::system::Scene& scene, int32_t attack) {
+  Animator* fairy = Animator::create(scene, nullptr, "attack1",
+                                     qeltest::table({{"stand", 1.0}, {"attack1", 10.0}}),
+                                     qel::characterController(0.4f, 1.4f));
+  qel::Animator::Starter s;
+  s.position = Vector3(0.0f, 0.0f, 0.7f);
+  s.group = qel::CollisionGroup::enemies;
+  fairy->enter(&s);
+  fairy->attack.damage = attack;
+  return fairy;
+}
+
+TEST_F(BossAttacksTest, LeafBulletFormsThenFliesAndHitsForThreeQuartersOfTheFairysAttack) {
+  Animator* fairy = standInFairy(*scene, 40);
+  Animator* bullet = qel::createLeafBullet(fairy);
+  enterAt(bullet, fairy);
+  std::vector<std::string> seen;
+  for (int frames = 0; bullet->useCount > 0 && frames < 400; ++frames) {
+    step();
+    if (seen.empty() || seen.back() != animationOf(bullet)) seen.push_back(animationOf(bullet));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"wb_start", "wb", "wb_end"}));
+
+  // A player ahead: the first touch ends the flight with 3/4 of 40.
+  Animator* player = dummyPlayer(Vector3(0.0f, 4.0f, 0.7f));
+  player->regist.knockbackRate = 0.0f;
+  enterAt(bullet, fairy);
+  std::string at;
+  for (int frames = 0; player->life.value == player->life.max && frames < 400; ++frames) {
+    step();
+    at = animationOf(bullet);
+  }
+  EXPECT_EQ(player->life.max - player->life.value, 30u);
+  EXPECT_EQ(at, "wb") << "it hits in flight";
+  // The touch ends the flight once the bullet's 8/30 s hit-stop is over.
+  const Vector3 hitAt = bullet->position;
+  steps(int(8.0 / 30.0 / loop->deltaTime()) + 2);
+  EXPECT_TRUE(bullet->useCount == 0 || animationOf(bullet) == "wb_end") << animationOf(bullet);
+  // At most the step of the frame that met the player (10 units a second).
+  EXPECT_LE(bullet->position.y - hitAt.y, 10.0f * float(loop->deltaTime()) + 0.01f)
+      << "it flies no farther";
+}
+
+TEST_F(BossAttacksTest, FireBallBurnsOncePerSecondAheadOfTheFairyAndEndsWithAttack1) {
+  Animator* fairy = standInFairy(*scene, 40);
+  Animator* player = dummyPlayer(Vector3(0.0f, 0.7f + 0.6f, 0.7f));
+  player->regist.knockbackRate = 0.0f;  // it stays in the fire
+  Animator* ball = qel::createFireFairyBullet(fairy);
+  enterAt(ball, fairy);
+  step();
+  EXPECT_NEAR(ball->position.y, 0.7f, 0.05f) << "0.7 ahead of the fairy";
+  // 3 s in the fire: a hit at its start and one after each second of the
+  // ball's clock, which stands still for the 8/30 s hit-stop of each hit
+  // (at 0, 1.27 and 2.53 s).
+  const double seconds = 3.0;
+  steps(int(seconds / loop->deltaTime()));
+  EXPECT_EQ(player->life.max - player->life.value, 3u * 40u);
+  EXPECT_GE(ball->useCount, 1);
+  fairy->timer.update({fairy->animationIndex("stand"), 0.0});
+  step();
+  step();
+  EXPECT_EQ(ball->useCount, 0) << "it ends when the fairy leaves attack1";
 }
 
 }  // namespace
