@@ -3,9 +3,11 @@
 // spanner pool stops at four; the slap effects and the held pumpkin end
 // with the boss's animation, and shortening the pumpkin's throw changes only
 // its own clock; a water bullet whose fairy is knocked back never flies; the
-// leaf bullet's flight and share of the attack; the fire ball's burn.
+// leaf bullet's flight and share of the attack; the fire ball's burn; the
+// falling pillar's one shock wave.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -253,9 +255,9 @@ TEST_F(BossAttacksTest, GorviBulletFliesASecondThenShrinksAway) {
   EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y), 10.0f, 0.3f);
 }
 
-// A fairy stand-in in "attack1" with the given attack value, standing still
-// at the origin and facing +y.
-Animator* standInFairy(wux::system::Scene& scene, int32_t attack) {
+// A fairy or boss stand-in in "attack1" with the given attack value,
+// standing still at the origin and facing +y.
+Animator* standIn(wux::system::Scene& scene, int32_t attack) {
   Animator* fairy = Animator::create(scene, nullptr, "attack1",
                                      qeltest::table({{"stand", 1.0}, {"attack1", 10.0}}),
                                      qel::characterController(0.4f, 1.4f));
@@ -268,7 +270,7 @@ Animator* standInFairy(wux::system::Scene& scene, int32_t attack) {
 }
 
 TEST_F(BossAttacksTest, LeafBulletFormsThenFliesAndHitsForThreeQuartersOfTheFairysAttack) {
-  Animator* fairy = standInFairy(*scene, 40);
+  Animator* fairy = standIn(*scene, 40);
   Animator* bullet = qel::createLeafBullet(fairy);
   enterAt(bullet, fairy);
   std::vector<std::string> seen;
@@ -299,7 +301,7 @@ TEST_F(BossAttacksTest, LeafBulletFormsThenFliesAndHitsForThreeQuartersOfTheFair
 }
 
 TEST_F(BossAttacksTest, FireBallBurnsOncePerSecondAheadOfTheFairyAndEndsWithAttack1) {
-  Animator* fairy = standInFairy(*scene, 40);
+  Animator* fairy = standIn(*scene, 40);
   Animator* player = dummyPlayer(Vector3(0.0f, 0.7f + 0.6f, 0.7f));
   player->regist.knockbackRate = 0.0f;  // it stays in the fire
   Animator* ball = qel::createFireFairyBullet(fairy);
@@ -317,6 +319,44 @@ TEST_F(BossAttacksTest, FireBallBurnsOncePerSecondAheadOfTheFairyAndEndsWithAtta
   step();
   step();
   EXPECT_EQ(ball->useCount, 0) << "it ends when the fairy leaves attack1";
+}
+
+TEST_F(BossAttacksTest, AFallingPillarStartsItsShockWaveAtFrame41AndNeverRestartsARunningOne) {
+  Animator* boss = standIn(*scene, 40);
+  const size_t before = animators();
+  Animator* pillar = qel::createVirleshPlummendarFall(boss);
+  Animator* wave = qel::animatorRegistry(*scene).animators[before].get();  // built first
+  ASSERT_NE(wave, pillar);
+  qel::Animator::Starter s;
+  s.position = Vector3(3.0f, 2.0f, 0.0f);
+  s.orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));
+  s.group = qel::CollisionGroup::enemies;
+  pillar->enter(&s);
+  double firedAt = NAN;
+  for (int f = 0; f < 400 && std::isnan(firedAt); ++f) {
+    step();
+    if (wave->useCount > 0) firedAt = pillar->timer.position.time;
+  }
+  // Frame 41 of "attack1" is 40/30 s into the fall; the event fires in the
+  // step that starts at that time (or one step later, as the summed steps
+  // round), so the fall's clock reads one or two steps more.
+  const double dt = loop->deltaTime();
+  EXPECT_GE(firedAt, qel::f2t(41) + dt - 1e-9);
+  EXPECT_LE(firedAt, qel::f2t(41) + 2.0 * dt + 1e-9);
+  EXPECT_EQ(wave->position, s.position);
+  EXPECT_EQ(wave->orientation.front, s.orientation.front);
+  EXPECT_EQ(wave->group, s.group);
+
+  // A second fall elsewhere reaches frame 41 while the wave still runs: the
+  // wave is not started again and keeps its place and its clock.
+  steps(2);
+  const double waveTime = wave->timer.position.time;
+  pillar->position = Vector3(-3.0f, -2.0f, 0.0f);
+  pillar->timer.update({pillar->animationIndex("attack1"), qel::f2t(40)});
+  steps(4);
+  ASSERT_GT(wave->useCount, 0) << "the wave outlasts these frames";
+  EXPECT_EQ(wave->position, s.position);
+  EXPECT_GT(wave->timer.position.time, waveTime);
 }
 
 }  // namespace
