@@ -3,8 +3,10 @@
 // runs and beams, the full manager and the docked meshes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qel/players/dolls.h"
@@ -90,6 +92,70 @@ TEST_F(DollsTest, TheAimStaysAtTheCursorPointWhenNoEnemyIsFoundAndAnEmptyCellAim
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(*empty, Vector3(2.0f, 2.0f, 0.7f));
   frames(3);
+}
+
+// The unique dolls' own projectiles, each from the owner facing +y among
+// targets on the line ahead: which it reaches, what one hit deals and how
+// it pushes. The tembra beam flies 10 units, the inupindrel right dagger 40
+// and its left dagger stays 4 units ahead, dealing half the attack unless
+// charged.
+TEST_F(DollsTest, TheUniqueDollProjectilesReachAndStrikeAsTheirWeaponSays) {
+  struct Hits {
+    std::vector<int32_t> damage;
+  };
+  struct Case {
+    const char* name;
+    std::function<Animator*(Animator*)> make;
+    std::vector<float> reached, missed;  // distances ahead of the owner
+    int32_t damage;                      // of one hit, for an attack of 10
+    float knockback;
+  } cases[] = {
+      {"tembra beam", &qel::createUniqueLaser, {4.5f, 9.5f}, {12.5f}, 10, 4.0f},
+      {"inupindrel right", &qel::createInupindrelDaggerR, {4.5f, 9.5f, 30.0f}, {45.0f}, 10, 2.0f},
+      {"inupindrel left",
+       [](Animator* a) { return qel::createInupindrelDaggerL(0, a); },
+       {4.0f},
+       {9.0f},
+       5,
+       2.0f},
+      {"inupindrel left charged",
+       [](Animator* a) { return qel::createInupindrelDaggerL(1, a); },
+       {4.0f},
+       {9.0f},
+       10,
+       2.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Animator* a = player(10);
+    std::vector<std::pair<Animator*, Hits>> victims;
+    for (const auto* list : {&c.reached, &c.missed})
+      for (float y : *list) victims.push_back({target(Vector3(0.0f, y, 0.7f)), {}});
+    for (auto& [v, hits] : victims)
+      v->collision.handler = [h = &hits](Animator*, Animator::CollisionContext ctx) {
+        if (ctx.result != qel::CollisionResult::none) h->damage.push_back(ctx.damage);
+      };
+    frames(2);
+    Animator* shot = c.make(a);
+    EXPECT_FLOAT_EQ(shot->attack.knockback, c.knockback);
+    EXPECT_FLOAT_EQ(shot->attack.freeze, 0.0f);
+    Animator::Starter s = pose(a->position);
+    shot->enter(&s);
+    for (int f = 0; f < 32 * 5 && shot->useCount > 0; ++f) frame();
+    EXPECT_EQ(shot->useCount, 0) << "it ends by itself";
+    for (size_t k = 0; k < victims.size(); ++k) {
+      const std::vector<int32_t>& got = victims[k].second.damage;
+      if (k < c.reached.size()) {
+        EXPECT_FALSE(got.empty()) << "reaches " << c.reached[k];
+        for (int32_t d : got) EXPECT_EQ(d, c.damage) << "at " << c.reached[k];
+      } else {
+        EXPECT_TRUE(got.empty()) << "stops short of " << c.missed[k - c.reached.size()];
+      }
+    }
+    for (auto& [v, hits] : victims) v->terminate();
+    a->terminate();
+    frames(2);
+  }
 }
 
 class TabletsTest : public DollsTest {
