@@ -39,11 +39,14 @@ class BufferedArray {
   }
 
   // Empties the array; the storage stays.
-  void clear() {
+  void clear() { truncate(0); }
+  // Keeps the first n elements (all when there are fewer); the storage stays.
+  void truncate(uint32_t n) {
+    if (n >= size_) return;
     if constexpr (!std::is_trivially_destructible_v<T>) {
-      for (uint32_t i = 0; i < size_; ++i) buffer_[i] = T{};
+      for (uint32_t i = n; i < size_; ++i) buffer_[i] = T{};
     }
-    size_ = 0;
+    size_ = n;
   }
 
   // The elements in use, in insertion order; valid until the next add.

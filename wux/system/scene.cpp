@@ -34,7 +34,24 @@ constexpr GraphicContextState OPAQUE_MIDDLE{true, true, false, wux::video::LAYER
 constexpr GraphicContextState ALPHA_MIDDLE{false, false, true, wux::video::LAYER_MIDDLE};
 constexpr GraphicContextState ALPHA_SCREEN{false, true, true, wux::video::LAYER_SCREEN};
 
+template <class Items>
+void keepAll(Items& items) {
+  for (auto& item : items) item.kept = true;
+}
+
+template <class Items>
+void dropUnkeptOf(Items& items) {
+  // remove_if keeps the order of what stays and allocates nothing.
+  auto end = std::remove_if(items.begin(), items.end(), [](const auto& item) { return !item.kept; });
+  items.truncate(uint32_t(end - items.begin()));
+}
+
 }  // namespace
+
+void OpaqueMeshes::keep() { keepAll(items); }
+void OpaqueMeshes::dropUnkept() { dropUnkeptOf(items); }
+void AlphaMeshes::keep() { keepAll(items); }
+void AlphaMeshes::dropUnkept() { dropUnkeptOf(items); }
 
 void OpaqueMeshes::draw() {
   sortItems(items.array(), [](const Item& a, const Item& b) { return a.key < b.key; });
@@ -87,14 +104,19 @@ void Scene::fadeOut() {
 bool Scene::fadeOuted() const { return fadingOut && fade == 0.0f; }
 
 int32_t Scene::execute(int32_t) {
+  OpaqueMeshes* const queues[] = {&opaqueScreenMeshes, &alphaScreenMeshes, &opaqueFrontMeshes,
+                                  &opaqueMiddleLitMeshes, &opaqueMiddleUnlitMeshes};
+  // The update list's drawings are kept for the paused frames that follow;
+  // the second list queues its own again every frame.
   if (paused == 0) {
-    opaqueScreenMeshes.clear();
-    alphaScreenMeshes.clear();
-    opaqueFrontMeshes.clear();
-    opaqueMiddleLitMeshes.clear();
-    opaqueMiddleUnlitMeshes.clear();
+    for (OpaqueMeshes* q : queues) q->clear();
     alphaMeshes.clear();
     tasks.execute();
+    for (OpaqueMeshes* q : queues) q->keep();
+    alphaMeshes.keep();
+  } else {
+    for (OpaqueMeshes* q : queues) q->dropUnkept();
+    alphaMeshes.dropUnkept();
   }
   secondTasks.execute();
   return drawFrame();

@@ -43,10 +43,15 @@ class OpaqueMeshes {
   struct Item {
     int32_t key = 0;
     DrawCallable draw;
+    bool kept = false;  // queued by the update list: drawn again while paused
   };
   OpaqueMeshes() : items(128) {}
   void add(DrawCallable draw, int32_t key) { items.add(Item{key, std::move(draw)}); }
   void clear() { items.clear(); }
+  // Marks every queued drawing as kept.
+  void keep();
+  // Drops the drawings not kept, keeping the order of the others.
+  void dropUnkept();
   bool empty() const { return items.empty(); }
   uint32_t size() const { return items.size(); }
   // Sorts in place and calls each drawing once; drawings queued by a
@@ -63,12 +68,15 @@ class AlphaMeshes {
   struct Item {
     DrawCallable draw;
     wux::math::Vector3 position;
+    bool kept = false;  // as in OpaqueMeshes
   };
   AlphaMeshes() : items(128) {}
   void add(DrawCallable draw, const wux::math::Vector3& position) {
     items.add(Item{std::move(draw), position});
   }
   void clear() { items.clear(); }
+  void keep();
+  void dropUnkept();
   bool empty() const { return items.empty(); }
   uint32_t size() const { return items.size(); }
   void draw(const wux::video::Camera& camera);
@@ -99,7 +107,9 @@ class Scene {
   virtual void fadeOut();
   virtual bool fadeOuted() const;
   // One frame: update list unless paused, second list, drawing. −1 once the
-  // scene has ended, else 1.
+  // scene has ended, else 1. A paused frame draws what the update list
+  // queued in the last unpaused frame and what the second list queued in
+  // this one, each once.
   virtual int32_t execute(int32_t = 0);
   // Queues a drawing by the material's queue, blend mode and lighting.
   virtual void draw(const wux::video::Material* material, DrawCallable draw, int32_t key);

@@ -262,23 +262,28 @@ TEST_F(SceneTest, RoutingAndPassOrder) {
 TEST_F(SceneTest, PausedScenesRedrawTheLastQueuedFrameAndRunOnlyTheSecondList) {
   Scene scene(loop);
   scene.fade = 0.0f;
-  Material m;
-  m.queue = 0;
-  int updates = 0, seconds = 0, oldDrawings = 0, pausedDrawings = 0;
+  Material screen, front;
+  screen.queue = wux::video::QUEUE_SCREEN;
+  front.queue = wux::video::QUEUE_FRONT;
+  int updates = 0, seconds = 0, oldDrawings = 0;
+  int secondDrawings[3] = {0, 0, 0};  // screen, front, translucent world
   scene.tasks.add(
       [&](int32_t) {
         ++updates;
         scene.draw(
-            &m, [&] { ++oldDrawings; }, 0);
+            &screen, [&] { ++oldDrawings; }, 0);
         return 0;
       },
       0);
+  // A menu of the second list: it queues its windows every frame.
   scene.secondTasks.add(
       [&](int32_t) {
         ++seconds;
-        if (scene.paused != 0)
-          scene.draw(
-              &m, [&] { ++pausedDrawings; }, 0);
+        scene.draw(
+            &screen, [&] { ++secondDrawings[0]; }, 1);
+        scene.draw(
+            &front, [&] { ++secondDrawings[1]; }, 0);
+        scene.alphaMeshes.add([&] { ++secondDrawings[2]; }, Vector3(0.0f, 5.0f, 0.0f));
         return 0;
       },
       0);
@@ -286,12 +291,20 @@ TEST_F(SceneTest, PausedScenesRedrawTheLastQueuedFrameAndRunOnlyTheSecondList) {
   EXPECT_EQ(updates, 2);
   EXPECT_EQ(oldDrawings, 2);
   scene.paused = 1;
-  runFrames(scene, 3);
+  for (int frame = 1; frame <= 30; ++frame) {
+    SCOPED_TRACE("paused frame " + std::to_string(frame));
+    runFrames(scene, 1);
+    EXPECT_EQ(oldDrawings, 2 + frame) << "the last unpaused frame's drawing, once";
+    for (int drawn : secondDrawings) EXPECT_EQ(drawn, 2 + frame) << "once per frame";
+    EXPECT_EQ(scene.opaqueScreenMeshes.size(), 2u);
+  }
   EXPECT_EQ(updates, 2);
-  EXPECT_EQ(seconds, 5);
-  EXPECT_EQ(oldDrawings, 5);
-  // Each paused frame adds one more to the kept queue: 1 + 2 + 3 calls.
-  EXPECT_EQ(pausedDrawings, 6);
+  EXPECT_EQ(seconds, 32);
+  scene.paused = 0;
+  runFrames(scene, 1);
+  EXPECT_EQ(updates, 3);
+  EXPECT_EQ(oldDrawings, 33);
+  for (int drawn : secondDrawings) EXPECT_EQ(drawn, 33);
 }
 
 struct World {
