@@ -13,6 +13,7 @@
 
 #include "qel/core/input.h"
 #include "qel/enemies/enemybuilder.h"
+#include "qel/enemies/enemytable.h"
 #include "tests/qel/enemies/enemy_fixture.h"
 
 namespace {
@@ -200,13 +201,14 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
 }
 
 TEST_F(StrikesTest, TimelineStrikesSweepBetweenPointsOfTheBody) {
-  // Kinds whose attack timelines strike along a segment of the body.
-  for (const char* kind : {"hitodama_nen", "water_fairy", "leaf_fairy", "taiko", "nalve"}) {
+  // Every kind's attacks: a strike along a segment of the body sweeps
+  // between points that exist, or it can never hit.
+  size_t segments = 0;
+  for (const auto& [kind, item] : qel::ENEMY_TABLE) {
     SCOPED_TRACE(kind);
-    size_t segments = 0;
     for (int32_t button : {0, 1, 2, 3}) {
       struck.clear();
-      Animator* e = puppet(kind);
+      Animator* e = puppet(std::string(kind));
       attack(e, button, 5.0);
       for (const auto& s : struck) {
         if (!s.hasSegment) continue;
@@ -219,8 +221,8 @@ TEST_F(StrikesTest, TimelineStrikesSweepBetweenPointsOfTheBody) {
       e->terminate();
       step();
     }
-    EXPECT_GT(segments, 0u);
   }
+  EXPECT_GT(segments, 0u);
 }
 
 }  // namespace

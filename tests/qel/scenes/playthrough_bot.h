@@ -139,6 +139,10 @@ struct Bot {
     }
     Animator* a = lead();
     if (a == nullptr) return;
+    // The run proves the way from the title to a saved drop, not the bot's
+    // fighting: its fighter cannot be hit (as a guest is for its first two
+    // seconds), so no enemy knocks it away from the drop.
+    a->regist.invincibility = 1.0f;
     auto& drops = qel::dropItemList(*a->scene).dropped;
     if (!drops.empty()) {
       sawDrop = true;
