@@ -102,6 +102,15 @@ TEST_F(StrikesTest, TrailsStrikeAlongTheirWindowWithHalfTheBladeAsRadius) {
 
 TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond) {
   constexpr float PI = std::numbers::pi_v<float>;
+  // What a focus strike sweeps: its sphere, its window, its knock-back
+  // angle and, for a segment, the two ends in the striker's frame.
+  struct Sweep {
+    float radius, end, angle;
+    bool segment;
+    Vector3 p1, p2;
+  };
+  // The short arm's reach that wolb, vaskurn and pindrel share.
+  const Sweep arm{1.1f, float(qel::f2t(10)), 0.0f, true, {0, 0.5f, 0}, {0, 1.1f, 0}};
   // The button starts the attack; a case without one (−1) enters its
   // animation directly, as the ride or the charge before it would.
   struct Case {
@@ -109,62 +118,23 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     int32_t button;
     double seconds;
     const char* animation;
-    float radius, end, angle;
-    bool segment;
-    Vector3 p1, p2;
+    Sweep sweep;
   } cases[] = {
-      {"hendrel", -1, 0.02, "attack0_straight", 1.0f, 100.0f, 0.0f, false, {}, {}},
-      {"wolb",
-       0,
-       0.2,
-       "attack_l",
-       1.1f,
-       float(qel::f2t(10)),
-       0.0f,
-       true,
-       {0, 0.5f, 0},
-       {0, 1.1f, 0}},
-      {"vaskurn",
-       0,
-       0.2,
-       "attack_l",
-       1.1f,
-       float(qel::f2t(10)),
-       0.0f,
-       true,
-       {0, 0.5f, 0},
-       {0, 1.1f, 0}},
+      {"hendrel", -1, 0.02, "attack0_straight", {1.0f, 100.0f, 0.0f, false, {}, {}}},
+      {"wolb", 0, 0.2, "attack_l", arm},
+      {"vaskurn", 0, 0.2, "attack_l", arm},
       {"giga_dammerl",
        -1,
        0.05,
        "attack2_run",
-       2.2f,
-       float(qel::f2t(100)),
-       0.0f,
-       true,
-       {0, 0.5f, -1.0f},
-       {0, 3.087f, -1.0f}},
-      {"usagi", 0, 1.0, "attack1", 1.1f, float(qel::f2t(10)), PI / 2.0f, false, {}, {}},
+       {2.2f, float(qel::f2t(100)), 0.0f, true, {0, 0.5f, -1.0f}, {0, 3.087f, -1.0f}}},
+      {"usagi", 0, 1.0, "attack1", {1.1f, float(qel::f2t(10)), PI / 2.0f, false, {}, {}}},
       {"maid_fairy",
        0,
        1.0,
        "attack1",
-       0.5f,
-       float(qel::f2t(100)),
-       0.0f,
-       true,
-       {0, 0.5f, 0},
-       {0, 1.0f, 0}},
-      {"pindrel",
-       0,
-       0.2,
-       "attack_l",
-       1.1f,
-       float(qel::f2t(10)),
-       0.0f,
-       true,
-       {0, 0.5f, 0},
-       {0, 1.1f, 0}},
+       {0.5f, float(qel::f2t(100)), 0.0f, true, {0, 0.5f, 0}, {0, 1.0f, 0}}},
+      {"pindrel", 0, 0.2, "attack_l", arm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -180,20 +150,21 @@ TEST_F(StrikesTest, FocusStrikesStartWithTheirAnimationAndReHitEightTimesASecond
     ASSERT_EQ(struck.size(), 1u);
     const auto& s = struck[0].source;
     EXPECT_EQ(struck[0].animation, c.animation);
-    EXPECT_FLOAT_EQ(s.radius, c.radius);
+    const Sweep& w = c.sweep;
+    EXPECT_FLOAT_EQ(s.radius, w.radius);
     EXPECT_DOUBLE_EQ(s.start, 0.0);
-    EXPECT_NEAR(s.end, c.end, 1e-6);
+    EXPECT_NEAR(s.end, w.end, 1e-6);
     EXPECT_EQ(s.hitRate, 8u);
     EXPECT_FLOAT_EQ(s.attack.freeze, 8.0f / 30.0f);
     EXPECT_FLOAT_EQ(s.attack.knockback, 10.0f);
-    EXPECT_FLOAT_EQ(s.attack.angle, c.angle);
+    EXPECT_FLOAT_EQ(s.attack.angle, w.angle);
     EXPECT_EQ(s.damage.numerator, 1);
-    EXPECT_EQ(struck[0].hasSegment, c.segment);
-    if (c.segment) {
-      EXPECT_FLOAT_EQ(struck[0].from.y, c.p1.y);
-      EXPECT_FLOAT_EQ(struck[0].from.z, c.p1.z);
-      EXPECT_FLOAT_EQ(struck[0].to.y, c.p2.y);
-      EXPECT_FLOAT_EQ(struck[0].to.z, c.p2.z);
+    EXPECT_EQ(struck[0].hasSegment, w.segment);
+    if (w.segment) {
+      EXPECT_FLOAT_EQ(struck[0].from.y, w.p1.y);
+      EXPECT_FLOAT_EQ(struck[0].from.z, w.p1.z);
+      EXPECT_FLOAT_EQ(struck[0].to.y, w.p2.y);
+      EXPECT_FLOAT_EQ(struck[0].to.z, w.p2.z);
     }
     e->terminate();
     step();
