@@ -4,11 +4,13 @@
 // with the boss's animation, and shortening the pumpkin's throw changes only
 // its own clock; a water bullet whose fairy is knocked back never flies; the
 // leaf bullet's flight and share of the attack; the fire ball's burn; the
-// falling pillar's one shock wave.
+// falling pillar's one shock wave; nuvra's snaking leaf bullet.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "qel/core/input.h"
@@ -357,6 +359,37 @@ TEST_F(BossAttacksTest, AFallingPillarStartsItsShockWaveAtFrame41AndNeverRestart
   ASSERT_GT(wave->useCount, 0) << "the wave outlasts these frames";
   EXPECT_EQ(wave->position, s.position);
   EXPECT_GT(wave->timer.position.time, waveTime);
+}
+
+TEST_F(BossAttacksTest, NuvraLeafBulletSnakesSidewaysAsItFliesThenShrinksAway) {
+  Animator* boss = standIn(*scene, 40);
+  constexpr float AMPLITUDE = 1.5f;
+  Animator* bullet = qel::createNuvraneBullet(AMPLITUDE, boss);
+  enterAt(bullet, boss);
+  const Vector3 start = bullet->position, front = bullet->orientation.front,
+                right = bullet->orientation.right;
+  // Where it is after t seconds: 5 units a second ahead, swinging to the
+  // side by the amplitude with a period of 2 s.
+  auto offsets = [&] {
+    const Vector3 d = bullet->position - start;
+    return std::pair<float, float>{d.x * front.x + d.y * front.y, d.x * right.x + d.y * right.y};
+  };
+  const double dt = loop->deltaTime();
+  steps(int(0.5 / dt));
+  auto [ahead, aside] = offsets();
+  EXPECT_NEAR(ahead, 2.5f, 0.15f);
+  EXPECT_NEAR(aside, AMPLITUDE, 0.15f);
+  steps(int(1.0 / dt));
+  std::tie(ahead, aside) = offsets();
+  EXPECT_NEAR(ahead, 7.5f, 0.15f);
+  EXPECT_NEAR(aside, -AMPLITUDE, 0.15f);
+  // 2.0 s of flight, then 0.25 s shrinking.
+  int frames = 0;
+  while (bullet->useCount > 0 && frames < 200) {
+    step();
+    ++frames;
+  }
+  EXPECT_NEAR((1.5 + frames * dt), 2.25, 3.0 * dt);
 }
 
 }  // namespace
