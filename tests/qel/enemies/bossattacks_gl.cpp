@@ -4,7 +4,8 @@
 // with the boss's animation, and shortening the pumpkin's throw changes only
 // its own clock; a water bullet whose fairy is knocked back never flies; the
 // leaf bullet's flight and share of the attack; the fire ball's burn; the
-// falling pillar's one shock wave; nuvra's snaking leaf bullet.
+// falling pillar's one shock wave; nuvra's snaking leaf bullet; vaskurn's
+// carried snowman.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -390,6 +391,49 @@ TEST_F(BossAttacksTest, NuvraLeafBulletSnakesSidewaysAsItFliesThenShrinksAway) {
     ++frames;
   }
   EXPECT_NEAR((1.5 + frames * dt), 2.25, 3.0 * dt);
+}
+
+TEST_F(BossAttacksTest, VaskurnCarriesItsSnowmanAlongTheThrowAndLetsItGoAfterFrame20) {
+  Animator* boss = standIn(*scene, 40);
+  boss->orientation.lookat(Vector3(1.0f, 0.0f, 0.0f));  // the carry turns with the boss
+  Animator* snowman = qel::createVaskurnSnowman(boss);
+  enterAt(snowman, boss);
+  const int32_t throwing = boss->animationIndex("attack1");
+  // The carry path: times of the boss's animation (frames 3, 4, 10, 19 and
+  // 20) and offsets in the boss's frame (ahead, up).
+  struct Key {
+    double time;
+    float ahead, up;
+  } keys[] = {{2.0 / 30.0, 0.954f, -0.356f},
+              {3.0 / 30.0, 0.065f, 1.038f},
+              {9.0 / 30.0, -0.682f, 0.82f},
+              {18.0 / 30.0, -0.562f, 0.863f},
+              {19.0 / 30.0, -0.073f, 1.038f}};
+  for (double time : {0.08, 0.2, 0.45, 0.605}) {
+    SCOPED_TRACE(time);
+    boss->timer.update({throwing, time});
+    step();
+    ASSERT_EQ(animationOf(snowman), "stand") << "still carried";
+    // Where the path puts it at the boss's time (the boss's step comes first).
+    const double t = boss->timer.position.time;
+    size_t i = 1;
+    while (i + 1 < std::size(keys) && keys[i].time <= t) ++i;
+    const double k = (keys[i].time - t) / (keys[i].time - keys[i - 1].time);
+    const float ahead = float(keys[i - 1].ahead * k + keys[i].ahead * (1.0 - k));
+    const float up = float(keys[i - 1].up * k + keys[i].up * (1.0 - k));
+    const Vector3 d = snowman->position - boss->position;
+    EXPECT_NEAR(d.x, ahead, 0.01f);
+    EXPECT_NEAR(d.y, 0.0f, 0.01f);
+    EXPECT_NEAR(d.z, up, 0.01f);
+    EXPECT_EQ(snowman->orientation.front, boss->orientation.front);
+  }
+  // Past the last key (frame 20) it is let go and flies on its own.
+  boss->timer.update({throwing, 0.64});
+  steps(2);
+  EXPECT_EQ(animationOf(snowman), "run");
+  const Vector3 from = snowman->position;
+  steps(int(0.5 / loop->deltaTime()));
+  EXPECT_NEAR(snowman->position.x - from.x, 5.0f, 0.2f) << "10 units a second along the throw";
 }
 
 }  // namespace
