@@ -158,6 +158,63 @@ TEST_F(DollsTest, TheUniqueDollProjectilesReachAndStrikeAsTheirWeaponSays) {
   }
 }
 
+// The left doll's charge: the full-charge glow starts with its sound once
+// the charge time has passed in "doll_l", lasts while the player stays in
+// it, and never shows for a player who leaves it earlier.
+TEST_F(DollsTest, TheFullChargeGlowStartsAfterTheChargeTimeAndLastsWhileDollLDoes) {
+  const double dt = loop->deltaTime();
+  // Calls of the charge sound since call `from`.
+  auto chargeSounds = [](size_t from) {
+    int n = 0;
+    for (size_t k = from; k < recording::calls.size(); ++k) {
+      const auto& c = recording::calls[k];
+      if (c.name != "playSound") continue;
+      for (const auto& load : recording::calls)
+        if (load.name == "loadSound" && load.sound == c.sound &&
+            load.text.find("volmitar/l/charge.wav") != std::string::npos)
+          ++n;
+    }
+    return n;
+  };
+  recording::reset();
+  for (double chargeTime : {0.5, 1.0}) {
+    SCOPED_TRACE(chargeTime);
+    Animator* a = player(10);
+    a->timer.update({a->animationIndex("doll_l"), 0.0});
+    const size_t from = recording::calls.size();
+    Animator* charging = qel::createDollLChargeEffect(chargeTime, a);
+    charging->enter(a->position);
+    int charged = 0;
+    while (chargeSounds(from) == 0 && charged < 100) {
+      frame();
+      ++charged;
+    }
+    EXPECT_NEAR(charged * dt, chargeTime, 1.5 * dt) << "the glow starts after the charge time";
+    Animator* glow = qel::animatorRegistry(*scene).animators.back().get();
+    ASSERT_NE(glow, charging);
+    frames(20);
+    EXPECT_GT(glow->useCount, 0) << "it lasts while doll_l does";
+    EXPECT_EQ(chargeSounds(from), 1);
+    a->timer.update({a->animationIndex("stand"), 0.0});
+    frames(2);
+    EXPECT_EQ(glow->useCount, 0) << "it ends with doll_l";
+    EXPECT_EQ(charging->useCount, 0);
+    a->terminate();
+    frames(2);
+  }
+  // Left before the charge time: no glow.
+  Animator* a = player(10);
+  a->timer.update({a->animationIndex("doll_l"), 0.0});
+  const size_t from = recording::calls.size();
+  Animator* charging = qel::createDollLChargeEffect(1.0, a);
+  charging->enter(a->position);
+  frames(int(0.5 / dt));
+  a->timer.update({a->animationIndex("stand"), 0.0});
+  frames(int(1.0 / dt));
+  EXPECT_EQ(chargeSounds(from), 0);
+  EXPECT_EQ(charging->useCount, 0);
+}
+
 class TabletsTest : public DollsTest {
  protected:
   void SetUp() override {
