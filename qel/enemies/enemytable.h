@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "qel/core/animator.h"
+#include "qel/state/enemylife.h"
 #include "qel/updaters/movement.h"
 
 namespace qel {
@@ -63,9 +64,6 @@ bool isEnemyKind(std::string_view name);
 // The giants: four times the life and armour of other bosses.
 bool isGiant(std::string_view name);
 
-// Base life of a level: 32 << rank up to rank 4, then rank² × 81 (halved
-// for ranks 5 and 6); saturated at the top of uint32.
-uint32_t enemyLife(uint32_t rank);
 // Life of an enemy: enemyLife × 8 (boss) or 4 (strong) × 4 (giant), saturated.
 uint32_t enemyMaxLife(uint32_t rank, const EnemySourceItem& item, std::string_view name);
 // Attack value: 8 << rank up to rank 4, else enemyLife / 5; at most INT32_MAX.
