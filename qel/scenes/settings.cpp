@@ -47,7 +47,7 @@ std::string_view volumeKey(AudioChannel channel) {
 
 void setInitialVolume(AudioChannel channel, wux::system::Config& config) {
   const std::string_view key = volumeKey(channel);
-  const int32_t level = config.get(key, DEFAULT_VOLUME_LEVEL);
+  const int32_t level = config.get(key, DEFAULT_VOLUME_LEVEL, 0, int32_t(VOLUME_LEVELS) - 1);
   config.set(key, level);
   if (channel == AudioChannel::bgm)
     wux::audio::Music::setVolume(toVolume(uint32_t(level)));

@@ -5,7 +5,7 @@
 // one per process, read and written by the start-up, the settings menus and
 // the action scene; main thread only. Configured values are untrusted: a
 // joystick number past the last one names no present joystick, and a
-// volume level is turned into a gain the audio layer clamps.
+// volume level outside the levels gives way to the default.
 #pragma once
 
 #include <array>
@@ -51,8 +51,8 @@ float toVolume(uint32_t level);
 enum class AudioChannel { bgm, se };
 // "volume.bgm" or "volume.se".
 std::string_view volumeKey(AudioChannel channel);
-// Sets the music (or effect) volume from the configured level (default 2)
-// and writes the level back as read.
+// Sets the music (or effect) volume from the configured level (default 2;
+// a level outside 0 ... 5 gives way to it) and writes the level back.
 void setInitialVolume(AudioChannel channel, wux::system::Config& config);
 
 // For players 0..3, "player.input<n>.isJoystick" then "player.input<n>.index":

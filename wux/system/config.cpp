@@ -6,11 +6,19 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace wux::system {
 
-using wux::file::FormatError;
 using wux::file::Path;
+
+int32_t Config::get(std::string_view key, int32_t defaultValue, int32_t least,
+                    int32_t most) const {
+  const int32_t value = get(key, defaultValue);
+  if (value >= least && value <= most) return value;
+  replaceUnusable(key, std::to_string(defaultValue));
+  return defaultValue;
+}
 
 ConfigFile::ConfigFile(std::string_view applicationName)
     : ConfigFile(wux::file::toPath("$HOME/." + std::string(applicationName) + "/config.txt")) {}
@@ -94,14 +102,30 @@ std::string ConfigFile::get(std::string_view key, std::string_view defaultValue)
 
 namespace {
 
-// The conversion's own message, prefixed with where the bad value stands.
+// The converted value, or nothing when the text does not convert.
 template <class Convert>
-auto convert(const Path& path, std::string_view key, const std::string& value, Convert conversion) {
+auto convert(const std::string& value, Convert conversion)
+    -> std::optional<decltype(conversion(value))> {
   try {
     return conversion(value);
-  } catch (const std::exception& e) {
-    throw FormatError(path.path, std::string(key) + ": " + e.what());
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
+}
+
+// A value as a terminal may show it: control bytes and quotation marks as \xNN.
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+      shown += escaped;
+    } else {
+      shown += char(c);
+    }
+  }
+  return shown;
 }
 
 // A value that rounds past float's range means infinity.
@@ -117,22 +141,42 @@ float toFloat(long double value) {
 int32_t ConfigFile::get(std::string_view key, int32_t defaultValue) const {
   const std::string* value = find(key);
   if (!value) return defaultValue;
-  return convert(path, key, *value, [](const std::string& v) {
-    return static_cast<int32_t>(wux::text::toInteger(v));
-  });
+  if (auto number = convert(*value, [](const std::string& v) { return wux::text::toInteger(v); }))
+    return *number;
+  replaceUnusable(key, std::to_string(defaultValue));
+  return defaultValue;
 }
 
 uint32_t ConfigFile::get(std::string_view key, uint32_t defaultValue) const {
   const std::string* value = find(key);
   if (!value) return defaultValue;
-  return convert(path, key, *value, [](const std::string& v) { return wux::text::toUnsigned(v); });
+  if (auto number = convert(*value, [](const std::string& v) { return wux::text::toUnsigned(v); }))
+    return *number;
+  // Written back as set() writes a uint.
+  replaceUnusable(key, std::to_string(static_cast<int32_t>(defaultValue)));
+  return defaultValue;
 }
 
 float ConfigFile::get(std::string_view key, float defaultValue) const {
   const std::string* value = find(key);
   if (!value) return defaultValue;
-  return convert(path, key, *value,
-                 [](const std::string& v) { return toFloat(wux::text::toReal(v)); });
+  if (auto number =
+          convert(*value, [](const std::string& v) { return toFloat(wux::text::toReal(v)); }))
+    return *number;
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(defaultValue));
+  replaceUnusable(key, text);
+  return defaultValue;
+}
+
+void ConfigFile::replaceUnusable(std::string_view key, std::string_view defaultText) const {
+  auto it = values.find(key);
+  if (it == values.end()) return;
+  const std::string shown = printable(it->second);
+  std::fprintf(stderr, "%s: %.*s \"%s\" cannot be used; the default %.*s takes its place\n",
+               path.path.c_str(), int(key.size()), key.data(), shown.c_str(),
+               int(defaultText.size()), defaultText.data());
+  it->second = std::string(defaultText);
 }
 
 bool ConfigFile::get(std::string_view key, bool defaultValue) const {

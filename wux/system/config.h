@@ -3,7 +3,10 @@
 // values in a small text file (one "key value" line per key) that it writes
 // back, sorted and atomically, only when a value changed; NullConfig stores
 // nothing. Every value is held as text and converted on the way in and out;
-// a get never stores its default. Game thread only.
+// a get never stores its default, but a stored value that cannot be read (or,
+// for a ranged get, lies outside its range) gives way to the default, with
+// one line on standard error: one bad value never keeps the game from
+// starting. Game thread only.
 #pragma once
 
 #include "wux/file/path.h"
@@ -40,6 +43,14 @@ class Config {
   std::string get(std::string_view key, const std::string& defaultValue) const {
     return get(key, std::string_view(defaultValue));
   }
+
+  // The value of key when it lies within least ... most; else the default,
+  // which takes the value's place (replaceUnusable).
+  int32_t get(std::string_view key, int32_t defaultValue, int32_t least, int32_t most) const;
+
+ protected:
+  // A stored value its reader cannot use is replaced by defaultText.
+  virtual void replaceUnusable(std::string_view, std::string_view) const {}
 };
 
 // A Config that stores nothing: every set is ignored, every get gives its default.
@@ -86,8 +97,7 @@ class ConfigFile : public Config {
   void set(std::string_view key, uint32_t value) override;
   void set(std::string_view key, float value) override;
   void set(std::string_view key, bool value) override;
-  // A value that does not convert raises wux::file::FormatError naming the
-  // file and the key.
+  // A value that does not convert gives the default, which replaces it.
   std::string get(std::string_view key, std::string_view defaultValue) const override;
   int32_t get(std::string_view key, int32_t defaultValue) const override;
   uint32_t get(std::string_view key, uint32_t defaultValue) const override;
@@ -97,9 +107,15 @@ class ConfigFile : public Config {
   // The configuration's text as save() writes it.
   std::string toText() const;
 
-  std::map<std::string, std::string, std::less<>> values;
+  // Mutable: a get replaces a value that cannot be used.
+  mutable std::map<std::string, std::string, std::less<>> values;
   std::map<std::string, std::string, std::less<>> loadedValues;
   wux::file::Path path;
+
+ protected:
+  // Stores defaultText in place of the key's value and says so in one line
+  // naming the file, the key and the value.
+  void replaceUnusable(std::string_view key, std::string_view defaultText) const override;
 
  private:
   void read(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 
@@ -53,13 +54,16 @@ GameLoop::GameLoop(std::string windowTitle, Config* config, NoWindow)
 }
 
 void GameLoop::openWindow() {
-  const int32_t width = settings->get("window.size.x", int32_t{640});
-  const int32_t height = settings->get("window.size.y", int32_t{480});
+  // A size the display cannot give would end the run in the window system.
+  const wux::video::Screen::Size largest = wux::video::Screen::largestWindow();
+  const int32_t width = settings->get("window.size.x", int32_t{640}, 1, largest.width);
+  const int32_t height = settings->get("window.size.y", int32_t{480}, 1, largest.height);
   const bool fullscreen = settings->get("fullscreen", false);
   window = std::make_unique<wux::video::Screen>(width, height, fullscreen);
-  refreshRate = settings->get("refreshrate", int32_t{60});
-  vsync = static_cast<uint32_t>(settings->get("vsync", int32_t{1}));
-  const int32_t fsaa = settings->get("fsaa", int32_t{0});
+  // A negative rate, swap interval or sample count has no meaning.
+  refreshRate = settings->get("refreshrate", int32_t{60}, 0, INT32_MAX);
+  vsync = static_cast<uint32_t>(settings->get("vsync", int32_t{1}, 0, INT32_MAX));
+  const int32_t fsaa = settings->get("fsaa", int32_t{0}, 0, INT32_MAX);
   window->on(vsync, static_cast<uint32_t>(fsaa));
 
   context = &wux::video::GraphicContext::instance();

@@ -4,6 +4,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,6 +25,7 @@ struct Api {
   decltype(&::glfwDestroyWindow) destroyWindow;
   decltype(&::glfwMakeContextCurrent) makeContextCurrent;
   decltype(&::glfwGetPrimaryMonitor) getPrimaryMonitor;
+  decltype(&::glfwGetVideoModes) getVideoModes;
   decltype(&::glfwGetFramebufferSize) getFramebufferSize;
   decltype(&::glfwSetWindowTitle) setWindowTitle;
   decltype(&::glfwSetWindowSize) setWindowSize;
@@ -153,6 +155,7 @@ void load() {
   bind(a.destroyWindow, lib, name, "glfwDestroyWindow");
   bind(a.makeContextCurrent, lib, name, "glfwMakeContextCurrent");
   bind(a.getPrimaryMonitor, lib, name, "glfwGetPrimaryMonitor");
+  bind(a.getVideoModes, lib, name, "glfwGetVideoModes");
   bind(a.getFramebufferSize, lib, name, "glfwGetFramebufferSize");
   bind(a.setWindowTitle, lib, name, "glfwSetWindowTitle");
   bind(a.setWindowSize, lib, name, "glfwSetWindowSize");
@@ -219,6 +222,21 @@ void terminate() {
   mouseButtonCallback = nullptr;
   sizeCallback = nullptr;
   api.terminate();
+}
+
+bool largestVideoMode(int* width, int* height) {
+  GLFWmonitor* monitor = loaded ? api.getPrimaryMonitor() : nullptr;
+  int count = 0;
+  const GLFWvidmode* modes = monitor != nullptr ? api.getVideoModes(monitor, &count) : nullptr;
+  if (modes == nullptr || count <= 0) return false;
+  int w = 0, h = 0;
+  for (int i = 0; i < count; ++i) {
+    w = std::max(w, modes[i].width);
+    h = std::max(h, modes[i].height);
+  }
+  *width = w;
+  *height = h;
+  return true;
 }
 
 bool openWindow(int width, int height, int depthBits, int stencilBits, int samples,

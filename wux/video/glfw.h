@@ -85,6 +85,10 @@ bool init();
 const std::string& initError();
 void terminate();  // closes the window too
 
+// The largest width and the largest height among the primary monitor's
+// video modes, after init(); false when there is no monitor to ask.
+bool largestVideoMode(int* width, int* height);
+
 // Depth and stencil bits; samples only when not 0. Full screen uses the
 // primary monitor. False when no window could be made.
 bool openWindow(int width, int height, int depthBits, int stencilBits, int samples,

@@ -24,10 +24,26 @@ Screen::~Screen() {
   if (opened) glfw::terminate();
 }
 
-void Screen::on(uint32_t vsync, uint32_t fsaa) {
+namespace {
+
+void reachWindowSystem() {
   glfw::load();
   // Without a window system every later call fails too: stop at the cause.
   if (!glfw::init()) throw std::runtime_error("couldn't open window! (" + glfw::initError() + ")");
+}
+
+}  // namespace
+
+Screen::Size Screen::largestWindow() {
+  reachWindowSystem();
+  Size size{INT32_MAX, INT32_MAX};
+  int width = 0, height = 0;
+  if (glfw::largestVideoMode(&width, &height) && width > 0 && height > 0) size = {width, height};
+  return size;
+}
+
+void Screen::on(uint32_t vsync, uint32_t fsaa) {
+  reachWindowSystem();
   opened = true;
   if (!glfw::openWindow(windowWidth, windowHeight, 16, 0, int(fsaa), fullscreenMode))
     throw std::runtime_error("couldn't open window!");

@@ -28,6 +28,15 @@ class Screen {
 
   // Opens the window: 16 depth bits, no stencil, fsaa samples when not 0.
   virtual void on(uint32_t vsync, uint32_t fsaa);
+
+  struct Size {
+    int32_t width;
+    int32_t height;
+  };
+  // The largest window size the display allows: the largest width and the
+  // largest height among the primary monitor's video modes (no bound when
+  // it names none). Reaches the window system first, raising as on() does.
+  static Size largestWindow();
   virtual void onResize(int width, int height);
   virtual void viewport(Viewport v);
   virtual Viewport viewport() const { return currentViewport; }

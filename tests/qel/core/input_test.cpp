@@ -171,17 +171,14 @@ TEST_F(PadConfigTest, ConfiguredButtonsWithDefaultsAndOutOfRangeValues) {
   EXPECT_EQ(qel::getStickConfig(2, config)[5], B::evade);
 }
 
-TEST_F(PadConfigTest, UnreadableValueIsAnErrorNamingTheFileAndKey) {
+TEST_F(PadConfigTest, UnreadableValueGivesTheDefaultButtonWithOneLine) {
   device.sticks[0] = {std::vector<uint8_t>(2, 0), {}};
   wux::file::Path path = write("pad0.button1 attack\n");
   wux::system::ConfigFile config(path);
-  try {
-    qel::getStickConfig(0, config);
-    ADD_FAILURE() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("pad_config_"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("pad0.button1"), std::string::npos) << e.what();
-  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(qel::getStickConfig(0, config), (std::vector<B>{B(0), B(1)}));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            path.path + ": pad0.button1 \"attack\" cannot be used; the default 1 takes its place\n");
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 namespace fs = std::filesystem;
 using wux::file::FileError;
-using wux::file::FormatError;
 using wux::system::Config;
 using wux::system::ConfigFile;
 using wux::system::NullConfig;
@@ -112,9 +111,9 @@ TEST_F(ConfigTest, TypedSetsStoreTextAndGetsConvertBack) {
   EXPECT_EQ(config.values, before);
 }
 
-TEST_F(ConfigTest, ValuesReadFromTheFileConvertOrNameTheirPlace) {
+TEST_F(ConfigTest, ValuesReadFromTheFileConvert) {
   writeFile(
-      "flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\nbad 12x\nbadreal 1.2.3\n"
+      "flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\n"
       "edge 3.4028235e38\nedgeneg -3.4028235e38\npast 3.4028236e38\n");
   ConfigFile config("qel");
   EXPECT_FALSE(config.get("flag", true)) << "only the exact text true is true";
@@ -125,27 +124,71 @@ TEST_F(ConfigTest, ValuesReadFromTheFileConvertOrNameTheirPlace) {
   EXPECT_EQ(config.get("edge", 0.0f), std::numeric_limits<float>::max());
   EXPECT_EQ(config.get("edgeneg", 0.0f), -std::numeric_limits<float>::max());
   EXPECT_EQ(config.get("past", 0.0f), std::numeric_limits<float>::infinity());
+}
+
+// A value its reader cannot use (it does not convert, or a ranged get finds
+// it outside its range) gives the default, which takes its place in the file,
+// with one line naming the file, the key and the value; the other settings
+// stay as they were.
+TEST_F(ConfigTest, UnusableValuesGiveWayToTheDefaultWithOneLine) {
   struct Case {
-    const char* key;
-    std::function<void()> get;
-    const char* message;
+    const char* name;
+    std::string line;  // the bad line, between two good ones
+    std::function<std::string(const Config&)> get;
+    std::string expected;  // what the get gives
+    std::string stored;    // the value the file then holds
+    std::string message;
   } cases[] = {
-      {"int", [&] { config.get("bad", 0); }, "$HOME/.qel/config.txt: bad: conversion 12x"},
-      {"uint", [&] { config.get("bad", 0u); }, "$HOME/.qel/config.txt: bad: conversion 12x"},
-      {"float", [&] { config.get("badreal", 0.0f); },
-       "$HOME/.qel/config.txt: badreal: conversion 1.2.3 not representable as a real"},
-      {"int of a real", [&] { config.get("real", 0); },
-       "$HOME/.qel/config.txt: real: conversion 2.5e1"},
+      {"int", "window.size.x abc", [](const Config& c) { return std::to_string(c.get("window.size.x", 640)); },
+       "640", "640", "window.size.x \"abc\" cannot be used; the default 640 takes its place"},
+      {"int past int32", "window.size.x 99999999999",
+       [](const Config& c) { return std::to_string(c.get("window.size.x", 640)); }, "640", "640",
+       "window.size.x \"99999999999\" cannot be used; the default 640 takes its place"},
+      {"int of a real", "refreshrate 2.5e1",
+       [](const Config& c) { return std::to_string(c.get("refreshrate", 60)); }, "60", "60",
+       "refreshrate \"2.5e1\" cannot be used; the default 60 takes its place"},
+      {"uint", "pad0.button3 12x",
+       [](const Config& c) { return std::to_string(c.get("pad0.button3", 3u)); }, "3", "3",
+       "pad0.button3 \"12x\" cannot be used; the default 3 takes its place"},
+      {"float", "volume 1.2.3", [](const Config& c) { return std::to_string(c.get("volume", 0.5f)); },
+       std::to_string(0.5f), "0.5", "volume \"1.2.3\" cannot be used; the default 0.5 takes its place"},
+      {"below the range", "volume.bgm -1",
+       [](const Config& c) { return std::to_string(c.get("volume.bgm", 2, 0, 5)); }, "2", "2",
+       "volume.bgm \"-1\" cannot be used; the default 2 takes its place"},
+      {"above the range", "window.size.x 99999",
+       [](const Config& c) { return std::to_string(c.get("window.size.x", 640, 1, 1920)); },
+       "640", "640", "window.size.x \"99999\" cannot be used; the default 640 takes its place"},
+      {"not a number for a ranged get", "volume.se loud",
+       [](const Config& c) { return std::to_string(c.get("volume.se", 2, 0, 5)); }, "2", "2",
+       "volume.se \"loud\" cannot be used; the default 2 takes its place"},
+      {"control bytes are shown escaped", "window.size.y \x1b[2J\"",
+       [](const Config& c) { return std::to_string(c.get("window.size.y", 480)); }, "480", "480",
+       "window.size.y \"\\x1B[2J\\x22\" cannot be used; the default 480 takes its place"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.key);
-    try {
-      c.get();
-      ADD_FAILURE() << "no exception";
-    } catch (const FormatError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    SCOPED_TRACE(c.name);
+    writeFile("a.first 1\n" + c.line + "\nz.last 2\n");
+    ConfigFile config("qel");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.get(config), c.expected);
+    EXPECT_EQ(c.get(config), c.expected) << "a second read";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "$HOME/.qel/config.txt: " + c.message + "\n")
+        << "one line, once";
+    const std::string key = c.line.substr(0, c.line.find(' '));
+    config.save();
+    EXPECT_EQ(qeltest::TempLayout::slurp(file),
+              "a.first 1\n" + key + " " + c.stored + "\nz.last 2\n");
   }
+  // Within the range the value stands, the ends included.
+  writeFile("volume.bgm 0\nvolume.se 5\n");
+  ConfigFile config("qel");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(config.get("volume.bgm", 2, 0, 5), 0);
+  EXPECT_EQ(config.get("volume.se", 2, 0, 5), 5);
+  EXPECT_EQ(config.get("missing", 2, 0, 5), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(config.isConfigChanged());
 }
 
 TEST_F(ConfigTest, SaveWritesSortedLinesOnlyWhenChanged) {

@@ -21,6 +21,7 @@
 #include "tests/support/xtest.h"
 #include "wux/file/path.h"
 #include "wux/video/glfw.h"
+#include "wux/video/screen.h"
 
 namespace {
 
@@ -92,10 +93,12 @@ TEST(GameLoopWindow, OpensFromTheConfigurationAndFollowsResizes) {
   EXPECT_TRUE(std::isfinite(loop.screen().aspect()));
 }
 
+// The loop never asks for a size the display cannot give (a configured one
+// gives way to the default), so the screen is asked for it directly.
 TEST(GameLoopWindow, AnImpossibleWindowIsReported) {
-  qeltest::MapConfig config{{"window.size.x", "0"}, {"window.size.y", "0"}};
+  wux::video::Screen screen(0, 0, false);
   try {
-    GameLoop loop("QEL", &config);
+    screen.on(1, 0);
     ADD_FAILURE() << "window opened";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "couldn't open window!");
