@@ -3,7 +3,10 @@
 // online). An error that ends the run is printed as "Error: <message>" and
 // the program ends with status 1, after the client has shut the engine down.
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "qel/scenes/client.h"
 #include "qel/startup/startup.h"
@@ -16,6 +19,15 @@ int main(int argc, char** argv) {
   }
   return qel::startup::runGuarded([argc, argv] {
     qel::installClientParts();
-    return qel::mymain(qel::startup::arguments(argc, argv));
+    std::vector<std::string> args = qel::startup::arguments(argc, argv);
+    // The data folder lies beside the executable itself, however it was
+    // started: through PATH, by a path, or through a link in another folder
+    // (a games package's /usr/games/qel). Without /proc the path it was
+    // started by is the best guess left.
+    try {
+      if (!args.empty()) args[0] = qel::startup::executablePath();
+    } catch (const std::runtime_error&) {
+    }
+    return qel::mymain(args);
   });
 }

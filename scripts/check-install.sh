@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks the tree a games package
 # would ship: every program answers --version through its link in games/, the
-# relay server finds its folder through the link and serves a connection, the
-# data folder holds exactly the manifest's files, the licences are there, and
-# the data-set check programs given read the installed data (QEL_DATA_DIR).
+# game client started by its link's path from another folder reaches its
+# title (on an X server of its own; QEL_PRESS_ESCAPE names the program that
+# presses Escape there), the relay server finds its folder through the link
+# and serves a connection, the data folder holds exactly the manifest's files,
+# the licences are there, and the data-set check programs given read the
+# installed data (QEL_DATA_DIR).
 #   QEL_VERSION=0.1.0 QEL_PROGRAMS="qel-server" QEL_MANIFEST=tools/datagen/manifest.txt \
-#     scripts/check-install.sh BUILD_DIR [DATA_CHECK_PROGRAM...]
+#     [QEL_PRESS_ESCAPE=PROGRAM] scripts/check-install.sh BUILD_DIR [DATA_CHECK_PROGRAM...]
 # The ctest case install.tree fills the variables from the build.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: scripts/check-install.sh BUILD_DIR [DATA_CHECK_PROGRAM...]" >&2; exit 2; }
@@ -45,6 +48,50 @@ for p in "${programs[@]}"; do
   version=$("$link" --version 2>&1) || fail "$p --version failed"
   [ "$version" = "$p $QEL_VERSION" ] || fail "$p --version printed '$version'"
 done
+
+# The game client by its link's path from another folder, as a player starts
+# an installed game: its data lie beside the real program, not beside the
+# link. It runs on an X server of its own (no other test's window takes the
+# key) and in a HOME of its own; Escape, pressed until it ends, quits at the
+# title, so status 0 without an error line means the title was reached.
+if [[ " ${programs[*]} " == *" qel "* ]]; then
+  if [ -z "${QEL_PRESS_ESCAPE:-}" ]; then
+    fail "QEL_PRESS_ESCAPE is not set: the client's start cannot be checked"
+  elif ! command -v xvfb-run >/dev/null; then
+    fail "xvfb-run not found (Debian: xvfb; scripts/install-deps.sh test installs it)"
+  else
+    elsewhere="$prefix/elsewhere"
+    mkdir -p "$elsewhere/home"
+    # shellcheck disable=SC2016
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash -c '
+      cd "$1" || exit 1
+      # A sanitizer build: Mesa unloads its driver at exit, and the blocks it
+      # leaves look like leaks from an unknown module (the leak tests cover
+      # the game itself).
+      HOME="$1/home" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+        ../games/qel >"$1/client.out" 2>"$1/client.err" &
+      pid=$!
+      for _ in $(seq 240); do
+        kill -0 "$pid" 2>/dev/null || break
+        "$2" 2>>"$1/press.err" || true
+        sleep 0.25
+      done
+      if kill -0 "$pid" 2>/dev/null; then
+        kill "$pid"
+        echo "still running after 60 s" >>"$1/client.err"
+      fi
+      wait "$pid"
+      echo $? >"$1/client.status"
+    ' check-install "$elsewhere" "$(realpath "$QEL_PRESS_ESCAPE")" || true
+    status=$(cat "$elsewhere/client.status" 2>/dev/null || echo "none")
+    if [ "$status" != 0 ] || grep -q "Error:" "$elsewhere/client.err"; then
+      fail "the installed qel started as ../games/qel from $elsewhere did not reach its title (status $status): $(cat "$elsewhere/client.err" "$elsewhere/press.err" 2>/dev/null)"
+    fi
+    if compgen -G "$elsewhere/home/.qel/save*.txt" >/dev/null; then
+      fail "a quit at the title wrote a save"
+    fi
+  fi
+fi
 
 # The relay server through its link: usage without arguments, then a session
 # on a port the system picks (the port text "abc" has no digit: port 0). The
