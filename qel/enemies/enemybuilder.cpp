@@ -1,4 +1,5 @@
 #include "qel/enemies/enemybuilder.h"
+#include "qel/enemies/enemymeshes.h"
 
 #include <cmath>
 #include <utility>
@@ -120,8 +121,22 @@ Animator::HandlerFactory hitViewer(SpawnerFactory (*effect)(BillboardMaker)) {
   return createCollisionEffectViewer(effect(maker), maker);
 }
 
-// The mesh parts of the kind, with the texture override or giga_dammerl's
-// cycling textures.
+std::vector<std::string> aiAnimations(const std::string& name, const EnemySourceItem& item) {
+  if (name == "usagi" || name == "fire_fairy" || name == "maid_fairy" || name == "maid_subleader")
+    return {"stand", item.move, "attack", "attack1"};
+  if (name == "hendrel")
+    return {"stand",     item.move,   "attack0_start", "attack0_straight",
+            "attack0_l", "attack0_r", "attack0_end",   "attack1"};
+  if (name == "giga_dammerl")
+    return {"stand",       item.move, "attack0", "attack1", "attack2_start", "attack2_run",
+            "attack2_end", "attack3", "attack4", "attack5", "attack6"};
+  if (name == "gembrol")
+    return {"stand", item.move, "attack0", "attack1", "attack2", "attack3", "attack4"};
+  return {"stand", item.move, item.attacks[0], item.attacks[1]};
+}
+
+}  // namespace
+
 MeshList enemyMeshes(const EnemySource& source, const std::string& folder, const std::string& part,
                      wux::video::GraphicContext& context) {
   MeshList meshes;
@@ -146,22 +161,6 @@ MeshList enemyMeshes(const EnemySource& source, const std::string& folder, const
   }
   return meshes;
 }
-
-std::vector<std::string> aiAnimations(const std::string& name, const EnemySourceItem& item) {
-  if (name == "usagi" || name == "fire_fairy" || name == "maid_fairy" || name == "maid_subleader")
-    return {"stand", item.move, "attack", "attack1"};
-  if (name == "hendrel")
-    return {"stand",     item.move,   "attack0_start", "attack0_straight",
-            "attack0_l", "attack0_r", "attack0_end",   "attack1"};
-  if (name == "giga_dammerl")
-    return {"stand",       item.move, "attack0", "attack1", "attack2_start", "attack2_run",
-            "attack2_end", "attack3", "attack4", "attack5", "attack6"};
-  if (name == "gembrol")
-    return {"stand", item.move, "attack0", "attack1", "attack2", "attack3", "attack4"};
-  return {"stand", item.move, item.attacks[0], item.attacks[1]};
-}
-
-}  // namespace
 
 SpawnerFactory enemySmoke() { return smoke(smokeMaker(), std::nullopt); }
 

@@ -25,7 +25,10 @@ class SteppedLoop : public wux::system::GameLoop {
  public:
   explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
   double deltaTime() const override { return std::isnan(step) ? GameLoop::deltaTime() : step; }
+  // The loop's clock as the test sets it (the loop's own while now is NaN).
+  double currentTime() const override { return std::isnan(now) ? GameLoop::currentTime() : now; }
   double step = std::numeric_limits<double>::quiet_NaN();
+  double now = std::numeric_limits<double>::quiet_NaN();
 };
 
 inline SteppedLoop& testLoop(int width, int height) {

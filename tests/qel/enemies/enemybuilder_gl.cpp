@@ -1,16 +1,23 @@
 // The enemy builder on the generated data: every kind builds, enters and
 // fights a dummy player for ten seconds of AI; the reaction picked by the
 // armour; the knock-out with its out effect, drop, boss music, flags and
-// messages; the AI only where this machine drives the enemies.
+// messages; the AI only where this machine drives the enemies; the textures
+// giga_dammerl's body takes in turn.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "qel/core/input.h"
 #include "qel/enemies/enemybuilder.h"
+#include "qel/enemies/enemymeshes.h"
 #include "qel/enemies/enemytable.h"
 #include "tests/qel/enemies/enemy_fixture.h"
+#include "wux/file/path.h"
+#include "wux/video/material.h"
+#include "wux/video/texture.h"
 
 namespace {
 
@@ -85,6 +92,50 @@ TEST_F(EnemyBuilderTest, ValuesOfTheRankAndTheReactionOfTheArmour) {
     EXPECT_EQ(knockbacks, c.knockbacks);
     e->terminate();
     step();
+  }
+}
+
+// giga_dammerl's body shows its four textures in the order 0, 1, 2, 3, each
+// for an eighth of a second of the loop's clock, round and round; with a
+// texture override it shows the override only. The times are exact in
+// binary, the edges of each eighth included.
+TEST_F(EnemyBuilderTest, GigaDammerlsBodyTakesItsFourTexturesInTurnEveryEighthOfASecond) {
+  struct LoopClock {
+    ~LoopClock() { loop->now = std::numeric_limits<double>::quiet_NaN(); }
+  } restoreClock;
+  const std::string folder = "$LIB/enemy/giga_dammerl/";
+  const std::string part = qel::enemyKind("giga_dammerl").part;
+  std::shared_ptr<wux::video::Texture> textures[4];
+  for (int i = 0; i < 4; ++i)
+    textures[i] = wux::video::Texture::Cached(
+        wux::file::Path(folder + "giga_dammerl" + std::to_string(i) + ".png"));
+
+  qel::EnemySource source;
+  source.name = "giga_dammerl";
+  const qel::MeshList meshes =
+      qel::enemyMeshes(source, folder, part.empty() ? source.name : part, loop->graphicContext());
+  ASSERT_FALSE(meshes.empty());
+  const struct {
+    double time;
+    int texture;
+  } shown[] = {{0.0, 0},    {0.0625, 0}, {0.1171875, 0}, {0.125, 1}, {0.1875, 1}, {0.25, 2},
+               {0.3125, 2}, {0.375, 3},  {0.4921875, 3}, {0.5, 0},   {0.625, 1},  {0.75, 2},
+               {0.875, 3},  {12.75, 2},  {600.375, 3}};
+  for (const auto& s : shown) {
+    loop->now = s.time;
+    for (const auto& mesh : meshes)
+      EXPECT_EQ(mesh->material()->texture, textures[s.texture]) << "at " << s.time << " s";
+  }
+
+  source.texture = folder + "jaws.png";
+  const auto override = wux::video::Texture::Cached(wux::file::Path(source.texture));
+  const qel::MeshList overridden =
+      qel::enemyMeshes(source, folder, part.empty() ? source.name : part, loop->graphicContext());
+  ASSERT_FALSE(overridden.empty());
+  for (const auto& s : shown) {
+    loop->now = s.time;
+    for (const auto& mesh : overridden)
+      EXPECT_EQ(mesh->material()->texture, override) << "at " << s.time << " s";
   }
 }
 
