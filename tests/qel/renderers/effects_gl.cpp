@@ -3,11 +3,13 @@
 // light the screen where the camera sees them (a screenshot of each is
 // written beside the test binary for review), a beam of no ribbons draws
 // nothing, and the trail starts one
-// striker per swing, none more while hit-stop holds its timer.
+// striker per swing, none more while hit-stop holds its timer. Particles and
+// streaks lie in their animator's frame: turned with it and moved to it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +200,71 @@ TEST_F(EffectsTest, SkinnedGlowIsDrawnUprightAtItsPosition) {
     EXPECT_EQ(m->material()->blendMode, wux::video::BLEND_INVERSE_ADDITIVE);
   }
   EXPECT_GE(a->timer.indexOf("spin"), 0) << "the glow fills the timer table from its armature";
+}
+
+// A particle's emitter and a streak's curve are in the animator's own frame:
+// an animator at P facing -x (so its right is +y) shows them where an
+// unturned animator shows the point P + (right, front, up) · offset. Each case
+// is drawn both ways and the two screens must agree; the turned one alone
+// (offset not turned, or not moved to P) lands elsewhere.
+TEST_F(EffectsTest, ParticlesAndStreaksAreTurnedWithTheirAnimatorAndMovedToIt) {
+  const Vector3 at(1.0f, 3.0f, -0.5f);
+  // Local (1.5, 0, 0.5): 1.5 to the right (+y) and 0.5 up of P.
+  const Vector3 local(1.5f, 0.0f, 0.5f);
+  const Vector3 world(1.0f, 4.5f, 0.0f);
+
+  const auto particleAt = [](Vector3 offset) {
+    auto emitters = std::make_shared<std::vector<qel::ParticleEmitter>>();
+    emitters->push_back({offset, Vector3(0.0f, 0.0f, 0.0f)});
+    return qel::particle(qel::ParticleShape::smoke, 0.5f, 0.0f, 2.0f, emitters, -1.0f,
+                         Color{200, 200, 220, 255}, Color{255, 255, 255, 255});
+  };
+  // A streak standing one unit tall, its foot half a unit under the offset.
+  const auto streakAt = [this](Vector3 offset) {
+    auto record = std::make_shared<qel::PolylineParticle>();
+    record->loop = true;
+    qel::PolylineParticle::Item item;
+    item.duration = 0.3;  // whole and nearly full width from the third frame
+    item.width = 0.3;
+    item.mode = 1;
+    item.curve = [offset](double s) { return offset + Vector3(0.0f, 0.0f, float(s) - 0.5f); };
+    record->items.push_back(std::move(item));
+    record->polyline = wux::system::createPolyline(*scene);
+    return record->factory();
+  };
+
+  struct Case {
+    std::string name;
+    std::function<qel::RendererFactory(Vector3)> effect;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"particle", particleAt, "stand"},
+      {"streak", streakAt, "run"},
+  };
+  for (const Case& c : cases) {
+    Animator* turned = make(c.effect(local), {}, nullptr, c.start);
+    turned->enter(at);
+    turned->orientation.lookat(Vector3(-1.0f, 0.0f, 0.0f));
+    Shot inFrame;
+    for (int f = 0; f < 3; ++f) inFrame = shoot(f == 2 ? c.name + "_turned" : "");
+    turned->terminate();
+    EXPECT_EQ(shoot().lit, 0) << c.name << " has left";
+
+    Animator* plain = make(c.effect(Vector3(0.0f, 0.0f, 0.0f)), {}, nullptr, c.start);
+    plain->enter(world);
+    Shot expected;
+    for (int f = 0; f < 3; ++f) expected = shoot(f == 2 ? c.name + "_plain" : "");
+    plain->terminate();
+    EXPECT_EQ(shoot().lit, 0) << c.name << " has left";
+
+    // The smoke ball turns by its own random phase: the two screens agree
+    // to a few pixels.
+    ASSERT_GT(expected.lit, 30) << c.name << " is drawn";
+    EXPECT_NEAR(inFrame.lit, expected.lit, expected.lit / 4) << c.name;
+    EXPECT_NEAR(inFrame.x, expected.x, 6.0) << c.name;
+    EXPECT_NEAR(inFrame.y, expected.y, 6.0) << c.name;
+  }
 }
 
 }  // namespace
