@@ -380,7 +380,9 @@ TEST_F(AttackChainTest, WeaponRowsLeaveAtTheirFrameForTheirStart) {
     }
     ASSERT_FALSE(std::isnan(leftAtTime)) << "never left " << c.from;
     expectFrame(leftAtTime, c.frame);
-    if (std::string_view(c.to) == "shotsotoba0") EXPECT_GT(level.calls, 0) << "the level is taken";
+    if (std::string_view(c.to) == "shotsotoba0") {
+      EXPECT_GT(level.calls, 0) << "the level is taken";
+    }
   }
 }
 

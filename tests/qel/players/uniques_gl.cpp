@@ -361,9 +361,10 @@ TEST_F(UniquesTest, EachUniqueWeaponsSpecialStrikesHealsOrShowsInItsOwnWay) {
         EXPECT_NE(match, nullptr) << "a hit of " << describe(h.strike, h.damage);
         if (match == nullptr) continue;
         firstSeen = firstSeen || match == &c.strikes.front();
-        if (match->numerator != 0)
+        if (match->numerator != 0) {
           EXPECT_EQ(h.damage, attack * match->numerator / match->denominator)
               << describe(h.strike, h.damage);
+        }
         switch (c.heal) {
           case Heal::none: break;
           case Heal::quarterOfTheDamage: healed += h.damage >> 2; break;

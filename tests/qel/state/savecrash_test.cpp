@@ -85,7 +85,9 @@ TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
     close(saved[1]);
     // Every other round lets one save finish first, so its kill falls in a
     // later save over the new content; the others kill the first save.
-    if (round % 2 == 1) ASSERT_TRUE(waitForASave(saved[0])) << "round " << round;
+    if (round % 2 == 1) {
+      ASSERT_TRUE(waitForASave(saved[0])) << "round " << round;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * saveMicros)));
     if (waitpid(child, nullptr, WNOHANG) == 0) ++killedWhileRunning;
     kill(child, SIGKILL);
@@ -98,7 +100,9 @@ TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
     sawOld += isOld(*s);
     sawNew += isNew(*s);
     EXPECT_TRUE(isOld(*s) || isNew(*s)) << "round " << round;
-    if (round % 2 == 1) EXPECT_TRUE(isNew(*s)) << "round " << round;
+    if (round % 2 == 1) {
+      EXPECT_TRUE(isNew(*s)) << "round " << round;
+    }
   }
   EXPECT_EQ(killedWhileRunning, 200);
   // The next save leaves no temporary that the kills left behind.
