@@ -9,6 +9,7 @@
 #include "qel/enemies/enemytable.h"
 #include "qel/online/reception.h"
 #include "qel/players/remoteplayer.h"
+#include "qel/starters/messagequeue.h"
 #include "qel/state/scenefighters.h"
 #include "wux/system/scene.h"
 #include "wux/system/socket.h"
@@ -131,12 +132,16 @@ void Remote::start(std::string_view name, uint16_t serverPort, std::string_view 
   port = serverPort;
   handle = std::string(cutUtf8(name, MAX_HANDLE));
   isHost = host == HOST_ADDRESS;
+  startFailure.clear();
   try {
     socket = std::make_unique<wux::system::Socket>(host, serverPort);
   } catch (const std::exception& error) {
     // The session goes on without a connection: it simply receives nothing.
     std::fprintf(stderr, "qel: %s\n", error.what());
     socket.reset();
+    // Two lines, so that the longest address shown still fits a 640 wide window.
+    startFailure = "サーバー " + escapeMarkup(cutUtf8(host, MAX_SHOWN_HOST)) + ":" +
+                   std::to_string(serverPort) + " に\nつながらなかったので、ひとりで遊ぶよ";
   }
 }
 
@@ -149,6 +154,17 @@ Remote* Remote::enter(wux::system::Scene& scene) {
   auto updater = std::make_shared<RemoteUpdater>();
   updater->remote = this;
   scene.secondTasks.add([updater](int32_t state) { return updater->execute(state); }, 0);
+  if (!startFailure.empty() && !startFailureShown && hooks.createMessageFrame) {
+    startFailureShown = true;
+    if (Animator* frame = hooks.createMessageFrame(scene, startFailure)) {
+      for (double& length : frame->timer.lengths) length = START_FAILURE_TIME;
+      Animator::Starter starter;
+      // At the top: the title's menu stands at the bottom.
+      starter.position = Vector3(0.0f, 1.0f, 0.0f);
+      starter.group = CollisionGroup::neutral;
+      runMessageAnimator(frame, &starter);
+    }
+  }
   return this;
 }
 

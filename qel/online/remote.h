@@ -140,12 +140,14 @@ struct Remote {
   Remote& operator=(const Remote&) = delete;
 
   // Readies the socket layer and connects; a connection that cannot be made
-  // is reported on standard error and leaves a session that receives nothing.
+  // is reported on standard error, sets startFailure and leaves a session
+  // that receives nothing.
   void start(std::string_view handle, uint16_t port, std::string_view host);
   // Closes the connection and stops the socket layer.
   void stop();
 
-  // Reads mails in a title or movie scene (no fighters).
+  // Reads mails in a title or movie scene (no fighters). The first scene
+  // entered after a failed start shows startFailure in a message window.
   Remote* enter(wux::system::Scene& scene);
   // Joins an action scene: reads and applies mails, sends the player info
   // now and whenever a local fighter is rebuilt, hands the enemies to the
@@ -192,6 +194,14 @@ struct Remote {
   std::vector<std::unique_ptr<EnemyItem>> enemies;  // by enemy id; null when unused
   std::unique_ptr<wux::system::Socket> socket;      // null when not connected
   bool isHost = false;
+  // The player's notice (frame markup, two lines) that start() could not
+  // reach the relay server; empty when it could.
+  std::string startFailure;
+  bool startFailureShown = false;
+  // How long that notice stays, in seconds; the address in it is cut to
+  // MAX_SHOWN_HOST bytes.
+  static constexpr double START_FAILURE_TIME = 8.0;
+  static constexpr size_t MAX_SHOWN_HOST = 40;
   Bgm hostBgm = Bgm::none;
   MailBuffer buffer;
   RemoteHooks hooks = defaultRemoteHooks();

@@ -199,6 +199,9 @@ int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   Shutdown shutdown{session};
   session.reset(createRemote(args));
   Remote* remote = session.get();
+  // No "(Online)" for a session that never reached its server: the player
+  // plays alone, and the title scene says so.
+  if (remote != nullptr && !remote->startFailure.empty()) loop->setTitle(WINDOW_TITLE);
   setLight(loop->graphicContext());
   wux::audio::Sound::setMinDistance(SOUND_MIN_DISTANCE);
   if (clientParts().applyVolumes) clientParts().applyVolumes(config);

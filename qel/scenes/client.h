@@ -1,6 +1,7 @@
 // qel.client: the game client's main routine. It brings the engine up (data
-// and home folders, settings, the window "QEL" or "QEL(Online)", the light,
-// sound and volumes), wires the game's parts, runs the title and the
+// and home folders, settings, the window "QEL", or "QEL(Online)" in a
+// session that reached its relay server, the light, sound and volumes),
+// wires the game's parts, runs the title and the
 // location loop, and at the end writes the saves, the input devices and the
 // settings (only when changed) and shuts the engine down; the shutdown also
 // runs when an error ends the run, and the error then propagates to the

@@ -96,6 +96,10 @@ void GameLoop::addOnClickEvent(ClickHandler handler) {
 }
 void GameLoop::addOnUpdate(void (*function)()) { updateFunctions.push_back(function); }
 void GameLoop::quit() { quitRequested = true; }
+void GameLoop::setTitle(std::string windowTitle) {
+  title = std::move(windowTitle);
+  if (window) glfw::setWindowTitle(title.c_str());
+}
 Config& GameLoop::config() { return *settings; }
 wux::video::Screen& GameLoop::screen() {
   if (!window) throw std::logic_error("GameLoop: no window");

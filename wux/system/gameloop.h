@@ -66,6 +66,8 @@ class GameLoop {
   // was called; returns at once when quit() was called before.
   virtual void runScene(Frame frame);
   virtual void quit();
+  // Retitles the open window (also the title the OpenGL error line names).
+  void setTitle(std::string windowTitle);
   virtual Config& config();
   virtual wux::video::Screen& screen();
   virtual wux::video::GraphicContext& graphicContext();

@@ -2,8 +2,15 @@
 // temporary HOME under Xvfb: a settings file with one value the game cannot
 // read or use still starts the game, with the default in that value's place,
 // one line naming the file, the key and the value, and the player's other
-// settings kept.
+// settings kept; a session whose relay server cannot be reached shows the
+// player a message window at the title and leaves "(Online)" out of the
+// window's title (a screenshot is saved for review).
+#include <GL/gl.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +25,7 @@
 #include "qel/scenes/title.h"
 #include "qel/starters/messagequeue.h"
 #include "tests/support/mesa_pin.h"
+#include "tests/support/png_writer.h"
 #include "tests/wux/audio/recording_ovn.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/system/gameloop.h"
@@ -36,6 +44,8 @@ struct AtTitle {
   int width = 0, height = 0;
   std::string title;
   size_t messages = 0;
+  std::string screenshot;  // a file name: the frame is saved there
+  std::vector<uint8_t> pixels;  // that frame, RGBA, bottom row first
   wux::system::Scene* scene = nullptr;
 };
 AtTitle seen;
@@ -48,7 +58,29 @@ void onFrame() {
   seen.height = loop.screen().height();
   seen.title = wux::video::glfw::windowTitle();
   seen.messages = qel::MessageAnimators::opCall(*seen.scene)->queue.size();
+  if (!seen.screenshot.empty()) {
+    const auto w = uint32_t(seen.width), h = uint32_t(seen.height);
+    seen.pixels.assign(size_t{w} * h * 4, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, seen.pixels.data());
+    qeltest::writeRgbaPng(seen.screenshot, w, h, seen.pixels);
+  }
   loop.quit();
+}
+
+// A loopback port nobody listens on: bound by the system, then let go.
+uint16_t closedPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
 }
 
 class ClientStart : public testing::Test {
@@ -165,6 +197,62 @@ TEST_F(ClientStart, ABadSettingStartsTheGameWithItsDefaultAndOneLine) {
     EXPECT_NE(text.find("fullscreen false\n"), std::string::npos) << text;
     EXPECT_NE(text.find("zz.other kept\n"), std::string::npos) << text;
     EXPECT_EQ(text.find(key + " " + value + "\n"), std::string::npos) << text;
+  }
+}
+
+// The rows of the top quarter (clear of the title's menu) where the message
+// window's white spans at least a third of the width, and whether any of them
+// reaches an edge of the window (a message cut off there).
+struct MessageRows {
+  int rows = 0;
+  bool touchesAnEdge = false;
+};
+MessageRows messageRows(const std::vector<uint8_t>& pixels, int width, int height) {
+  auto white = [&](int x, int y) {
+    const uint8_t* p = &pixels[(size_t(y) * size_t(width) + size_t(x)) * 4];
+    return p[0] > 235 && p[1] > 235 && p[2] > 235;
+  };
+  MessageRows found;
+  for (int y = height - height / 4; y < height; ++y) {
+    int whites = 0;
+    for (int x = 0; x < width; ++x) whites += white(x, y) ? 1 : 0;
+    if (whites * 3 < width) continue;
+    ++found.rows;
+    if (white(0, y) || white(width - 1, y)) found.touchesAnEdge = true;
+  }
+  return found;
+}
+
+TEST_F(ClientStart, AnUnreachableRelayServerIsShownAtTheTitleAndLeavesOnlineOutOfTheTitle) {
+  (void)qeltest::MESA_DRIVER_PINNED;
+  const uint16_t port = closedPort();
+  ASSERT_NE(port, 0);
+  struct Case {
+    std::string host;
+    std::string screenshot;
+  } cases[] = {
+      // The host's own address: this client would have been the host.
+      {"127.0.0.1", "client_unreachable_server.png"},
+      // A guest's address as long as the notice shows one (written out in
+      // full, the loopback address of IPv6).
+      {"0000:0000:0000:0000:0000:0000:0000:0001", "client_unreachable_server_long.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    finish();
+    prepare();
+    seen.screenshot = std::string(QEL_TEST_BINARY_DIR) + "/" + c.screenshot;
+    fs::remove(seen.screenshot);
+    const std::string errors = run({"Mr.X", std::to_string(port), c.host});
+    EXPECT_NE(errors.find("qel: couldn't connect to " + c.host + ":" + std::to_string(port)),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(seen.title, qel::WINDOW_TITLE);
+    EXPECT_EQ(seen.messages, 1u) << "no message window at the title";
+    EXPECT_TRUE(fs::exists(seen.screenshot));
+    const MessageRows message = messageRows(seen.pixels, seen.width, seen.height);
+    EXPECT_GT(message.rows, 0) << "no message window seen at the top";
+    EXPECT_FALSE(message.touchesAnEdge) << "the message is cut off at the window's edge";
   }
 }
 
