@@ -84,11 +84,14 @@ TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
     }
     close(saved[1]);
     // Every other round lets one save finish first, so its kill falls in a
-    // later save over the new content; the others kill the first save.
+    // later save over the new content; the others kill the first save, one
+    // in two of them at once (however late a loaded machine wakes the
+    // sleeper, those see the old content).
     if (round % 2 == 1) {
       ASSERT_TRUE(waitForASave(saved[0])) << "round " << round;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * saveMicros)));
+    if (round % 4 != 0)
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % (2 * saveMicros)));
     if (waitpid(child, nullptr, WNOHANG) == 0) ++killedWhileRunning;
     kill(child, SIGKILL);
     int status = 0;
