@@ -280,28 +280,4 @@ int32_t Animator::animationIndex(std::string_view name) const {
   return i;
 }
 
-// ---- Pools ----
-
-namespace {
-
-struct Pool {
-  Animator::Create create;
-  std::vector<Animator*> animators;
-};
-
-Animator* spawnFromPool(Pool* pool, Animator::Starter* s) {
-  for (Animator* a : pool->animators)
-    if (a->isFree()) return a->enter(s);
-  Animator* a = pool->create();
-  pool->animators.push_back(a);
-  return a->enter(s);
-}
-
-}  // namespace
-
-Spawner pool(Animator::Create create) {
-  auto p = wux::base::createStruct<Pool>([&](Pool* r) { r->create = std::move(create); });
-  return curry(&spawnFromPool, p);
-}
-
 }  // namespace qel

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "qel/core/random.h"
 #include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
@@ -124,13 +125,16 @@ Animator::UpdaterFactory pelmuParticle(int k, bool moving) {
 
 Animator* createPelmuExplosionBullet(Vector3* target, Animator* boss) {
   Animator::UpdaterFactory motion;
-  if (target == nullptr)
+  if (target == nullptr) {
     motion = pack(animationSynchronizer(boss),
                   events({at(30, add2ndParticle(false)), at(99, terminateMe())}),
                   syncParent(boss, BALL_OFFSET), syncParentOrientation());
-  else
-    motion =
-        moveTo(target, startFromPool({AnimatorMaker(&createPelmuExplosion)})(boss), BALL_SPEED);
+  } else {
+    // A flying ball explodes once, where it lands: its explosion is made
+    // with the ball, not in the frame it lands.
+    Animator::Create explosion = curry(&createPelmuExplosion, boss);
+    motion = moveTo(target, pool({explosion()}, explosion), BALL_SPEED);
+  }
   Animator* ball = Animator::create(*boss->scene, boss->input, "stand",
                                     pelmuParticle(0, target != nullptr), std::move(motion));
   ball->priority = boss->priority + 1;

@@ -5,9 +5,11 @@
 #include <numbers>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "qel/core/collisiondispatcher.h"
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "wux/file/path.h"
 
 namespace qel {
@@ -21,10 +23,24 @@ namespace {
 
 Animator* makeSmoke(SmokeMaker maker, Scene* scene) { return maker(scene); }
 
-Spawner bindSmoke(SmokeMaker maker, SpawnerFactory sound, Animator* owner) {
-  Spawner puff = pool(curry(&makeSmoke, std::move(maker), owner->scene));
+// The pool holds the puffs of as many firings as can be in the air at once
+// (each firing enters perFiring puffs), made now rather than in a fight.
+Spawner bindSmoke(SmokeMaker maker, SpawnerFactory sound, uint32_t perFiring, Animator* owner) {
+  Animator::Create make = curry(&makeSmoke, std::move(maker), owner->scene);
+  std::vector<Animator*> puffs{make()};
+  const size_t size = size_t(perFiring) * firingsAlive(*owner, lifeOf(*puffs.front()));
+  puffs.reserve(size);
+  while (puffs.size() < size) puffs.push_back(make());
+  Spawner puff = pool(std::move(puffs), std::move(make));
   if (!sound) return puff;
   return pack(puff, sound(owner));
+}
+
+SpawnerFactory puffs(SmokeMaker maker, std::optional<wux::audio::Sound> sound, uint32_t perFiring) {
+  if (!maker) throw std::invalid_argument("smoke: no smoke maker");
+  SpawnerFactory sounds;
+  if (sound) sounds = play(std::move(*sound));
+  return curry(&bindSmoke, std::move(maker), std::move(sounds), perFiring);
 }
 
 wux::audio::Sound soundOf(const char* path) { return wux::audio::Sound(wux::file::Path(path)); }
@@ -65,8 +81,11 @@ Spawner bindCircle(float radius, uint32_t count, SpawnerFactory effect, Animator
   return curry(&spawnCircle, c);
 }
 
+constexpr uint32_t RING_PUFFS = 8;
+
 SpawnerFactory ringOfSmoke(SmokeMaker maker, const char* sound) {
-  return pack(circle(0.5f, 8, smoke(std::move(maker), std::nullopt)), play(soundOf(sound)));
+  return pack(circle(0.5f, RING_PUFFS, puffs(std::move(maker), std::nullopt, RING_PUFFS)),
+              play(soundOf(sound)));
 }
 
 // ---- billboards ----
@@ -119,10 +138,7 @@ void requireMaker(const BillboardMaker& maker, const char* starter) {
 }  // namespace
 
 SpawnerFactory smoke(SmokeMaker maker, std::optional<wux::audio::Sound> sound) {
-  if (!maker) throw std::invalid_argument("smoke: no smoke maker");
-  SpawnerFactory sounds;
-  if (sound) sounds = play(std::move(*sound));
-  return curry(&bindSmoke, std::move(maker), std::move(sounds));
+  return puffs(std::move(maker), std::move(sound), 1);
 }
 
 SpawnerFactory runSmoke(SmokeMaker maker) {

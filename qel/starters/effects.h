@@ -35,8 +35,8 @@ using SmokeMaker = Delegate<Animator*(wux::system::Scene* scene)>;
 using BillboardMaker =
     Delegate<Animator*(SkinnedBillboardSource* source, wux::system::Scene* scene)>;
 
-// One pooled puff, then the sound at the starter's position when given:
-// without a sound the spawner returns the puff, with one null.
+// One pooled puff (the pool made at binding, sized by qel/core/pool.h), then the sound
+// at the starter's position when given: without it returns the puff, else null.
 SpawnerFactory smoke(SmokeMaker maker, std::optional<wux::audio::Sound> sound);
 // smoke with the footstep sound.
 SpawnerFactory runSmoke(SmokeMaker maker);

@@ -140,8 +140,15 @@ int32_t smokeStep(SmokeTrail* s, int32_t, Animator* a, Context* c) {
   return 0;
 }
 
+// The smoke is bound as the timed event of a puff every SMOKE_INTERVAL
+// would be (the owner's timer standing at that time), so the smoke starter
+// makes its pool with the puffs the trail keeps in the air.
 Updater bindSmoke(wux::audio::Sound& sound, Animator::SpawnerFactory& smoke, Animator* a) {
-  auto s = std::make_shared<SmokeTrail>(SmokeTrail{sound, smoke, smoke(a), 0.0});
+  const Animator::Timer::Position kept = a->timer.position;
+  a->timer.position.time = SMOKE_INTERVAL;
+  Animator::Spawner spawner = smoke(a);
+  a->timer.position = kept;
+  auto s = std::make_shared<SmokeTrail>(SmokeTrail{sound, smoke, std::move(spawner), 0.0});
   return curry(&smokeStep, s);
 }
 
