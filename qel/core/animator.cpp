@@ -107,6 +107,12 @@ bool Animator::Collision::BlackList::has(Animator* a) {
 
 // ---- Creation ----
 
+namespace {
+// Room in a scene's task list beyond one task per animator: the scene's own
+// tasks (physics, cameras, the fighters, the damage viewer, messages).
+constexpr uint32_t SCENE_TASKS = 16;
+}  // namespace
+
 Animator* Animator::create(Scene& scene, Input* input, Animator* parent,
                            std::string_view startAnimation, UpdaterFactory rendererFactory,
                            std::span<const UpdaterFactory> updaterFactories) {
@@ -116,6 +122,11 @@ Animator* Animator::create(Scene& scene, Input* input, Animator* parent,
   auto& registry = animatorRegistry(scene).animators;
   registry.push_back(std::make_unique<Animator>());
   Animator* a = registry.back().get();
+  // Entering allocates nothing: the update task is bound now, and the task
+  // list has room for every animator of the scene (each holds at most one
+  // task there) besides the scene's own few.
+  a->updateTask_ = curry(&Animator::update, a);
+  scene.tasks.reserve(uint32_t(registry.size()) + SCENE_TASKS);
   a->parent = parent;
   a->scene = &scene;
   a->input = input;

@@ -304,7 +304,8 @@ struct Animator {
 
  private:
   wux::base::Task& task();
-  // Built at the first entry and reused, so entering allocates nothing.
+  // The update task is bound when the animator is made, the remote ones at
+  // their first entry; entering reuses them and allocates nothing.
   wux::base::Task updateTask_;
   wux::base::Task sendTask_;
   wux::base::Task remoteTask_;

@@ -38,6 +38,16 @@ class BufferedArray {
     buffer_[size_++] = std::move(x);
   }
 
+  // Grows the storage (doubling, as add does) until it holds n elements, so
+  // that adding up to n later allocates nothing.
+  void reserve(uint32_t n) {
+    size_t capacity = buffer_.size();
+    if (capacity >= n) return;
+    while (capacity < n) capacity *= 2;
+    if (capacity > UINT32_MAX) throw std::length_error("BufferedArray: capacity overflow");
+    buffer_.resize(capacity);
+  }
+
   // Empties the array; the storage stays.
   void clear() { truncate(0); }
   // Keeps the first n elements (all when there are fewer); the storage stays.

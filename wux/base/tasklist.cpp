@@ -1,5 +1,6 @@
 #include "wux/base/tasklist.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -73,11 +74,23 @@ void sortTaskItems(std::span<BasicTaskList<true>::Item> items) {
 }
 
 template <bool endWhenEmpty>
+void BasicTaskList<endWhenEmpty>::reserve(uint32_t n) {
+  lists_[current_].reserve(n);
+  if (running_)
+    reserved_ = std::max(reserved_, n);
+  else
+    lists_[current_ ^ 1].reserve(n);
+}
+
+template <bool endWhenEmpty>
 int32_t BasicTaskList<endWhenEmpty>::execute(int32_t) {
   current_ ^= 1;
   BufferedArray<Item>& fresh = lists_[current_];
   BufferedArray<Item>& old = lists_[current_ ^ 1];
   fresh.clear();
+  fresh.reserve(reserved_);
+  reserved_ = 0;
+  running_ = true;
   quicksort(old.begin(), old.end());
   // Tasks may add tasks: those go to the fresh half, so the old one stays put.
   for (uint32_t i = 0; i < old.size(); ++i) {
@@ -89,6 +102,7 @@ int32_t BasicTaskList<endWhenEmpty>::execute(int32_t) {
       item.task.reset();
     }
   }
+  running_ = false;
   if constexpr (endWhenEmpty) return fresh.empty() ? -1 : 0;
   return 0;
 }

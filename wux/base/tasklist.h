@@ -44,6 +44,11 @@ class BasicTaskList {
     lists_[current_].add(Item{std::move(task), priority, 0});
   }
 
+  // Makes room for n tasks, so that passes holding up to n tasks allocate
+  // nothing. During a pass the half that pass runs grows at the start of the
+  // next pass instead, as growing moves its storage.
+  void reserve(uint32_t n);
+
   // One pass; the argument is ignored so the list itself fits a task's shape.
   int32_t execute(int32_t = 0);
 
@@ -53,6 +58,8 @@ class BasicTaskList {
  private:
   BufferedArray<Item> lists_[2];
   uint32_t current_ = 0;
+  bool running_ = false;
+  uint32_t reserved_ = 0;  // the room asked for during a pass
 };
 
 using TaskList = BasicTaskList<false>;

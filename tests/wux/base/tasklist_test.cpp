@@ -86,6 +86,29 @@ TEST(TaskList, StateCarriesOverAndNegativeEndsTheTask) {
   EXPECT_EQ(trace.states, (std::vector<int32_t>{7, 0}));
 }
 
+// A task that makes room during a pass (an animator made in a frame) must
+// not move the storage the pass is running through.
+int32_t reserving(TaskList* list, Trace* trace, int32_t state) {
+  list->reserve(1000);
+  trace->calls.push_back("reserving");
+  return state;
+}
+
+TEST(TaskList, RoomMadeDuringAPassLeavesThePassRunning) {
+  TaskList list;
+  Trace trace;
+  list.add(curry(&reserving, &list, &trace), 0);
+  for (int i = 1; i <= 5; ++i) list.add(named(trace, "t" + std::to_string(i)), i);
+  for (int pass = 0; pass < 3; ++pass) {
+    trace.calls.clear();
+    list.execute(0);
+    EXPECT_EQ(trace.calls,
+              (std::vector<std::string>{"reserving", "t1", "t2", "t3", "t4", "t5"}))
+        << "pass " << pass;
+  }
+  EXPECT_EQ(list.length(), 6u);
+}
+
 TEST(TaskList, EndedTaskReleasesItsRecordAtOnce) {
   TaskList list;
   auto counter = std::make_shared<int>(0);
@@ -206,6 +229,27 @@ TEST(BufferedArray, GrowsByDoublingAndKeepsStorageWhenCleared) {
     array.clear();
     EXPECT_TRUE(array.array().empty());
     EXPECT_EQ(array.capacity(), tc.expectedCapacity);
+  }
+}
+
+TEST(BufferedArray, ReserveGrowsAsAddingWouldAndKeepsTheElements) {
+  struct Case {
+    uint32_t capacity;
+    uint32_t reserved;
+    uint32_t expectedCapacity;
+  };
+  for (const auto& tc : {Case{4, 0, 4}, Case{4, 4, 4}, Case{4, 5, 8}, Case{4, 17, 32},
+                         Case{3, 13, 24}, Case{0, 2, 2}}) {
+    BufferedArray<std::string> array(tc.capacity);
+    array.add(std::string(40, 'a'));
+    array.reserve(tc.reserved);
+    EXPECT_EQ(array.capacity(), tc.expectedCapacity) << tc.capacity << " reserving " << tc.reserved;
+    ASSERT_EQ(array.size(), 1u);
+    EXPECT_EQ(array[0], std::string(40, 'a'));
+    // Filling up to the reservation leaves the storage where it is.
+    const std::string* storage = array.begin();
+    while (array.size() < tc.reserved) array.add(std::string(40, 'b'));
+    EXPECT_EQ(array.begin(), storage) << tc.capacity << " reserving " << tc.reserved;
   }
 }
 
