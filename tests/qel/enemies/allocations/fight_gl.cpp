@@ -4,14 +4,16 @@
 // - the bosses' busiest attacks (gembrol's fire pillars, pelmu's explosion
 //   bullet, whose blast also knocks pelmu back) played twice to fill their
 //   pools, then once more with every frame's operator new counted.
-// The enemies have no AI here (as on an online guest), so each frame's work
-// is the same from run to run.
+// The knock-back is the one a fallen enemy plays; its drop (a new item)
+// is left out. The enemies have no AI here (as on an online guest), so
+// each frame's work is the same from run to run.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/enemytable.h"
 #include "tests/qel/enemies/enemy_fixture.h"
 
@@ -28,6 +30,11 @@ class FightAllocations : public qeltest::EnemyTest {
  protected:
   void SetUp() override {
     EnemyTest::SetUp();
+    // A fallen enemy's drop is a new item, made in its frame like any
+    // reward; these runs measure the fight around it, so nothing drops.
+    qel::EnemyParts noDrops = parts();
+    noDrops.dropIcon = {};
+    qel::useEnemyParts(noDrops);
     fighters->online = true;
     fighters->enemies->drivesEnemies = false;
     player = dummyPlayer(Vector3(0.0f, 0.0f, 0.7f));
