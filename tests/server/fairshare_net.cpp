@@ -121,6 +121,95 @@ TEST(RelayServer, AFloodingClientCannotCutOffClientsThatReadAtAGamesPace) {
   EXPECT_FALSE(server.waitExit(0));
 }
 
+// The host's client reading at its real pace (64 KiB once per 1/60 s) while
+// 28 connections each flood within their share and read all they get: the
+// host and a guest keep exchanging every mail whole and in order for the
+// whole run and neither is cut off, however much more than the host reads
+// the flooders send together.
+TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPace) {
+  constexpr int FLOODERS = 28;
+  constexpr auto RUN = std::chrono::seconds(30);
+  // A little under the server's 1 MiB a second for each sender.
+  constexpr size_t FLOOD_PER_FRAME = 15 * 1024;
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  Honest honest[2] = {{TestClient(port), 1, 2}, {TestClient(port), 2, 1}};
+  ASSERT_TRUE(honest[1].client.connected());
+  honest[1].client.send(wire(PLAYER_STATE, numbered(2, honest[1].sent++)));
+  ASSERT_TRUE(honest[0].client.receive().has_value());
+  ++honest[0].received;
+  std::vector<TestClient> flooders;
+  for (int i = 0; i < FLOODERS; ++i) {
+    flooders.emplace_back(port);
+    ASSERT_TRUE(flooders.back().connected());
+  }
+  std::vector<uint8_t> burst;
+  for (int i = 0; i < 1000; ++i) {
+    std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
+    burst.insert(burst.end(), one.begin(), one.end());
+  }
+  std::vector<size_t> burstSent(FLOODERS, 0);
+  const std::vector<uint8_t> flood = floodState();
+
+  const auto start = Clock::now();
+  auto nextFrame = start;
+  // After the run, a bounded drain for the honest mails still under way.
+  const auto deadline = start + RUN + std::chrono::seconds(60);
+  auto allArrived = [&] {
+    for (const Honest& h : honest)
+      if (h.received < honest[1 - (&h - honest)].sent || !h.outbox.empty()) return false;
+    return true;
+  };
+  for (;;) {
+    const bool flooding = Clock::now() < start + RUN;
+    if (!flooding && allArrived()) break;
+    ASSERT_LT(Clock::now(), deadline)
+        << "received " << honest[0].received << " and " << honest[1].received;
+    if (flooding) {
+      for (int i = 0; i < FLOODERS; ++i) {
+        // Each flooder's frame: its share's worth of whole mails, going on
+        // where the last frame stopped; then all that waits is read.
+        size_t budget = FLOOD_PER_FRAME;
+        while (budget > 0) {
+          size_t offset = burstSent[size_t(i)];
+          size_t n = flooders[size_t(i)].sendSome(burst.data() + offset,
+                                                  std::min(budget, burst.size() - offset));
+          if (n == 0) break;
+          budget -= n;
+          burstSent[size_t(i)] = (offset + n) % burst.size();
+        }
+      }
+    }
+    for (TestClient& f : flooders) f.discardWaiting();
+    // A game frame of each honest client: mails out while the run lasts,
+    // one 64 KiB read.
+    for (Honest& h : honest) {
+      for (int i = 0; i < 5 && flooding; ++i) {
+        std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(h.id, h.sent++));
+        h.outbox.insert(h.outbox.end(), mail.begin(), mail.end());
+      }
+      size_t taken = h.client.sendSome(h.outbox.data(), h.outbox.size());
+      h.outbox.erase(h.outbox.begin(), h.outbox.begin() + long(taken));
+      ASSERT_FALSE(h.client.closed())
+          << "honest client " << h.id << " was cut off after "
+          << std::chrono::duration<double>(Clock::now() - start).count() << " s";
+      for (const Mail& mail : h.client.readSome(SLICE)) {
+        if (mail.from == h.partner) {
+          ASSERT_EQ(mail.type, PLAYER_STATE);
+          ASSERT_EQ(mail.body, numbered(h.partner, h.received)) << "mail " << h.received;
+          ++h.received;
+        } else if (mail.type != QUIT) {
+          ASSERT_EQ(mail.type, ENEMY_STATE);
+          ASSERT_EQ(mail.body, flood);
+        }
+      }
+    }
+    nextFrame += FRAME;
+    std::this_thread::sleep_until(nextFrame);
+  }
+  EXPECT_FALSE(server.waitExit(0));
+}
+
 // The most the system lets one connection's send buffer grow to: what the
 // server's side of a connection can take before its own queue starts.
 size_t largestSendBuffer() {

@@ -264,6 +264,16 @@ std::vector<Mail> TestClient::readSome(size_t limit) {
   return mails;
 }
 
+void TestClient::discardWaiting() {
+  static uint8_t chunk[65536];
+  for (int i = 0; i < 64 && !closed_; ++i) {
+    ssize_t n = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) closed_ = true;
+    return;
+  }
+}
+
 bool TestClient::closedWithin(int milliseconds) {
   auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (!closed_ && Clock::now() < deadline) {

@@ -88,6 +88,9 @@ class TestClient {
   // Reads at most `limit` bytes of what is waiting, without waiting, and
   // returns every complete mail; sets closed() when the server closed.
   std::vector<Mail> readSome(size_t limit);
+  // Reads and drops what is waiting, at most a few MiB, without waiting;
+  // sets closed() when the server closed.
+  void discardWaiting();
   // True when the server closes the connection within `milliseconds`
   // (mails arriving meanwhile are dropped).
   bool closedWithin(int milliseconds);
