@@ -1,6 +1,7 @@
 #include "server/server.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -36,29 +37,58 @@ uint32_t parsePort(std::string_view text) {
 }
 
 bool SendQueue::push(std::span<const uint8_t> bytes) {
-  size_t queued = bytes_.size() - start_;
-  if (queued + bytes.size() > SEND_QUEUE_LIMIT) return false;
-  if (start_ > 0 && start_ >= queued) {
-    // Drop the sent front before growing, so the vector stays near its limit.
-    bytes_.erase(bytes_.begin(), bytes_.begin() + long(start_));
+  if (size_ + bytes.size() > SEND_QUEUE_LIMIT) return false;
+  if (size_ + bytes.size() > ring_.size()) {
+    // Grow to the next power of two that fits, the queue laid out from the start.
+    size_t capacity = std::max<size_t>(ring_.size(), 4096);
+    while (capacity < size_ + bytes.size()) capacity *= 2;
+    std::vector<uint8_t> grown(std::min(capacity, SEND_QUEUE_LIMIT));
+    const size_t first = std::min(size_, ring_.size() - start_);
+    std::copy_n(ring_.begin() + long(start_), first, grown.begin());
+    std::copy_n(ring_.begin(), size_ - first, grown.begin() + long(first));
+    ring_ = std::move(grown);
     start_ = 0;
   }
-  bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  size_t end = (start_ + size_) % ring_.size();
+  const size_t first = std::min(bytes.size(), ring_.size() - end);
+  std::copy_n(bytes.begin(), first, ring_.begin() + long(end));
+  std::copy_n(bytes.begin() + long(first), bytes.size() - first, ring_.begin());
+  size_ += bytes.size();
   return true;
 }
 
 void SendQueue::pop(size_t count) {
-  start_ += std::min(count, bytes_.size() - start_);
-  if (start_ == bytes_.size()) {
-    bytes_.clear();
-    start_ = 0;
-  }
+  count = std::min(count, size_);
+  size_ -= count;
+  start_ = size_ == 0 ? 0 : (start_ + count) % ring_.size();
 }
 
 void Clients::send(Item& to, std::span<const uint8_t> bytes) {
   if (to.left) return;
-  if (to.outgoing.empty()) to.lastDrained = std::chrono::steady_clock::now();
+  if (to.outgoing.empty()) {
+    to.lastDrained = std::chrono::steady_clock::now();
+    to.drained = 0;
+  }
+  // Unreachable for relayed mails (roomFor holds their senders back first):
+  // only a queue that takes none of its server's own mails gets here.
   if (!to.outgoing.push(bytes)) to.left = true;
+}
+
+void Clients::drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now) {
+  to.outgoing.pop(bytes);
+  to.taken.add(bytes);
+  to.drained += bytes;
+  if (to.drained >= STALL_PROGRESS || to.outgoing.empty()) {
+    to.lastDrained = now;
+    to.drained = 0;
+  }
+}
+
+void SendRate::advance(Clock::time_point now, bool frozen) {
+  if (now > last_ && !frozen)
+    value_ *= std::exp(-std::chrono::duration<double>(now - last_).count() /
+                       std::chrono::duration<double>(RATE_TIME).count());
+  last_ = now;
 }
 
 bool ReadShare::allows(Clock::time_point now) {
@@ -77,24 +107,83 @@ std::chrono::milliseconds ReadShare::untilAllowed() const {
 }
 
 void Clients::dropStalled(std::chrono::steady_clock::time_point now) {
-  for (const auto& item : items)
-    if (!item->left && !item->outgoing.empty() && now - item->lastDrained >= STALL_TIME)
-      item->left = true;
+  for (const auto& item : items) {
+    if (item->left) continue;
+    if (!item->outgoing.empty() && now - item->lastDrained >= STALL_TIME) item->left = true;
+    if (item->buffer.size > 0 && now - item->partialSince >= MAIL_TIME) item->left = true;
+  }
 }
 
-Clients::Item* Clients::add(SocketHandle socket) {
+Clients::Item* Clients::add(SocketHandle socket, std::chrono::steady_clock::time_point now) {
   uint32_t used = 0;
   for (const auto& item : items) used |= item->id;
   if (used == ~0u) return nullptr;
   auto item = std::make_unique<Item>();
   item->socket = socket;
   item->id = ~used & (used + 1);  // the lowest clear bit
-  item->share = ReadShare(std::chrono::steady_clock::now());
+  item->share = ReadShare(now);
+  item->lastMail = now;
   for (const auto& other : items)
     if (!other->lastInfo.empty()) send(*item, other->lastInfo);
   for (const auto& block : replay) send(*item, block);
   items.push_back(std::move(item));
   return items.back().get();
+}
+
+Clients::Item* Clients::displaceable(std::chrono::steady_clock::time_point now) const {
+  Item* oldest = nullptr;
+  for (size_t i = 1; i < items.size(); ++i) {
+    Item& item = *items[i];
+    if (item.left || now - item.lastMail < IDLE_GRACE) continue;
+    if (oldest == nullptr || item.lastMail < oldest->lastMail) oldest = &item;
+  }
+  return oldest;
+}
+
+bool Clients::roomFor(const Item& sender) const {
+  // A read completes at most the buffered bytes and the received ones.
+  const size_t most = std::min(qel::MAIL_BUFFER_SIZE, sender.buffer.size + RECEIVE_LIMIT);
+  for (const auto& item : items)
+    if (item.get() != &sender && !item->left && item->outgoing.room() < QUEUE_RESERVE + most)
+      return false;
+  return true;
+}
+
+void Clients::holdBack(std::chrono::steady_clock::time_point now) {
+  for (const auto& item : items) {
+    item->rate.advance(now, !item->offered);
+    item->taken.advance(now, false);
+    item->held = false;
+  }
+  std::array<Item*, MAX_CLIENTS> senders;
+  for (const auto& receiver : items) {
+    if (receiver->left) continue;
+    const size_t queued = receiver->outgoing.size();
+    if (queued > HOLD_LEVEL) receiver->backedUp = true;
+    if (queued <= HOLD_LEVEL / 2) receiver->backedUp = false;
+    // A queue that a read could overflow: nobody is read (the exact test is
+    // roomFor, just before each read).
+    const bool full = receiver->outgoing.room() < QUEUE_RESERVE + 2 * qel::MAIL_BUFFER_SIZE;
+    if (!receiver->backedUp && !full) continue;
+    size_t count = 0;
+    double unheld = 0;
+    for (const auto& sender : items) {
+      if (sender == receiver || sender->left) continue;
+      if (full) sender->held = true;
+      senders[count++] = sender.get();
+      unheld += sender->rate.value();
+    }
+    std::sort(senders.begin(), senders.begin() + long(count),
+              [](const Item* a, const Item* b) { return a->rate.value() > b->rate.value(); });
+    const double budget = std::max(UNHELD_RATE, receiver->taken.value() / 2);
+    for (size_t i = 0; i < count && unheld > budget; ++i) {
+      senders[i]->held = true;
+      unheld -= senders[i]->rate.value();
+    }
+  }
+  // Time spent held back is the server's, not the sender's.
+  for (const auto& item : items)
+    if (item->held) item->partialSince = now;
 }
 
 void Clients::relay(Item& sender, MailView mail) {
@@ -175,14 +264,16 @@ struct Session {
   }
 
   void flush() {
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& item : clients.items) {
-      if (item->left || item->outgoing.empty()) continue;
-      long sent = sendSome(item->socket, item->outgoing.pending());
-      if (sent < 0) {
-        item->left = true;
-      } else if (sent > 0) {
-        item->outgoing.pop(size_t(sent));
-        item->lastDrained = std::chrono::steady_clock::now();
+      // Twice: the queue's bytes may lie in two pieces.
+      for (int piece = 0; piece < 2 && !item->left && !item->outgoing.empty(); ++piece) {
+        const std::span<const uint8_t> pending = item->outgoing.pending();
+        long sent = sendSome(item->socket, pending);
+        if (sent < 0) item->left = true;
+        if (sent <= 0) break;
+        clients.drained(*item, size_t(sent), now);
+        if (size_t(sent) < pending.size()) break;
       }
     }
   }
@@ -229,27 +320,43 @@ void serve(std::span<char* const> args, uint16_t port) {
 
   std::vector<WaitEntry> waits;
   uint8_t received[RECEIVE_LIMIT];
+  // A newcomer accepted in place of an idle connection, until that one is gone.
+  SocketHandle waiting = NO_SOCKET;
   for (bool running = true; running;) {
-    // A sender beyond its share is not read (its mails wait in its own
-    // connection) until the share allows a receive again; the others are.
+    // A sender beyond its share, or held back by a backed-up receiver, is not
+    // read (its mails wait in its own connection); the others are.
     const auto now = std::chrono::steady_clock::now();
+    clients.holdBack(now);
     int timeout = -1;
+    auto wakeWithin = [&](int64_t milliseconds) {
+      const int wait = int(std::clamp<int64_t>(milliseconds, 1, STALL_CHECK_MS));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    };
     waits.clear();
     waits.push_back({session.listener, true, false});
     for (const auto& item : clients.items) {
-      const bool allowed = item->share.allows(now);
+      const bool allowed = !item->held && item->share.allows(now);
+      item->offered = !item->held;
       waits.push_back({item->socket, allowed, !item->outgoing.empty()});
-      if (!item->outgoing.empty()) timeout = STALL_CHECK_MS;
-      if (!allowed) {
-        const int wait = int(std::max<int64_t>(1, item->share.untilAllowed().count()));
-        timeout = timeout < 0 ? wait : std::min(timeout, wait);
-      }
+      // Queues that may stall and mails that may stay incomplete are looked at
+      // again; a sender beyond its share is read once it allows a receive.
+      if (!item->outgoing.empty() || item->buffer.size > 0) wakeWithin(STALL_CHECK_MS);
+      if (!item->held && !allowed) wakeWithin(item->share.untilAllowed().count());
     }
     if (!waitForSockets(waits, timeout)) break;
 
     if (waits[0].readable) {
       SocketHandle socket = acceptClient(session.listener);
-      // Beyond the 32nd a connection could never get an id: close it at once.
+      if (socket != NO_SOCKET && clients.items.size() == MAX_CLIENTS) {
+        // Every id is taken: the newcomer takes the place of the longest idle
+        // connection once that one has left, or is closed at once when none
+        // has been idle long enough.
+        if (Clients::Item* idle = clients.displaceable(std::chrono::steady_clock::now())) {
+          idle->left = true;
+          waiting = socket;
+          socket = NO_SOCKET;
+        }
+      }
       if (socket != NO_SOCKET && clients.add(socket) == nullptr) closeSocket(socket);
     }
 
@@ -259,6 +366,10 @@ void serve(std::span<char* const> args, uint16_t port) {
     for (size_t i = 0; i + 1 < waits.size(); ++i) {
       Clients::Item& item = *clients.items[i];
       if (!waits[i + 1].readable || item.left) continue;
+      if (!clients.roomFor(item)) {
+        item.offered = false;
+        continue;
+      }
       size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
       long count = receiveMail(item.socket, {received, std::min(room, sizeof received)});
       if (count < 0) continue;
@@ -266,17 +377,34 @@ void serve(std::span<char* const> args, uint16_t port) {
         item.left = true;
         continue;
       }
+      const auto readAt = std::chrono::steady_clock::now();
       item.share.spend(size_t(count));
+      item.rate.add(size_t(count));
+      const bool wasEmpty = item.buffer.size == 0;
+      bool whole = false;
       item.buffer.add({received, size_t(count)});
-      item.buffer.opApply([&](MailView mail) { return relayVisitor(clients, item, mail); });
+      item.buffer.opApply([&](MailView mail) {
+        whole = true;
+        return relayVisitor(clients, item, mail);
+      });
+      if (whole) item.lastMail = readAt;
+      if (item.buffer.size > 0 && (wasEmpty || whole)) item.partialSince = readAt;
       // A mail longer than the buffer can never complete: nothing behind it
       // could be read, so the connection ends here.
       if (item.buffer.hasOversizedMail()) item.left = true;
     }
 
+    // The newcomer's place is free once the idle one's quit mail is out.
+    bool headLeft = false;
+    if (waiting != NO_SOCKET) {
+      headLeft = session.dropLeft();
+      if (clients.add(waiting) == nullptr) closeSocket(waiting);
+      waiting = NO_SOCKET;
+    }
+
     session.flush();
     clients.dropStalled(std::chrono::steady_clock::now());
-    if (session.dropLeft()) {
+    if (session.dropLeft() || headLeft) {
       // The one line a host who left by accident, or a guest's operator, reads.
       std::fprintf(stderr, "qel-server: session ended: the host's client left\n");
       running = false;

@@ -5,17 +5,32 @@
 // client's latest player info and the enemy-create mails since the last enemy
 // clear; damage goes to the head (oldest) client alone; a closed connection
 // becomes a quit mail; the server ends when the head client leaves. It reads
-// nothing of a mail beyond its header, never blocks on a send (each client has
-// a bounded queue), never lets one client's bytes crowd out the others', and
-// reads or writes no file. Fair share: each sender may pass on SHARE_RATE
-// bytes a second (in bursts of SHARE_BURST); one that sends more is not read
-// until its share has grown back, so a flood waits in the flooder's own
-// connection while the others are read as before. A client that reads slowly
-// or not at all holds nobody back: its own queue grows, and it is cut off when
-// the queue overflows or drains nothing for STALL_TIME. Each sender's mails
-// reach every receiver in the order sent.
+// nothing of a mail beyond its header, never blocks on a send, and reads or
+// writes no file. Each sender's mails reach every receiver whole and in the
+// order sent.
+//
+// Nobody's bytes crowd out the others':
+// - Fair share: each sender may pass on SHARE_RATE bytes a second (in bursts
+//   of SHARE_BURST); one that sends more is not read until its share has
+//   grown back, so a flood waits in the flooder's own connection.
+// - Back pressure: each receiver has a queue of at most SEND_QUEUE_LIMIT
+//   bytes. When a queue backs up past HOLD_LEVEL, the server stops reading
+//   the heaviest senders (by their recent rate) until the others together send no more than UNHELD_RATE; it reads them
+//   again once the queue is down to half of HOLD_LEVEL. A sender is also not read while a receiver lacks
+//   room for what its next read could complete. So many senders flooding
+//   together slow themselves down, and the lighter senders' mails go on.
+// - A receiver is cut off only for its own failure: mails wait for it and it
+//   takes less than STALL_PROGRESS bytes of them in STALL_TIME.
+//
+// Nobody holds a place they do not use:
+// - A mail that stays incomplete for MAIL_TIME closes its connection (time
+//   the server itself does not read the sender does not count).
+// - When all 32 ids are taken, a newcomer takes the place of the connection
+//   that has sent no whole mail for the longest time, when that is at least
+//   IDLE_GRACE (counted from its connection); never the head's place.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,18 +47,36 @@ namespace server {
 constexpr size_t MAX_CLIENTS = 32;
 // Bytes read from one client in one pass of the loop.
 constexpr size_t RECEIVE_LIMIT = 1024;
-// A client whose unsent bytes pass this has stopped reading; it is cut off.
-// Large enough for a newcomer's whole replay (32 player infos and REPLAY_LIMIT)
-// and for STALL_TIME of the heaviest game stream (a host with 100 enemies
-// sends about 480 KB a second).
+// The most bytes queued for one receiver. Large enough for a newcomer's whole
+// replay (32 player infos and REPLAY_LIMIT) and for STALL_TIME of UNHELD_RATE,
+// which is twice the heaviest game stream (a host with 100 enemies sends
+// about 480 KB a second).
 constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
+// Room in every queue kept for the server's own quit mails: senders are not
+// read into it.
+constexpr size_t QUEUE_RESERVE = 64u << 10;
+// A receiver's queue past this holds back the heaviest senders; at half of
+// it they are read again.
+constexpr size_t HOLD_LEVEL = 256u << 10;
 // Each sender's share of the relay: bytes a second on average, about twice
 // the heaviest game stream, and the most it may send at once.
 constexpr double SHARE_RATE = 1 << 20;
 constexpr double SHARE_BURST = 64 << 10;
-// A client with bytes waiting that takes none for this long has stopped
-// reading for good; it is cut off.
+// What the senders not held back may send together at least, bytes a second,
+// while a receiver's queue is backed up: one and a half shares.
+constexpr double UNHELD_RATE = 1.5 * SHARE_RATE;
+// How far back a sender's rate looks (the time constant of its average).
+constexpr std::chrono::milliseconds RATE_TIME{1000};
+// A client with bytes waiting that takes less than STALL_PROGRESS of them
+// (and does not empty its queue) in STALL_TIME has stopped reading; it is cut
+// off. A game client reads all that waits every frame.
 constexpr std::chrono::milliseconds STALL_TIME{4000};
+constexpr size_t STALL_PROGRESS = 64u << 10;
+// A mail incomplete for this long closes its connection.
+constexpr std::chrono::milliseconds MAIL_TIME{5000};
+// A connection that has sent no whole mail for this long (since it connected
+// or since its last one) gives its place to a newcomer when all are taken.
+constexpr std::chrono::milliseconds IDLE_GRACE{10000};
 // How often the wait wakes up to look for stalled clients while bytes wait.
 constexpr int STALL_CHECK_MS = 100;
 // Enemy-create mails kept for newcomers; later ones are still relayed, not kept.
@@ -53,21 +86,27 @@ constexpr size_t REPLAY_LIMIT = 1u << 20;
 // port is the low 16 bits of the result.
 uint32_t parsePort(std::string_view text);
 
-// Bytes accepted for one client that its socket has not taken yet.
+// Bytes accepted for one client that its socket has not taken yet: a ring
+// that grows in powers of two up to SEND_QUEUE_LIMIT and never moves what it
+// holds except when it grows.
 class SendQueue {
  public:
   // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
   bool push(std::span<const uint8_t> bytes);
+  // The oldest queued bytes that lie together: all of them, or those up to
+  // the ring's end (the rest follow once these are popped).
   std::span<const uint8_t> pending() const {
-    return {bytes_.data() + start_, bytes_.size() - start_};
+    return {ring_.data() + start_, std::min(size_, ring_.size() - start_)};
   }
   void pop(size_t count);
-  bool empty() const { return start_ == bytes_.size(); }
-  size_t size() const { return bytes_.size() - start_; }
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  size_t room() const { return SEND_QUEUE_LIMIT - size_; }
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> ring_;
   size_t start_ = 0;
+  size_t size_ = 0;
 };
 
 // The fair share of one sender: a bucket that fills at SHARE_RATE up to
@@ -90,6 +129,25 @@ class ReadShare {
   Clock::time_point last_{};
 };
 
+// A recent rate, bytes a second: an average that forgets over RATE_TIME. A
+// sender's counts the time it was not held back: frozen while it is, so a
+// held flooder stays the heaviest instead of looking quiet.
+class SendRate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Brings the average up to `now`; a frozen one keeps its value.
+  void advance(Clock::time_point now, bool frozen);
+  void add(size_t bytes) {
+    value_ += double(bytes) / std::chrono::duration<double>(RATE_TIME).count();
+  }
+  double value() const { return value_; }
+
+ private:
+  double value_ = 0;
+  Clock::time_point last_{};
+};
+
 struct Clients {
   struct Item {
     qel::MailBuffer buffer;
@@ -97,10 +155,24 @@ struct Clients {
     uint32_t id = 0;
     std::vector<uint8_t> lastInfo;
     SendQueue outgoing;
-    // When the socket last took bytes of the queue, or the queue began to
-    // fill: the start of a stall.
+    // When the queue began to fill, or the socket last emptied it or took
+    // STALL_PROGRESS bytes of it (counted in `drained`): the start of a stall.
     std::chrono::steady_clock::time_point lastDrained;
+    size_t drained = 0;
     ReadShare share;
+    SendRate rate;
+    // How fast its socket takes its queue.
+    SendRate taken;
+    // When it connected or last sent a whole mail.
+    std::chrono::steady_clock::time_point lastMail;
+    // Since when its buffer holds the incomplete mail it holds now.
+    std::chrono::steady_clock::time_point partialSince;
+    // Not read in this pass: a backed-up receiver holds it back.
+    bool held = false;
+    // Not held back in the last pass: its rate was open to change.
+    bool offered = false;
+    // Its queue is past HOLD_LEVEL and has not yet drained to half of it.
+    bool backedUp = false;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
     // mail for the others, before the next wait.
     bool left = false;
@@ -112,15 +184,29 @@ struct Clients {
 
   // Gives the connection the lowest free id and queues its replay: the cached
   // player infos in client order, then the enemy-create mails. Null when all
-  // 32 ids are taken; the caller then closes the connection.
-  Item* add(SocketHandle socket);
+  // 32 ids are taken.
+  Item* add(SocketHandle socket, std::chrono::steady_clock::time_point now =
+                                     std::chrono::steady_clock::now());
+  // The connection a newcomer takes the place of when all ids are taken: the
+  // one, never the head, that has sent no whole mail for the longest time,
+  // when that is at least IDLE_GRACE. Null when there is none.
+  Item* displaceable(std::chrono::steady_clock::time_point now) const;
+  // Decides which senders this pass holds back (Item::held) from the queues
+  // of the receivers and the senders' rates.
+  void holdBack(std::chrono::steady_clock::time_point now);
+  // True when every receiver of `sender`'s mails has room, besides
+  // QUEUE_RESERVE, for all that its next read could complete.
+  bool roomFor(const Item& sender) const;
+  // Counts bytes the socket of `to` took from its queue.
+  void drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now);
   // Stamps the sender's id, updates the caches, and queues the mail for every
   // other client.
   void relay(Item& sender, qel::MailView mail);
   // Queues bytes for one client; a client whose queue overflows is left.
   void send(Item& to, std::span<const uint8_t> bytes);
-  // Marks left every client whose queue has taken nothing since STALL_TIME
-  // before `now`.
+  // Marks left every client that has taken too little of its queue since
+  // STALL_TIME before `now`, and every one whose incomplete mail has waited
+  // MAIL_TIME.
   void dropStalled(std::chrono::steady_clock::time_point now);
 };
 

@@ -7,12 +7,16 @@
 //                   states as fast as TCP takes them (and reads all it gets);
 //   BM_StuckReader  a host streaming 100 enemy states a frame and a guest
 //                   sending ten, beside a guest that stays connected but never
-//                   reads until the server cuts it off.
+//                   reads until the server cuts it off;
+//   BM_FourFlooders the two honest clients of BM_Quiet beside four flooders;
+//   BM_FloodersNonReadersIdlers  the same beside four flooders, two clients
+//                   that never read and twenty that connect and stay silent.
 // Each reports the honest mails' delay from the frame that was due to send
 // them (median, p99 and max in ms), the share of them delivered, the flood
 // that reached the honest clients (MiB/s), when the stuck reader was cut off
 // (s) and the server's peak memory (MiB). QEL_BENCH_SECONDS sets the load
-// (10 s by default; the stuck reader runs at least 6 s, past its cut-off).
+// (10 s by default; a case with non-readers runs at least 6 s, past their
+// cut-off).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -106,9 +110,9 @@ void flood(int fd, const std::atomic<bool>& stop) {
   }
 }
 
-// The honest clients send and read; a flooder floods beside them. Reading is
-// done at once by one thread, so a mail is timed when it becomes readable.
-Figures run(const std::vector<Honest>& honest, int flooder, double seconds) {
+// The honest clients send and read; the flooders flood beside them. Reading
+// is done at once by one thread, so a mail is timed when it becomes readable.
+Figures run(const std::vector<Honest>& honest, const std::vector<int>& flooders, double seconds) {
   Figures figures;
   const int frames = int(seconds * FPS);
   for (const Honest& h : honest)
@@ -125,7 +129,7 @@ Figures run(const std::vector<Honest>& honest, int flooder, double seconds) {
     setsockopt(h.fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     threads.emplace_back(sendFrames, h, start, frames);
   }
-  if (flooder >= 0) threads.emplace_back(flood, flooder, std::cref(stop));
+  for (int flooder : flooders) threads.emplace_back(flood, flooder, std::cref(stop));
 
   std::vector<pollfd> polls;
   std::vector<std::vector<uint8_t>> inboxes(honest.size());
@@ -197,21 +201,28 @@ struct Load {
   MailType type;
 };
 
-// What a third client beside the honest ones does.
-enum class Third { none, floods, neverReads };
+// The clients beside the honest ones, connected after them in this order.
+struct Others {
+  int flooders = 0;
+  int nonReaders = 0;  // connected, never read
+  int idlers = 0;      // connected, silent
+};
 
-// Connects the honest clients (the first is the head), then the third one,
-// and runs the load.
-void measure(benchmark::State& state, const std::vector<Load>& loads, Third third, double seconds) {
+// Connects the honest clients (the first is the head), then the others, and
+// runs the load.
+void measure(benchmark::State& state, const std::vector<Load>& loads, Others others,
+             double seconds) {
   for (auto _ : state) {
     uint16_t port;
     RelayProcess relay(port);
-    std::vector<int> fds = connectClients(port, int(loads.size()) + (third == Third::none ? 0 : 1));
+    const int count = int(loads.size()) + others.flooders + others.nonReaders + others.idlers;
+    std::vector<int> fds = connectClients(port, count);
     std::vector<Honest> honest;
     for (size_t i = 0; i < loads.size(); ++i)
       honest.push_back({fds[i], loads[i].perFrame, loads[i].type});
-    // A client that never reads only sends the start-up marker.
-    Figures f = run(honest, third == Third::floods ? fds.back() : -1, seconds);
+    // The non-readers and idlers send only the start-up marker, if last.
+    const auto firstFlooder = fds.begin() + long(loads.size());
+    Figures f = run(honest, std::vector<int>(firstFlooder, firstFlooder + others.flooders), seconds);
     report(state, f, relay);
     for (int fd : fds) close(fd);
   }
@@ -219,18 +230,28 @@ void measure(benchmark::State& state, const std::vector<Load>& loads, Third thir
 
 const std::vector<Load> GUESTS = {{10, MailType::playerState}, {10, MailType::playerState}};
 
-void BM_Quiet(benchmark::State& state) { measure(state, GUESTS, Third::none, loadSeconds()); }
+void BM_Quiet(benchmark::State& state) { measure(state, GUESTS, {}, loadSeconds()); }
 
-void BM_Flooding(benchmark::State& state) { measure(state, GUESTS, Third::floods, loadSeconds()); }
+void BM_Flooding(benchmark::State& state) { measure(state, GUESTS, {1, 0, 0}, loadSeconds()); }
 
 void BM_StuckReader(benchmark::State& state) {
-  measure(state, {{100, MailType::enemyState}, {10, MailType::playerState}}, Third::neverReads,
+  measure(state, {{100, MailType::enemyState}, {10, MailType::playerState}}, {0, 1, 0},
           std::max(6.0, loadSeconds()));
+}
+
+void BM_FourFlooders(benchmark::State& state) {
+  measure(state, GUESTS, {4, 0, 0}, loadSeconds());
+}
+
+void BM_FloodersNonReadersIdlers(benchmark::State& state) {
+  measure(state, GUESTS, {4, 2, 20}, std::max(6.0, loadSeconds()));
 }
 
 BENCHMARK(BM_Quiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Flooding)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StuckReader)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FourFlooders)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_FloodersNonReadersIdlers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

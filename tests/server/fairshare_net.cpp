@@ -22,8 +22,8 @@ constexpr uint16_t QUIT = 1, PLAYER_STATE = 4, ENEMY_STATE = 6, BGM = 9;
 constexpr size_t SLICE = 64 * 1024;
 constexpr auto FRAME = std::chrono::microseconds(16667);
 
-std::vector<uint8_t> numbered(uint32_t sender, uint32_t seq) {
-  std::vector<uint8_t> body(1000);
+std::vector<uint8_t> numbered(uint32_t sender, uint32_t seq, size_t size = 1000) {
+  std::vector<uint8_t> body(size);
   for (size_t i = 0; i < body.size(); ++i) body[i] = uint8_t(i * 13 + seq * 5 + sender);
   for (size_t i = 0; i < 4; ++i) body[i] = uint8_t(seq >> (8 * i));
   return body;
@@ -39,6 +39,7 @@ struct Honest {
   TestClient client;
   uint32_t id;
   uint32_t partner;
+  int perFrame = 5;  // mails sent each frame
   uint32_t sent = 0;
   uint32_t received = 0;
   std::set<uint32_t> quits{};
@@ -133,9 +134,11 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
   constexpr size_t FLOOD_PER_FRAME = 15 * 1024;
   ServerProcess server;
   uint16_t port = server.startOnFreePort();
-  Honest honest[2] = {{TestClient(port), 1, 2}, {TestClient(port), 2, 1}};
+  // A game's streams: the host's player and a few enemies, the guest's player.
+  constexpr size_t SMALL = 200;
+  Honest honest[2] = {{TestClient(port), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
   ASSERT_TRUE(honest[1].client.connected());
-  honest[1].client.send(wire(PLAYER_STATE, numbered(2, honest[1].sent++)));
+  honest[1].client.send(wire(PLAYER_STATE, numbered(2, honest[1].sent++, SMALL)));
   ASSERT_TRUE(honest[0].client.receive().has_value());
   ++honest[0].received;
   std::vector<TestClient> flooders;
@@ -184,8 +187,8 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
     // A game frame of each honest client: mails out while the run lasts,
     // one 64 KiB read.
     for (Honest& h : honest) {
-      for (int i = 0; i < 5 && flooding; ++i) {
-        std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(h.id, h.sent++));
+      for (int i = 0; i < h.perFrame && flooding; ++i) {
+        std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(h.id, h.sent++, SMALL));
         h.outbox.insert(h.outbox.end(), mail.begin(), mail.end());
       }
       size_t taken = h.client.sendSome(h.outbox.data(), h.outbox.size());
@@ -196,7 +199,7 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
       for (const Mail& mail : h.client.readSome(SLICE)) {
         if (mail.from == h.partner) {
           ASSERT_EQ(mail.type, PLAYER_STATE);
-          ASSERT_EQ(mail.body, numbered(h.partner, h.received)) << "mail " << h.received;
+          ASSERT_EQ(mail.body, numbered(h.partner, h.received, SMALL)) << "mail " << h.received;
           ++h.received;
         } else if (mail.type != QUIT) {
           ASSERT_EQ(mail.type, ENEMY_STATE);
@@ -204,7 +207,8 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
         }
       }
     }
-    nextFrame += FRAME;
+    // A frame late is a frame lost, as in the game: no catching up.
+    nextFrame = std::max(nextFrame + FRAME, Clock::now());
     std::this_thread::sleep_until(nextFrame);
   }
   EXPECT_FALSE(server.waitExit(0));

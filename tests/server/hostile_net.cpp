@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <thread>
 
 #include "tests/server/net_harness.h"
 
@@ -72,8 +73,34 @@ void expectClosed(std::vector<TestClient>& hostile) {
   EXPECT_TRUE(hostile.back().closedWithin(10000));
 }
 
-// Where the flooder's stream of bursts has got to.
-size_t floodSent = 0;
+// Where each flooder's stream of bursts has got to.
+std::vector<size_t> floodSent;
+
+// Whatever the socket takes, going on where the last step stopped, so the
+// stream stays well framed; the server reads it at its own pace.
+void floodStep(TestClient& flooder, size_t& sent) {
+  static const std::vector<uint8_t> burst = [] {
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 800; ++i) {
+      std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
+      bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    return bytes;
+  }();
+  for (int i = 0; i < 64; ++i) {
+    size_t n = flooder.sendSome(burst.data() + sent, burst.size() - sent);
+    if (n == 0) break;
+    sent = (sent + n) % burst.size();
+  }
+  flooder.poll(0);
+}
+
+// A mail that announces the largest body and then comes a byte at a time.
+std::vector<uint8_t> trickleStart() {
+  std::vector<uint8_t> bytes = wireHeader(PLAYER_STATE, 65528);
+  bytes.push_back(0x11);
+  return bytes;
+}
 
 const Hostile HOSTILES[] = {
     {"oversized length 65529", 200, 100, Quits::hostile,
@@ -103,27 +130,29 @@ const Hostile HOSTILES[] = {
     {"a client that floods", 400, 1000, Quits::none,
      [](uint16_t port, auto& h) {
        connectOne(port, h);
-       floodSent = 0;
+       floodSent.assign(1, 0);
+     },
+     [](auto& h) { floodStep(h[0], floodSent[0]); }, nullptr},
+    // All kinds at once: three flooders (the first three), two clients that
+    // never read, five idle ones and one trickling a mail; the good clients'
+    // mails are large enough to back up the non-readers' queues.
+    {"floods, non-readers, idlers and a trickle together", 300, 20000, Quits::any,
+     [](uint16_t port, auto& h) {
+       floodSent.assign(3, 0);
+       for (int i = 0; i < 3; ++i) connectOne(port, h);
+       for (int i = 0; i < 2; ++i) connectOne(port, h, 4096);
+       for (int i = 0; i < 5; ++i) connectOne(port, h);
+       connectOne(port, h);
+       h.back().send(trickleStart());
      },
      [](auto& h) {
-       static const std::vector<uint8_t> burst = [] {
-         std::vector<uint8_t> bytes;
-         for (int i = 0; i < 800; ++i) {
-           std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
-           bytes.insert(bytes.end(), one.begin(), one.end());
-         }
-         return bytes;
-       }();
-       // Whatever the socket takes, going on where the last step stopped, so
-       // the stream stays well framed; the server reads it at its own pace.
-       for (int i = 0; i < 64; ++i) {
-         size_t n = h[0].sendSome(burst.data() + floodSent, burst.size() - floodSent);
-         if (n == 0) break;
-         floodSent = (floodSent + n) % burst.size();
-       }
-       h[0].poll(0);
+       for (size_t i = 0; i < 3; ++i) floodStep(h[i], floodSent[i]);
      },
-     nullptr},
+     [](auto& h) {
+       // The non-readers and the trickler are cut off; the idlers stay.
+       for (size_t i : {3, 4, 10}) EXPECT_TRUE(h[i].closedWithin(15000)) << "client " << i;
+       for (size_t i = 5; i < 10; ++i) EXPECT_FALSE(h[i].closed()) << "idle client " << i;
+     }},
     // Reset at once: accept may find the connection gone, which is not fatal.
     {"connections reset before they are accepted", 200, 100, Quits::any,
      [](uint16_t port, auto& h) {
@@ -193,8 +222,11 @@ TEST_P(HostileClient, GoodClientsKeepExchangingIntactMailsInOrder) {
           ASSERT_TRUE(mail.body.empty());
           p.quits.insert(mail.from);
         } else {
-          // Only the flooder sends anything else, and only whole state mails.
-          ASSERT_EQ(mail.from, HOSTILE_ID);
+          // Only flooders send anything else, and only whole state mails.
+          ASSERT_NE(mail.from, p.id);
+          if (hostile.quits != Quits::any) {
+            ASSERT_EQ(mail.from, HOSTILE_ID);
+          }
           ASSERT_EQ(mail.type, ENEMY_STATE);
           ASSERT_EQ(mail.body, flood);
         }
@@ -222,5 +254,86 @@ INSTANTIATE_TEST_SUITE_P(RelayServer, HostileClient, testing::ValuesIn(HOSTILES)
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+// Connections that hold every id without playing: ten trickle mails that
+// never complete and twenty idle. A newcomer is closed while nobody has been
+// idle long; the tricklers are closed within a few seconds; once the idle
+// ones are past their grace a real guest takes the oldest one's place and
+// plays with the host, and the head and the busy guest keep theirs.
+TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
+  using std::chrono::milliseconds;
+  constexpr uint16_t BGM = 9;
+  constexpr uint32_t HOST = 1, GUEST = 2, OLDEST_IDLER = 4;
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient host(port), guest(port);
+  ASSERT_TRUE(guest.connected());
+  guest.send(wire(BGM, {}));
+  ASSERT_EQ(host.receive(), (Mail{GUEST, BGM, {}}));
+
+  std::vector<TestClient> idlers, tricklers;
+  for (int i = 0; i < 20; ++i) connectOne(port, idlers);
+  const auto idleSince = Clock::now();
+  std::set<uint32_t> tricklerIds;
+  for (int i = 0; i < 10; ++i) {
+    connectOne(port, tricklers);
+    tricklers.back().send(trickleStart());
+    tricklerIds.insert(1u << (22 + i));
+  }
+  {
+    // Every id is taken, nobody idle past the grace yet: closed at once.
+    TestClient early(port);
+    EXPECT_TRUE(early.closedWithin(10000));
+  }
+
+  // A byte a second keeps each trickled mail going, and incomplete; the
+  // guest plays on (a mail a second).
+  std::set<uint32_t> quits;
+  auto deadline = Clock::now() + std::chrono::seconds(30);
+  auto nextByte = Clock::now();
+  auto allClosed = [&] {
+    for (const TestClient& t : tricklers)
+      if (!t.closed()) return false;
+    return true;
+  };
+  while (quits != tricklerIds || !allClosed()) {
+    ASSERT_LT(Clock::now(), deadline) << quits.size() << " of the tricklers were cut off";
+    if (Clock::now() >= nextByte) {
+      const uint8_t byte = 0x11;
+      for (TestClient& t : tricklers)
+        if (!t.closed()) t.sendSome(&byte, 1);
+      guest.send(wire(BGM, {}));
+      nextByte += std::chrono::seconds(1);
+    }
+    for (const Mail& mail : host.poll(50)) {
+      if (mail == Mail{GUEST, BGM, {}}) continue;
+      ASSERT_EQ(mail.type, QUIT);
+      quits.insert(mail.from);
+    }
+    for (TestClient& t : tricklers) t.poll(0);
+    ASSERT_FALSE(guest.closed());
+  }
+  // Their places go to ten more idle connections: all taken again.
+  for (int i = 0; i < 10; ++i) connectOne(port, idlers);
+
+  // Once the first idle connections are past the server's grace of ten
+  // seconds, a real guest gets in.
+  std::this_thread::sleep_until(idleSince + std::chrono::seconds(10) + milliseconds(500));
+  guest.send(wire(BGM, {}));
+  for (auto mail = host.receive(10000); mail != Mail{GUEST, BGM, {}}; mail = host.receive(10000))
+    ASSERT_TRUE(mail.has_value());
+  TestClient newcomer(port);
+  ASSERT_TRUE(newcomer.connected());
+  newcomer.send(wire(PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)));
+  EXPECT_EQ(host.receive(10000), (Mail{OLDEST_IDLER, QUIT, {}}));
+  EXPECT_EQ(host.receive(10000), (Mail{OLDEST_IDLER, PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)}));
+  EXPECT_TRUE(idlers.front().closedWithin(10000));
+  host.send(wire(PLAYER_STATE, numbered(HOST, 0, 72)));
+  EXPECT_EQ(newcomer.receive(10000), (Mail{HOST, PLAYER_STATE, numbered(HOST, 0, 72)}));
+  guest.send(wire(PLAYER_STATE, numbered(GUEST, 1, 72)));
+  EXPECT_EQ(host.receive(10000), (Mail{GUEST, PLAYER_STATE, numbered(GUEST, 1, 72)}));
+  for (size_t i = 1; i < idlers.size(); ++i) EXPECT_FALSE(idlers[i].closed()) << i;
+  EXPECT_FALSE(server.waitExit(0));
+}
 
 }  // namespace

@@ -93,29 +93,201 @@ TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
   EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
 }
 
-// A long queue holds nobody back; only a client that takes nothing for
-// STALL_TIME is cut off, the stall counted from its last progress.
-TEST(Clients, OnlyAClientThatTakesNothingForTheStallTimeIsCutOff) {
+// A long queue holds nobody back; only a client that takes too little of it
+// for STALL_TIME is cut off: a trickle does not count as reading, a frame's
+// read or an emptied queue does.
+TEST(Clients, OnlyAClientThatTakesTooLittleForTheStallTimeIsCutOff) {
+  using server::STALL_TIME;
+  const std::vector<uint8_t> state = mail(MailType::enemyState, 72);
+  struct Case {
+    const char* what;
+    size_t taken;  // bytes the socket takes at half the stall time
+    bool cutOff;   // at one and a quarter stall times
+  };
+  const Case cases[] = {
+      {"nothing", 0, true},
+      {"a trickle", 100, true},
+      {"a frame's read", server::STALL_PROGRESS, false},
+      {"the whole queue", 10000 * state.size(), false},
+  };
+  for (const Case& c : cases) {
+    server::Clients clients;
+    server::Clients::Item* sender = clients.add(server::NO_SOCKET);
+    server::Clients::Item* slow = clients.add(server::NO_SOCKET);
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) {
+      std::vector<uint8_t> copy = state;
+      server::relayVisitor(clients, *sender, MailView(copy));
+    }
+    EXPECT_EQ(slow->outgoing.size(), 10000 * state.size());
+    clients.dropStalled(start + STALL_TIME / 2);
+    EXPECT_FALSE(slow->left) << c.what;
+    if (c.taken > 0) clients.drained(*slow, c.taken, start + STALL_TIME / 2);
+    clients.dropStalled(start + STALL_TIME * 5 / 4);
+    EXPECT_EQ(slow->left, c.cutOff) << c.what;
+    EXPECT_FALSE(sender->left) << c.what;
+  }
+}
+
+// A mail left incomplete closes its connection after MAIL_TIME; a complete
+// stream or an empty buffer never does.
+TEST(Clients, AMailIncompleteForTheMailTimeClosesItsConnection) {
+  server::Clients clients;
+  server::Clients::Item* head = clients.add(server::NO_SOCKET);
+  server::Clients::Item* trickler = clients.add(server::NO_SOCKET);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<uint8_t> part = {0, 0, 0, 0, 4, 0, 0xf8, 0xff, 1};  // 65528 announced
+  trickler->buffer.add(part);
+  trickler->partialSince = start;
+  clients.dropStalled(start + server::MAIL_TIME - std::chrono::milliseconds(1));
+  EXPECT_FALSE(trickler->left);
+  clients.dropStalled(start + server::MAIL_TIME);
+  EXPECT_TRUE(trickler->left);
+  EXPECT_FALSE(head->left);
+}
+
+// Rows of the queue ring: bytes come out in the order they went in, however
+// they wrap around the ring's end and however the ring grows; nothing past
+// the limit is taken.
+TEST(SendQueue, BytesLeaveInOrderAcrossTheRingsEndAndItsGrowth) {
+  struct Case {
+    const char* what;
+    size_t push;  // bytes a step pushes
+    size_t pop;   // then pops
+    int steps;
+  };
+  const Case cases[] = {
+      {"small pushes wrapping a small ring", 700, 650, 400},
+      {"pushes that grow the ring while it wraps", 3000, 1000, 300},
+      {"pops as large as the pushes", 5000, 5000, 50},
+  };
+  for (const Case& c : cases) {
+    server::SendQueue queue;
+    uint8_t next = 0, expected = 0;
+    size_t queued = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      std::vector<uint8_t> bytes(c.push);
+      for (uint8_t& b : bytes) b = next++;
+      ASSERT_TRUE(queue.push(bytes)) << c.what;
+      queued += c.push;
+      for (size_t left = std::min(c.pop, queued); left > 0;) {
+        std::span<const uint8_t> piece = queue.pending();
+        ASSERT_FALSE(piece.empty()) << c.what;
+        size_t n = std::min(left, piece.size());
+        for (size_t i = 0; i < n; ++i) ASSERT_EQ(piece[i], expected++) << c.what << " step " << step;
+        queue.pop(n);
+        left -= n;
+        queued -= n;
+      }
+      ASSERT_EQ(queue.size(), queued) << c.what;
+    }
+  }
+  server::SendQueue full;
+  ASSERT_TRUE(full.push(std::vector<uint8_t>(server::SEND_QUEUE_LIMIT - 10)));
+  EXPECT_FALSE(full.push(std::vector<uint8_t>(11)));
+  EXPECT_TRUE(full.push(std::vector<uint8_t>(10)));
+  EXPECT_EQ(full.room(), 0u);
+}
+
+// Who a backed-up queue holds back: the heaviest senders, until the rest
+// send no more than the receiver's budget; never a light sender, and nobody
+// for a queue that is not backed up. A queue near its limit holds everyone.
+TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
+  using server::SHARE_RATE;
+  struct Case {
+    const char* what;
+    size_t queued;                 // in the receiver's queue
+    std::vector<double> rates;     // of the senders, bytes a second
+    std::vector<bool> held;        // which of them are held back
+  };
+  const Case cases[] = {
+      {"a short queue", server::HOLD_LEVEL, {4 * SHARE_RATE, SHARE_RATE}, {false, false}},
+      {"flooders beside a game stream", server::HOLD_LEVEL + 1,
+       {0.9 * SHARE_RATE, 0.1 * SHARE_RATE, 0.95 * SHARE_RATE, 0.8 * SHARE_RATE},
+       {true, false, true, false}},
+      {"one heavy game stream alone", 3 * server::HOLD_LEVEL, {SHARE_RATE, 0.05 * SHARE_RATE},
+       {false, false}},
+      {"a queue near its limit",
+       server::SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE,
+       {0.01 * SHARE_RATE, 0.01 * SHARE_RATE}, {true, true}},
+  };
+  for (const Case& c : cases) {
+    server::Clients clients;
+    server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<server::Clients::Item*> senders;
+    for (double rate : c.rates) {
+      senders.push_back(clients.add(server::NO_SOCKET));
+      // Bytes of RATE_TIME (one second) make the average.
+      senders.back()->rate.advance(start, false);
+      senders.back()->rate.add(size_t(rate));
+    }
+    ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(c.queued)));
+    clients.holdBack(start);
+    for (size_t i = 0; i < senders.size(); ++i)
+      EXPECT_EQ(senders[i]->held, c.held[i]) << c.what << ", sender " << i;
+    EXPECT_FALSE(receiver->held) << c.what;
+  }
+}
+
+// Held back until the queue is down to half the hold level, and a held
+// sender's rate stays as it was meanwhile.
+TEST(Clients, AHeldSenderIsReadAgainOnceTheQueueIsDownToHalf) {
+  server::Clients clients;
+  server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
+  server::Clients::Item* flooder = clients.add(server::NO_SOCKET);
+  const auto start = std::chrono::steady_clock::now();
+  flooder->rate.advance(start, false);
+  flooder->rate.add(size_t(4 * server::SHARE_RATE));
+  const double rate = flooder->rate.value();
+  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(server::HOLD_LEVEL + 1)));
+  clients.holdBack(start);
+  ASSERT_TRUE(flooder->held);
+  flooder->offered = false;
+  receiver->outgoing.pop(server::HOLD_LEVEL / 2);
+  clients.holdBack(start + std::chrono::seconds(5));
+  EXPECT_TRUE(flooder->held);
+  EXPECT_EQ(flooder->rate.value(), rate);
+  receiver->outgoing.pop(1);
+  clients.holdBack(start + std::chrono::seconds(6));
+  EXPECT_FALSE(flooder->held);
+}
+
+// A sender is read only when every queue it reaches has room, besides the
+// reserve, for all that its next read could complete.
+TEST(Clients, ASenderIsReadOnlyWhenEveryQueueHasRoomForItsNextRead) {
   server::Clients clients;
   server::Clients::Item* sender = clients.add(server::NO_SOCKET);
-  server::Clients::Item* slow = clients.add(server::NO_SOCKET);
-  std::vector<uint8_t> state = mail(MailType::enemyState, 72);
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 10000; ++i) {
-    std::vector<uint8_t> copy = state;
-    server::relayVisitor(clients, *sender, MailView(copy));
-  }
-  EXPECT_EQ(slow->outgoing.size(), 10000 * state.size());
-  clients.dropStalled(start + server::STALL_TIME / 2);
-  EXPECT_FALSE(slow->left);
-  // It drains a little: the stall starts again from there.
-  slow->outgoing.pop(100);
-  slow->lastDrained = start + server::STALL_TIME / 2;
-  clients.dropStalled(start + server::STALL_TIME);
-  EXPECT_FALSE(slow->left);
-  clients.dropStalled(start + server::STALL_TIME * 3 / 2 + std::chrono::milliseconds(1));
-  EXPECT_TRUE(slow->left);
-  EXPECT_FALSE(sender->left);
+  server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
+  const size_t need = server::QUEUE_RESERVE + 100 + server::RECEIVE_LIMIT;
+  sender->buffer.add(std::vector<uint8_t>(100, 0xff));
+  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(server::SEND_QUEUE_LIMIT - need)));
+  EXPECT_TRUE(clients.roomFor(*sender));
+  EXPECT_TRUE(clients.roomFor(*receiver));  // its own queue is not in the way
+  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(1)));
+  EXPECT_FALSE(clients.roomFor(*sender));
+}
+
+// When all ids are taken, a newcomer takes the place of the connection idle
+// the longest, once past the grace period; never the head's.
+TEST(Clients, ANewcomerTakesThePlaceOfTheLongestIdleConnectionButNeverTheHeads) {
+  using std::chrono::seconds;
+  const auto start = std::chrono::steady_clock::now();
+  server::Clients clients;
+  for (size_t i = 0; i < server::MAX_CLIENTS; ++i)
+    ASSERT_NE(clients.add(server::NO_SOCKET, start + seconds(i)), nullptr);
+  ASSERT_EQ(clients.add(server::NO_SOCKET), nullptr);
+  const auto grace = server::IDLE_GRACE;
+  // The head, first and oldest, is never taken; the next is, once past grace.
+  EXPECT_EQ(clients.displaceable(start + seconds(1) + grace - std::chrono::milliseconds(1)),
+            nullptr);
+  EXPECT_EQ(clients.displaceable(start + seconds(1) + grace), clients.items[1].get());
+  // A whole mail makes a connection busy again: the next idlest is taken.
+  clients.items[1]->lastMail = start + seconds(40);
+  EXPECT_EQ(clients.displaceable(start + seconds(40) + grace), clients.items[2].get());
+  // None idle: nobody's place is taken.
+  for (auto& item : clients.items) item->lastMail = start + seconds(40);
+  EXPECT_EQ(clients.displaceable(start + seconds(40) + grace / 2), nullptr);
 }
 
 // A sender's share: a burst at once, then SHARE_RATE bytes a second however
