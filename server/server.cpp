@@ -69,14 +69,14 @@ void Clients::send(Item& to, std::span<const uint8_t> bytes) {
     to.lastDrained = std::chrono::steady_clock::now();
     to.drained = 0;
   }
-  // Unreachable for relayed mails (roomFor holds their senders back first):
-  // only a queue that takes none of its server's own mails gets here.
+  // A queue that takes its mails never gets here (roomFor holds their senders
+  // back first): only one that takes next to nothing, full of light
+  // senders' mails or of the server's own.
   if (!to.outgoing.push(bytes)) to.left = true;
 }
 
 void Clients::drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now) {
   to.outgoing.pop(bytes);
-  to.taken.add(bytes);
   to.drained += bytes;
   if (to.drained >= STALL_PROGRESS || to.outgoing.empty()) {
     to.lastDrained = now;
@@ -144,7 +144,8 @@ bool Clients::roomFor(const Item& sender) const {
   // A read completes at most the buffered bytes and the received ones.
   const size_t most = std::min(qel::MAIL_BUFFER_SIZE, sender.buffer.size + RECEIVE_LIMIT);
   for (const auto& item : items)
-    if (item.get() != &sender && !item->left && item->outgoing.room() < QUEUE_RESERVE + most)
+    if (item.get() != &sender && !item->left && item->taking &&
+        item->outgoing.room() < QUEUE_RESERVE + most)
       return false;
   return true;
 }
@@ -152,8 +153,8 @@ bool Clients::roomFor(const Item& sender) const {
 void Clients::holdBack(std::chrono::steady_clock::time_point now) {
   for (const auto& item : items) {
     item->rate.advance(now, !item->offered);
-    item->taken.advance(now, false);
     item->held = false;
+    item->taking = item->outgoing.empty() || now - item->lastDrained < TAKING_TIME;
   }
   std::array<Item*, MAX_CLIENTS> senders;
   for (const auto& receiver : items) {
@@ -161,22 +162,23 @@ void Clients::holdBack(std::chrono::steady_clock::time_point now) {
     const size_t queued = receiver->outgoing.size();
     if (queued > HOLD_LEVEL) receiver->backedUp = true;
     if (queued <= HOLD_LEVEL / 2) receiver->backedUp = false;
-    // A queue that a read could overflow: nobody is read (the exact test is
-    // roomFor, just before each read).
+    // A queue that a read could overflow: nobody is read while its client
+    // takes its mails (the exact test is roomFor, just before each read);
+    // only the light senders are when it takes next to nothing.
     const bool full = receiver->outgoing.room() < QUEUE_RESERVE + 2 * qel::MAIL_BUFFER_SIZE;
+    const bool taking = receiver->taking;
     if (!receiver->backedUp && !full) continue;
     size_t count = 0;
     double unheld = 0;
     for (const auto& sender : items) {
       if (sender == receiver || sender->left) continue;
-      if (full) sender->held = true;
+      if (full && (taking || sender->rate.value() > LIGHT_RATE)) sender->held = true;
       senders[count++] = sender.get();
       unheld += sender->rate.value();
     }
     std::sort(senders.begin(), senders.begin() + long(count),
               [](const Item* a, const Item* b) { return a->rate.value() > b->rate.value(); });
-    const double budget = std::max(UNHELD_RATE, receiver->taken.value() / 2);
-    for (size_t i = 0; i < count && unheld > budget; ++i) {
+    for (size_t i = 0; i < count && unheld > UNHELD_RATE; ++i) {
       senders[i]->held = true;
       unheld -= senders[i]->rate.value();
     }

@@ -15,10 +15,10 @@
 //   grown back, so a flood waits in the flooder's own connection.
 // - Back pressure: each receiver has a queue of at most SEND_QUEUE_LIMIT
 //   bytes. When a queue backs up past HOLD_LEVEL, the server stops reading
-//   the heaviest senders (by their recent rate) until the others together send no more than UNHELD_RATE; it reads them
-//   again once the queue is down to half of HOLD_LEVEL. A sender is also not read while a receiver lacks
-//   room for what its next read could complete. So many senders flooding
-//   together slow themselves down, and the lighter senders' mails go on.
+//   the heaviest senders (by their recent rate) until the others together send no more than
+//   UNHELD_RATE; it reads them again once the queue is down to half of HOLD_LEVEL. A sender is also
+//   not read while a receiver lacks room for what its next read could complete. So many senders
+//   flooding together slow themselves down, and the lighter senders' mails go on.
 // - A receiver is cut off only for its own failure: mails wait for it and it
 //   takes less than STALL_PROGRESS bytes of them in STALL_TIME.
 //
@@ -62,16 +62,22 @@ constexpr size_t HOLD_LEVEL = 256u << 10;
 // the heaviest game stream, and the most it may send at once.
 constexpr double SHARE_RATE = 1 << 20;
 constexpr double SHARE_BURST = 64 << 10;
-// What the senders not held back may send together at least, bytes a second,
-// while a receiver's queue is backed up: one and a half shares.
+// What the senders not held back may send together, bytes a second, while a
+// receiver's queue is backed up: one and a half shares.
 constexpr double UNHELD_RATE = 1.5 * SHARE_RATE;
+// A sender no heavier than this (half a share, above the heaviest game
+// stream) is not held back for a receiver that takes next to nothing.
+constexpr double LIGHT_RATE = SHARE_RATE / 2;
 // How far back a sender's rate looks (the time constant of its average).
-constexpr std::chrono::milliseconds RATE_TIME{1000};
+constexpr std::chrono::milliseconds RATE_TIME{250};
 // A client with bytes waiting that takes less than STALL_PROGRESS of them
 // (and does not empty its queue) in STALL_TIME has stopped reading; it is cut
 // off. A game client reads all that waits every frame.
 constexpr std::chrono::milliseconds STALL_TIME{4000};
 constexpr size_t STALL_PROGRESS = 64u << 10;
+// A receiver whose queue has gone this long without STALL_PROGRESS (or
+// emptying) takes next to nothing.
+constexpr std::chrono::milliseconds TAKING_TIME{1000};
 // A mail incomplete for this long closes its connection.
 constexpr std::chrono::milliseconds MAIL_TIME{5000};
 // A connection that has sent no whole mail for this long (since it connected
@@ -161,8 +167,6 @@ struct Clients {
     size_t drained = 0;
     ReadShare share;
     SendRate rate;
-    // How fast its socket takes its queue.
-    SendRate taken;
     // When it connected or last sent a whole mail.
     std::chrono::steady_clock::time_point lastMail;
     // Since when its buffer holds the incomplete mail it holds now.
@@ -173,6 +177,8 @@ struct Clients {
     bool offered = false;
     // Its queue is past HOLD_LEVEL and has not yet drained to half of it.
     bool backedUp = false;
+    // It took its mails lately (TAKING_TIME); set with `held`.
+    bool taking = true;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
     // mail for the others, before the next wait.
     bool left = false;
@@ -185,8 +191,8 @@ struct Clients {
   // Gives the connection the lowest free id and queues its replay: the cached
   // player infos in client order, then the enemy-create mails. Null when all
   // 32 ids are taken.
-  Item* add(SocketHandle socket, std::chrono::steady_clock::time_point now =
-                                     std::chrono::steady_clock::now());
+  Item* add(SocketHandle socket,
+            std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // The connection a newcomer takes the place of when all ids are taken: the
   // one, never the head, that has sent no whole mail for the longest time,
   // when that is at least IDLE_GRACE. Null when there is none.
@@ -194,8 +200,8 @@ struct Clients {
   // Decides which senders this pass holds back (Item::held) from the queues
   // of the receivers and the senders' rates.
   void holdBack(std::chrono::steady_clock::time_point now);
-  // True when every receiver of `sender`'s mails has room, besides
-  // QUEUE_RESERVE, for all that its next read could complete.
+  // True when every receiver of `sender`'s mails that takes them has room,
+  // besides QUEUE_RESERVE, for all that its next read could complete.
   bool roomFor(const Item& sender) const;
   // Counts bytes the socket of `to` took from its queue.
   void drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now);

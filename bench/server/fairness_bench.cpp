@@ -222,7 +222,8 @@ void measure(benchmark::State& state, const std::vector<Load>& loads, Others oth
       honest.push_back({fds[i], loads[i].perFrame, loads[i].type});
     // The non-readers and idlers send only the start-up marker, if last.
     const auto firstFlooder = fds.begin() + long(loads.size());
-    Figures f = run(honest, std::vector<int>(firstFlooder, firstFlooder + others.flooders), seconds);
+    Figures f =
+        run(honest, std::vector<int>(firstFlooder, firstFlooder + others.flooders), seconds);
     report(state, f, relay);
     for (int fd : fds) close(fd);
   }
@@ -239,9 +240,7 @@ void BM_StuckReader(benchmark::State& state) {
           std::max(6.0, loadSeconds()));
 }
 
-void BM_FourFlooders(benchmark::State& state) {
-  measure(state, GUESTS, {4, 0, 0}, loadSeconds());
-}
+void BM_FourFlooders(benchmark::State& state) { measure(state, GUESTS, {4, 0, 0}, loadSeconds()); }
 
 void BM_FloodersNonReadersIdlers(benchmark::State& state) {
   measure(state, GUESTS, {4, 2, 20}, std::max(6.0, loadSeconds()));

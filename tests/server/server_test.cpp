@@ -174,7 +174,8 @@ TEST(SendQueue, BytesLeaveInOrderAcrossTheRingsEndAndItsGrowth) {
         std::span<const uint8_t> piece = queue.pending();
         ASSERT_FALSE(piece.empty()) << c.what;
         size_t n = std::min(left, piece.size());
-        for (size_t i = 0; i < n; ++i) ASSERT_EQ(piece[i], expected++) << c.what << " step " << step;
+        for (size_t i = 0; i < n; ++i)
+          ASSERT_EQ(piece[i], expected++) << c.what << " step " << step;
         queue.pop(n);
         left -= n;
         queued -= n;
@@ -190,26 +191,37 @@ TEST(SendQueue, BytesLeaveInOrderAcrossTheRingsEndAndItsGrowth) {
 }
 
 // Who a backed-up queue holds back: the heaviest senders, until the rest
-// send no more than the receiver's budget; never a light sender, and nobody
-// for a queue that is not backed up. A queue near its limit holds everyone.
+// send no more than UNHELD_RATE, and nobody for a queue that is not backed
+// up. A queue near its limit holds everyone while its client takes its
+// mails, and only the senders above LIGHT_RATE when it takes nothing.
 TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
   using server::SHARE_RATE;
   struct Case {
     const char* what;
-    size_t queued;                 // in the receiver's queue
-    std::vector<double> rates;     // of the senders, bytes a second
-    std::vector<bool> held;        // which of them are held back
+    size_t queued;              // in the receiver's queue
+    std::vector<double> rates;  // of the senders, bytes a second
+    std::vector<bool> held;     // which of them are held back
+    bool taking = true;         // the receiver took its mails lately
   };
   const Case cases[] = {
       {"a short queue", server::HOLD_LEVEL, {4 * SHARE_RATE, SHARE_RATE}, {false, false}},
-      {"flooders beside a game stream", server::HOLD_LEVEL + 1,
+      {"flooders beside a game stream",
+       server::HOLD_LEVEL + 1,
        {0.9 * SHARE_RATE, 0.1 * SHARE_RATE, 0.95 * SHARE_RATE, 0.8 * SHARE_RATE},
        {true, false, true, false}},
-      {"one heavy game stream alone", 3 * server::HOLD_LEVEL, {SHARE_RATE, 0.05 * SHARE_RATE},
+      {"one heavy game stream alone",
+       3 * server::HOLD_LEVEL,
+       {SHARE_RATE, 0.05 * SHARE_RATE},
        {false, false}},
       {"a queue near its limit",
        server::SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE,
-       {0.01 * SHARE_RATE, 0.01 * SHARE_RATE}, {true, true}},
+       {0.01 * SHARE_RATE, 0.01 * SHARE_RATE},
+       {true, true}},
+      {"a queue near its limit whose client takes nothing",
+       server::SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE,
+       {0.01 * SHARE_RATE, 0.6 * SHARE_RATE},
+       {false, true},
+       false},
   };
   for (const Case& c : cases) {
     server::Clients clients;
@@ -218,11 +230,13 @@ TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
     std::vector<server::Clients::Item*> senders;
     for (double rate : c.rates) {
       senders.push_back(clients.add(server::NO_SOCKET));
-      // Bytes of RATE_TIME (one second) make the average.
+      // RATE_TIME's worth of bytes makes the average.
       senders.back()->rate.advance(start, false);
-      senders.back()->rate.add(size_t(rate));
+      senders.back()->rate.add(
+          size_t(rate * std::chrono::duration<double>(server::RATE_TIME).count()));
     }
     ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(c.queued)));
+    receiver->lastDrained = c.taking ? start : start - 2 * server::TAKING_TIME;
     clients.holdBack(start);
     for (size_t i = 0; i < senders.size(); ++i)
       EXPECT_EQ(senders[i]->held, c.held[i]) << c.what << ", sender " << i;
