@@ -15,12 +15,15 @@
 //   grown back, so a flood waits in the flooder's own connection.
 // - Back pressure: each receiver has a queue of at most SEND_QUEUE_LIMIT
 //   bytes. When a queue backs up past HOLD_LEVEL, the server stops reading
-//   the heaviest senders (by their recent rate) until the others together send no more than
-//   UNHELD_RATE; it reads them again once the queue is down to half of HOLD_LEVEL. A sender is also
-//   not read while a receiver lacks room for what its next read could complete. So many senders
-//   flooding together slow themselves down, and the lighter senders' mails go on.
+//   the heaviest senders (by their recent rate) until the others together
+//   send no more than UNHELD_RATE; it reads them again once the queue is down
+//   to half of HOLD_LEVEL. A queue that a read could overflow holds back
+//   every sender while its client takes its mails, and the senders above
+//   LIGHT_RATE when it takes nothing. So many senders flooding together slow
+//   themselves down, and the lighter senders' mails go on.
 // - A receiver is cut off only for its own failure: mails wait for it and it
-//   takes less than STALL_PROGRESS bytes of them in STALL_TIME.
+//   takes less than STALL_PROGRESS bytes of them in STALL_TIME, or, taking
+//   nothing, its queue overflows with the light senders' mails.
 //
 // Nobody holds a place they do not use:
 // - A mail that stays incomplete for MAIL_TIME closes its connection (time
