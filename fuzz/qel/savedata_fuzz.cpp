@@ -1,9 +1,10 @@
 // Reads arbitrary bytes as a save file the way the title menu does (byte-order
 // mark and trailing blanks ignored, then the slot's validation), then writes
 // the slot's tree and reads it again. Whatever arrives, every party member
-// wears a weapon and a ring, is a roster character, every value of the input
-// that reads is kept, and a second round trip keeps the slot as it was, also
-// when a text editor added a byte-order mark and blanks after every value.
+// wears a weapon and a ring, is a roster character, every value of a file
+// the validation passes is kept, and a second round trip keeps the slot as it
+// was, also when a text editor added a byte-order mark and blanks after every
+// value.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -70,10 +71,11 @@ void checkSame(const qel::SaveData& a, const qel::SaveData& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const wux::text::Tree tree = qel::readSaveTree(text);
-  (void)qel::saveDamage(tree);
+  const bool whole = qel::saveDamage(tree).empty();
   auto first = qel::SaveData::create(0, tree);
   checkSlot(*first);
-  checkKept(tree, *first);
+  // A damaged file is never loaded; a whole one keeps every value.
+  if (whole) checkKept(tree, *first);
   const wux::text::Tree saved = first->createTree();
   check(qel::saveDamage(saved).empty());
   auto second = qel::SaveData::create(0, saved);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "qel/state/enemypoints.h"
+#include "wux/text/convert.h"
 
 namespace qel {
 
@@ -686,9 +687,9 @@ const Location* findLocation(std::string_view key) {
 
 Whereabouts resolveLocation(std::string_view key, wux::math::Vector2 position) {
   if (const Location* l = findLocation(key)) return {l, position};
-  std::printf("qel.locations: unknown location \"%.*s\", going to %.*s\n", int(key.size()),
-              key.data(), int(BASE_LOCATION.size()), BASE_LOCATION.data());
-  std::fflush(stdout);
+  const std::string shown = wux::text::printable(key);
+  std::fprintf(stderr, "qel.locations: unknown location \"%s\", going to %.*s\n", shown.c_str(),
+               int(BASE_LOCATION.size()), BASE_LOCATION.data());
   return {findLocation(BASE_LOCATION), {0.0f, 0.0f}};
 }
 

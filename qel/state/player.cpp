@@ -5,18 +5,22 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <type_traits>
 
 #include "qel/core/animator.h"
 #include "qel/core/input.h"
+#include "qel/core/notices.h"
 #include "qel/core/scenekeys.h"
 #include "qel/state/characters.h"
 #include "qel/state/locations.h"
 #include "qel/state/savefile.h"
 #include "wux/file/tree_path.h"
 #include "wux/system/scene.h"
+#include "wux/text/convert.h"
 #include "wux/text/ctype.h"
 
 using wux::file::Path;
+using wux::text::printable;
 using wux::text::Tree;
 
 namespace qel {
@@ -26,19 +30,52 @@ namespace {
 constexpr std::string_view DEFAULT_MAIN = "dalvek";
 constexpr std::string_view DEFAULT_PARTNER = "pembrik";
 
+// One line on standard error; values in it are printable() already, so a
+// byte of the file never cuts or bends the line.
 void diagnostic(const std::string& text) {
-  std::fputs(("qel.player: " + text + "\n").c_str(), stdout);
-  std::fflush(stdout);
+  const std::string line = "qel.player: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
+
+// A value of the file as a message quotes it.
+std::string quoted(std::string_view value) { return "\"" + printable(value) + "\""; }
+
+// "DATA04" for slot 3, as the slot list labels it.
+std::string slotLabel(uint32_t index) {
+  char label[16];
+  std::snprintf(label, sizeof label, "DATA%02u", index + 1);
+  return label;
+}
+// "save3.txt": the slot's file as the player finds it in the save folder.
+std::string fileName(uint32_t index) { return "save" + std::to_string(index) + ".txt"; }
 
 std::string itemKey(size_t i) { return "item" + std::to_string(i); }
 
-// A value the file holds but that does not convert is reported and replaced.
+// A number of the file read into its field: decimal integers only within
+// the field's own range (no negative count wraps), reals within float's.
+template <class T>
+bool convertNumber(const std::string& text, T& out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    long double value = 0;
+    return wux::text::tryToReal(text, value) && wux::text::tryNarrowReal(value, out);
+  } else {
+    int64_t value = 0;
+    if (!wux::text::tryToInteger(text, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(),
+                                 value))
+      return false;
+    out = T(value);
+    return true;
+  }
+}
+
+// A value the file holds but that does not fit its field is reported and
+// replaced (a slot read from its file never gets here: such a file is damaged).
 template <class T>
 T readNumber(const Tree& tree, std::string_view key, T fallback) {
   T value = fallback;
-  if (tree.has(key) && !tree.tryGet(key, value)) {
-    diagnostic("bad value \"" + std::string(tree.at(key).value()) + "\" of " + std::string(key) +
+  if (tree.has(key) && !convertNumber(tree.at(key).value(), value)) {
+    diagnostic("bad value " + quoted(tree.at(key).value()) + " of " + std::string(key) +
                " read as " + std::to_string(fallback));
     return fallback;
   }
@@ -54,7 +91,7 @@ std::vector<Item> loadList(const Tree& list, Make make) {
     std::string_view key = child.get("name", "woodsword");
     const Equipment::Base* base = findEquipment(key);
     if (!base) {
-      diagnostic("unknown item \"" + std::string(key) + "\" skipped");
+      diagnostic("unknown item " + quoted(key) + " skipped");
       continue;
     }
     Equipment e(base);
@@ -77,13 +114,37 @@ Tree itemTree(const Equipment& e) {
 // no save at all.
 constexpr std::string_view REQUIRED_KEYS[] = {"playtime", "money", "player", "cp0", "characters"};
 
-// The first number of the tree that does not convert, as a reason; empty
-// when every one present reads.
-template <class T>
-std::string badNumber(const Tree& tree, std::string_view key, std::string_view where = "") {
-  T value{};
-  if (!tree.has(key) || tree.tryGet(key, value)) return "";
-  return "bad value \"" + tree.at(key).value() + "\" of " + std::string(where) + std::string(key);
+// Every number a save holds, with the field it is read into: a value outside
+// that field's range damages the file as a value that is no number does.
+struct SaveNumber {
+  std::string_view parent;  // empty for a top-level key
+  std::string_view key;
+  enum Field { signed32, unsigned32, real32 } field;
+};
+constexpr SaveNumber SAVE_NUMBERS[] = {
+    {"", "playtime", SaveNumber::signed32},
+    {"", "money", SaveNumber::unsigned32},
+    {"potions", "potion0", SaveNumber::unsigned32},
+    {"potions", "potion1", SaveNumber::unsigned32},
+    {"potal", "x", SaveNumber::real32},
+    {"potal", "y", SaveNumber::real32},
+};
+static_assert(POTION_KINDS == 2, "one row of SAVE_NUMBERS per potion kind");
+
+// Why the number of row n does not read; empty when it reads or is missing.
+std::string badNumber(const Tree& tree, const SaveNumber& n) {
+  const Tree& node = n.parent.empty() ? tree : tree.at(n.parent);
+  if (!node.has(n.key)) return "";
+  const std::string& text = node.at(n.key).value();
+  int32_t signedValue = 0;
+  uint32_t unsignedValue = 0;
+  float realValue = 0;
+  const bool reads = n.field == SaveNumber::signed32     ? convertNumber(text, signedValue)
+                     : n.field == SaveNumber::unsigned32 ? convertNumber(text, unsignedValue)
+                                                         : convertNumber(text, realValue);
+  if (reads) return "";
+  std::string where = n.parent.empty() ? "" : std::string(n.parent) + "/";
+  return "bad value " + quoted(text) + " of " + where + std::string(n.key);
 }
 
 // A copy of the tree whose values lost their trailing blanks.
@@ -102,7 +163,7 @@ void placeEquipment(Player& p, std::vector<Equipment>* freeItems) {
   for (uint32_t slot = 0; slot < 2; ++slot) {
     if (p.equipment[slot].slotindex() == slot) continue;
     if (freeItems) {
-      diagnostic("item \"" + std::string(p.equipment[slot].mesh()) + "\" of " + p.name +
+      diagnostic("item " + quoted(p.equipment[slot].mesh()) + " of " + printable(p.name) +
                  " moved to the carried items");
       freeItems->push_back(p.equipment[slot]);
     }
@@ -124,14 +185,13 @@ void loadMembers(const Tree& tree, SaveData& s) {
       read.push_back(entry);
       std::vector<Equipment> items = loadItems(characters.at(entry).at("items"));
       for (size_t i = from; i < items.size(); ++i) {
-        diagnostic("item \"" + std::string(items[i].mesh()) + "\" of " + std::string(entry) +
+        diagnostic("item " + quoted(items[i].mesh()) + " of " + printable(entry) +
                    " moved to the carried items");
         s.freeItems.push_back(items[i]);
       }
     };
     if (!findCharacter(name)) {
-      diagnostic("unknown character \"" + std::string(name) + "\" replaced by " +
-                 std::string(fallback));
+      diagnostic("unknown character " + quoted(name) + " replaced by " + std::string(fallback));
       carry(name, 0);
       name = fallback;
     }
@@ -224,7 +284,7 @@ void SaveData::Potal::load(const Tree& tree) {
   name = std::string(tree.get("name", ""));
   // Empty means no return point; a place this game does not know is none.
   if (!name.empty() && !findLocation(name)) {
-    diagnostic("unknown return point \"" + name + "\" cleared");
+    diagnostic("unknown return point " + quoted(name) + " cleared");
     *this = Potal{};
   }
 }
@@ -247,13 +307,9 @@ Tree readSaveTree(std::string_view text) {
 std::string saveDamage(const Tree& tree) {
   for (std::string_view key : REQUIRED_KEYS)
     if (!tree.has(key)) return "no \"" + std::string(key) + "\"";
-  std::string reason = badNumber<int32_t>(tree, "playtime");
-  if (reason.empty()) reason = badNumber<uint32_t>(tree, "money");
-  for (size_t i = 0; reason.empty() && i < POTION_KINDS; ++i)
-    reason = badNumber<uint32_t>(tree.at("potions"), "potion" + std::to_string(i), "potions/");
-  if (reason.empty()) reason = badNumber<float>(tree.at("potal"), "x", "potal/");
-  if (reason.empty()) reason = badNumber<float>(tree.at("potal"), "y", "potal/");
-  return reason;
+  for (const SaveNumber& n : SAVE_NUMBERS)
+    if (std::string reason = badNumber(tree, n); !reason.empty()) return reason;
+  return "";
 }
 
 std::shared_ptr<SaveData> SaveData::create(uint32_t index, const Tree& tree) {
@@ -264,9 +320,7 @@ std::shared_ptr<SaveData> SaveData::create(uint32_t index, const Tree& tree) {
   return s;
 }
 
-Path SaveData::pathOf(uint32_t index) {
-  return Path("$HOME/.qel/save" + std::to_string(index) + ".txt");
-}
+Path SaveData::pathOf(uint32_t index) { return Path("$HOME/.qel/" + fileName(index)); }
 
 void SaveData::load(const Tree& tree) {
   playtime = std::max(readNumber<int32_t>(tree, "playtime", 0), 0);
@@ -341,6 +395,7 @@ bool SaveData::save() {
   }
   diagnostic("couldn't save " + path.path);
   diagnostic(reason);
+  postNotice(slotLabel(index) + " をファイル " + fileName(index) + " に\nセーブできなかったよ");
   return false;
 }
 
@@ -357,10 +412,9 @@ std::string SaveData::name() const {
   else if (players[0])
     display = players[0]->name;
   uint32_t t = uint32_t(playtime);
-  char head[16], tail[48];
-  std::snprintf(head, sizeof head, "DATA%02u ", index + 1);
+  char tail[48];
   std::snprintf(tail, sizeof tail, " プレイ時間=%02u:%02u", t / 3600, (t / 60) % 60);
-  return head + std::string(display) + tail;
+  return slotLabel(index) + " " + std::string(display) + tail;
 }
 
 int32_t SaveData::elapsedtime() const {
@@ -391,6 +445,8 @@ void SaveDatas::initialize() {
     } catch (const std::exception& error) {
       damaged |= 1u << i;
       diagnostic("slot " + std::to_string(i) + " not listed: " + error.what());
+      postNotice(slotLabel(i) + " のファイル " + fileName(i) + " は読めないので、\n" +
+                 "読まずにそのまま残したよ");
     }
   }
 }

@@ -3,9 +3,11 @@
 // UTF-8 byte-order mark and the trailing blanks of values (a text editor may
 // leave either) are ignored. A file that lacks a key every save writes
 // ("playtime", "money", "player", "cp0", "characters") or holds a number that
-// does not read is damaged: SaveData::open refuses it, so the title lists it
-// as damaged and no save ever writes over it. Pure functions; nothing here
-// touches files.
+// does not read into its field (no number, a negative count, a value too
+// large for the field) is damaged: SaveData::open refuses it, so the title's
+// slot list leaves it out, tells the player in a message window which slot
+// and file it kept unread, and no save ever writes over it. Pure functions;
+// nothing here touches files.
 #pragma once
 
 #include <string>

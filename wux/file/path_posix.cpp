@@ -11,9 +11,15 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace wux::file::platform {
 namespace {
+
+// Links followed before a chain counts as a loop, as the system counts them.
+constexpr int MAX_LINK_HOPS = 40;
+// A temporary this old belongs to no write still going on.
+constexpr time_t STALE_SECONDS = 60;
 
 [[noreturn]] void fail(std::string_view display, int error) {
   throw FileError(display, std::strerror(error));
@@ -177,33 +183,56 @@ std::string readFile(const std::string& name, std::string_view display, unsigned
 }
 
 // Temporaries of the replace below that a crash or a kill left in folder:
-// "." + base + "." and the six characters mkstemp chose.
+// "." + base + "." and the six characters mkstemp chose, untouched for
+// STALE_SECONDS. A younger one may belong to a write still going on (another
+// client sharing the folder), whose rename would fail without it.
 void removeStaleTemporaries(const std::string& folder, const std::string& base) {
   const std::string prefix = "." + base + ".";
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return;
+  const time_t now = ::time(nullptr);
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view file = entry->d_name;
     if (file.size() != prefix.size() + 6 || !file.starts_with(prefix)) continue;
     bool generated = true;
     for (char c : file.substr(prefix.size()))
       generated = generated && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-    if (generated) ::unlinkat(::dirfd(directory), entry->d_name, 0);
+    struct stat info;
+    if (!generated || ::fstatat(::dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISREG(info.st_mode) && now - info.st_mtime >= STALE_SECONDS)
+      ::unlinkat(::dirfd(directory), entry->d_name, 0);
   }
   ::closedir(directory);
 }
 
-void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display) {
-  // A link is kept and the file it points to is replaced.
+// The file a name stands for: the name itself, or the end of its chain of
+// links, also when that end does not exist yet (a dangling link is written
+// through, so the link stays). A chain longer than the system's limit, or
+// one that loops, fails as the system reports it.
+std::string linkTarget(const std::string& name, std::string_view display) {
   std::string target = name;
-  struct stat info;
-  if (::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* resolved = ::realpath(name.c_str(), nullptr);
-    if (resolved) {
-      target = resolved;
-      std::free(resolved);
+  for (int hops = 0;; ++hops) {
+    struct stat info;
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+    if (hops == MAX_LINK_HOPS) fail(display, ELOOP);
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), text.data(), text.size());
+    if (n < 0) fail(display, errno);
+    text.resize(size_t(n));
+    if (isAbsolute(text)) {
+      target = text;
+    } else {
+      const std::string folder = parentOf(target);
+      target = (folder == "/" ? "" : folder) + "/" + text;
     }
   }
+}
+
+void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display) {
+  // A link is kept and the file it points to is replaced (or made).
+  const std::string target = linkTarget(name, display);
+  struct stat info;
   mode_t mode = ::stat(target.c_str(), &info) == 0 ? (info.st_mode & 07777) : newFileMode();
 
   std::string folder = parentOf(target);

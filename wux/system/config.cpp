@@ -113,20 +113,7 @@ auto convert(const std::string& value, Convert conversion)
   }
 }
 
-// A value as a terminal may show it: control bytes and quotation marks as \xNN.
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
-      shown += escaped;
-    } else {
-      shown += char(c);
-    }
-  }
-  return shown;
-}
+using wux::text::printable;
 
 // A value that rounds past float's range means infinity.
 float toFloat(long double value) {

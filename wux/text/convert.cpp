@@ -1,6 +1,7 @@
 #include "wux/text/convert.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -128,6 +129,20 @@ StringzArray::StringzArray(const std::vector<std::string_view>& texts) {
 
 StringzArray toStringzArray(const std::vector<std::string_view>& texts) {
   return StringzArray(texts);
+}
+
+std::string printable(std::string_view text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+      shown += escaped;
+    } else {
+      shown += char(c);
+    }
+  }
+  return shown;
 }
 
 }  // namespace wux::text

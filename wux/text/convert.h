@@ -89,4 +89,8 @@ class StringzArray {
 // Named apart from Path::toStringz, which gives one file name.
 StringzArray toStringzArray(const std::vector<std::string_view>& texts);
 
+// A value as a message shows it between quotation marks: control bytes
+// (NUL included), DEL, '"' and '\\' as \xNN, everything else as it stands.
+std::string printable(std::string_view text);
+
 }  // namespace wux::text

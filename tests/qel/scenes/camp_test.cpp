@@ -80,9 +80,9 @@ TEST(CampPlan, ASavedPortalAddsItsBoardAndArrivesExactlyAtTheSavedPoint) {
 TEST(CampPlan, APortalToAnUnknownPlaceIsLeftOutWithAWarning) {
   auto save = saveWith({"garvel"});
   save->potal = {"nowhere", 1.0f, 2.0f};
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const CampPlan plan = qel::campPlan(*save);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(plan.shortcuts.size(), 1u);
   EXPECT_NE(out.find("\"nowhere\""), std::string::npos) << out;
 }

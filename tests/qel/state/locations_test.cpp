@@ -116,9 +116,9 @@ TEST(LocationsTest, StairsJoinBothWaysAndArriveClear) {
 
 TEST(LocationsTest, UnknownKeysResolveToTheCamp) {
   EXPECT_EQ(qel::findLocation("f99"), nullptr);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   qel::Whereabouts w = qel::resolveLocation("f99", {5, 6});
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(w.location->name, "base");
   EXPECT_EQ(w.position.x, 0.0f);
   EXPECT_EQ(w.position.y, 0.0f);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "qel/core/notices.h"
 #include "qel/state/characters.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/file/tree_path.h"
@@ -35,6 +37,7 @@ class SaveFixture : public ::testing::Test {
   void SetUp() override {
     layout.emplace();
     home = layout->home.string();
+    (void)qel::takeNotices();  // what earlier tests left for the player
   }
   void TearDown() override { layout.reset(); }
   std::string file(uint32_t index) const {
@@ -283,9 +286,9 @@ TEST_F(SaveFixture, ItemsNoMemberCanWearAreCarried) {
         "\t\t\titem2\r\n\t\t\t\tname steelsword\r\n"
         "\t\t\titem3\r\n\t\t\t\tname mithrilring\r\n"
         "freeItems\r\n\titem0\r\n\t\tname woodbow\r\n");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   auto s = SaveData::open(0);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->players[0]->name, "dalvek");
   EXPECT_EQ(s->players[1]->name, "forvi");
@@ -345,6 +348,26 @@ TEST_F(SaveFixture, DamagedSlotFilesAreNotListedAndStayAsTheyAre) {
        "bad value \"99999999999999\" of potions/potion0"},
       {"return point not a number", replaced("\tx -34.7312", "\tx west"),
        "bad value \"west\" of potal/x"},
+      // Every number of the file, just outside the range of its field.
+      {"playtime past its field", replaced("playtime 3725", "playtime 2147483648"),
+       "bad value \"2147483648\" of playtime"},
+      {"playtime below its field", replaced("playtime 3725", "playtime -2147483649"),
+       "bad value \"-2147483649\" of playtime"},
+      {"negative money", replaced("money 3000000000", "money -500"), "bad value \"-500\" of money"},
+      {"money past its field", replaced("money 3000000000", "money 4294967296"),
+       "bad value \"4294967296\" of money"},
+      {"negative potion count", replaced("potion0 7", "potion0 -1"),
+       "bad value \"-1\" of potions/potion0"},
+      {"second potion count past its field", replaced("potion1 4000000000", "potion1 4294967296"),
+       "bad value \"4294967296\" of potions/potion1"},
+      {"return point past a float", replaced("\tx -34.7312", "\tx -1e39"),
+       "bad value \"-1e39\" of potal/x"},
+      {"return point y past a float", replaced("\ty 56.67", "\ty 4e38"),
+       "bad value \"4e38\" of potal/y"},
+      // A value's own bytes never bend the line that shows it.
+      {"control bytes in a value",
+       replaced("money 3000000000", std::string("money 4\0\x1b[2J\"\\", 14)),
+       "bad value \"4\\x00\\x1B[2J\\x22\\x5C\" of money\n"},
       {"cut to half", whole.substr(0, whole.size() / 2), "no \""},
       {"random bytes", noise, "no \""},
   };
@@ -355,9 +378,9 @@ TEST_F(SaveFixture, DamagedSlotFilesAreNotListedAndStayAsTheyAre) {
     write(0, c.text);
     EXPECT_THROW(SaveData::open(0), wux::file::FormatError);
     SaveDatas list;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     list.initialize();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     ASSERT_EQ(list.list.size(), 1u);
     EXPECT_EQ(list.list[0]->index, 1u);
     EXPECT_EQ(list.freeIndex(), 2u);
@@ -365,6 +388,10 @@ TEST_F(SaveFixture, DamagedSlotFilesAreNotListedAndStayAsTheyAre) {
                        std::string(c.reason)),
               std::string::npos)
         << out;
+    // The player is told which slot and file were kept unread.
+    EXPECT_EQ(qel::takeNotices(),
+              std::vector<std::string>{
+                  "DATA01 のファイル save0.txt は読めないので、\n読まずにそのまま残したよ"});
     EXPECT_EQ(read(0), c.text);
   }
 }
@@ -463,11 +490,14 @@ TEST_F(SaveFixture, UnwritableSlotFailsWithAMessageAndKeepsTheOldSlot) {
     std::string out;
     {
       qeltest::BrokenWrites broken(how, home + "/.qel");
-      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
       saved = s->save();
-      out = testing::internal::GetCapturedStdout();
+      out = testing::internal::GetCapturedStderr();
     }
     EXPECT_FALSE(saved);
+    // Shown in the game as well.
+    EXPECT_EQ(qel::takeNotices(),
+              std::vector<std::string>{"DATA01 をファイル save0.txt に\nセーブできなかったよ"});
     // The full disk also cuts the captured output short.
     if (how == qeltest::WriteFailure::ReadOnlyFolder) {
       EXPECT_NE(out.find("qel.player: couldn't save $HOME/.qel/save0.txt\n"), std::string::npos)
@@ -478,21 +508,28 @@ TEST_F(SaveFixture, UnwritableSlotFailsWithAMessageAndKeepsTheOldSlot) {
   // A folder in the file's place.
   fs::remove_all(home + "/.qel");
   fs::create_directories(home + "/.qel/save3.txt/x");
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(SaveData::create(3, Tree())->save());
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("couldn't save $HOME/.qel/save3.txt"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("couldn't save $HOME/.qel/save3.txt"),
             std::string::npos);
 }
 
 // A save killed halfway leaves its temporary file; the next save of that slot
-// removes what earlier ones left, and nothing else.
+// removes what earlier ones left, once no save can still be writing it, and
+// nothing else: another client sharing the folder may be writing a young one.
 TEST_F(SaveFixture, SaveReplacesAnOldSlotWholeAndRemovesItsStaleTemporaries) {
   auto s = fullSlot(1);
   ASSERT_TRUE(s->save());
   const std::string stale[] = {".save1.txt.Ab12Cz", ".save1.txt.000000"};
   const std::string others[] = {".save2.txt.Ab12Cz", ".save1.txt.keep", "save1.txt.Ab12Cz",
-                                ".save1.txt.Ab12C-"};
-  for (const auto& name : stale) std::ofstream(home + "/.qel/" + name) << "half";
+                                ".save1.txt.Ab12C-",
+                                // another client's save going on right now
+                                ".save1.txt.Live00"};
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  for (const auto& name : stale) {
+    std::ofstream(home + "/.qel/" + name) << "half";
+    fs::last_write_time(home + "/.qel/" + name, old);
+  }
   for (const auto& name : others) std::ofstream(home + "/.qel/" + name) << "other";
   s->money = 5;
   s->freeItems.clear();

@@ -1,6 +1,7 @@
 // A child process saving a slot in a loop is killed at random moments; the
 // slot must always load, holding either the old content or the new one, and
-// the temporaries the kills left go with the next save.
+// the temporaries the kills left go with the next save once they are a
+// minute old.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -108,7 +109,11 @@ TEST(SaveCrashTest, KilledWhileSavingLeavesAWholeSlot) {
     }
   }
   EXPECT_EQ(killedWhileRunning, 200);
-  // The next save leaves no temporary that the kills left behind.
+  // A minute later no save can still be writing what the kills left: the
+  // next save leaves none of it behind.
+  const auto minuteAgo = fs::file_time_type::clock::now() - std::chrono::seconds(61);
+  for (const auto& entry : fs::directory_iterator(layout.home / ".qel"))
+    fs::last_write_time(entry.path(), minuteAgo);
   ASSERT_TRUE(content(false)->save());
   for (const auto& entry : fs::directory_iterator(layout.home / ".qel"))
     EXPECT_EQ(entry.path().filename(), "save0.txt");

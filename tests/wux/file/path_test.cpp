@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -228,6 +230,36 @@ TEST_F(PathTest, WriteReplacesWholeFilesAndKeepsLinks) {
   Path("$HOME/config.txt").write("new");
   EXPECT_TRUE(fs::is_symlink(layout.home / "config.txt"));
   EXPECT_EQ(TempLayout::slurp(layout.root / "dotfiles/config.txt"), "new");
+}
+
+// A slot or settings file that is a link stays one whatever it points to: a
+// link to a file that does not exist yet is written through, making it.
+TEST_F(PathTest, WriteThroughADanglingLinkMakesItsTarget) {
+  fs::create_directory(layout.root / "kept");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link in HOME -> its text
+    fs::path made;                                           // the file the write makes
+  } cases[] = {
+      {"absolute", {{"a.txt", (layout.root / "kept/a.txt").string()}}, layout.root / "kept/a.txt"},
+      {"relative", {{"b.txt", "../kept/b.txt"}}, layout.root / "kept/b.txt"},
+      {"a chain", {{"c.txt", "c2.txt"}, {"c2.txt", "../kept/c.txt"}}, layout.root / "kept/c.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, text] : c.links) fs::create_symlink(text, layout.home / link);
+    Path("$HOME/" + c.links.front().first).write("through");
+    for (const auto& [link, text] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(layout.home / link)) << link;
+      EXPECT_EQ(fs::read_symlink(layout.home / link).string(), text);
+    }
+    EXPECT_EQ(TempLayout::slurp(c.made), "through");
+  }
+  // A loop of links is no file: the write fails and leaves the links.
+  fs::create_symlink("loop2.txt", layout.home / "loop1.txt");
+  fs::create_symlink("loop1.txt", layout.home / "loop2.txt");
+  EXPECT_THROW(Path("$HOME/loop1.txt").write("never"), FileError);
+  EXPECT_TRUE(fs::is_symlink(layout.home / "loop1.txt"));
 }
 
 // A write that fails part-way (a full disk) or cannot start (a folder that
