@@ -376,20 +376,30 @@ PageButton::PageButton(std::vector<std::shared_ptr<Frame>> p, GraphicContext& co
     : pages(std::move(p)),
       nextMaterial(screenMaterial({0, 255, 255, 255})),
       previousMaterial(screenMaterial({0, 255, 255, 255})) {
-  if (pages.size() >= 2) {
-    float w = 0.0f, h = 0.0f;
-    for (const auto& f : pages) {
-      w = std::max(w, f->width);
-      h = std::max(h, f->height);
-    }
-    for (const auto& f : pages) f->resize(w, h, context);
-  }
+  resizePages(context);
   const float R = RADIUS;
   // Drawn as strips: (a, b, c) is one triangle either way.
   next = stripMesh({Vector3(R, 0, 0), Vector3(0, R, 0), Vector3(0, -R, 0)}, context,
                    [m = &nextMaterial]() { return m; });
   previous = stripMesh({Vector3(0, -R, 0), Vector3(0, R, 0), Vector3(-R, 0, 0)}, context,
                        [m = &previousMaterial]() { return m; });
+}
+
+void PageButton::resizePages(GraphicContext& context) {
+  if (pages.size() < 2) return;
+  float w = 0.0f, h = 0.0f;
+  for (const auto& f : pages) {
+    if (!f) continue;
+    w = std::max(w, f->width);
+    h = std::max(h, f->height);
+  }
+  for (const auto& f : pages)
+    if (f && (f->width != w || f->height != h)) f->resize(w, h, context);
+}
+
+void PageButton::setPage(uint32_t p, std::shared_ptr<Frame> page, GraphicContext& context) {
+  pages.at(p) = std::move(page);
+  resizePages(context);
 }
 
 std::vector<SimpleAnimation> PageButton::animations() const {
@@ -407,6 +417,19 @@ Frame* PageButton::currentFrame(int32_t index) const {
   return pages[size_t(std::clamp(index, 0, int32_t(pages.size()) - 1))].get();
 }
 
+float PageButton::digitSize(int32_t index) const {
+  const Frame* f = currentFrame(index);
+  auto digits = [](uint32_t v) {
+    uint32_t n = 1;
+    for (; v >= 10; v /= 10) ++n;
+    return n;
+  };
+  // "index/count": the digits of both numbers and the slash.
+  const uint32_t glyphs = digits(uint32_t(index + 1)) + digits(pageCount()) + 1;
+  const float fit = f != nullptr ? f->width / float(glyphs) : DIGIT_SIZE;
+  return std::min(DIGIT_SIZE, fit);
+}
+
 Vector2 PageButton::renderPosition(Animator* a, int32_t index, int32_t direction) const {
   const Frame* f = currentFrame(index);
   const Vector2 c = f->renderPosition(a);
@@ -420,11 +443,11 @@ Vector2 PageButton::digitPosition(Animator* a, int32_t index) const {
 }
 
 void PageButton::draw(Animator* a) {
-  if (pages.empty()) return;
   const int32_t index = a->timer.position.index;
+  if (currentFrame(index) == nullptr) return;
   if (pages.size() >= 2) {
     if (digit == nullptr) digit = &sceneDigit(*a->scene);
-    digit->draw(uint32_t(index + 1), pageCount(), digitPosition(a, index), DIGIT_SIZE,
+    digit->draw(uint32_t(index + 1), pageCount(), digitPosition(a, index), digitSize(index),
                 wux::video::WHITE);
   }
   const Color colour = blinkFirstHalf(a->scene->gameLoop->currentTime(), BLINK)
@@ -443,7 +466,8 @@ void PageButton::draw(Animator* a) {
 }
 
 int32_t PageButton::isClicked(Animator* a, int32_t index) {
-  if (a->input == nullptr || pages.empty()) return 0;
+  // A page not built yet (the list box builds it as it opens it) has no arrows.
+  if (a->input == nullptr || currentFrame(index) == nullptr) return 0;
   const Input& in = *a->input;
   if (!in.joystickDriven) {
     if (!in.gui.buttons[Input::attack]) return 0;  // confirm

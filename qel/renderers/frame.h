@@ -145,8 +145,12 @@ struct PageButton {
   static constexpr double BLINK = 0.5;
   static constexpr float DIGIT_SIZE = 0.0625f;
 
-  // Two or more pages are all resized to the largest width and height.
+  // Two or more pages are all resized to the largest width and height. A
+  // null page is one not built yet (setPage builds it in).
   PageButton(std::vector<std::shared_ptr<Frame>> pages, wux::video::GraphicContext& context);
+
+  // Puts page p in place; every page built so far keeps the largest size.
+  void setPage(uint32_t p, std::shared_ptr<Frame> page, wux::video::GraphicContext& context);
 
   uint32_t pageCount() const { return uint32_t(pages.size()); }
   // "0", "1", ... one second each.
@@ -158,7 +162,11 @@ struct PageButton {
   int32_t isClicked(Animator* a, int32_t index);
   bool hasPrevious(int32_t index) const { return index > 0; }
   bool hasNext(Animator* a, int32_t index) const;
+  // The page shown at index; null while it is not built.
   Frame* currentFrame(int32_t index) const;
+  // The size of the page counter's digits: DIGIT_SIZE, or less when the
+  // counter "index/count" would be wider than the page.
+  float digitSize(int32_t index) const;
   Vector2 renderPosition(Animator* a, int32_t index, int32_t direction) const;
   Vector2 digitPosition(Animator* a, int32_t index) const;
 
@@ -169,6 +177,9 @@ struct PageButton {
   wux::video::Material nextMaterial;
   wux::video::Material previousMaterial;
   JoystickListener joystick;
+
+ private:
+  void resizePages(wux::video::GraphicContext& context);
 };
 
 // Renderer factories: a frame's table is "select0".."select<n−1>" and

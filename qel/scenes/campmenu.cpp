@@ -1,6 +1,8 @@
 #include "qel/scenes/campmenu.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -147,10 +149,10 @@ void MenuButtonListener::equiperSelectMenu() {
 
 void MenuButtonListener::equipmentSelectMenu(int32_t fighter) {
   ScenePlayers::Item& member = fighters->players->items.at(size_t(fighter));
+  std::shared_ptr<const SaveData> save = member.saveData;
   std::vector<Equipment>& free = member.saveData->freeItems;
-  std::sort(free.begin(), free.end());
-  std::vector<std::string> names;
-  for (const Equipment& e : free) names.push_back(e.nameWithIcon());
+  // Reopened after every equip, which moves one item: mostly sorted already.
+  if (!std::is_sorted(free.begin(), free.end())) std::sort(free.begin(), free.end());
   ListCallback onSelect = [this, fighter](Animator*, int32_t k) {
     if (k < 0) {
       openMenu();
@@ -159,9 +161,15 @@ void MenuButtonListener::equipmentSelectMenu(int32_t fighter) {
     equip(fighter, k);
     equipmentSelectMenu(fighter);
   };
-  openList(this, std::move(names), std::move(onSelect),
-           showEquipmentDescription(member.player.get(), free), MENU_WHICH_ITEM)
-      ->enter(MENU_POSITION);
+  // Rows and descriptions are read from the save as they are shown, so a
+  // party carrying any number of items opens the list at once.
+  Animator* box = createListBox(
+      *scene, owner().animator->input, uint32_t(std::min<size_t>(free.size(), UINT32_MAX)),
+      [save](uint32_t k) { return save->freeItems.at(k).nameWithIcon(); }, std::move(onSelect),
+      showCarriedItemDescription(member.player.get(), save), 0);
+  box->secondList = true;
+  addCaption(box, MENU_WHICH_ITEM);
+  box->enter(MENU_POSITION);
 }
 
 void MenuButtonListener::potionSelectMenu() {

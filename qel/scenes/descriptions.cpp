@@ -98,6 +98,13 @@ ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipm
   });
 }
 
+ChoiceCallback showCarriedItemDescription(const Player* member,
+                                          std::shared_ptr<const SaveData> save) {
+  return showDescriptionFrame([member, save = std::move(save)](int32_t i) {
+    return equipmentContents(*member, save->freeItems, i);
+  });
+}
+
 ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds) {
   std::vector<int32_t> heals;
   for (const Potion& p : POTIONS) heals.push_back(p.heal);

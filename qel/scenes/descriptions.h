@@ -62,6 +62,10 @@ std::vector<std::string> equipmentContents(const Player& member, std::span<const
                                            int32_t index);
 // A focus callback describing items[i] for member (read at each call).
 ChoiceCallback showEquipmentDescription(const Player* member, std::vector<Equipment> items);
+// A focus callback describing the carried item i of save for member, read
+// from the save at each call (nothing is copied).
+ChoiceCallback showCarriedItemDescription(const Player* member,
+                                          std::shared_ptr<const SaveData> save);
 // A focus callback describing the potions of the potion table.
 ChoiceCallback showPotionDescription(std::vector<uint32_t> kinds);
 

@@ -16,7 +16,9 @@ namespace {
 struct ListBox {
   ListCallback onSelect;
   ListCallback onFocus;
-  std::vector<std::shared_ptr<Frame>> pages;
+  uint32_t count = 0;
+  RowText rowText;
+  std::shared_ptr<PageButton> button;  // holds the pages built so far
   int32_t initial = 0;
   wux::audio::Sound click{"$LIB/se/click.wav"};
   wux::audio::Sound focus{"$LIB/se/focus.wav"};
@@ -29,7 +31,20 @@ void close(ListBox& box, Animator* listBox, int32_t index) {
   box.onSelect(listBox, index);
 }
 
+// Page p's frame, built on its first showing.
+std::shared_ptr<Frame> pageFrame(ListBox& box, uint32_t p, wux::system::Scene& scene) {
+  if (const std::shared_ptr<Frame>& built = box.button->pages.at(p)) return built;
+  std::vector<FrameComponentPtr> rows;
+  const uint32_t first = p * LIST_PAGE_SIZE;
+  for (uint32_t k = first; k < std::min(box.count, first + LIST_PAGE_SIZE); ++k)
+    rows.push_back(Frame::create(box.rowText(k), scene));
+  auto frame = std::make_shared<Frame>(scene.gameLoop->graphicContext(), std::move(rows));
+  box.button->setPage(p, frame, scene.gameLoop->graphicContext());
+  return frame;
+}
+
 void openPage(std::shared_ptr<ListBox> box, int32_t page, Animator* listBox) {
+  if (page < 0 || uint32_t(page) >= box->button->pageCount()) return;
   const int32_t first = page * int32_t(LIST_PAGE_SIZE);
   ListCallback rowClick = [box, first](Animator* lb, int32_t row) {
     playFrameSE(box->click, lb);
@@ -45,8 +60,8 @@ void openPage(std::shared_ptr<ListBox> box, int32_t page, Animator* listBox) {
   };
   const int32_t initialRow =
       box->initial / int32_t(LIST_PAGE_SIZE) == page ? box->initial % int32_t(LIST_PAGE_SIZE) : 0;
-  Animator* frame = createListFrame(listBox, box->pages[size_t(page)], std::move(rowClick),
-                                    std::move(rowFocus), initialRow);
+  Animator* frame = createListFrame(listBox, pageFrame(*box, uint32_t(page), *listBox->scene),
+                                    std::move(rowClick), std::move(rowFocus), initialRow);
   frame->position = listBox->position + Vector3(0.0f, 0.0f, 2.0f);
   frame->restart();
 }
@@ -59,36 +74,42 @@ void playFrameSE(wux::audio::Sound& sound, Animator* a) {
 
 Animator* createListBox(wux::system::Scene& scene, Input* input, std::vector<std::string> items,
                         ListCallback onSelect, ListCallback onFocus, int32_t initial) {
-  if (items.empty()) {
+  auto texts = std::make_shared<std::vector<std::string>>(std::move(items));
+  const auto count = uint32_t(texts->size());
+  return createListBox(
+      scene, input, count, [texts](uint32_t k) { return (*texts)[k]; }, std::move(onSelect),
+      std::move(onFocus), initial);
+}
+
+Animator* createListBox(wux::system::Scene& scene, Input* input, uint32_t count, RowText rowText,
+                        ListCallback onSelect, ListCallback onFocus, int32_t initial) {
+  if (count == 0) {
     ListCallback cancelled = [onSelect](Animator* lb, int32_t) { onSelect(lb, -1); };
     return createListBox(scene, input, {EMPTY_LIST_ITEM}, std::move(cancelled), nullptr, 0);
   }
-  initial = std::clamp(initial, 0, int32_t(items.size()) - 1);
-  wux::video::GraphicContext& context = scene.gameLoop->graphicContext();
+  initial = std::clamp(initial, 0, int32_t(count - 1));
   auto box = std::make_shared<ListBox>();
   box->onSelect = std::move(onSelect);
   box->onFocus = std::move(onFocus);
+  box->count = count;
+  box->rowText = std::move(rowText);
   box->initial = initial;
-  for (size_t first = 0; first < items.size(); first += LIST_PAGE_SIZE) {
-    std::vector<FrameComponentPtr> rows;
-    for (size_t k = first; k < std::min(items.size(), first + LIST_PAGE_SIZE); ++k)
-      rows.push_back(Frame::create(items[k], scene));
-    box->pages.push_back(std::make_shared<Frame>(context, std::move(rows)));
-  }
-  auto button = std::make_shared<PageButton>(box->pages, context);
+  const uint32_t pages = (count + LIST_PAGE_SIZE - 1) / LIST_PAGE_SIZE;
+  box->button = std::make_shared<PageButton>(std::vector<std::shared_ptr<Frame>>(pages),
+                                             scene.gameLoop->graphicContext());
 
   Animator::Event cancel = [box](Animator* lb) {
     playFrameSE(box->cancel, lb);
     close(*box, lb, -1);
   };
-  std::vector<Animator::EventFactory> pages;
-  for (int32_t p = 0; p < int32_t(box->pages.size()); ++p)
-    pages.push_back(pass(Animator::Event([box, p](Animator* lb) { openPage(box, p, lb); })));
+  // The page shown is the list box's animation: each start of one opens its page.
+  Animator::Event open = [box](Animator* lb) { openPage(box, lb->timer.position.index, lb); };
 
-  const std::vector<Animator::UpdaterFactory> updaters = {
-      pageButtonUpdater(button), cancelEvent(std::move(cancel)), focusEvents(std::move(pages))};
+  const std::vector<Animator::UpdaterFactory> updaters = {pageButtonUpdater(box->button),
+                                                          cancelEvent(std::move(cancel)),
+                                                          focusEvent(pass(std::move(open)))};
   return Animator::create(scene, input, nullptr, std::to_string(initial / int32_t(LIST_PAGE_SIZE)),
-                          pageButtonRenderer(button),
+                          pageButtonRenderer(box->button),
                           std::span<const Animator::UpdaterFactory>(updaters));
 }
 

@@ -33,10 +33,18 @@ constexpr uint32_t LIST_PAGE_SIZE = 7;
 // The one row of a list without items; choosing it reports −1.
 inline constexpr const char* EMPTY_LIST_ITEM = "（空）";
 
+// The frame markup of row k of a list box.
+using RowText = wux::base::Delegate<std::string(uint32_t k)>;
+
 // A list box over items with item initial focused first (pass 0 for the
 // first); onSelect is called once when it closes, onFocus (may be null)
 // whenever the focus moves.
 Animator* createListBox(wux::system::Scene& scene, Input* input, std::vector<std::string> items,
+                        ListCallback onSelect, ListCallback onFocus, int32_t initial);
+// The same over count rows whose texts rowText gives when their page is
+// first shown: a page is built when the player first turns to it, so a list
+// opens as fast with a hundred thousand rows as with seven.
+Animator* createListBox(wux::system::Scene& scene, Input* input, uint32_t count, RowText rowText,
                         ListCallback onSelect, ListCallback onFocus, int32_t initial);
 
 // The list frame of one page of a list box (rowClick and rowFocus get the row).
