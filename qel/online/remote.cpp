@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 
+#include "qel/core/notices.h"
 #include "qel/enemies/enemytable.h"
 #include "qel/online/reception.h"
 #include "qel/players/remoteplayer.h"
@@ -309,6 +310,8 @@ void Remote::closeConnection(std::string_view reason) {
   if (!socket) return;
   std::fprintf(stderr, "qel: online session ended: %.*s\n", int(reason.size()), reason.data());
   socket.reset();
+  postNotice(std::string(SESSION_ENDED_NOTICE));
+  if (hooks.sessionEnded) hooks.sessionEnded();
 }
 
 }  // namespace qel

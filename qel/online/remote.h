@@ -101,6 +101,9 @@ struct RemoteHooks {
   wux::base::Delegate<Animator*(wux::system::Scene&, std::string_view text)> createMessageFrame;
   // Whether a name is a flag item (a key of the flag-item table).
   wux::base::Delegate<bool(std::string_view name)> isFlagItem;
+  // Called once when a session that was connected loses its server (the
+  // window's title drops "(Online)").
+  wux::base::Delegate<void()> sessionEnded;
 };
 
 // The hooks of the layers below the session that have landed.
@@ -185,8 +188,11 @@ struct Remote {
   // One receive into buffer: the bytes received, empty when nothing waits,
   // the connection is gone or buffer is empty.
   std::span<uint8_t> readFromSocket(std::span<uint8_t> buffer);
-  // Ends the connection after a fault of the peer stream, with one line.
+  // Ends the connection after a fault of the peer stream, with one line on
+  // standard error and SESSION_ENDED_NOTICE for the player.
   void closeConnection(std::string_view reason);
+  static constexpr std::string_view SESSION_ENDED_NOTICE =
+      "サーバーとのつながりが切れたので、\nここからはひとりで遊ぶよ";
 
   uint32_t port = 0;
   std::string handle;

@@ -13,12 +13,14 @@
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/locationloop.h"
+#include "qel/scenes/notices.h"
 #include "qel/starters/messagequeue.h"
 #include "wux/audio/sound.h"
 #include "wux/physics/rayresult.h"
 #include "wux/physics/world.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
+#include "wux/text/convert.h"
 
 namespace qel {
 
@@ -146,10 +148,10 @@ CampPlan campPlan(const SaveData& save) {
       plan.shortcuts.push_back({CAMP_RETRY_POSITION, std::string(portal->display) + "行き",
                                 save.potal.name, Vector2(save.potal.x, save.potal.y)});
     } else {
-      std::printf(
-          "qel.actionscene: the saved portal names no location (\"%s\"); its shortcut is "
-          "left out\n",
-          save.potal.name.c_str());
+      std::fprintf(stderr,
+                   "qel.actionscene: the saved portal names no location (\"%s\"); its shortcut "
+                   "is left out\n",
+                   wux::text::printable(save.potal.name).c_str());
     }
   }
   plan.secondGameBoard = save.flags.contains("ending");
@@ -330,6 +332,8 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
       remote->onBGMChange(loc.bgm);
     }
   }
+  // A save that failed, an online session that ended: the player is told.
+  showNotices(*scene);
   fighters->enter();
 
   {

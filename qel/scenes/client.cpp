@@ -84,6 +84,8 @@ Remote* createRemote(const std::vector<std::string>& args) {
   };
   // A flag an enemy may carry from the host: the flag items (besides the bosses' flags).
   remote->hooks.isFlagItem = [](std::string_view name) { return FLAG_NAMES.contains(name); };
+  // A session that ends mid-game leaves the player alone: no "(Online)" any more.
+  remote->hooks.sessionEnded = []() { wux::system::GameLoop::instance().setTitle(WINDOW_TITLE); };
   remote->start(args[1], port, args[3]);
   return remote.release();
 }

@@ -8,6 +8,7 @@
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
+#include "qel/scenes/notices.h"
 #include "qel/scenes/script.h"
 #include "wux/audio/sound.h"
 #include "wux/system/gameloop.h"
@@ -88,6 +89,8 @@ std::shared_ptr<SaveData> startTitleScene(wux::system::GameLoop& loop, Remote* r
   }
   if (parts.createLogo) parts.createLogo(scene, TITLE_LOGO)->enter(Vector3(0.0f, 0.5f, 0.5f));
   addScreenCursor(addTitleMenu(scene));
+  // After the menu, which read the slots: a slot kept unread is told here.
+  showNotices(scene);
   if (parts.setTitleCamera) parts.setTitleCamera(scene);
   if (remote != nullptr) remote->enter(scene);
   loop.runScene([&scene](int32_t state) { return scene.execute(state); });

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/notices.h"
 #include "qel/online/reception.h"
 #include "qel/state/equipment.h"
 #include "tests/qel/online/fake_socket.h"
@@ -336,6 +337,33 @@ TEST_F(TitleReception, HostileStreamsLeaveTheClientRunning) {
       frame();
       EXPECT_EQ(remote.hostBgm, qel::Bgm::op);
     }
+  }
+}
+
+// However the session ends mid-game, the player is told once in the game's
+// message window and the window's title is given back (the sessionEnded hook).
+TEST_F(TitleReception, ASessionThatEndsIsToldToThePlayerOnce) {
+  std::vector<uint8_t> oversized = wire(PLAYER_STATE, {}, 2);
+  oversized[6] = 0xf9;  // 65529 bytes announced
+  oversized[7] = 0xff;
+  const std::function<void(FakeSocket&)> endings[] = {
+      [](FakeSocket& s) { s.report(FakeSocket::CLOSED); },
+      [&oversized](FakeSocket& s) { s.deliver(oversized); },
+  };
+  for (const auto& end : endings) {
+    SetUp();
+    (void)qel::takeNotices();
+    int ended = 0;
+    remote.hooks.sessionEnded = [&ended]() { ++ended; };
+    end(*socket);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) frame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("qel: online session ended: "), std::string::npos) << said;
+    EXPECT_EQ(remote.socket, nullptr);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(qel::takeNotices(),
+              std::vector<std::string>{std::string(Remote::SESSION_ENDED_NOTICE)});
   }
 }
 
