@@ -38,21 +38,23 @@ uint32_t parsePort(std::string_view text) {
 
 bool SendQueue::push(std::span<const uint8_t> bytes) {
   if (size_ + bytes.size() > SEND_QUEUE_LIMIT) return false;
-  if (size_ + bytes.size() > ring_.size()) {
+  if (size_ + bytes.size() > capacity_) {
     // Grow to the next power of two that fits, the queue laid out from the start.
-    size_t capacity = std::max<size_t>(ring_.size(), 4096);
+    size_t capacity = std::max<size_t>(capacity_, 4096);
     while (capacity < size_ + bytes.size()) capacity *= 2;
-    std::vector<uint8_t> grown(std::min(capacity, SEND_QUEUE_LIMIT));
-    const size_t first = std::min(size_, ring_.size() - start_);
-    std::copy_n(ring_.begin() + long(start_), first, grown.begin());
-    std::copy_n(ring_.begin(), size_ - first, grown.begin() + long(first));
+    capacity = std::min(capacity, SEND_QUEUE_LIMIT);
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+    const size_t first = std::min(size_, capacity_ - start_);
+    std::copy_n(ring_.get() + start_, first, grown.get());
+    std::copy_n(ring_.get(), size_ - first, grown.get() + first);
     ring_ = std::move(grown);
+    capacity_ = capacity;
     start_ = 0;
   }
-  size_t end = (start_ + size_) % ring_.size();
-  const size_t first = std::min(bytes.size(), ring_.size() - end);
-  std::copy_n(bytes.begin(), first, ring_.begin() + long(end));
-  std::copy_n(bytes.begin() + long(first), bytes.size() - first, ring_.begin());
+  size_t end = (start_ + size_) % capacity_;
+  const size_t first = std::min(bytes.size(), capacity_ - end);
+  std::copy_n(bytes.begin(), first, ring_.get() + end);
+  std::copy_n(bytes.begin() + long(first), bytes.size() - first, ring_.get());
   size_ += bytes.size();
   return true;
 }
@@ -60,7 +62,7 @@ bool SendQueue::push(std::span<const uint8_t> bytes) {
 void SendQueue::pop(size_t count) {
   count = std::min(count, size_);
   size_ -= count;
-  start_ = size_ == 0 ? 0 : (start_ + count) % ring_.size();
+  start_ = size_ == 0 ? 0 : (start_ + count) % capacity_;
 }
 
 void Clients::send(Item& to, std::span<const uint8_t> bytes) {

@@ -105,7 +105,7 @@ class SendQueue {
   // The oldest queued bytes that lie together: all of them, or those up to
   // the ring's end (the rest follow once these are popped).
   std::span<const uint8_t> pending() const {
-    return {ring_.data() + start_, std::min(size_, ring_.size() - start_)};
+    return {ring_.get() + start_, std::min(size_, capacity_ - start_)};
   }
   void pop(size_t count);
   bool empty() const { return size_ == 0; }
@@ -113,7 +113,9 @@ class SendQueue {
   size_t room() const { return SEND_QUEUE_LIMIT - size_; }
 
  private:
-  std::vector<uint8_t> ring_;
+  // Left uninitialised, so the system gives the ring memory only as it fills.
+  std::unique_ptr<uint8_t[]> ring_;
+  size_t capacity_ = 0;
   size_t start_ = 0;
   size_t size_ = 0;
 };
