@@ -1,17 +1,20 @@
 // The camp menu's equip list ("どれを装備させる？") opened for a party carrying
-// 10, 1,000 and 100,000 items, in the order gained (the first opening sorts
-// them), up to the frame that shows its first page, beside a baseline from
-// the same run: the main menu's three entries opened the same way. Reported
-// per opening in milliseconds. Needs a display (the game loop opens a
+// 10, 1,000 and 100,000 items, up to the frame that shows its first page:
+// the first opening, with the items in the order gained (it sorts them), and
+// a reopening (after an equip: sorted already), beside a baseline from the
+// same run: the main menu's three entries opened the same way. Reported per
+// opening in milliseconds. Needs a display (the game loop opens a
 // window): run under xvfb-run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
+#include "qel/core/input.h"
 #include "qel/scenes/cameras.h"
 #include "qel/scenes/campmenu.h"
 #include "qel/state/equipment.h"
@@ -40,7 +43,7 @@ struct Camp {
   qel::SceneFighters* fighters = nullptr;
   std::shared_ptr<qel::MenuButtonListener> menu;
 
-  explicit Camp(size_t items) {
+  Camp(size_t items, bool sorted) {
     scene.fade = 0.0f;
     input.joystickDriven = true;
     fighters = qel::SceneFighters::of(scene, 8);
@@ -58,6 +61,7 @@ struct Camp {
     for (size_t k = 0; k < items; ++k)
       save->freeItems.emplace_back(
           &qel::EQUIPMENTS[qel::EQUIPMENTS.size() - 1 - k % qel::EQUIPMENTS.size()]);
+    if (sorted) std::sort(save->freeItems.begin(), save->freeItems.end());
     fighters->add(save, qel::Vector2(0.0f, 0.0f), true);
     fighters->enter();
     menu = qel::MenuButtonListener::enter(scene, fighters, qel::setCamera(fighters->players),
@@ -66,10 +70,10 @@ struct Camp {
 };
 
 template <class Open>
-void run(benchmark::State& state, size_t items, Open open) {
+void run(benchmark::State& state, size_t items, bool sorted, Open open) {
   std::chrono::duration<double> elapsed{0.0};
   for (auto _ : state) {
-    Camp camp(items);
+    Camp camp(items, sorted);
     camp.scene.execute(0);
     const auto start = std::chrono::steady_clock::now();
     open(*camp.menu);
@@ -80,11 +84,17 @@ void run(benchmark::State& state, size_t items, Open open) {
 }
 
 void mainMenu(benchmark::State& state) {
-  run(state, 10, [](qel::MenuButtonListener& m) { m.openMenu(); });
+  run(state, 10, false, [](qel::MenuButtonListener& m) { m.openMenu(); });
 }
 
 void equipList(benchmark::State& state) {
-  run(state, size_t(state.range(0)), [](qel::MenuButtonListener& m) { m.equipmentSelectMenu(0); });
+  run(state, size_t(state.range(0)), false,
+      [](qel::MenuButtonListener& m) { m.equipmentSelectMenu(0); });
+}
+
+void equipListAgain(benchmark::State& state) {
+  run(state, size_t(state.range(0)), true,
+      [](qel::MenuButtonListener& m) { m.equipmentSelectMenu(0); });
 }
 
 }  // namespace
@@ -94,7 +104,14 @@ BENCHMARK(mainMenu)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(equipList)
-    ->Name("equip_list_items")
+    ->Name("equip_list_first_opening_items")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(equipListAgain)
+    ->Name("equip_list_reopening_items")
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)

@@ -186,6 +186,33 @@ Pages pages(wux::system::Scene& scene, qel::Input* input, int n) {
   return {button, a};
 }
 
+// The page counter "page/pages" stays inside its page however many pages a
+// list has: its digits shrink when the full size would be wider. Pages not
+// built yet wait for the list box to build them as it shows them.
+TEST_F(HudTest, ThePageCounterFitsItsPage) {
+  struct Case {
+    uint32_t pages;
+    int32_t shown;
+    uint32_t glyphs;  // of "shown + 1/pages"
+  } cases[] = {{2, 0, 3}, {100, 99, 7}, {26559, 0, 7}, {26559, 26558, 11}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pages);
+    std::vector<std::shared_ptr<qel::Frame>> frames(c.pages);
+    qel::PageButton button(frames, sharedLoop().graphicContext());
+    button.setPage(
+        uint32_t(c.shown),
+        std::make_shared<qel::Frame>(sharedLoop().graphicContext(),
+                                     std::vector<qel::FrameComponentPtr>{row(0.3f, 0.1f)}),
+        sharedLoop().graphicContext());
+    EXPECT_EQ(button.currentFrame(c.shown == 0 ? 1 : 0), nullptr) << "another page is not built";
+    const float size = button.digitSize(c.shown);
+    EXPECT_LE(size * float(c.glyphs), 0.3f + 1e-6f);
+    EXPECT_LE(size, qel::PageButton::DIGIT_SIZE);
+    if (c.pages == 2)
+      EXPECT_EQ(size, qel::PageButton::DIGIT_SIZE) << "a short counter keeps its size";
+  }
+}
+
 TEST_F(HudTest, PagesShareOneBoxAndTurnByArrowClicksAfterARelease) {
   qel::Input input;
   Pages p = pages(*scene, &input, 2);
