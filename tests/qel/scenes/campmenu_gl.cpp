@@ -3,6 +3,7 @@
 // list, the list reopened sorted, the member rebuilt), swapping characters,
 // potions and their refusals, leaving the dungeon, and a menu that works
 // while the scene is paused.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "qel/scenes/campmenu.h"
 #include "qel/state/sceneresult.h"
 #include "tests/qel/scenes/scene_fixture.h"
+#include "tests/support/png_writer.h"
 
 namespace {
 
@@ -136,6 +138,30 @@ TEST_F(CampMenuTest, EquippingPutsTheOldPieceBackAndReopensSorted) {
       party->freeItems.end());
   const auto sounds = scenetest::playedSounds();
   EXPECT_NE(std::find(sounds.begin(), sounds.end(), "equip.wav"), sounds.end());
+  press(Input::special);  // back to the main menu
+  EXPECT_EQ(rows(), 3);
+}
+
+// A party carrying a hundred thousand items (14,286 pages) gets its equip
+// list on the first page at once, its counter "1/14286" above it (the frame
+// is saved for review as equip_list_100000.png).
+TEST_F(CampMenuTest, AHundredThousandItemsOpenOnTheirFirstPage) {
+  arrange("base");
+  party->freeItems.clear();
+  for (size_t k = 0; k < 100000; ++k)
+    party->freeItems.emplace_back(&qel::EQUIPMENTS[k % qel::EQUIPMENTS.size()]);
+  openMenu();
+  choose(0);  // アイテムを装備する
+  choose(0);  // kiris
+  EXPECT_EQ(rows(), 7);
+  EXPECT_TRUE(std::is_sorted(party->freeItems.begin(), party->freeItems.end()));
+  loop->screen().setClearColor(0.25f, 0.3f, 0.4f);
+  scene->execute();
+  std::vector<uint8_t> shot(size_t(640) * 480 * 4);
+  glFinish();
+  glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/equip_list_100000.png", 640, 480,
+                        shot);
   press(Input::special);  // back to the main menu
   EXPECT_EQ(rows(), 3);
 }
