@@ -15,13 +15,16 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/events.h"
+#include "qel/core/notices.h"
 #include "qel/core/wiring.h"
 #include "qel/renderers/droplist.h"
 #include "qel/scenes/descriptions.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
+#include "qel/scenes/notices.h"
 #include "qel/scenes/script.h"
 #include "qel/scenes/talkwindow.h"
+#include "qel/starters/messagequeue.h"
 #include "qel/state/scenefighters.h"
 #include "qel/updaters/sceneobjects.h"
 #include "tests/qel/scenes/scene_fixture.h"
@@ -280,6 +283,31 @@ TEST_F(WindowTest, MessageWindowLeavesAfterOneSecond) {
   EXPECT_GT(m->useCount, 0);
   frames(3);
   EXPECT_EQ(m->useCount, 0);
+}
+
+// Notices posted for the player (a save that failed, a session that ended)
+// are shown one after another at the top, each for NOTICE_TIME seconds, also
+// when they were posted while the scene was paused.
+TEST_F(WindowTest, NoticesAreShownOneAfterAnotherAtTheTop) {
+  (void)qel::takeNotices();
+  qel::showNotices(*scene);
+  scene->paused = 1;
+  qel::postNotice("DATA01 をファイル save0.txt に\nセーブできなかったよ");
+  qel::postNotice("サーバーとのつながりが切れたので、\nここからはひとりで遊ぶよ");
+  frame();
+  EXPECT_TRUE(qel::takeNotices().empty()) << "taken while paused";
+  scene->paused = 0;
+  qel::MessageAnimators* queue = qel::MessageAnimators::opCall(*scene);
+  ASSERT_EQ(queue->queue.size(), 2u);
+  Animator* first = queue->queue.front().animator;
+  EXPECT_EQ(first->position.y, 1.0f) << "at the top";
+  loop->step = 0.5;
+  frames(int(qel::NOTICE_TIME / 0.5) - 2);
+  EXPECT_GT(first->useCount, 0) << "still shown";
+  EXPECT_EQ(queue->queue.size(), 2u);
+  frames(4);
+  EXPECT_EQ(first->useCount, 0);
+  ASSERT_EQ(queue->queue.size(), 1u) << "the second one follows";
 }
 
 TEST_F(WindowTest, DescriptionFrameShowsOneLabelAtATime) {
