@@ -4,7 +4,8 @@
 # (cmake/mingw-w64.cmake), against the libraries that scripts/windows-deps.sh
 # builds once from Debian's sources. The data folder is written by the data
 # generator of the Linux debug build (QEL_HOST_DATAGEN overrides), which is
-# built first when missing. One build at a time: a second caller waits.
+# built first when missing. One build at a time: a second caller waits. Like
+# every build it follows CMAKE_BUILD_PARALLEL_LEVEL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/windows
@@ -22,4 +23,4 @@ fi
 cmake -S . -B "$build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DQEL_BUILD_TESTS=ON -DQEL_BUILD_BENCH=OFF \
   -DQEL_HOST_DATAGEN="$datagen" >/dev/null
-cmake --build "$build" -j "${QEL_JOBS:-4}"
+cmake --build "$build"

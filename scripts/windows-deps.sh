@@ -20,6 +20,12 @@
 #   Bullet, libogg and libvorbis are linked statically (no DLL exports that
 #   GNU ld can use).
 #   zlib          Debian's mingw-w64 build (libz-mingw-w64-dev, zlib1.dll)
+# What apt fetched for a library is kept in FOLDER/sources/NAME (OpenAL Soft's
+# LGPL asks that its source go with its DLL). Every run then gathers the
+# licences of these libraries and of the runtimes linked into every program and
+# DLL (mingw-w64, libgcc, libstdc++) into FOLDER/prefix/licenses, with list.txt
+# saying which file covers which DLL or library; the Windows package ships the
+# folder. The builds follow CMAKE_BUILD_PARALLEL_LEVEL, as every build does.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build/windows-deps}" && cd "${1:-$root/build/windows-deps}" && pwd)"
@@ -27,7 +33,6 @@ prefix="$out/prefix"
 stamps="$out/stamps"
 aptdir="$out/apt"
 mingw=/usr/x86_64-w64-mingw32
-jobs="${QEL_JOBS:-4}"
 mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include" "$stamps" "$out/src"
 # One run at a time: a second caller waits, then finds the stamps.
 exec 9>"$out/lock"
@@ -108,6 +113,7 @@ fetch() {
     fi
     mkdir -p "$out/src/$name"
     tar -xf "$orig" -C "$out/src/$name" --strip-components=1
+    rm -f "$work"/*.dsc "$work"/*.debian.tar.* "$work"/*.diff.*
   else
     if [ "$fetched" -ne 0 ]; then
       say "couldn't fetch $package (see $work.log)"
@@ -118,6 +124,11 @@ fetch() {
     dpkg-source "${options[@]}" -x "$work"/*.dsc "$out/src/$name" >>"$work.log" 2>&1 ||
       { cat "$work.log" >&2; exit 1; }
   fi
+  # The source as used: the files apt fetched (for the original tarball alone,
+  # that tarball).
+  rm -rf "$out/sources/$name"
+  mkdir -p "$out/sources/$name"
+  find "$work" -maxdepth 1 -type f -exec mv {} "$out/sources/$name/" \;
   rm -rf "$work"
   touch "$stamps/fetch-$name"
 }
@@ -138,7 +149,7 @@ cmake_build() {
       -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
       -DCMAKE_SHARED_LINKER_FLAGS=-static \
       "$@" &&
-      cmake --build "$build" -j "$jobs" &&
+      cmake --build "$build" &&
       cmake --install "$build"
   } >"$out/build/$name.log" 2>&1 || { tail -n 40 "$out/build/$name.log" >&2; exit 1; }
   rm -rf "$build"
@@ -195,11 +206,15 @@ build_vorbis() {
   cmake_build vorbis -DBUILD_SHARED_LIBS=OFF
 }
 
-build_openal() {
+fetch_openal() {
   if ! fetch openal openal-soft/bookworm; then
     say "bookworm's openal-soft is not on the mirror: using trixie's original tarball"
     fetch openal openal-soft/trixie --orig-only
   fi
+}
+
+build_openal() {
+  fetch_openal
   cmake_build openal -DALSOFT_UTILS=OFF -DALSOFT_EXAMPLES=OFF -DALSOFT_TESTS=OFF \
     -DALSOFT_NO_CONFIG_UTIL=ON -DALSOFT_INSTALL_CONFIG=OFF -DALSOFT_INSTALL_HRTF_DATA=OFF \
     -DALSOFT_INSTALL_AMBDEC_PRESETS=OFF -DALSOFT_INSTALL_EXAMPLES=OFF -DALSOFT_INSTALL_UTILS=OFF
@@ -214,9 +229,106 @@ build_bullet() {
     -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
 }
 
+# --- the licences -------------------------------------------------------------
+
+licenses="$prefix/licenses"
+
+# license FILE SOURCE...: FILE in the licenses folder, the SOURCE files one
+# after the other (each under its own name when there are several).
+license() {
+  local file="$1" source
+  shift
+  for source in "$@"; do
+    if [ ! -f "$source" ]; then
+      echo "windows-deps: no licence file $source" >&2
+      exit 1
+    fi
+  done
+  if [ $# -eq 1 ]; then
+    cp "$1" "$licenses/$file"
+    return
+  fi
+  for source in "$@"; do
+    printf '==> %s <==\n\n' "$(basename "$(dirname "$source")")/$(basename "$source")"
+    cat "$source"
+    printf '\n'
+  done >"$licenses/$file"
+}
+
+# Gathers the licences from the Debian sources of the libraries (and, for the
+# zlib DLL and the compiler's runtimes, from the copyright files of the Debian
+# packages they come from), OpenAL Soft's source as used, and the list. The
+# words after a file's name in list.txt name what it covers: the DLLs, the
+# static libraries (as the linker names their archives: "libogg" for
+# libogg.a) and the Debian packages of the compiler whose archives are linked
+# in; tests/scripts/check-windows-package.sh holds the package to that list.
+gather_licenses() {
+  rm -rf "$licenses"
+  mkdir -p "$licenses"
+  local doc=/usr/share/doc src="$out/src"
+  license glfw.txt "$src/glfw/LICENSE.md"
+  license libpng.txt "$src/libpng/LICENSE"
+  license zlib.txt "$doc/libz-mingw-w64-dev/copyright"
+  license freetype.txt "$src/freetype/LICENSE.TXT" "$src/freetype/docs/FTL.TXT"
+  license libogg.txt "$src/ogg/COPYING"
+  license libvorbis.txt "$src/vorbis/COPYING"
+  license bullet.txt "$src/bullet/LICENSE.txt"
+  license openal-soft.txt "$src/openal/COPYING" "$src/openal/BSD-3Clause" \
+    "$src/openal/LICENSE-pffft" "$src"/openal/fmt-*/LICENSE
+  license mingw-w64.txt "$doc/mingw-w64-x86-64-dev/copyright"
+  license gcc-runtime.txt "$doc/gcc-mingw-w64-base/copyright" /usr/share/common-licenses/GPL-3
+  # A folder built before the source was kept fetches it again (and keeps
+  # its build).
+  if [ ! -d "$out/sources/openal" ]; then
+    rm -f "$stamps/fetch-openal"
+    fetch_openal
+  fi
+  mkdir -p "$licenses/openal-soft-source"
+  cp "$out/sources/openal/"* "$licenses/openal-soft-source/"
+  local openal_source
+  openal_source="$(cd "$licenses/openal-soft-source" && ls | tr '\n' ' ')"
+  cat >"$licenses/list.txt" <<LIST
+The licences of the libraries in QEL's Windows folder
+
+Each entry below names a file of this folder, then the DLLs of the game's
+folder and the libraries built into the programs that it covers. The game's
+own licence is LICENSE.txt beside the programs; the font's licence is
+font-copyright.txt beside font.ttf.
+
+glfw.txt          glfw3.dll: GLFW 3.3.8, window and input (zlib licence)
+libpng.txt        libpng16.dll: libpng, PNG pictures (libpng licence)
+zlib.txt          zlib1.dll: zlib, Debian's libz-mingw-w64 build (zlib licence)
+freetype.txt      libfreetype.dll: FreeType, the text font (FreeType licence).
+                  Portions of this software are copyright (C) 2022 The
+                  FreeType Project (www.freetype.org). All rights reserved.
+openal-soft.txt   OpenAL32.dll: OpenAL Soft, sound (GNU LGPL version 2, with
+                  the BSD and MIT notices of code it includes); its source as
+                  built is in openal-soft-source: ${openal_source% }
+libogg.txt        libogg: Ogg, the music's container, built into qel.exe (BSD)
+libvorbis.txt     libvorbis libvorbisfile libvorbisenc: Vorbis, the music,
+                  built into qel.exe (BSD)
+bullet.txt        libBulletDynamics libBulletCollision libLinearMath
+                  libBulletSoftBody: Bullet Physics, built into qel.exe (zlib
+                  licence)
+mingw-w64.txt     mingw-w64-x86-64-dev: the mingw-w64 C runtime, winpthreads
+                  and the import libraries of Windows' own DLLs, built into
+                  every program and DLL (Debian's copyright file of mingw-w64)
+gcc-runtime.txt   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix:
+                  libgcc and libstdc++ of GCC 12, built into every program and
+                  DLL under the GCC Runtime Library Exception (Debian's
+                  copyright file of gcc-mingw-w64, then the GPL version 3)
+
+OpenAL32.dll is a DLL of its own so that any other build of OpenAL Soft can
+replace it, as the LGPL allows: the programs load it by its name. The folder
+openal-soft-source holds the source it was built from; it was configured for
+Windows with CMake as scripts/windows-deps.sh in QEL's source says.
+LIST
+}
+
 start=$SECONDS
 for name in zlib libpng freetype glfw ogg vorbis openal bullet; do
   library "$name"
 done
+gather_licenses
 [ $((SECONDS - start)) -gt 0 ] && say "done in $((SECONDS - start)) s ($prefix)"
 exit 0
