@@ -43,6 +43,34 @@ qel_windows_library(PkgConfig::VORBIS INCLUDES include
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)
 find_package(Threads REQUIRED)
 
+# The programs' icon, drawn at build time like the data folder.
+set(QEL_ICON "${CMAKE_BINARY_DIR}/resources/qel.ico")
+add_custom_command(OUTPUT "${QEL_ICON}"
+  COMMAND "${CMAKE_SOURCE_DIR}/scripts/windows-icon.sh" "${QEL_ICON}"
+  DEPENDS "${CMAKE_SOURCE_DIR}/scripts/windows-icon.sh"
+  COMMENT "Drawing the programs' icon" VERBATIM)
+add_custom_target(qel_icon DEPENDS "${QEL_ICON}")
+
+# qel_windows_resources(<program> <description>): the program's icon group
+# IDI_MAIN, its version information (the project's version, the description
+# Explorer shows) and the application manifest cmake/qel.manifest, from
+# cmake/qel_program.rc.in. Each linked program also leaves the linker's map
+# in resources/<program>.map, from which the licence check reads what was
+# linked into it.
+function(qel_windows_resources program description)
+  set(QEL_RC_NAME "${program}")
+  set(QEL_RC_FILE "${program}.exe")
+  set(QEL_RC_DESCRIPTION "${description}")
+  set(QEL_MANIFEST "${CMAKE_SOURCE_DIR}/cmake/qel.manifest")
+  set(rc "${CMAKE_BINARY_DIR}/resources/${program}.rc")
+  configure_file("${CMAKE_SOURCE_DIR}/cmake/qel_program.rc.in" "${rc}" @ONLY)
+  set_source_files_properties("${rc}" PROPERTIES OBJECT_DEPENDS "${QEL_ICON};${QEL_MANIFEST}")
+  target_sources(${program} PRIVATE "${rc}")
+  add_dependencies(${program} qel_icon)
+  target_link_options(${program} PRIVATE
+    "LINKER:-Map=${CMAKE_BINARY_DIR}/resources/${program}.map")
+endfunction()
+
 # The DLLs beside the programs (the build's program folder).
 file(GLOB QEL_WINDOWS_DLLS CONFIGURE_DEPENDS "${_p}/bin/*.dll")
 add_custom_target(qel_dlls ALL
