@@ -56,10 +56,9 @@ target_compile_definitions(test_server_windows PRIVATE
 
 # The dialog needs a display: Wine draws it on the X server of the run.
 qel_windows_test(NAME launcher_dialog_windows SOURCES tests/launcher/dialog_windows.cpp
-  LIBS qel_launcher_dialog)
+  LIBS qel_launcher_dialog PNG::PNG gdi32)
 target_sources(test_launcher_dialog_windows PRIVATE launcher/launcher.rc)
-target_include_directories(test_launcher_dialog_windows PRIVATE "${CMAKE_BINARY_DIR}/launcher")
-add_dependencies(test_launcher_dialog_windows qel_launcher_stub qel_icon)
+add_dependencies(test_launcher_dialog_windows qel_launcher_stub)
 add_dependencies(test_launcher_dialog_windows launcher)
 target_compile_definitions(test_launcher_dialog_windows PRIVATE
   QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>"
@@ -80,7 +79,27 @@ add_custom_target(qel_test_dlls
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${QEL_WINDOWS_DLLS} "${CMAKE_CURRENT_BINARY_DIR}"
   VERBATIM)
 add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls qel_test_dlls)
+add_dependencies(test_launcher_dialog_windows qel_test_dlls)
 # Both use the settings and saves beside the programs (".qel" in the program
 # folder), so they run one after the other.
 set_tests_properties(windows.playthrough_windows windows.programs_windows PROPERTIES
   RESOURCE_LOCK qel_program_folder)
+
+# The folder players get (scripts/windows-package.sh), installed stripped: a
+# licence beside every DLL and every library linked into a program, no DLL
+# missing, no symbols left.
+add_test(NAME windows.package
+  COMMAND "${CMAKE_SOURCE_DIR}/tests/scripts/check-windows-package.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties(windows.package PROPERTIES TIMEOUT 300)
+
+# Each program's icon, version information and application manifest.
+get_property(_programs GLOBAL PROPERTY QEL_INSTALLED_PROGRAMS)
+set(_files "")
+foreach(_program IN LISTS _programs)
+  list(APPEND _files "$<TARGET_FILE:${_program}>")
+endforeach()
+list(JOIN _files "|" _files)
+qel_windows_test(NAME resources_windows SOURCES tests/install/resources_windows.cpp
+  LIBS qel_startup qel_version version)
+add_dependencies(test_resources_windows ${_programs})
+target_compile_definitions(test_resources_windows PRIVATE QEL_PROGRAMS="${_files}")
