@@ -18,6 +18,17 @@ export ALSOFT_DRIVERS=null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
+# A Japanese font for the dialogs, as on a Japanese Windows: IPA Gothic (the
+# game's font, fonts-ipafont-gothic) in the prefix stands for "MS Shell Dlg".
+fonts="$WINEPREFIX/drive_c/windows/Fonts"
+if [ ! -f "$fonts/ipag.ttf" ]; then
+  printf '%s\r\n' 'REGEDIT4' '' \
+    '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
+    '"MS Shell Dlg"="IPAGothic"' '"MS Shell Dlg 2"="IPAGothic"' >"$WINEPREFIX/japanese-font.reg"
+  wine regedit /S "$WINEPREFIX/japanese-font.reg" >/dev/null 2>&1
+  mkdir -p "$fonts"
+  cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$fonts/"
+fi
 cd "$build"
 # Windows and dialogs are drawn through Wine's X11 driver, on an X server of
 # the check's own: its tests move the pointer, which must not meet the

@@ -4,8 +4,13 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <string>
+
 #include "qel/startup/startup_windows.h"
 #include "stub_fixture.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/screen_windows.h"
 
 namespace {
 
@@ -59,6 +64,55 @@ TEST_F(DialogRun, AFailedStartIsShownAndCancelStoresWithoutStarting) {
   dialog.pressCancel();
   EXPECT_TRUE(dialog.closed());
   EXPECT_EQ(run.initialValues(), (Values{"ノルヴェ", "30000", ""}));
+}
+
+// The dialog as a player sees it, in the Japanese font of the test's Wine
+// prefix (scripts/windows-check.sh): saved for review as launcher_dialog.png
+// in the build folder. The font the dialog draws with holds a glyph for
+// every character of its caption and controls: without one, Windows draws
+// boxes.
+TEST_F(DialogRun, DrawsItsJapaneseTextsWithGlyphsOfItsFont) {
+  launcher::Launcher run = make();
+  launcher::Dialog dialog(run);
+  HWND window =
+      ::FindWindowW(nullptr, qel::startup::wide("ノルヴェザグランオンラインモード").c_str());
+  ASSERT_NE(window, nullptr);
+  ::ShowWindow(window, SW_SHOW);
+  ::UpdateWindow(window);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::Sleep(20);
+  }
+
+  std::vector<HWND> windows{window};
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    windows.push_back(child);
+  auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+  HDC context = ::GetDC(window);
+  HGDIOBJ previous = ::SelectObject(context, font);
+  wchar_t face[LF_FACESIZE] = {};
+  ::GetTextFaceW(context, LF_FACESIZE, face);
+  for (HWND each : windows) {
+    std::wstring text(size_t(::GetWindowTextLengthW(each)) + 1, L'\0');
+    text.resize(size_t(::GetWindowTextW(each, text.data(), int(text.size()))));
+    std::vector<WORD> glyphs(text.size());
+    ::GetGlyphIndicesW(context, text.c_str(), int(text.size()), glyphs.data(),
+                       GGI_MARK_NONEXISTING_GLYPHS);
+    for (size_t i = 0; i < text.size(); ++i)
+      EXPECT_NE(glyphs[i], 0xFFFF) << "the dialog's font " << qel::startup::utf8(face)
+                                   << " has no glyph for character " << i << " of \""
+                                   << qel::startup::utf8(text) << "\"";
+  }
+  ::SelectObject(context, previous);
+  ::ReleaseDC(window, context);
+
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> shown = qeltest::screenshotWindow(window, width, height);
+  ASSERT_GT(width * height, 0u);
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/launcher_dialog.png", width, height,
+                        shown);
 }
 
 // launcher.exe itself carries its dialog and its icon group (resources in a

@@ -27,6 +27,7 @@
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/screen_windows.h"
 #include "wux/text/tree.h"
 #include "yab/yab.h"
 
@@ -152,44 +153,6 @@ void click(HWND window, double x, double y) {
   ::PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
-// The window's client area as the screen shows it (read from the screen, as
-// a screenshot tool does), rows bottom-up in RGBA.
-std::vector<uint8_t> screenshot(HWND window, uint32_t& width, uint32_t& height) {
-  RECT area{};
-  ::GetClientRect(window, &area);
-  POINT origin{0, 0};
-  ::ClientToScreen(window, &origin);
-  width = uint32_t(area.right);
-  height = uint32_t(area.bottom);
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = LONG(width);
-  info.bmiHeader.biHeight = LONG(height);  // bottom-up
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, int(width), int(height), screen, origin.x, origin.y, SRCCOPY);
-  ::GdiFlush();
-  std::vector<uint8_t> rgba(size_t{width} * height * 4);
-  const auto* bgra = static_cast<const uint8_t*>(bits);
-  for (size_t i = 0; bgra != nullptr && i < rgba.size(); i += 4) {
-    rgba[i] = bgra[i + 2];
-    rgba[i + 1] = bgra[i + 1];
-    rgba[i + 2] = bgra[i];
-    rgba[i + 3] = 255;
-  }
-  ::SelectObject(memory, previous);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
-  return rgba;
-}
-
 size_t distinctColours(const std::vector<uint8_t>& rgba) {
   std::set<uint32_t> colours;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -217,7 +180,7 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
 
   // The title menu on the screen: saved for review, and not one cleared colour.
   uint32_t width = 0, height = 0;
-  std::vector<uint8_t> title = screenshot(window, width, height);
+  std::vector<uint8_t> title = qeltest::screenshotClient(window, width, height);
   ASSERT_GT(width * height, 0u);
   qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_title.png", width, height,
                         title);
