@@ -63,6 +63,12 @@ void rect(Shape& s, double x0, double y0, double x1, double y1) {
   s.quad(a, b, c, d);
 }
 
+// A box's sides are split into cells of at most this many units a side:
+// the physics' contact test of a body against a triangle misses long thin
+// triangles, and a wall of two triangles a side (500 by 6 units) let a
+// character driven at it pass at some places along it.
+constexpr double BOX_CELL = 4;
+
 Shape box(Vec3 size) {
   struct Side {
     Vec3 n, u, v;
@@ -72,19 +78,30 @@ Shape box(Vec3 size) {
       {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
       {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
   };
+  auto along = [&](const Vec3& axis) {
+    double length = 0;
+    for (int i = 0; i < 3; ++i) length += std::abs(axis[i]) * size[i];
+    return std::max(1, static_cast<int>(std::ceil(length / BOX_CELL - 1e-9)));
+  };
   Shape s;
   for (const Side& side : SIDES) {
-    int first = static_cast<int>(s.vertices.size());
-    const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (auto& c : corners) {
-      GenVertex v;
-      for (int i = 0; i < 3; ++i)
-        v.position[i] = 0.5 * size[i] * (side.n[i] + c[0] * side.u[i] + c[1] * side.v[i]);
-      v.normal = side.n;
-      v.uv = {0.5 + 0.5 * c[0], 0.5 + 0.5 * c[1]};
-      s.add(v);
-    }
-    s.quad(first, first + 1, first + 2, first + 3);
+    const int first = static_cast<int>(s.vertices.size());
+    const int nu = along(side.u), nv = along(side.v);
+    for (int j = 0; j <= nv; ++j)
+      for (int i = 0; i <= nu; ++i) {
+        const double cu = -1 + 2.0 * i / nu, cv = -1 + 2.0 * j / nv;
+        GenVertex v;
+        for (int k = 0; k < 3; ++k)
+          v.position[k] = 0.5 * size[k] * (side.n[k] + cu * side.u[k] + cv * side.v[k]);
+        v.normal = side.n;
+        v.uv = {0.5 + 0.5 * cu, 0.5 + 0.5 * cv};
+        s.add(v);
+      }
+    for (int j = 0; j < nv; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const int a = first + j * (nu + 1) + i;
+        s.quad(a, a + 1, a + nu + 2, a + nu + 1);
+      }
   }
   return s;
 }
