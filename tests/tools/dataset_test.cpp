@@ -329,15 +329,27 @@ TEST_F(DataSetFiles, LocationTerrainsLieFlatUnderTheShadowsAndShowMotion) {
         ASSERT_TRUE(p.z == 0.0f || p.z >= CLEAR_ABOVE) << "a face at z = " << p.z
                                                         << ", near the shadows at "
                                                         << SHADOW_HEIGHT;
-      std::vector<wux::math::Vector3> marks;  // centres of the stair marks
+      // The stair marks: each part's centre and its nearest and farthest
+      // corner from that centre.
+      struct Mark {
+        std::string name;
+        wux::math::Vector3 centre;
+        float nearest, farthest;
+      };
+      std::vector<Mark> marks;
       for (const auto& part : mesh.parts) {
         EXPECT_FALSE(part.texture.empty()) << part.name;
-        if (part.name.starts_with("stair"))
+        if (part.name.starts_with("stair") || part.name.starts_with("beacon"))
           std::visit(
               [&](const auto& vertices) {
                 wux::math::Vector3 sum(0, 0, 0);
                 for (const auto& v : vertices) sum = sum + v.position;
-                marks.push_back(sum * (1.0f / float(vertices.size())));
+                Mark m{part.name, sum * (1.0f / float(vertices.size())), 1e9f, 0.0f};
+                for (const auto& v : vertices) {
+                  const float d = std::hypot(v.position.x - m.centre.x, v.position.y - m.centre.y);
+                  m.nearest = std::min(m.nearest, d), m.farthest = std::max(m.farthest, d);
+                }
+                marks.push_back(m);
               },
               part.vertices);
         if (part.name != "ground") continue;
@@ -356,11 +368,39 @@ TEST_F(DataSetFiles, LocationTerrainsLieFlatUnderTheShadowsAndShowMotion) {
             },
             part.vertices);
       }
-      if (path != std::string(location.terrain.front().mesh) + ".wuxm") continue;
-      for (const qel::Location::Stair& stair : location.stairs)
-        EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [&](const wux::math::Vector3& m) {
-          return std::hypot(m.x - stair.x, m.y - stair.y) < 0.5f;
-        })) << "no mark on the stair at " << stair.x << ", " << stair.y << " of " << key;
+      // A stair's mark lies in the place's first piece, or, for a stair
+      // that needs a flag, in the piece built with that flag when there is one.
+      auto holdsMarkOf = [&](const qel::Location::Stair& stair) {
+        bool flaggedPiece = false;
+        for (const auto& p : location.terrain) flaggedPiece |= !stair.flag.empty() && p.flag == stair.flag;
+        return flaggedPiece ? piece.flag == stair.flag
+                            : path == std::string(location.terrain.front().mesh) + ".wuxm";
+      };
+      for (size_t k = 0; k < location.stairs.size(); ++k) {
+        const qel::Location::Stair& stair = location.stairs[k];
+        if (!holdsMarkOf(stair)) continue;
+        SCOPED_TRACE("stair " + std::to_string(k) + " of " + std::string(key));
+        // The gold disc is exactly the circle on the ground inside which the
+        // lead (its centre 0.7 above the ground) is within the trigger radius.
+        const float ground = std::sqrt(stair.radius * stair.radius - 0.49f);
+        auto at = [&](const std::string& name) -> const Mark* {
+          for (const Mark& m : marks)
+            if (m.name == name && std::hypot(m.centre.x - stair.x, m.centre.y - stair.y) < 0.01f)
+              return &m;
+          return nullptr;
+        };
+        const Mark* disc = at("stair" + std::to_string(k));
+        const Mark* beacon = at("beacon" + std::to_string(k));
+        ASSERT_NE(disc, nullptr) << "no mark on the stair at " << stair.x << ", " << stair.y;
+        ASSERT_NE(beacon, nullptr) << "no beacon around the stair at " << stair.x << ", " << stair.y;
+        EXPECT_NEAR(disc->farthest, ground, 0.01f);
+        EXPECT_GE(beacon->nearest, ground + 0.3f) << "the beacon touches the circle that takes the party";
+      }
+      // No mark where the table has no stair.
+      for (const Mark& m : marks)
+        EXPECT_TRUE(std::any_of(location.stairs.begin(), location.stairs.end(), [&](const auto& stair) {
+          return std::hypot(m.centre.x - stair.x, m.centre.y - stair.y) < 0.01f;
+        })) << m.name << " at " << m.centre.x << ", " << m.centre.y << " marks no stair of " << key;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <map>
 #include <sstream>
 
+#include "tools/datagen/ways.h"
+
 namespace tools::datagen {
 namespace {
 
@@ -219,6 +221,126 @@ Shape grid(Vec3 size) {
   return s;
 }
 
+// The place of a part's location= option, and its stair of stair= (by
+// index in the place's stairs).
+const qel::Location& placeOf(const Entry& entry, const Line& part) {
+  const qel::Location* place = qel::findLocation(part.option("location"));
+  if (place == nullptr)
+    throw ManifestError(where(entry, part) + ": location= names no place of the location table");
+  return *place;
+}
+
+const qel::Location::Stair& stairOf(const Entry& entry, const Line& part) {
+  const qel::Location& place = placeOf(entry, part);
+  const double index = number(part, part.option("stair"));
+  if (!(index >= 0) || index >= double(place.stairs.size()) || index != std::floor(index))
+    throw ManifestError(where(entry, part) + ": stair= is no stair of " + std::string(place.name));
+  return place.stairs[size_t(index)];
+}
+
+// A flat ring (or disc, inner 0) about (x, y), its outline a polygon of
+// `segments` corners.
+void flatRing(Shape& s, double x, double y, double inner, double outer, int segments) {
+  auto at = [&](double r, int j) {
+    double th = 2 * PI * j / segments;
+    double c = std::cos(th), sn = std::sin(th);
+    double f = outer > 0 ? r / outer : 0;
+    return s.add({{x + r * c, y + r * sn, 0}, {0, 0, 1}, {0.5 + 0.5 * f * c, 0.5 + 0.5 * f * sn}});
+  };
+  if (inner <= 0) {
+    int centre = s.add({{x, y, 0}, {0, 0, 1}, {0.5, 0.5}});
+    for (int j = 0; j < segments; ++j) {
+      int a = at(outer, j), b = at(outer, j + 1);
+      s.faces.push_back({centre, a, b});
+    }
+    return;
+  }
+  for (int j = 0; j < segments; ++j) {
+    int i0 = at(inner, j), o0 = at(outer, j), o1 = at(outer, j + 1), i1 = at(inner, j + 1);
+    s.quad(i0, o0, o1, i1);
+  }
+}
+
+// The part of a stair's mark that takes the party: exactly the circle on
+// the ground inside which the lead's feet trigger the stair.
+Shape trigger(const Entry& entry, const Line& part) {
+  const qel::Location::Stair& stair = stairOf(entry, part);
+  Shape s;
+  // Enough corners that the outline strays from the circle by under 0.01.
+  flatRing(s, stair.x, stair.y, 0, ways::groundRadius(stair.radius), 64);
+  return s;
+}
+
+// The beacon around a stair's trigger circle, seen from afar: a ring of
+// outer diameter size= that starts a clear gap outside the circle, so the
+// floor shows between what takes the party and what only marks the place.
+Shape beacon(const Entry& entry, const Line& part, Vec3 size) {
+  constexpr double GAP = 0.5, WIDTH = 0.6;
+  const qel::Location::Stair& stair = stairOf(entry, part);
+  const double inner = ways::groundRadius(stair.radius) + GAP;
+  const double outer = std::max(0.5 * size[0], inner + WIDTH);
+  Shape s;
+  flatRing(s, stair.x, stair.y, inner, outer, 64);
+  return s;
+}
+
+// The ways of a place: from each arrival point to each other stair, a row of
+// arrowheads pointing on, every SPACING units, up to the stair's circle.
+// half= is the half size of the walkable square the ways keep inside.
+Shape waysShape(const Entry& entry, const Line& part) {
+  constexpr double SPACING = 1.6, LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
+  const qel::Location& place = placeOf(entry, part);
+  std::vector<ways::Way> all;
+  try {
+    all = ways::waysOf(place, number(part, part.option("half")));
+  } catch (const std::runtime_error& e) {
+    throw ManifestError(where(entry, part) + ": " + e.what());
+  }
+  if (all.empty()) throw ManifestError(where(entry, part) + ": the place has no way to paint");
+  Shape s;
+  auto vertex = [&](double x, double y, double u, double v) {
+    return s.add({{x, y, 0}, {0, 0, 1}, {u, v}});
+  };
+  for (const ways::Way& way : all) {
+    const auto& stair = place.stairs[way.stair];
+    const double stop = ways::groundRadius(stair.radius) + 0.6;
+    double carried = 1.0;  // the first arrowhead a unit ahead of the arrival point
+    for (size_t k = 0; k + 1 < way.corners.size(); ++k) {
+      const ways::Point a = way.corners[k], b = way.corners[k + 1];
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      if (length <= 0) continue;
+      const double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
+      double t = carried;
+      for (; t <= length; t += SPACING) {
+        const double x = a.x + dx * t, y = a.y + dy * t;
+        if (std::hypot(x - stair.x, y - stair.y) < stop) break;
+        // An arrowhead: two arms from the back corners to the tip.
+        const double tipX = x + dx * LENGTH / 2, tipY = y + dy * LENGTH / 2;
+        for (double side : {-1.0, 1.0}) {
+          const double backX = x - dx * LENGTH / 2 + side * -dy * SPAN;
+          const double backY = y - dy * LENGTH / 2 + side * dx * SPAN;
+          // The arm's width across its own direction.
+          const double ax = tipX - backX, ay = tipY - backY, al = std::hypot(ax, ay);
+          const double nx = -ay / al * ARM / 2, ny = ax / al * ARM / 2;
+          int p0 = vertex(backX - nx, backY - ny, 0, 0);
+          int p1 = vertex(tipX - nx, tipY - ny, 1, 0);
+          int p2 = vertex(tipX + nx, tipY + ny, 1, 1);
+          int p3 = vertex(backX + nx, backY + ny, 0, 1);
+          // Counter-clockwise seen from above whichever way the arm runs.
+          if ((ax * ny - ay * nx) >= 0)
+            s.quad(p0, p1, p2, p3);
+          else
+            s.quad(p0, p3, p2, p1);
+        }
+      }
+      carried = t - length;
+    }
+  }
+  if (s.vertices.size() > 65535)
+    throw ManifestError(where(entry, part) + ": the ways need too many corners for one part");
+  return s;
+}
+
 Shape makeShape(const Entry& entry, const Line& part) {
   if (part.words.size() != 2)
     throw ManifestError(where(entry, part) + ": part needs a name and a shape");
@@ -246,6 +368,12 @@ Shape makeShape(const Entry& entry, const Line& part) {
     s = digit(name, size, where(entry, part));
   else if (kind == "grid")
     s = grid(size);
+  else if (kind == "trigger")
+    s = trigger(entry, part);
+  else if (kind == "beacon")
+    s = beacon(entry, part, size);
+  else if (kind == "ways")
+    s = waysShape(entry, part);
   else
     throw ManifestError(where(entry, part) + ": unknown shape \"" + kind + "\"");
   if (part.has("tile")) {

@@ -1,0 +1,143 @@
+#include "tools/datagen/ways.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace tools::ways {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+// Corners set around each circle to go round it: a polygon of this many
+// sides whose edges stay clear of the circle.
+constexpr int AROUND = 12;
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+double distanceToSegment(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return distance(p, {a.x + t * dx, a.y + t * dy});
+}
+
+// A leg is open when it keeps clear of every circle that holds neither of
+// its ends (a way may start or end inside one, never pass through one).
+bool open(Point a, Point b, std::span<const Circle> avoid) {
+  for (const Circle& c : avoid) {
+    const double keep = c.radius + CLEARANCE;
+    if (distance(a, c.centre) < keep || distance(b, c.centre) < keep) continue;
+    if (distanceToSegment(c.centre, a, b) < keep) return false;
+  }
+  return true;
+}
+
+bool inside(Point p, double half) { return std::abs(p.x) <= half && std::abs(p.y) <= half; }
+
+}  // namespace
+
+double groundRadius(double triggerRadius) {
+  const double r2 = triggerRadius * triggerRadius - LEAD_CENTRE_HEIGHT * LEAD_CENTRE_HEIGHT;
+  return r2 > 0 ? std::sqrt(r2) : 0;
+}
+
+std::vector<Circle> stairCircles(const qel::Location& place) {
+  std::vector<Circle> circles;
+  for (const auto& s : place.stairs) circles.push_back({{s.x, s.y}, groundRadius(s.radius)});
+  return circles;
+}
+
+std::vector<Point> plan(Point from, Point to, std::span<const Circle> avoid, double half) {
+  std::vector<Point> nodes = {from, to};
+  for (const Circle& c : avoid) {
+    // The polygon's edges keep a little more than the clearance.
+    const double r = (c.radius + CLEARANCE + 0.2) / std::cos(PI / AROUND);
+    for (int k = 0; k < AROUND; ++k) {
+      const Point p{c.centre.x + r * std::cos(2 * PI * k / AROUND),
+                    c.centre.y + r * std::sin(2 * PI * k / AROUND)};
+      bool clear = inside(p, half);
+      for (const Circle& other : avoid)
+        if (distance(p, other.centre) < other.radius + CLEARANCE) clear = false;
+      if (clear) nodes.push_back(p);
+    }
+  }
+  // Dijkstra over the open legs between the nodes.
+  const size_t n = nodes.size();
+  std::vector<double> cost(n, std::numeric_limits<double>::infinity());
+  std::vector<size_t> previous(n, n);
+  std::vector<bool> done(n, false);
+  cost[0] = 0;
+  for (;;) {
+    size_t best = n;
+    for (size_t i = 0; i < n; ++i)
+      if (!done[i] && std::isfinite(cost[i]) && (best == n || cost[i] < cost[best])) best = i;
+    if (best == n || best == 1) break;
+    done[best] = true;
+    for (size_t i = 0; i < n; ++i) {
+      if (done[i] || !open(nodes[best], nodes[i], avoid)) continue;
+      const double c = cost[best] + distance(nodes[best], nodes[i]);
+      if (c < cost[i]) cost[i] = c, previous[i] = best;
+    }
+  }
+  if (!std::isfinite(cost[1])) return {};
+  std::vector<Point> corners;
+  for (size_t i = 1; i != n; i = previous[i]) corners.push_back(nodes[i]);
+  std::reverse(corners.begin(), corners.end());
+  return corners;
+}
+
+std::vector<Arrival> arrivalsIn(std::string_view place) {
+  const qel::Location* here = qel::findLocation(place);
+  std::vector<Arrival> arrivals;
+  if (here == nullptr) return arrivals;
+  for (const auto& [name, location] : qel::locations())
+    for (const auto& s : location.stairs) {
+      if (s.destination != place) continue;
+      Arrival a{{s.arrivalX, s.arrivalY}, -1};
+      double nearest = std::numeric_limits<double>::infinity();
+      for (size_t k = 0; k < here->stairs.size(); ++k) {
+        const auto& own = here->stairs[k];
+        const double d = distance(a.at, {own.x, own.y});
+        if (own.destination == name && d < own.radius + 1.5 && d < nearest)
+          nearest = d, a.cameBy = int(k);
+      }
+      arrivals.push_back(a);
+    }
+  return arrivals;
+}
+
+namespace {
+
+// A stair that comes with a terrain piece of its own flag may be missing
+// while the party is in the place: its mark and way belong to that piece.
+bool comesAndGoes(const qel::Location& place, const qel::Location::Stair& stair) {
+  if (stair.flag.empty()) return false;
+  for (const auto& piece : place.terrain)
+    if (piece.flag == stair.flag) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<Way> waysOf(const qel::Location& place, double half) {
+  const std::vector<Circle> circles = stairCircles(place);
+  std::vector<Way> ways;
+  for (const Arrival& arrival : arrivalsIn(place.name))
+    for (size_t k = 0; k < place.stairs.size(); ++k) {
+      if (int(k) == arrival.cameBy || comesAndGoes(place, place.stairs[k])) continue;
+      std::vector<Circle> avoid;
+      for (size_t j = 0; j < circles.size(); ++j)
+        if (j != k) avoid.push_back(circles[j]);
+      const Point stair{place.stairs[k].x, place.stairs[k].y};
+      std::vector<Point> corners = plan(arrival.at, stair, avoid, half);
+      if (corners.empty())
+        throw std::runtime_error("no way in " + std::string(place.name) + " to its stair to " +
+                                 std::string(place.stairs[k].destination));
+      ways.push_back({arrival.at, k, std::move(corners)});
+    }
+  return ways;
+}
+
+}  // namespace tools::ways
