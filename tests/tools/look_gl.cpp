@@ -184,20 +184,24 @@ class Look : public ::testing::Test {
   // the follow camera's view at (0, 0).
   Rgb groundColour(std::string_view location) {
     const qel::Location& l = qel::locations().at(location);
-    drawTerrain(l, Vector3(0, 0, 0), "");
+    drawTerrain(l, Vector3(0, 0, 0), {});
     return meanColour(0, 0, WIDTH, HEIGHT / 3);
   }
 
   // The location's terrain pieces (the animated marks aside) from the follow
   // camera over target, leaving out the parts whose name starts with skip.
-  void drawTerrain(const qel::Location& l, const Vector3& target, const std::string& skip) {
+  // The place's pieces seen from the game's camera; parts whose names start
+  // with one of `skip` are left out.
+  void drawTerrain(const qel::Location& l, const Vector3& target,
+                   std::initializer_list<std::string_view> skip) {
     worldPass(0, 0, WIDTH, HEIGHT, target - front() * qel::CAMERA_DISTANCE, qel::CAMERA_NEAR,
               qel::CAMERA_FAR);
     for (const qel::TerrainMeshSource& piece : l.terrain) {
       if (!piece.armature.empty()) continue;
       for (auto& [name, source] :
            MeshFile::opCall(wux::file::Path("$LIB/" + std::string(piece.mesh) + ".wuxm"), *context)) {
-        if (!skip.empty() && name.starts_with(skip)) continue;
+        if (std::any_of(skip.begin(), skip.end(), [&](std::string_view s) { return name.starts_with(s); }))
+          continue;
         if (auto& texture = source->material()->texture) texture->repeat();
         wux::video::BasicMesh(source).draw(Vector3(0, 0, 0));
       }
@@ -281,9 +285,9 @@ TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
     for (const qel::Location::Stair& stair : l.stairs) {
       SCOPED_TRACE(std::string(where) + " stair to " + std::string(stair.destination));
       const Vector3 target(stair.x, stair.y - 20.0f, 0.0f);
-      drawTerrain(l, target, "stair");
+      drawTerrain(l, target, {"stair", "beacon"});
       const std::vector<uint8_t> without = readWindow();
-      drawTerrain(l, target, "");
+      drawTerrain(l, target, {});
       const std::vector<uint8_t> with = readWindow();
       int standing = 0;
       for (size_t i = 0; i < with.size(); i += 4) {

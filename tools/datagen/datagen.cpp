@@ -286,16 +286,24 @@ Shape beacon(const Entry& entry, const Line& part, Vec3 size) {
 
 // The ways of a place: from each arrival point to each other stair, a row of
 // arrowheads pointing on, every SPACING units, up to the stair's circle.
-// half= is the half size of the walkable square the ways keep inside.
+// half= is the half size of the walkable square the ways keep inside;
+// toward=on keeps the ways to stairs that lead on (deeper), toward=back
+// those to stairs that lead back, so that each has its own colour.
 Shape waysShape(const Entry& entry, const Line& part) {
   constexpr double SPACING = 1.6, LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
   const qel::Location& place = placeOf(entry, part);
+  const std::string toward = part.option("toward");
+  if (toward != "on" && toward != "back")
+    throw ManifestError(where(entry, part) + ": toward= must be on or back");
   std::vector<ways::Way> all;
   try {
     all = ways::waysOf(place, number(part, part.option("half")));
   } catch (const std::runtime_error& e) {
     throw ManifestError(where(entry, part) + ": " + e.what());
   }
+  std::erase_if(all, [&](const ways::Way& way) {
+    return ways::leadsOn(place, place.stairs[way.stair]) != (toward == "on");
+  });
   if (all.empty()) throw ManifestError(where(entry, part) + ": the place has no way to paint");
   Shape s;
   auto vertex = [&](double x, double y, double u, double v) {

@@ -140,4 +140,14 @@ std::vector<Way> waysOf(const qel::Location& place, double half) {
   return ways;
 }
 
+bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair) {
+  int here = -1, there = -1, i = 0;
+  for (const auto& source : qel::locationSources()) {
+    if (source.name == place.name) here = i;
+    if (source.name == stair.destination) there = i;
+    ++i;
+  }
+  return there > here;
+}
+
 }  // namespace tools::ways

@@ -69,4 +69,8 @@ struct Way {
 };
 std::vector<Way> waysOf(const qel::Location& place, double half);
 
+// Whether a stair of the place leads on, deeper into the game: to a place
+// later in the location table's order than the place itself.
+bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair);
+
 }  // namespace tools::ways

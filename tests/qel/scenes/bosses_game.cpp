@@ -46,7 +46,7 @@ struct BossRun {
   std::vector<std::string> flagsWanted;
   size_t knockedOut = 0;
   size_t dropsAfterKo = 0;
-  bool dropsOutOfReach = false;  // a drop lay at no point of the floor
+  bool dropsOutOfReach = false;  // a drop lay outside the walls or off the ground
   bool winMusic = false;
   bool leftToCamp = false;
   std::vector<qel::Movie> moviesAfter;      // played after the floor
@@ -56,6 +56,17 @@ struct BossRun {
   bool timedOut = false;
   std::string where;
 };
+
+// Whether a party at `from` can walk to drop d: it lies on the ground (not
+// sunk, not up in the air) and no wall of the terrain stands between.
+bool reachable(Animator* d, Vector2 from) {
+  const gamerun::Vector3& p = d->position;
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !(p.z > -0.5f && p.z < 3.0f)) return false;
+  auto& hit = d->world()->rayTest(gamerun::Vector3(p.x, p.y, 1.0f),
+                                  gamerun::Vector3(from.x, from.y, 1.0f),
+                                  qel::CollisionGroup::neutral);
+  return !hit.hasHit();
+}
 
 // Two players fight every boss of `floor` and leave to the camp.
 BossRun fightBosses(const std::string& floor) {
@@ -157,7 +168,7 @@ BossRun fightBosses(const std::string& floor) {
     auto& dropped = qel::dropItemList(*r.scene()).dropped;
     out.dropsAfterKo = std::max(out.dropsAfterKo, dropped.size());
     for (Animator* d : dropped)
-      if (!std::isfinite(d->position.x) || !std::isfinite(d->position.y)) out.dropsOutOfReach = true;
+      if (!reachable(d, gamerun::arrivalIn(floor))) out.dropsOutOfReach = true;
     if (menuAt < 0) {
       // The drops jump out as the knocked-out bosses leave.
       for (Animator* b : down)

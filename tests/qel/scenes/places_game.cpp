@@ -7,8 +7,9 @@
 // table says, one whose flag is not held does nothing, and the last stair is
 // taken for real into the next place. Each place runs without the flags
 // that change what it builds and, where there are such flags, with all of
-// them. One screenshot per run is saved for review (place_<name>_<flags>.png
-// in the build folder) and the contact sheet of all runs, in the table's
+// them. One screenshot per run, taken where the party arrives (the marks of
+// the stair it came by and the ways on the ground in view), is saved for
+// review (place_<name>_<flags>.png in the build folder) and the contact sheet of all runs, in the table's
 // order, six to a row, is laid out anew as each run ends
 // (places_contact_sheet.png).
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST_P(Places, BuildsPlacesItsEnemiesFightsAndEveryStairLeadsWhereTheTableSays) 
   };
   if (loc.dungeon) nearest(loc.enemyPoints.empty() ? loc.bossPositions : loc.enemyPoints);
 
-  constexpr int FIGHT_FROM = 30, FIGHT_TO = 210, SHOT = 150, STAIRS_FROM = 220, STAIR_STEP = 8;
+  constexpr int FIGHT_FROM = 30, FIGHT_TO = 210, SHOT = 28, STAIRS_FROM = 220, STAIR_STEP = 8;
   bool arrived = false, left = false;
   size_t mostActive = 0;
   bool enemyHurt = false;

@@ -7,10 +7,11 @@
 // taken within a time limit and leads where the table says; the party walks
 // back through the stair there that leads home and goes on from where it
 // arrives. The party carries the strongest gear and cannot be hurt. Then,
-// for the walls, the lead is put a few units inside each wall and corner the
-// terrain body holds around the place and driven into it at full speed for
-// three seconds: it stays inside, on the ground. A stair with no way back
-// (one way) is taken last, after the walls.
+// for the walls, the lead is put a few units inside each corner of the walls
+// the terrain body holds around the place and driven into it at full speed
+// for two seconds: it stays inside, on the ground (tests/tools drives rows of
+// characters into every wall all along). A stair with no way back (one way)
+// is taken last, after the walls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,16 +241,16 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
         }
         constexpr float IN = 4.0f;
         const float e = bound[0], n = bound[1], w = bound[2], s = bound[3];
-        const float cx = (e + w) / 2, cy = (n + s) / 2;
-        // Each wall's middle, then each corner, pushed from IN units inside.
-        pushes = {{{e - IN, cy}, {e + 10, cy}},           {{cx, n - IN}, {cx, n + 10}},
-                  {{w + IN, cy}, {w - 10, cy}},           {{cx, s + IN}, {cx, s - 10}},
-                  {{e - IN, n - IN}, {e + 10, n + 10}},   {{w + IN, n - IN}, {w - 10, n + 10}},
-                  {{w + IN, s + IN}, {w - 10, s - 10}},   {{e - IN, s + IN}, {e + 10, s - 10}}};
+        // Each corner, pushed into from IN units inside both of its walls
+        // (rows along every wall are driven in the data set's wall test).
+        pushes = {{{e - IN, n - IN}, {e + 10, n + 10}},
+                  {{w + IN, n - IN}, {w - 10, n + 10}},
+                  {{w + IN, s + IN}, {w - 10, s - 10}},
+                  {{e - IN, s + IN}, {e + 10, s - 10}}};
         push = 0;
         pushFrom = r.frame;
       }
-      constexpr int PUSH = 3 * FPS, SETTLE = 10;
+      constexpr int PUSH = 2 * FPS, SETTLE = 10;
       const int t = r.frame - pushFrom;
       const auto& [at, toward] = pushes[push];
       if (t == 0) GameRun::putAt(lead, at.x, at.y);
