@@ -167,13 +167,19 @@ BossRun fightBosses(const std::string& floor) {
     // through the camp menu (its fourth entry).
     auto& dropped = qel::dropItemList(*r.scene()).dropped;
     out.dropsAfterKo = std::max(out.dropsAfterKo, dropped.size());
-    for (Animator* d : dropped)
-      if (!reachable(d, gamerun::arrivalIn(floor))) out.dropsOutOfReach = true;
     if (menuAt < 0) {
       // The drops jump out as the knocked-out bosses leave.
       for (Animator* b : down)
         if (b->useCount != 0 && !b->terminated) settledAt = r.frame;
       if (r.frame - settledAt < 45) return;
+      // Landed: each where the party can walk to it.
+      if (r.frame - settledAt == 45)
+        for (Animator* d : dropped)
+          if (!reachable(d, gamerun::arrivalIn(floor))) {
+            out.dropsOutOfReach = true;
+            std::printf("a drop out of reach at %.2f, %.2f, %.2f\n", d->position.x, d->position.y,
+                        d->position.z);
+          }
       if (dropped.empty() || r.frame - doneAt > 900) {
         menuAt = r.frame;
         return;
