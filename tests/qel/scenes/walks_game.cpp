@@ -11,7 +11,8 @@
 // the terrain body holds around the place and driven into it at full speed
 // for two seconds: it stays inside, on the ground (tests/tools drives rows of
 // characters into every wall all along). A stair with no way back (one way)
-// is taken last, after the walls.
+// is taken last, after the walls. A frame of the walk is saved for review
+// (walk_<place>.png in the build folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -274,8 +275,8 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
       }
       return;
     }
-    // On foot toward the leg's goal.
-    ++seen.framesOnFoot;
+    // On foot toward the leg's goal; a frame of the walk is saved for review.
+    if (++seen.framesOnFoot == 45) r.screenshot("walk_" + place);
     const float left = walkToward(r, loc, leg.to, leg.kind == Leg::stair ? int(leg.index) : -1);
     if (leg.kind == Leg::boss && left < BOSS_REACH) {
       nextLeg(r);
