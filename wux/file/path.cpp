@@ -29,6 +29,7 @@ const bool START_FOLDER_TAKEN = startFolder().has_value();
 struct Roots {
   std::unique_ptr<Directory> _iniDir;
   std::unique_ptr<Directory> _homeDir;
+  std::string homeProblem;  // why _homeDir cannot hold files; empty when it can
   std::unique_ptr<Directory> programDir;  // set by Path::initialize
   const Directory* _libDir = nullptr;
   const Directory* _currentDir = nullptr;
@@ -39,9 +40,19 @@ std::optional<Roots>& rootsSlot() {
   return roots;
 }
 
+// The home folder is entered once, and left again, to learn that it can be.
 Roots makeRoots(const std::string& start) {
   Roots roots;
-  roots._homeDir = std::make_unique<Directory>(Directory::fromFolder(platform::homeFolder(start)));
+  std::string home;
+  try {
+    home = platform::homeFolder(start);
+    platform::absoluteFolder(home);
+  } catch (const FileError& error) {
+    roots.homeProblem = error.what();
+  } catch (const std::exception&) {
+    roots.homeProblem = "HOME is not set";
+  }
+  roots._homeDir = std::make_unique<Directory>(Directory::fromFolder(home));
   roots._iniDir = std::make_unique<Directory>(Directory::fromFolder(start));
   roots._libDir = roots._iniDir.get();
   roots._currentDir = roots._iniDir.get();
@@ -101,6 +112,12 @@ void Path::resetRoots() {
   rootsSlot() = makeRoots(start);
 }
 
+const std::string& Path::homeProblem() { return roots().homeProblem; }
+
+bool Path::storable() const {
+  return !startsWith(path, HOME_PREFIX) || roots().homeProblem.empty();
+}
+
 const Directory& Path::iniDir() { return *roots()._iniDir; }
 const Directory& Path::homeDir() { return *roots()._homeDir; }
 const Directory& Path::libDir() { return *roots()._libDir; }
@@ -119,6 +136,7 @@ std::string Path::realPath() const {
     return "./" + path.substr(LIB_PREFIX.size());
   }
   if (startsWith(path, HOME_PREFIX)) {
+    if (!r.homeProblem.empty()) throw FileError(path, r.homeProblem);
     changeDirectory(*r._homeDir);
     return "./" + path.substr(HOME_PREFIX.size());
   }
@@ -127,6 +145,7 @@ std::string Path::realPath() const {
 }
 
 bool Path::exists() const {
+  if (!storable()) return false;
   std::string name = realPath();
   return !name.empty() && platform::exists(name);
 }
@@ -137,6 +156,12 @@ void Path::write(std::string_view bytes) const {
   std::string name = realPath();
   if (name.empty()) throw FileError(path, "empty file name");
   platform::writeFileReplacing(name, bytes, path);
+}
+
+bool Path::replaceable() const {
+  if (!storable()) return false;
+  std::string name = realPath();
+  return !name.empty() && platform::replaceable(name);
 }
 
 void Path::mkdir() const { platform::makeDirectory(realPath(), path); }

@@ -75,7 +75,12 @@ struct Path {
   // realPath() for C interfaces; valid until the next Path access.
   std::string toStringz() const { return realPath(); }
 
+  // A path under an unusable home folder does not exist.
   bool exists() const;
+  // Whether write() may put a file in this place: nothing is there yet, or a
+  // regular file (or a link to one) that the user may write. A folder, a
+  // device or a read-only file is left alone.
+  bool replaceable() const;
   // The whole file. Raises FileError when it cannot be read or is larger
   // than the limit.
   std::string read(uint64_t limit = MAX_FILE_SIZE) const;
@@ -95,6 +100,15 @@ struct Path {
   bool operator==(const Path&) const = default;
 
   std::string path;
+
+  // Why the home folder cannot hold the game's files (HOME is unset, or
+  // names nothing the game can enter), empty when it can. The game then
+  // plays without keeping anything: "$HOME/" paths do not exist, reading or
+  // writing them raises FileError with this reason, and callers that would
+  // write there ask storable() first and leave it, saying so once.
+  static const std::string& homeProblem();
+  // false for a "$HOME/" path while homeProblem() is not empty.
+  bool storable() const;
 
   // The root folders; see resetRoots() and initialize().
   static const Directory& iniDir();

@@ -29,6 +29,8 @@ std::optional<std::string> environment(const char* name);
 bool isAbsolute(std::string_view name);
 
 bool exists(const std::string& name);
+// Nothing at name, or a regular file the user may write.
+bool replaceable(const std::string& name);
 std::string readFile(const std::string& name, std::string_view display, unsigned long long limit);
 void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display);
 void makeDirectory(const std::string& name, std::string_view display);

@@ -152,6 +152,13 @@ bool exists(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0;
 }
 
+bool replaceable(const std::string& name) {
+  struct stat info;
+  if (::stat(name.c_str(), &info) != 0) return errno == ENOENT;
+  // The write bit too: access() grants root every file.
+  return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0 && ::access(name.c_str(), W_OK) == 0;
+}
+
 std::string readFile(const std::string& name, std::string_view display, unsigned long long limit) {
   Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) fail(display, errno);

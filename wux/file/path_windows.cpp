@@ -136,6 +136,20 @@ bool exists(const std::string& name) {
   }
 }
 
+bool replaceable(const std::string& name) {
+  try {
+    const DWORD attributes = ::GetFileAttributesW(wide(name, name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE |
+                          FILE_ATTRIBUTE_READONLY)) == 0;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
 std::string readFile(const std::string& name, std::string_view display, unsigned long long limit) {
   Handle file(::CreateFileW(wide(name, display).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,24 +110,99 @@ TEST_F(PathTest, DataFolderIsTheProgramFolder) {
   EXPECT_EQ(Path::libDir().directory, fs::canonical(QEL_TEST_BINARY_DIR).string());
 }
 
-TEST_F(PathTest, HomeMustBeSetAndIsMadeAbsolute) {
-  ::unsetenv("HOME");
-  try {
-    Path::resetRoots();
-    FAIL() << "no exception without HOME";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "getenv(\"HOME\") failed!");
-  }
-  ::setenv("HOME", "", 1);
-  EXPECT_THROW(Path::resetRoots(), std::runtime_error);
-
+TEST_F(PathTest, ARelativeHomeIsMadeAbsolute) {
   fs::create_directory(layout.start / "relhome");
   ::setenv("HOME", "relhome", 1);
   Path::resetRoots();
   EXPECT_EQ(Path::homeDir().directory, (layout.start / "relhome").string());
+  EXPECT_EQ(Path::homeProblem(), "");
   Path("$LIB/x").realPath();
   Path("$HOME/y.txt").write("y");
   EXPECT_EQ(TempLayout::slurp(layout.start / "relhome/y.txt"), "y");
+}
+
+// A home folder the game cannot use (HOME unset or empty, naming nothing, a
+// file, or a folder that may not be entered) is found once: the game then
+// plays without it. Its paths do not exist and are not storable, reading or
+// writing them fails naming the reason, and nothing is made anywhere; the
+// other roots work as before.
+TEST_F(PathTest, AnUnusableHomeKeepsNothingAndLeavesTheOtherRootsAlone) {
+  TempLayout::put(layout.root / "plain", "a file");
+  fs::create_directory(layout.root / "locked");
+  TempLayout::put(layout.start / "data.txt", "start");
+  struct Case {
+    const char* name;
+    std::optional<std::string> home;  // nothing: unset
+    std::string problem;
+  } cases[] = {
+      {"unset", std::nullopt, "HOME is not set"},
+      {"empty", "", "HOME is not set"},
+      {"missing", (layout.root / "gone").string(),
+       (layout.root / "gone").string() + ": No such file or directory"},
+      {"missing and relative", "gone", layout.start.string() + "/gone: No such file or directory"},
+      {"a file", (layout.root / "plain").string(),
+       (layout.root / "plain").string() + ": Not a directory"},
+      {"may not be entered", (layout.root / "locked").string(),
+       (layout.root / "locked").string() + ": Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.home)
+      ::setenv("HOME", c.home->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    fs::permissions(layout.root / "locked", fs::perms(0));
+    {
+      qeltest::WithoutFileOverride asAUser;
+      Path::resetRoots();
+      EXPECT_EQ(Path::homeProblem(), c.problem);
+      const Path config("$HOME/.qel/config.txt");
+      EXPECT_FALSE(config.storable());
+      EXPECT_FALSE(config.exists());
+      EXPECT_FALSE(config.replaceable());
+      for (const std::function<void()>& use : std::initializer_list<std::function<void()>>{
+               [&] { config.read(); }, [&] { config.write("x"); },
+               [] { Path("$HOME/.qel").mkdir(); }}) {
+        try {
+          use();
+          ADD_FAILURE() << "no exception";
+        } catch (const FileError& e) {
+          const std::string message = e.what();
+          EXPECT_TRUE(message.starts_with("$HOME/.qel") && message.ends_with(": " + c.problem))
+              << message;
+        }
+      }
+      EXPECT_TRUE(Path("data.txt").storable());
+      EXPECT_EQ(Path("data.txt").read(), "start");
+      Path("$LIB/made.txt").write("lib");
+    }
+    fs::permissions(layout.root / "locked", fs::perms(0755));
+    EXPECT_TRUE(fs::is_empty(layout.root / "locked"));
+    EXPECT_FALSE(fs::exists(layout.root / "gone"));
+    EXPECT_FALSE(fs::exists(layout.start / "gone"));
+    EXPECT_EQ(TempLayout::slurp(layout.start / "made.txt"), "lib");
+  }
+}
+
+// What write() may replace: nothing yet, or a regular file the user may
+// write (also through a link); never a folder, a device or a read-only file,
+// even for a user whom the system lets write anything.
+TEST_F(PathTest, OnlyAbsentOrWritableRegularFilesAreReplaceable) {
+  fs::create_directory(layout.home / "folder");
+  TempLayout::put(layout.home / "file", "x");
+  TempLayout::put(layout.home / "readonly", "x");
+  fs::permissions(layout.home / "readonly", fs::perms(0444));
+  fs::create_symlink(layout.home / "file", layout.home / "link");
+  fs::create_symlink(layout.home / "readonly", layout.home / "readonly-link");
+  const struct {
+    const char* path;
+    bool replaceable;
+  } cases[] = {
+      {"$HOME/absent", true},         {"$HOME/file", true},    {"$HOME/link", true},
+      {"$HOME/folder", false},        {"$HOME/readonly", false}, {"$HOME/readonly-link", false},
+      {"/dev/null", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Path(c.path).replaceable(), c.replaceable) << c.path;
 }
 
 TEST(PathText, DirnameAndJoin) {
