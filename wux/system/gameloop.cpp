@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -61,9 +62,13 @@ void GameLoop::openWindow() {
   const bool fullscreen = settings->get("fullscreen", false);
   window = std::make_unique<wux::video::Screen>(width, height, fullscreen);
   // A negative rate, swap interval or sample count has no meaning.
-  refreshRate = settings->get("refreshrate", int32_t{60}, 0, INT32_MAX);
-  vsync = static_cast<uint32_t>(settings->get("vsync", int32_t{1}, 0, INT32_MAX));
-  const int32_t fsaa = settings->get("fsaa", int32_t{0}, 0, INT32_MAX);
+  refreshRate = settings->get("refreshrate", int32_t{60}, 0, MAX_REFRESH_RATE);
+  // A fixed step of vsync / refreshrate stays within MAX_STEP.
+  const int32_t swaps =
+      refreshRate == 0 ? MAX_SWAP_INTERVAL
+                       : std::clamp(int32_t(refreshRate * MAX_STEP + 1e-9), 1, MAX_SWAP_INTERVAL);
+  vsync = static_cast<uint32_t>(settings->get("vsync", int32_t{1}, 0, swaps));
+  const int32_t fsaa = settings->get("fsaa", int32_t{0}, 0, MAX_SAMPLES);
   window->on(vsync, static_cast<uint32_t>(fsaa));
 
   context = &wux::video::GraphicContext::instance();
@@ -147,7 +152,6 @@ void GameLoop::advanceClock(double& t0, bool fixedStep) {
     time += timeStep;
     return;
   }
-  constexpr double MAX_STEP = 1.0 / 30.0;
   constexpr double MIN_STEP = 1.0 / 60.0;
   double now = clock->time();
   timeStep = now - t0;

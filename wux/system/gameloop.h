@@ -89,6 +89,17 @@ class GameLoop {
   // The clock stays the caller's; null restores the real one.
   void setClock(Clock* clock);
 
+  // The largest settings the loop uses: a refresh rate beyond any display;
+  // a swap every fourth retrace (30 frames a second at 120 Hz), and with a
+  // refresh rate no more swaps than keep the fixed step vsync / refreshrate
+  // within the longest step the clock ever takes (MAX_STEP), one at least;
+  // the most samples a window system offers. Past them the setting's
+  // default takes its place.
+  static constexpr int32_t MAX_REFRESH_RATE = 1000;
+  static constexpr int32_t MAX_SWAP_INTERVAL = 4;
+  static constexpr int32_t MAX_SAMPLES = 32;
+  static constexpr double MAX_STEP = 1.0 / 30.0;
+
   uint32_t vsync = 1;
   int32_t refreshRate = 60;
   bool quitRequested = false;

@@ -13,13 +13,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
 #include "tests/support/test_config.h"
 #include "tests/support/xtest.h"
+#include "tests/wux/file/temp_layout.h"
 #include "wux/file/path.h"
+#include "wux/system/config.h"
 #include "wux/video/glfw.h"
 #include "wux/video/screen.h"
 
@@ -332,6 +335,50 @@ TEST(GameLoopPacing, FixedModes) {
       return ++frames < 2 ? 0 : -1;
     });
     EXPECT_NEAR(times[3], c.step, 1e-12);
+  }
+}
+
+// Settings past what the loop can use give way to their defaults with the
+// usual line: a refresh rate beyond any display, a swap interval past four
+// retraces or past a fixed step of 1/30 s, more samples than a window system
+// offers. Up to those bounds a setting stands.
+TEST(GameLoopPacing, SettingsPastTheirBoundsTakeTheDefault) {
+  struct Case {
+    std::string settings;
+    int32_t refreshRate;
+    uint32_t vsync;
+    std::string fsaa;    // as the configuration then holds it
+    std::string errors;  // after the file's name
+  } cases[] = {
+      {"vsync 1000000\nfsaa 33\n", 60, 1, "0",
+       "vsync \"1000000\" cannot be used; the default 1 takes its place\n$HOME/config.txt: fsaa "
+       "\"33\" cannot be used; the default 0 takes its place"},
+      {"refreshrate 60\nvsync 3\nfsaa 32\n", 60, 1, "32",
+       "vsync \"3\" cannot be used; the default 1 takes its place"},
+      {"refreshrate 120\nvsync 4\n", 120, 4, "", ""},
+      {"refreshrate 1000\nvsync 5\n", 1000, 1, "",
+       "vsync \"5\" cannot be used; the default 1 takes its place"},
+      {"refreshrate 0\nvsync 5\n", 0, 1, "", "vsync \"5\" cannot be used; the default 1 takes its place"},
+      {"refreshrate 2147483647\nvsync 2\n", 60, 2, "",
+       "refreshrate \"2147483647\" cannot be used; the default 60 takes its place"},
+  };
+  qeltest::TempLayout layout;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    qeltest::TempLayout::put(layout.home / "config.txt", c.settings);
+    wux::system::ConfigFile config(wux::file::Path("$HOME/config.txt"));
+    testing::internal::CaptureStderr();
+    std::optional<GameLoop> loop;
+    loop.emplace("QEL", &config);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              c.errors.empty() ? "" : "$HOME/config.txt: " + c.errors + "\n");
+    EXPECT_EQ(loop->refreshRate, c.refreshRate);
+    EXPECT_EQ(loop->vsync, c.vsync);
+    EXPECT_EQ(config.get("fsaa", ""), c.fsaa);
+    FakeClock clock;
+    loop->setClock(&clock);
+    loop->runScene([](int32_t) { return -1; });
+    EXPECT_LE(loop->deltaTime(), 1.0 / 20 + 1e-12);
   }
 }
 
