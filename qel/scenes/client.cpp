@@ -1,5 +1,6 @@
 #include "qel/scenes/client.h"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -188,6 +189,13 @@ int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   // open one never joins (and never becomes the host by accident).
   const bool online = args.size() >= 4;
   if (online) sessionPort(args);
+  // Without a home folder the game plays but keeps nothing: said once here,
+  // and neither the settings nor the saves try to write.
+  if (const std::string& problem = wux::file::Path::homeProblem(); !problem.empty())
+    std::fprintf(stderr,
+                 "qel: the game cannot save: the home folder cannot be used (%s); neither the "
+                 "games nor the settings are kept\n",
+                 wux::text::printable(problem).c_str());
   wux::system::ConfigFile config("qel");
   std::unique_ptr<Remote> session;
   std::unique_ptr<wux::system::GameLoop> loop;

@@ -380,6 +380,8 @@ bool SaveData::save() {
   playtime = int32_t(std::min<int64_t>(int64_t(playtime) + e, std::numeric_limits<int32_t>::max()));
   timeReference = int32_t(uint32_t(timeReference) + uint32_t(e));
 
+  // No home folder: the player was told once that nothing is kept.
+  if (!pathOf(index).storable()) return false;
   const Tree tree = createTree();
   const std::string text = tree.toString();
   const Path path = pathOf(index);

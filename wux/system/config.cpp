@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <vector>
 
 namespace wux::system {
 
@@ -24,25 +25,61 @@ ConfigFile::ConfigFile(std::string_view applicationName)
     : ConfigFile(wux::file::toPath("$HOME/." + std::string(applicationName) + "/config.txt")) {}
 
 ConfigFile::ConfigFile(const Path& file) : path(file) {
-  if (path.exists()) read(path.read(MAX_SIZE));
+  if (!path.exists()) return;
+  std::string text;
+  try {
+    text = path.read(MAX_SIZE);
+  } catch (const wux::file::FileError& error) {
+    keepFile = true;
+    std::fprintf(stderr, "%s; every setting takes its default, and the file is left as it is\n",
+                 wux::text::printable(error.what()).c_str());
+    return;
+  }
+  read(text);
+}
+
+void ConfigFile::say(const std::string& text) const {
+  std::fprintf(stderr, "%s: %s\n", wux::text::printable(path.path).c_str(), text.c_str());
 }
 
 void ConfigFile::read(std::string_view text) {
   using wux::text::isSpace;
+  using wux::text::printable;
+  // As a text editor may save it.
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+  // The lines each key was given on, for keys given more than once.
+  std::map<std::string, std::vector<size_t>, std::less<>> lines;
+  size_t number = 0;
   for (std::string_view line : wux::text::splitLines(text)) {
+    ++number;
     size_t i = 0;
     while (i < line.size() && isSpace(line[i])) ++i;
     size_t keyStart = i;
     while (i < line.size() && !isSpace(line[i])) ++i;
     std::string_view key = line.substr(keyStart, i - keyStart);
     while (i < line.size() && isSpace(line[i])) ++i;
-    if (key.empty() || i == line.size()) continue;  // no value: ignored
+    if (key.empty()) continue;  // an empty or blank line
+    if (i == line.size()) {
+      say("line " + std::to_string(number) + ": " + printable(key) +
+          " has no value and is left out");
+      continue;
+    }
     size_t valueStart = i, valueEnd = i + 1;
     for (; i < line.size(); ++i)
       if (!isSpace(line[i])) valueEnd = i + 1;
     std::string value(line.substr(valueStart, valueEnd - valueStart));
+    lines[std::string(key)].push_back(number);
     values.insert_or_assign(std::string(key), value);
     loadedValues.insert_or_assign(std::string(key), std::move(value));
+  }
+  for (const auto& [key, given] : lines) {
+    if (given.size() < 2) continue;
+    std::string where;
+    for (size_t k = 0; k + 1 < given.size(); ++k)
+      where += (k == 0 ? "" : ", ") + std::to_string(given[k]);
+    say(printable(key) + " is given on lines " + where + " and " + std::to_string(given.back()) +
+        "; the last, \"" + printable(values.at(key)) + "\", is used");
   }
 }
 
@@ -59,12 +96,26 @@ std::string ConfigFile::toText() const {
   return text;
 }
 
-void ConfigFile::save() {
-  if (!isConfigChanged()) return;
-  std::string text = toText();
-  Path folder = path.dirname();
-  if (!folder.path.empty() && !folder.exists()) folder.mkdir();
-  path.write(text);
+bool ConfigFile::save() {
+  if (!isConfigChanged()) return true;
+  // Said once at start-up by the application, and by the constructor.
+  if (keepFile || !path.storable()) return false;
+  try {
+    if (!path.replaceable()) {
+      say("couldn't save the settings: the file is read-only or no regular file; it stays as it "
+          "was");
+      return false;
+    }
+    std::string text = toText();
+    Path folder = path.dirname();
+    if (!folder.path.empty() && !folder.exists()) folder.mkdir();
+    path.write(text);
+    return true;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "couldn't save the settings: %s; the file stays as it was\n",
+                 wux::text::printable(error.what()).c_str());
+    return false;
+  }
 }
 
 const std::string* ConfigFile::find(std::string_view key) const {
@@ -113,8 +164,6 @@ auto convert(const std::string& value, Convert conversion)
   }
 }
 
-using wux::text::printable;
-
 // A value that rounds past float's range means infinity.
 float toFloat(long double value) {
   float narrowed = 0.0f;
@@ -159,16 +208,19 @@ float ConfigFile::get(std::string_view key, float defaultValue) const {
 void ConfigFile::replaceUnusable(std::string_view key, std::string_view defaultText) const {
   auto it = values.find(key);
   if (it == values.end()) return;
-  const std::string shown = printable(it->second);
-  std::fprintf(stderr, "%s: %.*s \"%s\" cannot be used; the default %.*s takes its place\n",
-               path.path.c_str(), int(key.size()), key.data(), shown.c_str(),
-               int(defaultText.size()), defaultText.data());
+  using wux::text::printable;
+  say(printable(key) + " \"" + printable(it->second) + "\" cannot be used; the default " +
+      printable(defaultText) + " takes its place");
   it->second = std::string(defaultText);
 }
 
 bool ConfigFile::get(std::string_view key, bool defaultValue) const {
   const std::string* value = find(key);
-  return value ? *value == "true" : defaultValue;
+  if (!value) return defaultValue;
+  if (*value == "true") return true;
+  if (*value == "false") return false;
+  replaceUnusable(key, defaultValue ? "true" : "false");
+  return defaultValue;
 }
 
 }  // namespace wux::system

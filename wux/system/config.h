@@ -6,7 +6,9 @@
 // a get never stores its default, but a stored value that cannot be read (or,
 // for a ranged get, lies outside its range) gives way to the default, with
 // one line on standard error: one bad value never keeps the game from
-// starting. Game thread only.
+// starting, and neither does a file that cannot be read nor a write that
+// fails. Every line names the file and shows values with control bytes,
+// quotation marks and backslashes escaped. Game thread only.
 #pragma once
 
 #include "wux/file/path.h"
@@ -82,12 +84,21 @@ class ConfigFile : public Config {
   explicit ConfigFile(const char* applicationName)
       : ConfigFile(std::string_view(applicationName)) {}
   // Reads the file when it exists; a missing file is an empty configuration.
+  // A byte-order mark before the first key is skipped. A file that cannot be
+  // read (a folder, larger than MAX_SIZE, no permission) gives every default
+  // with one line naming it, and is then never written over. A line that
+  // cannot be used is named in one line: a key without a value (left out),
+  // a key given on several lines (the last one is used). A file under a home
+  // folder that cannot be used is neither read nor written, silently: the
+  // application says once that nothing is kept (wux::file::Path::homeProblem).
   explicit ConfigFile(const wux::file::Path& path);
 
   // Writes every value, sorted by key, when any differs from the file as
-  // read; creates the file's folder (one level) when missing. Raises
-  // wux::file::FileError and leaves the old file intact when writing fails.
-  virtual void save();
+  // read; creates the file's folder (one level) when missing. Returns whether
+  // the file now holds the values. Never raises: a write that fails, or a file
+  // that is no regular file the user may write (a read-only one), leaves the
+  // old file whole and says so in one line.
+  virtual bool save();
   bool isConfigChanged() const;
 
   using Config::get;
@@ -97,7 +108,8 @@ class ConfigFile : public Config {
   void set(std::string_view key, uint32_t value) override;
   void set(std::string_view key, float value) override;
   void set(std::string_view key, bool value) override;
-  // A value that does not convert gives the default, which replaces it.
+  // A value that does not convert gives the default, which replaces it; a
+  // flag is "true" or "false".
   std::string get(std::string_view key, std::string_view defaultValue) const override;
   int32_t get(std::string_view key, int32_t defaultValue) const override;
   uint32_t get(std::string_view key, uint32_t defaultValue) const override;
@@ -120,6 +132,10 @@ class ConfigFile : public Config {
  private:
   void read(std::string_view text);
   const std::string* find(std::string_view key) const;
+  // One diagnostic line: the file's name, ": " and the text.
+  void say(const std::string& text) const;
+
+  bool keepFile = false;  // the file could not be read: leave it as it is
 };
 
 }  // namespace wux::system

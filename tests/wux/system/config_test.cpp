@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace fs = std::filesystem;
 using wux::file::FileError;
@@ -52,6 +54,11 @@ TEST_F(ConfigTest, ReadsLinesOfKeyAndValue) {
        std::string("k\xff \x01value\0x\n", 13),
        {{"k\xff", std::string("\x01value\0x", 8)}}},
       {"empty file", "", {}},
+      {"byte-order mark before the first key", "\xEF\xBB\xBF" "fsaa 2\nvsync 1\n",
+       {{"fsaa", "2"}, {"vsync", "1"}}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"a mark later on is part of the key", "a 1\n\xEF\xBB\xBF" "b 2\n",
+       {{"a", "1"}, {"\xEF\xBB\xBF" "b", "2"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -62,19 +69,120 @@ TEST_F(ConfigTest, ReadsLinesOfKeyAndValue) {
   }
 }
 
-TEST_F(ConfigTest, MissingOrOversizedFiles) {
+// Each line the reader cannot use is named once, by its number, and the
+// rest of the file is read as usual.
+TEST_F(ConfigTest, LinesThatCannotBeUsedAreNamedOnce) {
+  const std::string file = "$HOME/.qel/config.txt: ";
+  struct Case {
+    const char* name;
+    std::string text;
+    Values values;
+    std::string errors;
+  } cases[] = {
+      {"a key without a value", "fsaa 2\nvsync\nzz 1\n", {{"fsaa", "2"}, {"zz", "1"}},
+       file + "line 2: vsync has no value and is left out\n"},
+      {"a key and blanks", "   fullscreen \t \r\n", {},
+       file + "line 1: fullscreen has no value and is left out\n"},
+      {"a key given twice", "fsaa 0\nvsync 1\nfsaa 2\n", {{"fsaa", "2"}, {"vsync", "1"}},
+       file + "fsaa is given on lines 1 and 3; the last, \"2\", is used\n"},
+      {"a key given three times, one line without value",
+       "k a\nk\nk b b\n\nk c\n",
+       {{"k", "c"}},
+       file + "line 2: k has no value and is left out\n" + file +
+           "k is given on lines 1, 3 and 5; the last, \"c\", is used\n"},
+      {"the mark before a lone key", "\xEF\xBB\xBFvsync\n", {},
+       file + "line 1: vsync has no value and is left out\n"},
+      {"control bytes in a key are shown escaped", "\x1B[2J\nq\"\\ 1\nq\"\\ 2\n",
+       {{"q\"\\", "2"}},
+       file + "line 1: \\x1B[2J has no value and is left out\n" + file +
+           "q\\x22\\x5C is given on lines 2 and 3; the last, \"2\", is used\n"},
+      {"empty and blank lines are not named", "\n  \n\t\nx y\n", {{"x", "y"}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.text);
+    testing::internal::CaptureStderr();
+    ConfigFile config("qel");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.errors);
+    EXPECT_EQ(config.values, c.values);
+  }
+}
+
+// A file that cannot be read gives every default, with one line naming it
+// and the reason, and is never written over, whatever is set afterwards.
+TEST_F(ConfigTest, AFileThatCannotBeReadGivesTheDefaultsAndIsKept) {
   ConfigFile missing("qel");
   EXPECT_TRUE(missing.values.empty());
   EXPECT_EQ(missing.path.path, "$HOME/.qel/config.txt");
 
-  writeFile(std::string(ConfigFile::MAX_SIZE + 1, 'x'));
-  try {
-    ConfigFile config("qel");
-    FAIL() << "no exception";
-  } catch (const FileError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("$HOME/.qel/config.txt: file too large", 0), 0u)
-        << e.what();
+  const std::string large = "window.size.x " + std::string(ConfigFile::MAX_SIZE, '7') + "\n";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  } cases[] = {
+      {"a folder",
+       [&] {
+         fs::create_directories(file);
+         qeltest::TempLayout::put(file / "inside", "kept");
+       },
+       "Is a directory"},
+      {"a line of a megabyte", [&] { writeFile(large); },
+       "file too large (" + std::to_string(large.size()) + " bytes, at most " +
+           std::to_string(ConfigFile::MAX_SIZE) + ")"},
+      {"no permission to read",
+       [&] {
+         writeFile("fsaa 2\n");
+         fs::permissions(file, fs::perms(0));
+       },
+       "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(layout.home / ".qel");
+    c.make();
+    const auto snapshot = [&] {
+      return fs::is_directory(file) ? qeltest::TempLayout::slurp(file / "inside")
+                                    : qeltest::TempLayout::slurp(file);
+    };
+    std::string before, errors;
+    {
+      qeltest::WithoutFileOverride asAUser;
+      before = fs::is_directory(file) ? snapshot() : "";
+      testing::internal::CaptureStderr();
+      ConfigFile config("qel");
+      EXPECT_TRUE(config.values.empty());
+      EXPECT_EQ(config.get("fsaa", 0), 0);
+      config.set("fsaa", 4);
+      EXPECT_FALSE(config.save());
+      errors = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(errors, "$HOME/.qel/config.txt: " + c.reason +
+                          "; every setting takes its default, and the file is left as it is\n");
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+    if (fs::is_directory(file))
+      EXPECT_EQ(snapshot(), before);
+    else
+      EXPECT_EQ(snapshot(), c.name == std::string("a line of a megabyte") ? large : "fsaa 2\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1)
+        << "something was left beside the file";
   }
+}
+
+// Without a usable home folder the file is neither read nor written, and
+// nothing is said: the application says once that nothing is kept.
+TEST_F(ConfigTest, WithoutAHomeFolderNothingIsReadOrWritten) {
+  ::setenv("HOME", (layout.root / "gone").c_str(), 1);
+  wux::file::Path::resetRoots();
+  testing::internal::CaptureStderr();
+  ConfigFile config("qel");
+  EXPECT_TRUE(config.values.empty());
+  config.set("fullscreen", true);
+  EXPECT_TRUE(config.get("fullscreen", false));
+  EXPECT_FALSE(config.save());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(layout.root / "gone"));
 }
 
 TEST_F(ConfigTest, TypedSetsStoreTextAndGetsConvertBack) {
@@ -113,10 +221,10 @@ TEST_F(ConfigTest, TypedSetsStoreTextAndGetsConvertBack) {
 
 TEST_F(ConfigTest, ValuesReadFromTheFileConvert) {
   writeFile(
-      "flag True\nbig 4294967295\nreal 2.5e1\nhuge 1e999\n"
+      "flag true\nbig 4294967295\nreal 2.5e1\nhuge 1e999\n"
       "edge 3.4028235e38\nedgeneg -3.4028235e38\npast 3.4028236e38\n");
   ConfigFile config("qel");
-  EXPECT_FALSE(config.get("flag", true)) << "only the exact text true is true";
+  EXPECT_TRUE(config.get("flag", false));
   EXPECT_EQ(config.get("big", 0u), 4294967295u);
   EXPECT_EQ(config.get("real", 0.0f), 25.0f);
   EXPECT_EQ(config.get("huge", 0.0f), std::numeric_limits<float>::infinity());
@@ -161,6 +269,12 @@ TEST_F(ConfigTest, UnusableValuesGiveWayToTheDefaultWithOneLine) {
       {"not a number for a ranged get", "volume.se loud",
        [](const Config& c) { return std::to_string(c.get("volume.se", 2, 0, 5)); }, "2", "2",
        "volume.se \"loud\" cannot be used; the default 2 takes its place"},
+      {"a flag neither true nor false", "fullscreen maybe",
+       [](const Config& c) { return std::to_string(c.get("fullscreen", false)); }, "0", "false",
+       "fullscreen \"maybe\" cannot be used; the default false takes its place"},
+      {"a flag in capitals", "fullscreen True",
+       [](const Config& c) { return std::to_string(c.get("fullscreen", true)); }, "1", "true",
+       "fullscreen \"True\" cannot be used; the default true takes its place"},
       {"control bytes are shown escaped", "window.size.y \x1b[2J\"",
        [](const Config& c) { return std::to_string(c.get("window.size.y", 480)); }, "480", "480",
        "window.size.y \"\\x1B[2J\\x22\" cannot be used; the default 480 takes its place"},
@@ -222,24 +336,73 @@ TEST_F(ConfigTest, SaveCreatesTheMissingFolder) {
   EXPECT_TRUE(fs::is_directory(layout.home / ".qel"));
 }
 
-// A save that cannot complete raises the file error and leaves the old
-// configuration exactly as it was.
-TEST_F(ConfigTest, FailedSaveKeepsTheOldFile) {
-  for (auto failure : {qeltest::WriteFailure::FullDisk, qeltest::WriteFailure::ReadOnlyFolder}) {
+// Standard error gathered through a pipe while it lives: the full disk of
+// the tests is a limit on file sizes, which would cut a file that holds it.
+class ErrorPipe {
+ public:
+  ErrorPipe() {
+    std::fflush(stderr);
+    if (::pipe(fds) == 0) saved = ::dup(2), ::dup2(fds[1], 2);
+  }
+  ~ErrorPipe() { take(); }
+  // What was written since; short messages only (they must fit the pipe).
+  std::string take() {
+    if (saved < 0) return "";
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    ::close(fds[1]);
+    saved = -1;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    ::close(fds[0]);
+    return text;
+  }
+
+ private:
+  int fds[2] = {-1, -1};
+  int saved = -1;
+};
+
+// A save that cannot complete (a full disk, a folder that cannot be written)
+// or must not (a read-only file) fails softly: one line on standard error,
+// false, and the old configuration exactly as it was.
+TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    std::optional<qeltest::WriteFailure> failure;  // nothing: the file is read-only
+    std::string message;
+  } cases[] = {
+      {"full disk", qeltest::WriteFailure::FullDisk,
+       "couldn't save the settings: $HOME/.qel/config.txt: File too large; the file stays as it "
+       "was\n"},
+      {"read-only folder", qeltest::WriteFailure::ReadOnlyFolder,
+       "couldn't save the settings: $HOME/.qel/config.txt: Permission denied; the file stays as "
+       "it was\n"},
+      {"read-only file", std::nullopt,
+       "$HOME/.qel/config.txt: couldn't save the settings: the file is read-only or no regular "
+       "file; it stays as it was\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
     writeFile("fsaa 0\nvsync 1\n");
     ConfigFile config("qel");
     config.set("fsaa", "a value long enough to pass the size limit");
-    std::string message, reason;
+    ErrorPipe pipe;
+    bool saved = true;
     {
-      qeltest::BrokenWrites broken(failure, file.parent_path());
-      reason = broken.reason;
-      try {
-        config.save();
-      } catch (const FileError& e) {
-        message = e.what();
-      }
+      std::optional<qeltest::BrokenWrites> broken;
+      if (c.failure)
+        broken.emplace(*c.failure, file.parent_path());
+      else
+        fs::permissions(file, fs::perms(0444));
+      saved = config.save();
     }
-    EXPECT_EQ(message, "$HOME/.qel/config.txt: " + reason);
+    const std::string errors = pipe.take();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errors, c.message);
     EXPECT_EQ(qeltest::TempLayout::slurp(file), "fsaa 0\nvsync 1\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1);
