@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "qel/core/notices.h"
 #include "qel/core/random.h"
 #include "qel/core/wiring.h"
 #include "qel/online/remote.h"
@@ -189,13 +190,15 @@ int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   // open one never joins (and never becomes the host by accident).
   const bool online = args.size() >= 4;
   if (online) sessionPort(args);
-  // Without a home folder the game plays but keeps nothing: said once here,
-  // and neither the settings nor the saves try to write.
-  if (const std::string& problem = wux::file::Path::homeProblem(); !problem.empty())
+  // Without a home folder the game plays but keeps nothing: said once here
+  // (and at the title), and neither the settings nor the saves try to write.
+  if (const std::string& problem = wux::file::Path::homeProblem(); !problem.empty()) {
     std::fprintf(stderr,
                  "qel: the game cannot save: the home folder cannot be used (%s); neither the "
                  "games nor the settings are kept\n",
                  wux::text::printable(problem).c_str());
+    postNotice(NO_HOME_NOTICE);
+  }
   wux::system::ConfigFile config("qel");
   std::unique_ptr<Remote> session;
   std::unique_ptr<wux::system::GameLoop> loop;

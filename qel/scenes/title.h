@@ -77,5 +77,8 @@ inline constexpr const char* TITLE_REMOVE = "データを消す";
 inline constexpr const char* TITLE_SETTINGS = "設定を変える";
 inline constexpr const char* TITLE_QUIT = "ゲームをやめる";
 inline constexpr const char* TITLE_SLOTS_FULL = "これ以上データを作れないよー";
+// Shown at the title when the home folder cannot be used.
+inline constexpr const char* NO_HOME_NOTICE =
+    "ホームフォルダが使えないので、\nゲームも設定もセーブできないよ";
 
 }  // namespace qel

@@ -4,12 +4,18 @@
 // mark, a flag that is neither true nor false, a key without a value, a key
 // given twice, a swap interval of a million, a HOME that does not exist, a
 // read-only settings file and a full disk (a tmpfs HOME of 64 KiB, made as
-// root in a mount namespace of the test's own). Each run reaches the title,
-// starts a new game (the opening movie left out), reaches the camp and
-// ends there with ESC, with status 0 and without an error; the problem is
-// named in exactly one line on standard error; and where the game must not
-// write the settings (it could not read them, or cannot write them) the
-// file is byte for byte as it was, else it holds the values the game used.
+// root in a mount namespace of the test's own). Each run reaches the title
+// and ends with status 0 and without an error; the problem is named in
+// exactly one line on standard error. Where the game must not write the
+// settings (it could not read them, or cannot write them), the run starts a
+// new game (the opening movie left out), reaches the camp and ends there
+// with ESC, and the file is byte for byte as it was; elsewhere the run ends
+// at the title with ESC (the settings are written at exit all the same) and
+// the file then holds the values the game used. The title is saved for
+// review (damaged_settings_<case>.png in the build folder); only a game that
+// cannot save at all tells the player there, in a message window (a pixel
+// check), the others print their line only.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -26,15 +32,19 @@
 #include <vector>
 
 #include "qel/core/input.h"
+#include "qel/core/notices.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/locationloop.h"
 #include "qel/scenes/settings.h"
 #include "qel/scenes/title.h"
+#include "qel/starters/messagequeue.h"
 #include "qel/startup/startup.h"
 #include "tests/qel/scenes/bot_stick.h"
+#include "tests/qel/scenes/client_run.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/own_display.h"
+#include "tests/support/png_writer.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -54,7 +64,13 @@ struct RunState {
   bool reachedTitle = false;
   bool reachedCamp = false;
   bool timedOut = false;
+  bool newGame = true;  // else ESC at the title
   int width = 0;
+  wux::system::Scene* title = nullptr;
+  std::string screenshot;       // the title is saved there
+  std::vector<uint8_t> pixels;  // RGBA, bottom row first
+  clientrun::MessageRows message;
+  size_t messages = 0;  // message windows queued at the title
   Clock::time_point started = Clock::now();
   qeltest::BotStick stick;
 
@@ -75,15 +91,32 @@ void step() {
     loop.quit();
     return;
   }
-  // The title's first item, a new game, chosen once the menu stands.
-  if (r.where == RunState::Where::title && r.frame >= 60 && r.frame < 63)
-    r.stick.held[qel::Input::attack] = true;
-  // In the camp, the player presses ESC.
-  if (r.where == RunState::Where::action && r.frame == 30) {
-    r.reachedCamp = true;
+  const auto escape = [&] {
     r.width = loop.screen().width();
     loop.onKeyEvent(wux::video::glfw::KEY_ESC, wux::video::glfw::PRESS);
     loop.onKeyEvent(wux::video::glfw::KEY_ESC, wux::video::glfw::RELEASE);
+  };
+  // What the title shows just before: saved for review.
+  if (r.where == RunState::Where::title && r.frame == 58) {
+    const auto w = uint32_t(loop.screen().width()), h = uint32_t(loop.screen().height());
+    r.pixels.assign(size_t{w} * h * 4, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, r.pixels.data());
+    qeltest::writeRgbaPng(r.screenshot, w, h, r.pixels);
+    r.message = clientrun::messageRows(r.pixels, int(w), int(h));
+    r.messages = qel::MessageAnimators::opCall(*r.title)->queue.size();
+  }
+  // Once the title's menu stands: its first item, a new game, or ESC.
+  if (r.where == RunState::Where::title && r.frame >= 60 && r.frame < 63) {
+    if (r.newGame)
+      r.stick.held[qel::Input::attack] = true;
+    else if (r.frame == 60)
+      escape();
+  }
+  // In the camp, the player presses ESC.
+  if (r.where == RunState::Where::action && r.frame == 30) {
+    r.reachedCamp = true;
+    escape();
   }
 }
 
@@ -108,6 +141,7 @@ void installParts() {
   parts.assignMenuInput = [](wux::system::Scene& scene, qel::Input* input) {
     if (!run->reachedTitle) scene.gameLoop->addOnUpdate(&step);
     run->reachedTitle = true;
+    run->title = &scene;
     run->where = RunState::Where::title;
     run->frame = 0;
     qel::assignJoystick(
@@ -264,6 +298,10 @@ TEST_P(DamagedSettings, TheGameStartsPlaysAndEndsWithoutLosingThem) {
   const std::string before = snapshot(settings);
 
   RunState state;
+  state.newGame = c.kept;
+  state.screenshot = std::string(QEL_TEST_BINARY_DIR) + "/damaged_settings_" + c.name + ".png";
+  fs::remove(state.screenshot);
+  (void)qel::takeNotices();  // none left over
   run = &state;
   installParts();
   std::string errors;
@@ -287,9 +325,15 @@ TEST_P(DamagedSettings, TheGameStartsPlaysAndEndsWithoutLosingThem) {
   EXPECT_EQ(status, 0) << errors;
   EXPECT_EQ(count(errors, "Error"), 0u) << errors;
   EXPECT_TRUE(state.reachedTitle) << errors;
-  EXPECT_TRUE(state.reachedCamp) << errors;
+  EXPECT_EQ(state.reachedCamp, state.newGame) << errors;
   EXPECT_FALSE(state.timedOut) << "frames: " << state.total;
   EXPECT_EQ(state.width, c.width);
+  // Only a game that cannot save at all tells the player at the title.
+  const bool told = std::string(c.name) == "missing_home";
+  EXPECT_TRUE(fs::exists(state.screenshot));
+  EXPECT_EQ(state.messages, told ? 1u : 0u);
+  EXPECT_EQ(state.message.rows > 0, told) << "the message window at the top";
+  EXPECT_FALSE(state.message.touchesAnEdge) << "the notice is cut off at the window's edge";
   // The line, once; nothing else about the settings or the saves.
   std::string line = c.line;
   if (line.find("{root}") != std::string::npos)
