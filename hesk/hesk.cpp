@@ -118,11 +118,47 @@ struct btClosestRayResultCallback final : btCollisionWorld::ClosestRayResultCall
   const btCollisionObject* ignored;
 };
 
+namespace {
+
+// The objects a swept shape overlaps where its sweep starts. Bullet's cast
+// passes over an object that the shape starts inside of and moves away from
+// (a weapon swung from within an enemy's body), so a sweep looks for them
+// with a contact test first. Only overlaps count, not near misses.
+struct StartOverlaps final : btCollisionWorld::ContactResultCallback {
+  static constexpr int CAPACITY = 16;
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0, int, int,
+                           const btCollisionObjectWrapper* wrap1, int, int) override {
+    if (cp.getDistance() > 0) return 0;
+    const btCollisionObject* other = wrap0->getCollisionObject();
+    if (other == probe) other = wrap1->getCollisionObject();
+    if (has(other) || count == CAPACITY) return 0;
+    objects[count] = other;
+    points[count] = (cp.getPositionWorldOnA() + cp.getPositionWorldOnB()) * btScalar(0.5);
+    ++count;
+    return 0;
+  }
+  bool has(const btCollisionObject* object) const {
+    return std::find(objects, objects + count, object) != objects + count;
+  }
+
+  const btCollisionObject* probe = nullptr;
+  const btCollisionObject* objects[CAPACITY] = {};
+  btVector3 points[CAPACITY];
+  int count = 0;
+};
+
+}  // namespace
+
 struct btConvexResultCallback final : btCollisionWorld::ConvexResultCallback {
   btConvexResultCallback(HeskCollisionCallback callback, void* userPointer)
-      : report(callback), user(userPointer) {}
+      : report(callback), user(userPointer) {
+    overlaps.probe = &start;
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
+    // Reported already, as an overlap at the start.
+    if (overlaps.has(result.m_hitCollisionObject)) return result.m_hitFraction;
     // Bullet hands the world hit point in m_hitPointLocal for sweeps.
     float point[3];
     fromBt(result.m_hitPointLocal, point);
@@ -135,6 +171,9 @@ struct btConvexResultCallback final : btCollisionWorld::ConvexResultCallback {
   btVector3 from{0, 0, 0};
   btVector3 to{0, 0, 0};
   void* user;
+  // The swept shape where the sweep starts, and what it overlaps there.
+  btCollisionObject start;
+  StartOverlaps overlaps;
 };
 
 struct btContactTestCallback final : btCollisionWorld::ContactResultCallback {
@@ -386,6 +425,22 @@ int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionSha
   btTransform start(btQuaternion::getIdentity(), callback->from);
   btTransform end(btQuaternion::getIdentity(), callback->to);
   BusyScope busy(heskWorld(world));
+  // What the shape overlaps where it starts, each object once, before the
+  // hits along the path; found first and reported after the test, so a
+  // report never runs inside Bullet's walk of the broadphase.
+  StartOverlaps& overlaps = callback->overlaps;
+  overlaps.count = 0;
+  overlaps.m_collisionFilterGroup = callback->m_collisionFilterGroup;
+  overlaps.m_collisionFilterMask = callback->m_collisionFilterMask;
+  callback->start.setCollisionShape(const_cast<btCollisionShape*>(shape));
+  callback->start.setWorldTransform(start);
+  world->contactTest(&callback->start, overlaps);
+  callback->start.setCollisionShape(nullptr);
+  float point[3];
+  for (int i = 0; i < overlaps.count && callback->report; ++i) {
+    fromBt(overlaps.points[i], point);
+    callback->report(callback->user, overlaps.objects[i]->getUserPointer(), point);
+  }
   world->convexSweepTest(static_cast<const btConvexShape*>(shape), start, end, *callback, 0.0f);
   return HESK_OK;
 }

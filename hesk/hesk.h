@@ -97,8 +97,10 @@ void btClosestRayResultCallback_getHitNormal(const btClosestRayResultCallback* c
                                              float* out);
 void btClosestRayResultCallback_release(btClosestRayResultCallback* callback);
 
-/* Sweeps: every hit along the path is reported as (user, hit object's user
- * pointer, hit point), in Bullet's order. */
+/* Sweeps: every object the swept shape touches is reported as (user, hit
+ * object's user pointer, hit point): first, once each, those it overlaps
+ * where it starts (at a midpoint of their contact), whichever way it then
+ * moves; then the hits along the path, in Bullet's order. */
 btConvexResultCallback* btConvexResultCallback_create(HeskCollisionCallback callback, void* user);
 int btDynamicsWorld_convexSweepTest(btDynamicsWorld* world, const btCollisionShape* shape,
                                     const float* from, const float* to, unsigned short group,

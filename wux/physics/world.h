@@ -77,6 +77,8 @@ class World {
   // Casts into one shared result (group 0xFFFF, the given mask): read it
   // before the next call.
   virtual RayResult& rayTest(const math::Vector3& from, const math::Vector3& to, uint16_t mask);
+  // Reports to the result's container every object the shape touches on
+  // its way: also those it overlaps where it starts, whichever way it moves.
   virtual void convexSweepTest(const Shape& shape, const math::Vector3& from,
                                const math::Vector3& to, uint16_t group, uint16_t mask,
                                ConvexResult& result);

@@ -68,6 +68,29 @@ TEST_F(StrikerTest, HitsEachTargetOnceOrAtItsRatePerSecond) {
   }
 }
 
+// A swing that starts inside a body (an enemy pressed against the fighter,
+// or a mirrored one placed on it by its peer's state) and sweeps out of it
+// hits it, once.
+TEST_F(StrikerTest, ASwingStartingInsideABodyHitsIt) {
+  Animator* victim = target(Vector3(0.0f, 0.3f, 0.7f));
+  frames(4);
+  Animator* a = fighter();
+  qel::StrikeEventSource e = event(0);
+  e.radius = 0.1f;
+  // From the body's middle straight ahead, 0.6 a second.
+  e.sampler = [](double time, double step, Vector3& from, Vector3& to, float&) {
+    from = Vector3(0.0f, float(0.3 + 0.6 * (time - step)), 0.0f);
+    to = Vector3(0.0f, float(0.3 + 0.6 * time), 0.0f);
+    return true;
+  };
+  qel::Spawner spawn = qel::strike(&e)(a);
+  Animator::Starter s = pose(a->position);
+  ASSERT_NE(spawn(&s), nullptr);
+  frames(31);
+  EXPECT_EQ(hits, 1);
+  EXPECT_EQ(victim->life.value, 990u);
+}
+
 TEST_F(StrikerTest, AnOwnerLeavingTheAnimationEndsTheStrikerInThatFrameWithoutATest) {
   target(Vector3(0.5f, 0.0f, 0.7f));
   frames(4);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -148,6 +149,50 @@ TEST_F(WorldTest, SweepReportsHitsWithTheSweepersContainer) {
   for (const testing::Hit& h : recorder.hits) {
     EXPECT_EQ(h.b, 9);
     EXPECT_NE(h.a, 3);
+  }
+}
+
+// A weapon swung from inside a body: the sphere starts overlapping a
+// character's capsule. Bullet's cast alone reports it only when the sweep
+// moves into it; the world reports it whichever way the sweep goes, once,
+// and still leaves out what it only comes near and what the mask excludes.
+TEST_F(WorldTest, SweepReportsWhatItStartsInOnceWhicheverWayItMoves) {
+  struct Case {
+    const char* name;
+    Vector3 from, to;
+    uint16_t mask;
+    size_t hits;
+  };
+  constexpr uint16_t ALL_BUT_SWEEPER = static_cast<uint16_t>(~2);
+  const Case cases[] = {
+      {"inside, moving out", {0, -0.13f, 1.0f}, {0, -0.23f, 1.02f}, ALL_BUT_SWEEPER, 1},
+      {"inside, moving in", {0, -0.23f, 1.0f}, {0, -0.13f, 1.02f}, ALL_BUT_SWEEPER, 1},
+      {"inside, moving across", {-0.1f, -0.13f, 1.0f}, {0.1f, -0.13f, 1.02f}, ALL_BUT_SWEEPER, 1},
+      {"inside, standing still", {0, -0.13f, 1.0f}, {0, -0.13f, 1.0f}, ALL_BUT_SWEEPER, 1},
+      {"inside, the capsule's group masked out",
+       {0, -0.13f, 1.0f},
+       {0, -0.23f, 1.02f},
+       static_cast<uint16_t>(~(2 | 4)),
+       0},
+      {"outside, moving away", {0, -0.7f, 1.0f}, {0, -0.8f, 1.02f}, ALL_BUT_SWEEPER, 0},
+      {"outside, moving in", {0, -1.5f, 1.0f}, {0, -0.5f, 1.0f}, ALL_BUT_SWEEPER, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World fresh;
+    RigidBody body(1.0f, nullptr, std::make_shared<CapsuleZShape>(0.4f, 0.5f),
+                   testing::container(1), Vector3(0, 0, 0.7f));
+    body.enter(fresh, 4, 0xFFFF);
+    SphereShape ball(0.25f);
+    ConvexResult result(testing::container(9));
+    recorder.hits.clear();
+    fresh.convexSweepTest(ball, c.from, c.to, 2, c.mask, result);
+    ASSERT_EQ(recorder.hits.size(), c.hits);
+    for (const testing::Hit& h : recorder.hits) {
+      EXPECT_EQ(h.a, 1);
+      EXPECT_EQ(h.b, 9);
+      EXPECT_LT(std::abs(h.point.y), 0.7f) << "a point where the two meet";
+    }
   }
 }
 
