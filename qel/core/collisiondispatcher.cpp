@@ -125,9 +125,12 @@ void collide(AnimatorCollisionContainer* ca, AnimatorCollisionContainer* cb, Vec
       }
       b->collision.freeze = float(-freeze);
 
-      // The local copy has taken the hit already; the host applies it to its own.
+      // The local copy has taken the hit already; the host applies it to its
+      // own. Only its enemies take damage mails: a peer's avatar is that
+      // peer's business, and its id names no enemy of the host's.
       const auto& session = wiring().session;
-      if (session && !(session->isHost && *session->isHost) && isRemoteDriven(b) && session->attack)
+      if (session && !(session->isHost && *session->isHost) && isRemoteDriven(b) &&
+          b->group == CollisionGroup::enemies && session->attack)
         session->attack(damage, b->velocity, b->collision.freeze, int32_t(b->remote->id));
       break;
     }
