@@ -12,7 +12,9 @@
 // online_<run>_<role>_*.png in its build folder (the run named by QEL_BOT_RUN). Every phase is
 // bounded by frames and by wall time. Test code only: the game never ships it.
 #include <GL/gl.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,11 +78,44 @@ class Report {
 // The session's socket with the time spent in its calls added up, so the
 // bot can tell how long each frame spent on the network: all of it (which on
 // a loaded machine includes being preempted), and what of it the thread was
-// asleep, waiting on the socket (a call during which it gave up the
-// processor of its own accord).
+// asleep, waiting on the socket: in a call during which it gave up the
+// processor of its own accord, the time it was neither running nor queued
+// for a processor (a busy machine keeping it queued is no wait).
 struct SocketTimes {
   Clock::duration spent{};
   Clock::duration waited{};
+};
+
+// The calling thread's time on a processor, and its time queued for one,
+// as the kernel counts them (the queued time stays 0 where the kernel does
+// not say).
+class ThreadClock {
+ public:
+  ThreadClock() : schedstat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+  ~ThreadClock() {
+    if (schedstat_ >= 0) ::close(schedstat_);
+  }
+  ThreadClock(const ThreadClock&) = delete;
+  ThreadClock& operator=(const ThreadClock&) = delete;
+
+  static Clock::duration running() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  }
+  // "<running> <queued> <time slices>", in nanoseconds.
+  Clock::duration queued() const {
+    char text[128];
+    const ssize_t n = schedstat_ >= 0 ? ::pread(schedstat_, text, sizeof text - 1, 0) : -1;
+    if (n <= 0) return {};
+    text[n] = '\0';
+    char* second = nullptr;
+    std::strtoull(text, &second, 10);
+    return std::chrono::nanoseconds(std::strtoull(second, nullptr, 10));
+  }
+
+ private:
+  int schedstat_;
 };
 
 // The session may drop its socket (when the server closes the connection);
@@ -105,16 +140,26 @@ class TimedSocket : public wux::system::Socket {
   template <class Call>
   int64_t timed(Call call) {
     const long switches = voluntarySwitches();
+    const Clock::time_point outerStart = Clock::now();
+    const Clock::duration running = ThreadClock::running();
+    const Clock::duration queued = clock_.queued();
     const Clock::time_point start = Clock::now();
     const int64_t count = call();
     const Clock::duration took = Clock::now() - start;
     times_.spent += took;
-    if (voluntarySwitches() != switches) times_.waited += took;
+    if (voluntarySwitches() != switches) {
+      // Asleep: the time around the call that it neither ran nor was queued.
+      const Clock::duration asleep = Clock::now() - outerStart -
+                                     (ThreadClock::running() - running) -
+                                     (clock_.queued() - queued);
+      times_.waited += std::clamp(asleep, Clock::duration::zero(), took);
+    }
     return count;
   }
 
   std::unique_ptr<wux::system::Socket> inner_;
   SocketTimes& times_;
+  ThreadClock clock_;
 };
 
 double milliseconds(Clock::duration d) {
