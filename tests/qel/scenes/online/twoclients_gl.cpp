@@ -194,6 +194,21 @@ std::vector<std::string> shots(const OnlineRun& run) {
   return names;
 }
 
+// Servers started before the run gives up on finding a port of its own.
+constexpr int PORT_ATTEMPTS = 5;
+
+// Whether the server ended at once because its port was in use, rather than
+// starting the host's client (whose report then says it is online).
+bool portWasTaken(servertest::ServerProcess& server, Report& host) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(HOST_CONNECT_MS);
+  do {
+    if (server.waitExit(100))
+      return server.errorOutput().find("couldn't bind port") != std::string::npos;
+    host.read();
+  } while (!host.first("online") && Clock::now() < deadline);
+  return false;
+}
+
 class TwoClients : public testing::TestWithParam<OnlineRun> {
  protected:
   void SetUp() override {
@@ -241,20 +256,28 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
     if (!network->ready()) FAIL() << network->error();
   }
   // The server's copy with the scripted client beside it as "qel": the
-  // server starts it as the host, with the server's environment.
-  servertest::ServerProcess server("qel-server", true);
-  if (network) server.startThrough(network->runInside(network->hostName()));
-  const fs::path hostHome = server.folder() / "host-home";
+  // server starts it as the host, with the server's environment. The port
+  // is free when it is picked, but on a busy machine (other runs of these
+  // tests, other programs) a connection may take it before the server binds
+  // it: a server that could not bind its port starts again on another.
+  std::optional<servertest::ServerProcess> serverRun;
+  uint16_t port = 0;
+  for (int attempt = 1;; ++attempt) {
+    serverRun.emplace("qel-server", true);
+    if (network) serverRun->startThrough(network->runInside(network->hostName()));
+    fs::create_directories(serverRun->folder() / "host-home");
+    fs::create_directories(serverRun->folder() / "guest-home");
+    ::setenv("HOME", (serverRun->folder() / "host-home").c_str(), 1);
+    ::setenv("QEL_BOT_REPORT", host.file.c_str(), 1);
+    ::setenv("QEL_BOT_GUEST", GUEST, 1);
+    ::setenv("QEL_BOT_RUN", run.name, 1);
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    port = servertest::freePort();
+    serverRun->start({HOST, std::to_string(port)});
+    if (attempt == PORT_ATTEMPTS || !portWasTaken(*serverRun, host)) break;
+  }
+  servertest::ServerProcess& server = *serverRun;
   const fs::path guestHome = server.folder() / "guest-home";
-  fs::create_directories(hostHome);
-  fs::create_directories(guestHome);
-  ::setenv("HOME", hostHome.c_str(), 1);
-  ::setenv("QEL_BOT_REPORT", host.file.c_str(), 1);
-  ::setenv("QEL_BOT_GUEST", GUEST, 1);
-  ::setenv("QEL_BOT_RUN", run.name, 1);
-  ::setenv("ALSOFT_DRIVERS", "null", 1);
-  const uint16_t port = servertest::freePort();
-  server.start({HOST, std::to_string(port)});
 
   // The host must be the server's first client: the guest starts once the
   // host has connected.
