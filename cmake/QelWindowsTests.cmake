@@ -69,6 +69,23 @@ target_compile_definitions(test_launcher_dialog_windows PRIVATE
 # ".qel" beside the executable.
 qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER
   SOURCES tests/qel/scenes/playthrough_windows.cpp LIBS qel_scenes qel_startup)
+# The C libraries open the data files by whole UTF-8 names through any folder.
+qel_windows_test(NAME wide_names_windows SOURCES tests/wuxsys/wide_names_windows.cpp
+  LIBS wuxsys wuxfont ovn)
+add_dependencies(test_wide_names_windows qel_data qel_test_dlls)
+# The log of a run, its lines and its last runs.
+qel_windows_test(NAME log_windows SOURCES tests/qel/startup/log_windows.cpp
+  LIBS qel_startup qel_state wux_system)
+# The playthrough again from a folder of Latin-1 and Japanese characters and
+# blanks under the ANSI code pages 1252 and 932, and from a read-only folder
+# (its settings and saves then in the local application data folder).
+foreach(mode IN ITEMS 1252 932 read-only)
+  add_test(NAME windows.folders_${mode}
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/scenes/folders_windows.sh" ${mode}
+            "${QEL_PROGRAM_DIR}" "${CMAKE_BINARY_DIR}")
+  set_tests_properties(windows.folders_${mode} PROPERTIES TIMEOUT 900
+    RESOURCE_LOCK qel_program_folder)
+endforeach()
 # The programs themselves: qel.exe's error box and exit code, and qel.exe
 # started by the relay server as the launcher starts it, joining as its
 # handle name.

@@ -1,5 +1,5 @@
 // Where the launcher keeps its file on this platform: "~/.qel/net.txt" on
-// Linux, ".qel\net.txt" beside the launcher on Windows (platform_posix.cpp,
+// Linux, ".qel\net.txt" with the game's settings on Windows (platform_posix.cpp,
 // platform_windows.cpp). Throws std::runtime_error when the place is unknown.
 #pragma once
 

@@ -1,14 +1,18 @@
-// The launcher's file on Windows lives beside the launcher, in ".qel\net.txt".
+// The launcher's file on Windows lives with the game's settings, in
+// ".qel\net.txt" beside the launcher, or in the local application data
+// folder when the launcher's folder cannot be written.
 #include "launcher/platform.h"
 
-#include "launcher/launcher.h"
+#include <stdexcept>
 
-#include "qel/startup/startup.h"
+#include "wuxsys/wide.h"
 
 namespace launcher {
 
 std::filesystem::path valuesFile() {
-  return pathFromUtf8(qel::startup::executableFolder()) / ".qel" / "net.txt";
+  std::optional<wuxsys::UserFolder> user = wuxsys::userFolder();
+  if (!user) throw std::runtime_error("couldn't read the launcher's own path");
+  return std::filesystem::path(user->folder) / ".qel" / "net.txt";
 }
 
 }  // namespace launcher

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+#include "wuxsys/wuxsys.h"
+
 namespace ovn {
 namespace {
 
@@ -34,6 +36,18 @@ struct Stream {
   uint64_t framesStreamed = 0;
   char pcm[BUFFER_BYTES];
 };
+
+// libvorbisfile reads the file through these, over a FILE opened by its
+// UTF-8 name (WUXS_fopen), so a name holding any folder opens on Windows too.
+size_t fileRead(void* buffer, size_t size, size_t count, void* file) {
+  return std::fread(buffer, size, count, static_cast<FILE*>(file));
+}
+int fileSeek(void* file, ogg_int64_t offset, int whence) {
+  return WUXS_fseek64(static_cast<FILE*>(file), offset, whence);
+}
+int fileClose(void* file) { return std::fclose(static_cast<FILE*>(file)); }
+long fileTell(void* file) { return long(WUXS_ftell64(static_cast<FILE*>(file))); }
+constexpr ov_callbacks FILE_CALLBACKS = {fileRead, fileSeek, fileClose, fileTell};
 
 Stream& stream() {
   static Stream instance;
@@ -137,7 +151,10 @@ extern "C" void OVN_playMusic(const char* file) {
   s.underruns = 0;
   s.framesStreamed = 0;
   if (file == nullptr || !s.ready || !hasDevice()) return;
-  if (ov_fopen(file, &s.file) != 0) {
+  FILE* in = WUXS_fopen(file, "rb");
+  // On success the stream owns the FILE; on failure it is still the caller's.
+  if (in == nullptr || ov_open_callbacks(in, &s.file, nullptr, 0, FILE_CALLBACKS) != 0) {
+    if (in != nullptr) std::fclose(in);
     std::fprintf(stderr, "ovn: couldn't open music %s\n", file);
     return;
   }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "wuxsys/wuxsys.h"
+
 namespace ovn {
 namespace {
 
@@ -98,7 +100,7 @@ bool decodeWav(const uint8_t* data, std::size_t size, WavSound& out, std::string
 
 bool loadWav(const char* file, WavSound& out, std::string& error) {
   if (file == nullptr) return fail(error, "no file name");
-  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file, "rb"), &std::fclose);
+  std::unique_ptr<FILE, int (*)(FILE*)> in(WUXS_fopen(file, "rb"), &std::fclose);
   if (!in) {
     error = std::strerror(errno);
     return false;

@@ -4,8 +4,11 @@
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "wuxsys/wuxsys.h"
 
 /* FreeType, started by the first KIV_load and kept for the process. */
 static FT_Library library = NULL;
@@ -54,14 +57,58 @@ int KIV_decodeUtf8(const char* text, uint32_t* out, int capacity) {
   return count;
 }
 
+/* FreeType reads the font through a stream over a FILE opened by its UTF-8
+ * name (WUXS_fopen), so a name holding any folder opens on Windows too. The
+ * stream record and the FILE are freed by closeStream when the face is done
+ * with them (or the face could not be opened). */
+static unsigned long readStream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                                unsigned long count) {
+  FILE* file = (FILE*)stream->descriptor.pointer;
+  if (WUXS_fseek64(file, (int64_t)offset, SEEK_SET) != 0) return count == 0 ? 1 : 0;
+  return count == 0 ? 0 : (unsigned long)fread(buffer, 1, count, file);
+}
+
+static void closeStream(FT_Stream stream) {
+  fclose((FILE*)stream->descriptor.pointer);
+  free(stream);
+}
+
+static FT_Stream openStream(const char* path) {
+  int64_t size;
+  FT_Stream stream;
+  FILE* file = WUXS_fopen(path, "rb");
+  if (!file) return NULL;
+  if (WUXS_fseek64(file, 0, SEEK_END) != 0 || (size = WUXS_ftell64(file)) < 0 ||
+      (uint64_t)size > 0xffffffffu || WUXS_fseek64(file, 0, SEEK_SET) != 0) {
+    fclose(file);
+    return NULL;
+  }
+  stream = (FT_Stream)calloc(1, sizeof *stream);
+  if (!stream) {
+    fclose(file);
+    return NULL;
+  }
+  stream->size = (unsigned long)size;
+  stream->descriptor.pointer = file;
+  stream->read = readStream;
+  stream->close = closeStream;
+  return stream;
+}
+
 KIV_Face* KIV_load(const char* path, unsigned pixelHeight) {
   FT_Face face;
+  FT_Open_Args args;
   if (!path) return NULL;
   if (!library && FT_Init_FreeType(&library) != 0) {
     library = NULL;
     return NULL;
   }
-  if (FT_New_Face(library, path, 0, &face) != 0) return NULL;
+  memset(&args, 0, sizeof args);
+  args.flags = FT_OPEN_STREAM;
+  args.stream = openStream(path);
+  if (!args.stream) return NULL;
+  /* FreeType closes the stream whether or not the face opens. */
+  if (FT_Open_Face(library, &args, 0, &face) != 0) return NULL;
   if (FT_Set_Pixel_Sizes(face, 0, pixelHeight) != 0) {
     FT_Done_Face(face);
     return NULL;

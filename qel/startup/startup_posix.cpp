@@ -59,4 +59,8 @@ void showError(std::string_view message) {
   std::fprintf(stderr, "Error: %.*s\n", int(message.size()), message.data());
 }
 
+// The error output is the terminal's (or the service journal's): no log file.
+void startLog(std::string_view, std::string_view) {}
+void stopLog() {}
+
 }  // namespace qel::startup

@@ -3,49 +3,27 @@
 
 #include <shellapi.h>
 
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
+#include "wuxsys/wide.h"
 
 namespace qel::startup {
 
 const std::string_view PROGRAM_SUFFIX = ".exe";
 
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  if (size <= 0) throw std::runtime_error("couldn't convert a text to UTF-8");
-  std::string out(size_t(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                        nullptr);
-  return out;
-}
+std::string utf8(std::wstring_view text) { return wuxsys::utf8(text); }
 
 std::wstring wide(std::string_view text) {
-  if (text.empty()) return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  if (size <= 0) throw std::runtime_error("couldn't convert a text to UTF-16");
-  std::wstring out(size_t(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-  return out;
+  std::optional<std::wstring> out = wuxsys::wide(text);
+  if (!out) throw std::runtime_error("couldn't convert a text to UTF-16: it is not valid UTF-8");
+  return *out;
 }
 
-std::string systemMessage(unsigned long code) {
-  wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (length > 0 && text) message = utf8({text, length});
-  if (text) ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  if (message.empty()) message = "system error " + std::to_string(code);
-  return message;
-}
+std::string systemMessage(unsigned long code) { return wuxsys::systemMessage(code); }
 
 std::vector<std::string> splitCommandLine(const wchar_t* line) {
   int count = 0;
@@ -66,26 +44,13 @@ std::vector<std::string> splitCommandLine(const wchar_t* line) {
 std::vector<std::string> arguments(int, char**) { return splitCommandLine(::GetCommandLineW()); }
 
 std::string executablePath() {
-  // GetModuleFileNameW cuts a long path silently: grow until it fits.
-  for (DWORD size = MAX_PATH;; size *= 2) {
-    std::wstring buffer(size, L'\0');
-    DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0)
-      throw std::runtime_error("couldn't read the program's path: " +
-                               systemMessage(::GetLastError()));
-    if (length < size) {
-      buffer.resize(length);
-      return utf8(buffer);
-    }
-    if (size >= 32768) throw std::runtime_error("couldn't read the program's path: too long");
-  }
+  unsigned long error = 0;
+  std::optional<std::wstring> path = wuxsys::modulePath(error);
+  if (!path) throw std::runtime_error("couldn't read the program's path: " + systemMessage(error));
+  return utf8(*path);
 }
 
-std::string executableFolder() {
-  std::string path = executablePath();
-  size_t backslash = path.rfind('\\');
-  return backslash == std::string::npos ? std::string() : path.substr(0, backslash);
-}
+std::string executableFolder() { return utf8(wuxsys::folderOf(wide(executablePath()))); }
 
 bool startProgram(const std::vector<std::string>& args, std::string& error) {
   if (args.empty()) {
@@ -117,6 +82,8 @@ MessageBoxCall& messageBox() {
 }
 
 void showError(std::string_view message) {
+  // The log keeps it too (startLog).
+  std::fprintf(stderr, "Error: %.*s\n", int(message.size()), message.data());
   std::wstring text;
   try {
     text = wide(message);

@@ -395,7 +395,7 @@ bool SaveData::save() {
       reason = error.what();
     }
   }
-  diagnostic("couldn't save " + path.path);
+  diagnostic("couldn't save " + path.shown());
   diagnostic(reason);
   postNotice(slotLabel(index) + " をファイル " + fileName(index) + " に\nセーブできなかったよ");
   return false;

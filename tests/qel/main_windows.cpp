@@ -1,12 +1,15 @@
 // The Windows programs themselves under Wine, on the test's X server:
 // - qel.exe without its data folder: the error that escapes is shown in the
-//   real message box titled "Error" (found, read and answered here), and the
+//   real message box titled "Error" (found, read and answered here): that
+//   the game's folder is incomplete, which file is missing by its Windows
+//   name, then the detail; the log beside it keeps the same line, and the
 //   program then ends with code 1;
 // - the launcher's OK without an address starts qel-server.exe, which starts
 //   the host's qel.exe beside itself with the handle name, the port and
 //   "127.0.0.1": that client reaches the camp (this test clicks through the
 //   title and the opening movie) and announces itself to the session under
-//   the handle name, a Japanese name with a blank, exactly as typed.
+//   the handle name, a Japanese name with a blank, exactly as typed; when
+//   the host's client is gone, the server's last line is in its log.
 // The title of the real qel.exe is read from the screen, saved for review
 // (qel_exe_title.png in the build folder) and must not be blank.
 // Every wait is bounded; a stuck run fails naming what is missing.
@@ -16,6 +19,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -101,12 +106,23 @@ TEST(QelExe, AnErrorThatEscapesIsShownInABoxTitledErrorAndEndsWithCodeOne) {
   wchar_t text[1024] = {};
   ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's message line
   const std::string message = qel::startup::utf8(text);
-  // The message names the missing data file.
-  EXPECT_NE(message.find("$LIB/"), std::string::npos) << message;
+  // What is wrong and what to do, the missing file by its Windows name.
+  const std::string inFolder = qel::startup::utf8(folder.wstring()) + "\\";
+  EXPECT_EQ(message.rfind("A file of the game is missing: " + inFolder, 0), 0u) << message;
+  EXPECT_NE(message.find("The game's folder is incomplete. Unpack the whole game folder again"),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Detail: " + inFolder), std::string::npos) << message;
+  EXPECT_EQ(message.find("$LIB"), std::string::npos) << message;
   EXPECT_FALSE(qel.ended()) << "the program ended before the box was answered";
 
   ::PostMessageW(box, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(qel.exitCode(30s), std::optional<DWORD>(1));
+  // The log keeps what the box said.
+  std::ifstream log(folder / ".qel" / "qel.log", std::ios::binary);
+  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("Error: A file of the game is missing: " + inFolder), std::string::npos)
+      << logged;
 }
 
 // A guest connection to the relay server that collects the mails it receives.
@@ -210,11 +226,22 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
 
   YAB_close(guest.handle);
   YAB_quit();
-  // The host's client ends; the server ends with its connection.
+  // The host's client ends; the server ends with its connection, and its
+  // log keeps the line its console showed last.
   if (HANDLE client = ::OpenProcess(PROCESS_TERMINATE, FALSE, clientId)) {
     ::TerminateProcess(client, 0);
     ::CloseHandle(client);
   }
+  std::string serverLog;
+  for (auto until = Clock::now() + 60s;
+       Clock::now() < until && serverLog.find("session ended") == std::string::npos;
+       std::this_thread::sleep_for(200ms)) {
+    std::ifstream log(settings / "qel-server.log", std::ios::binary);
+    serverLog.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(serverLog.find("qel-server: session ended: the host's client left\r\n"),
+            std::string::npos)
+      << serverLog;
   fs::remove_all(settings);
 }
 

@@ -150,12 +150,14 @@ bool Path::exists() const {
   return !name.empty() && platform::exists(name);
 }
 
-std::string Path::read(uint64_t limit) const { return platform::readFile(realPath(), path, limit); }
+std::string Path::read(uint64_t limit) const {
+  return platform::readFile(realPath(), shown(), limit);
+}
 
 void Path::write(std::string_view bytes) const {
   std::string name = realPath();
   if (name.empty()) throw FileError(path, "empty file name");
-  platform::writeFileReplacing(name, bytes, path);
+  platform::writeFileReplacing(name, bytes, shown());
 }
 
 bool Path::replaceable() const {
@@ -164,9 +166,20 @@ bool Path::replaceable() const {
   return !name.empty() && platform::replaceable(name);
 }
 
-void Path::mkdir() const { platform::makeDirectory(realPath(), path); }
+void Path::mkdir() const { platform::makeDirectory(realPath(), shown()); }
 
-void Path::remove() const { platform::removeFile(realPath(), path); }
+void Path::remove() const { platform::removeFile(realPath(), shown()); }
+
+std::string Path::shown() const {
+  Roots& r = roots();
+  if (startsWith(path, LIB_PREFIX))
+    return platform::shownName(r._libDir->directory, std::string_view(path).substr(LIB_PREFIX.size()),
+                               path);
+  if (startsWith(path, HOME_PREFIX))
+    return platform::shownName(r._homeDir->directory,
+                               std::string_view(path).substr(HOME_PREFIX.size()), path);
+  return path;
+}
 
 Path Path::dirname() const {
   auto slash = path.rfind('/');

@@ -23,6 +23,18 @@ class FileError : public std::runtime_error {
   explicit FileError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The file, or a folder on its way, does not exist.
+class MissingFile : public FileError {
+ public:
+  MissingFile(std::string_view file, std::string_view reason)
+      : FileError(file, reason), file_(file) {}
+  // The name as the message shows it.
+  const std::string& file() const { return file_; }
+
+ private:
+  std::string file_;
+};
+
 // The file could be read but its contents are malformed.
 class FormatError : public FileError {
  public:
@@ -96,6 +108,10 @@ struct Path {
   Path dirname() const;
   // Appends a name: "a/b" + "c" is "a/b/c", "a/" + "c" is "a/c", "" + "c" is "c".
   Path& join(std::string_view name);
+
+  // The name for messages: on Windows the whole name in the system's form
+  // ("C:\Games\QEL\.qel\config.txt"), elsewhere the path as written.
+  std::string shown() const;
 
   bool operator==(const Path&) const = default;
 

@@ -22,11 +22,15 @@ std::string programFolder();
 // names no folder), on Windows the executable's folder whatever the path says.
 std::string libraryFolder(std::string_view programPath);
 // The root of "$HOME/": HOME on Linux (a relative HOME is taken from `start`;
-// unset or empty throws "getenv("HOME") failed!"), the executable's folder on
-// Windows.
+// unset or empty throws "getenv("HOME") failed!"), on Windows the
+// executable's folder when it can be written, else "QEL" in the local
+// application data folder.
 std::string homeFolder(const std::string& start);
 std::optional<std::string> environment(const char* name);
 bool isAbsolute(std::string_view name);
+// How a message names `rest` (a name with "/" separators) in `root`, a root
+// folder, for the path the caller wrote as `written`.
+std::string shownName(const std::string& root, std::string_view rest, std::string_view written);
 
 bool exists(const std::string& name);
 // Nothing at name, or a regular file the user may write.

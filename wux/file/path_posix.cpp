@@ -22,6 +22,7 @@ constexpr int MAX_LINK_HOPS = 40;
 constexpr time_t STALE_SECONDS = 60;
 
 [[noreturn]] void fail(std::string_view display, int error) {
+  if (error == ENOENT || error == ENOTDIR) throw MissingFile(display, std::strerror(error));
   throw FileError(display, std::strerror(error));
 }
 
@@ -146,6 +147,10 @@ std::optional<std::string> environment(const char* name) {
 }
 
 bool isAbsolute(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
+std::string shownName(const std::string&, std::string_view, std::string_view written) {
+  return std::string(written);
+}
 
 bool exists(const std::string& name) {
   struct stat info;

@@ -1,52 +1,32 @@
-// Windows side of wux.file.path: the data folder and the home folder are both
-// the executable's own folder, so settings and saves lie in ".qel" beside the
-// program. Names are UTF-8 inside the engine and UTF-16 towards the system.
+// Windows side of wux.file.path: the data folder is the executable's own
+// folder, and so is the home folder when it can be written (settings and
+// saves lie in ".qel" beside the program); else the home folder is "QEL" in
+// the local application data folder (wuxsys::userFolder). Names are UTF-8
+// inside the engine and UTF-16 towards the system.
 #include <windows.h>
 
 #include <stdexcept>
 
 #include "wux/file/path.h"
 #include "wux/file/path_platform.h"
+#include "wuxsys/wide.h"
 
 namespace wux::file::platform {
 namespace {
 
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
-  std::string out(size_t(size > 0 ? size : 0), '\0');
-  if (size > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                          nullptr);
-  return out;
-}
+using wuxsys::utf8;
 
 std::wstring wide(std::string_view text, std::string_view display) {
-  if (text.empty()) return {};
-  int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()),
-                                   nullptr, 0);
-  if (size <= 0) throw FileError(display, "the name is not valid UTF-8");
-  std::wstring out(size_t(size), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-  return out;
+  std::optional<std::wstring> out = wuxsys::wide(text);
+  if (!out) throw FileError(display, "the name is not valid UTF-8");
+  return *out;
 }
 
-std::string reason(DWORD code) {
-  wchar_t* text = nullptr;
-  DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message;
-  if (length > 0 && text) message = utf8({text, length});
-  if (text) ::LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.'))
-    message.pop_back();
-  return message.empty() ? "system error " + std::to_string(code) : message;
-}
+std::string reason(DWORD code) { return wuxsys::systemMessage(code); }
 
 [[noreturn]] void fail(std::string_view display, DWORD code = ::GetLastError()) {
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+    throw MissingFile(display, reason(code));
   throw FileError(display, reason(code));
 }
 
@@ -92,24 +72,19 @@ std::string absoluteFolder(const std::string& folder) {
 }
 
 std::string programFolder() {
-  // GetModuleFileNameW cuts a long path silently: grow until it fits.
-  for (DWORD size = MAX_PATH;; size *= 2) {
-    std::wstring buffer(size, L'\0');
-    DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), size);
-    if (length == 0) fail("program path");
-    if (length < size) {
-      buffer.resize(length);
-      size_t backslash = buffer.rfind(L'\\');
-      // Cut at the last backslash; a path without one gives an empty folder.
-      return backslash == std::wstring::npos ? std::string() : utf8(buffer.substr(0, backslash));
-    }
-    if (size >= 32768) throw FileError("program path", "too long");
-  }
+  unsigned long error = 0;
+  std::optional<std::wstring> path = wuxsys::modulePath(error);
+  if (!path) fail("program path", error);
+  return utf8(wuxsys::folderOf(*path));
 }
 
 std::string libraryFolder(std::string_view) { return programFolder(); }
 
-std::string homeFolder(const std::string&) { return programFolder(); }
+std::string homeFolder(const std::string&) {
+  std::optional<wuxsys::UserFolder> user = wuxsys::userFolder();
+  if (!user) return programFolder();
+  return utf8(user->folder);
+}
 
 std::optional<std::string> environment(const char* name) {
   std::wstring key = wide(name, name);
@@ -126,6 +101,13 @@ bool isAbsolute(std::string_view name) {
   if (name.size() >= 3 && name[1] == ':' && (name[2] == '\\' || name[2] == '/')) return true;
   return name.size() >= 2 && (name[0] == '\\' || name[0] == '/') &&
          (name[1] == '\\' || name[1] == '/');
+}
+
+std::string shownName(const std::string& root, std::string_view rest, std::string_view) {
+  std::string name = root;
+  if (!name.empty() && name.back() != '\\') name += '\\';
+  for (char c : rest) name += c == '/' ? '\\' : c;
+  return name;
 }
 
 bool exists(const std::string& name) {

@@ -39,7 +39,7 @@ ConfigFile::ConfigFile(const Path& file) : path(file) {
 }
 
 void ConfigFile::say(const std::string& text) const {
-  std::fprintf(stderr, "%s: %s\n", wux::text::printable(path.path).c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", path.shown().c_str(), text.c_str());
 }
 
 void ConfigFile::read(std::string_view text) {

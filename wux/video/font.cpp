@@ -18,7 +18,10 @@ uint32_t Font::pixelSize(int32_t screenHeight) {
 Font::Font(GraphicContext& gc, const Screen& screen, const wux::file::Path& path)
     : graphicContext(&gc), scale(static_cast<float>(screen.height()) * 0.5f) {
   face = KIV_load(path.toStringz().c_str(), pixelSize(screen.height()));
-  if (!face) throw wux::file::FileError(path.path, "not found");
+  if (!face) {
+    if (!path.exists()) throw wux::file::MissingFile(path.shown(), "not found");
+    throw wux::file::FileError(path.shown(), "not a font that can be read");
+  }
 }
 
 Font::~Font() { face = KIV_release(face); }

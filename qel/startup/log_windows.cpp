@@ -1,0 +1,184 @@
+// The Windows log of a run: the standard and error outputs (descriptors 1
+// and 2, so the C and C++ streams alike) each become a pipe, and a thread per
+// pipe copies what comes through it into the log file and on to the output
+// the program had before, if any.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "qel/startup/startup.h"
+#include "wuxsys/wide.h"
+
+namespace qel::startup {
+namespace {
+
+// One of the two outputs (standard output and error output) the log copies.
+struct Channel {
+  int number = -1;   // the descriptor: 1 or 2
+  int console = -1;  // the output before the log, or -1
+  int pipe = -1;     // the reading end
+  std::thread copier;
+};
+
+struct Log {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  unsigned long written = 0;
+  std::mutex fileMutex;  // the copiers take turns at the file
+  Channel channels[2];
+};
+
+Log& log() {
+  static Log instance;
+  return instance;
+}
+
+std::mutex& logMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+void writeAll(HANDLE file, const char* data, size_t size) {
+  while (size > 0) {
+    DWORD done = 0;
+    if (!::WriteFile(file, data, DWORD(size), &done, nullptr) || done == 0) return;
+    data += done;
+    size -= done;
+  }
+}
+
+// The file gets Windows line ends, so that every editor shows its lines.
+void writeToFile(Log& state, const char* data, size_t size) {
+  std::string text;
+  text.reserve(size + size / 16);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) text += '\r';
+    text += data[i];
+  }
+  std::lock_guard<std::mutex> lock(state.fileMutex);
+  if (state.written >= LOG_LIMIT) return;
+  if (state.written + text.size() > LOG_LIMIT) {
+    text = "\r\n(the log of this run ends here: it reached its size limit)\r\n";
+    state.written = LOG_LIMIT;
+  } else {
+    state.written += (unsigned long)text.size();
+  }
+  writeAll(state.file, text.data(), text.size());
+}
+
+void copy(Log* state, Channel* channel) {
+  char buffer[4096];
+  for (;;) {
+    int n = ::_read(channel->pipe, buffer, sizeof buffer);
+    if (n <= 0) break;
+    writeToFile(*state, buffer, size_t(n));
+    if (channel->console >= 0) ::_write(channel->console, buffer, unsigned(n));
+  }
+}
+
+// The descriptor of `stream` becomes a pipe's writing end, copied by a thread.
+void divert(Log& state, Channel& channel, FILE* stream) {
+  // A window program may have no output at all: give the stream one.
+  std::fflush(stream);
+  if (::_fileno(stream) < 0) std::freopen("NUL", "w", stream);
+  channel.number = ::_fileno(stream);
+  int ends[2];
+  if (channel.number < 0 || ::_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) return;
+  channel.console = ::_dup(channel.number);
+  if (::_dup2(ends[1], channel.number) != 0) {
+    ::_close(ends[0]);
+    ::_close(ends[1]);
+    if (channel.console >= 0) ::_close(channel.console);
+    channel.console = -1;
+    return;
+  }
+  ::_close(ends[1]);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  channel.pipe = ends[0];
+  channel.copier = std::thread(copy, &state, &channel);
+}
+
+// The pipe's last writing end closes: the copier reads to its end and stops.
+void restore(Channel& channel, FILE* stream) {
+  if (!channel.copier.joinable()) return;
+  std::fflush(stream);
+  if (channel.console >= 0)
+    ::_dup2(channel.console, channel.number);
+  else
+    ::_close(channel.number);
+  channel.copier.join();
+  if (channel.console >= 0) ::_close(channel.console);
+  channel.console = -1;
+  ::_close(channel.pipe);
+  channel.pipe = -1;
+}
+
+// name.log becomes name.1.log, name.1.log name.2.log; the oldest goes.
+void rotate(const std::wstring& base) {
+  ::MoveFileExW((base + L".1.log").c_str(), (base + L".2.log").c_str(), MOVEFILE_REPLACE_EXISTING);
+  ::MoveFileExW((base + L".log").c_str(), (base + L".1.log").c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+std::string now() {
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_s(&local, &t) != 0) return {};
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) ? text : "";
+}
+
+void stopAtExit() { stopLog(); }
+
+}  // namespace
+
+void startLog(std::string_view name, std::string_view version) {
+  std::lock_guard<std::mutex> lock(logMutex());
+  Log& state = log();
+  if (state.file != INVALID_HANDLE_VALUE) return;
+  std::optional<wuxsys::UserFolder> user = wuxsys::userFolder();
+  std::optional<std::wstring> wideName = wuxsys::wide(name);
+  if (!user || !wideName) return;
+  std::wstring folder = user->folder + L"\\.qel";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring base = folder + L"\\" + *wideName;
+  rotate(base);
+  std::wstring file = base + L".log";
+  state.file = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (state.file == INVALID_HANDLE_VALUE) return;
+  unsigned long error = 0;
+  std::string header = std::string(name) + " " + std::string(version) + ", started " + now() +
+                       " as " + wuxsys::utf8(wuxsys::modulePath(error).value_or(L"?")) + "\n";
+  writeToFile(state, header.data(), header.size());
+
+  divert(state, state.channels[0], stdout);
+  divert(state, state.channels[1], stderr);
+  std::atexit(stopAtExit);
+  if (!user->besideProgram)
+    std::fprintf(stderr,
+                 "%.*s: the game's folder %s cannot be written: settings, saves and logs are "
+                 "kept in %s\n",
+                 int(name.size()), name.data(), wuxsys::utf8(user->programFolder).c_str(),
+                 wuxsys::utf8(folder).c_str());
+}
+
+void stopLog() {
+  std::lock_guard<std::mutex> lock(logMutex());
+  Log& state = log();
+  restore(state.channels[0], stdout);
+  restore(state.channels[1], stderr);
+  if (state.file != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(state.file);
+    state.file = INVALID_HANDLE_VALUE;
+  }
+}
+
+}  // namespace qel::startup

@@ -1,0 +1,86 @@
+// The Windows log of a run (startLog): what the game prints reaches the file
+// in ".qel" even though a window program's outputs go nowhere, the lines name
+// files in the system's form, and only the last runs are kept.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "qel/startup/startup.h"
+#include "qel/state/player.h"
+#include "wux/file/path.h"
+#include "wux/system/config.h"
+#include "wux/text/tree.h"
+#include "wuxsys/wide.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Log : testing::Test {
+  void SetUp() override {
+    settings = fs::path(wuxsys::userFolder().value().folder) / ".qel";
+    fs::create_directories(settings);
+    for (const char* file : {"logtest.log", "logtest.1.log", "logtest.2.log", "logtest.3.log"})
+      fs::remove(settings / file);
+    wux::file::Path::resetRoots();
+  }
+  fs::path settings;
+};
+
+TEST_F(Log, AReplacedSettingAndAFailedSaveAreLoggedWithWindowsNames) {
+  std::ofstream(settings / "logtest-config.txt") << "fsaa lots\n";
+  // The save cannot take its place: a folder holds its name.
+  const fs::path slot = settings / "save7.txt";
+  fs::remove_all(slot);
+  fs::create_directories(slot / "in the way");
+
+  qel::startup::startLog("logtest", "1.0");
+  wux::system::ConfigFile config(wux::file::Path("$HOME/.qel/logtest-config.txt"));
+  EXPECT_EQ(config.get("fsaa", int32_t{0}, 0, 16), 0);
+  auto save = qel::SaveData::create(7, wux::text::Tree());
+  EXPECT_FALSE(save->save());
+  std::cerr << "the last line, through the C++ stream\n";
+  qel::startup::stopLog();
+  fs::remove_all(slot);
+
+  const std::string log = readAll(settings / "logtest.log");
+  const std::string folder = wuxsys::utf8(settings.wstring());
+  EXPECT_EQ(log.rfind("logtest 1.0, started ", 0), 0u) << log;
+  EXPECT_NE(log.find(folder + "\\logtest-config.txt: fsaa \"lots\" cannot be used; the default 0 "
+                              "takes its place\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("couldn't save " + folder + "\\save7.txt\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("the last line, through the C++ stream\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("$HOME"), std::string::npos) << log;
+  // Printing after the log is stopped still works.
+  EXPECT_GE(std::fprintf(stderr, "after the log\n"), 0);
+}
+
+TEST_F(Log, OnlyTheLastThreeRunsAreKept) {
+  for (int run = 1; run <= 4; ++run) {
+    qel::startup::startLog("logtest", "1.0");
+    std::fprintf(stderr, "run %d\n", run);
+    qel::startup::stopLog();
+  }
+  EXPECT_NE(readAll(settings / "logtest.log").find("run 4\r\n"), std::string::npos);
+  EXPECT_NE(readAll(settings / "logtest.1.log").find("run 3\r\n"), std::string::npos);
+  EXPECT_NE(readAll(settings / "logtest.2.log").find("run 2\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(settings / "logtest.3.log"));
+}
+
+}  // namespace
