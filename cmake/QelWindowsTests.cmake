@@ -68,7 +68,7 @@ target_compile_definitions(test_launcher_dialog_windows PRIVATE
 # joystick: the title, the camp, the first floor, a fight and the save in
 # ".qel" beside the executable.
 qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER
-  SOURCES tests/qel/scenes/playthrough_windows.cpp LIBS qel_scenes qel_startup)
+  SOURCES tests/qel/scenes/playthrough_windows.cpp LIBS qel_scenes qel_startup qel_version)
 # The C libraries open the data files by whole UTF-8 names through any folder.
 qel_windows_test(NAME wide_names_windows SOURCES tests/wuxsys/wide_names_windows.cpp
   LIBS wuxsys wuxfont ovn)

@@ -39,6 +39,7 @@ cp -l "$build/test_wide_names_windows.exe" "$folder"/
 rm -rf "$folder/.qel"
 export QEL_START_FOLDER='C:\作業 Café'
 export QEL_EXPECT_CODEPAGE=$codepage
+export QEL_SHOT_TAG=$mode
 cd "$start"
 if [ "$mode" != read-only ]; then
   wine "$folder/test_wide_names_windows.exe"

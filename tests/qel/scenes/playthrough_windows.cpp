@@ -15,6 +15,7 @@
 //   QEL_START_FOLDER        the working folder to start from
 //   QEL_EXPECT_CODEPAGE     the ANSI code page the run must have
 //   QEL_EXPECT_READ_ONLY    1: the program's folder cannot be written
+//   QEL_SHOT_TAG            put into the names of the screens saved
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,10 +84,10 @@ struct Heard {
     const wux::file::Cache& cache = wux::file::Cache::instance();
     for (const std::string& name : sounds) {
       const auto* entry = cache.find(name);
-      if (entry == nullptr || !entry->object) continue;
-      auto buffer = std::static_pointer_cast<wux::audio::Sound::Buffer>(entry->object.pointer);
-      if (entry->object.type == std::type_index(typeid(wux::audio::Sound::Buffer)) &&
-          buffer->isValid())
+      if (entry == nullptr || !entry->object ||
+          entry->object.type != std::type_index(typeid(wux::audio::Sound::Buffer)))
+        continue;
+      if (std::static_pointer_cast<wux::audio::Sound::Buffer>(entry->object.pointer)->isValid())
         loaded.insert(name);
     }
   }
@@ -114,7 +115,9 @@ class WindowsPlaythrough : public testing::Test {
     fs::create_directories(start);
     saved = fs::current_path();
     fs::current_path(start);
-    theBot.shotPrefix = "playthrough_windows_";
+    // The runs from other folders save their screens under their own names.
+    tag = environment(L"QEL_SHOT_TAG").empty() ? "" : environment(L"QEL_SHOT_TAG") + "_";
+    theBot.shotPrefix = "playthrough_windows_" + tag;
   }
   void TearDown() override {
     qeltest::playthrough::uninstall();
@@ -145,6 +148,7 @@ class WindowsPlaythrough : public testing::Test {
   }
 
   fs::path program, settings, start, saved;
+  std::string tag;
   bool readOnly = false;
   Bot theBot;
   Heard theHeard;
@@ -192,7 +196,7 @@ TEST_F(WindowsPlaythrough, TitleCampFirstFloorFightAndSaveBesideTheExecutable) {
 
   // A second run continues that save into the camp.
   theBot = Bot{};
-  theBot.shotPrefix = "playthrough_windows_continued_";
+  theBot.shotPrefix = "playthrough_windows_" + tag + "continued_";
   theBot.plan = Bot::Plan::continueGame;
   ASSERT_EQ(run(), 0);
   ASSERT_GE(theBot.visited.size(), 2u);
