@@ -208,8 +208,9 @@ TEST_F(HudTest, ThePageCounterFitsItsPage) {
     const float size = button.digitSize(c.shown);
     EXPECT_LE(size * float(c.glyphs), 0.3f + 1e-6f);
     EXPECT_LE(size, qel::PageButton::DIGIT_SIZE);
-    if (c.pages == 2)
+    if (c.pages == 2) {
       EXPECT_EQ(size, qel::PageButton::DIGIT_SIZE) << "a short counter keeps its size";
+    }
   }
 }
 
