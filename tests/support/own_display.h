@@ -24,7 +24,8 @@ namespace qeltest {
 
 class OwnDisplay {
  public:
-  // Starts the server; raises when it does not answer within ten seconds.
+  // Starts the server; raises when it does not answer within a minute (a
+  // loaded machine can keep a starting Xvfb from its display for many seconds).
   OwnDisplay() {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("OwnDisplay: no pipe");
@@ -47,7 +48,7 @@ class OwnDisplay {
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
     char c = 0;
-    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (::poll(&p, 1, 60000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     ::close(fds[0]);
     if (number.empty()) {
       stop();
