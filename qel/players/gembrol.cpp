@@ -46,6 +46,13 @@ std::shared_ptr<PolylineParticle> spirals(int n, double turn, double r0, double 
   return record;
 }
 
+// Runs right after the owner it rides on, so it shows where the owner is in
+// the same frame, whatever order the scene's other animators entered in.
+Animator* afterOwner(Animator* a, const Animator* owner) {
+  a->priority = owner->priority + 1;
+  return a;
+}
+
 }  // namespace
 
 Animator* createSSREffect(Animator* owner) {
@@ -60,25 +67,30 @@ Animator* createSSREffect(Animator* owner) {
   for (Animator* child :
        {createSSREffect1(owner), createSSREffect2(owner), createSSREffect3(owner)})
     a->addEvent(curry(&Animator::enterWithAnimator, child), nullptr);
-  return linkSE(a, "$LIB/se/killer.wav");
+  return linkSE(afterOwner(a, owner), "$LIB/se/killer.wav");
 }
 
 Animator* createSSREffect1(Animator* owner) {
   const double widths[3] = {0.05, 0.08, 0.03};
-  return Animator::create(
-      *owner->scene, nullptr, owner, "run",
-      polylineParticle(spirals(8, -PI, 0.0, 3.0, widths),
-                       "$LIB/player/onehandsword/udrel/trajectory.png", wux::video::BLEND_ALPHA),
-      syncParent(owner, FRAMES), syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)));
+  return afterOwner(
+      Animator::create(*owner->scene, nullptr, owner, "run",
+                       polylineParticle(spirals(8, -PI, 0.0, 3.0, widths),
+                                        "$LIB/player/onehandsword/udrel/trajectory.png",
+                                        wux::video::BLEND_ALPHA),
+                       syncParent(owner, FRAMES),
+                       syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f))),
+      owner);
 }
 
 Animator* createSSREffect2(Animator* owner) {
   const double widths[3] = {0.1, 0.16, 0.06};
-  return Animator::create(
-      *owner->scene, nullptr, owner, "run",
-      polylineParticle(spirals(3, -3.0 * PI, 2.0, 1.0, widths), "$LIB/player/trajectory.png",
-                       wux::video::BLEND_INVERSE_ADDITIVE),
-      syncParent(owner, FRAMES), syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)));
+  return afterOwner(
+      Animator::create(
+          *owner->scene, nullptr, owner, "run",
+          polylineParticle(spirals(3, -3.0 * PI, 2.0, 1.0, widths), "$LIB/player/trajectory.png",
+                           wux::video::BLEND_INVERSE_ADDITIVE),
+          syncParent(owner, FRAMES), syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f))),
+      owner);
 }
 
 Animator* createSSREffect3(Animator* owner) {
@@ -89,11 +101,12 @@ Animator* createSSREffect3(Animator* owner) {
     emitters[i] = ParticleEmitter{p, p * -0.25f};
   }
   const wux::video::Color grey{128, 128, 128, 255};
-  return Animator::create(*owner->scene, nullptr, "stand",
-                          particleEffect(ParticleShape::smoke, 0.25f, 0.5f, 0.25f,
-                                         std::move(emitters), -1.0f, grey, grey),
-                          syncParent(owner, FRAMES),
-                          syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f)));
+  return afterOwner(Animator::create(*owner->scene, nullptr, "stand",
+                                     particleEffect(ParticleShape::smoke, 0.25f, 0.5f, 0.25f,
+                                                    std::move(emitters), -1.0f, grey, grey),
+                                     syncParent(owner, FRAMES),
+                                     syncParentOrientation(owner, Vector3(0.0f, 0.0f, 0.0f))),
+                    owner);
 }
 
 }  // namespace qel
