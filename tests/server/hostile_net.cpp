@@ -322,16 +322,22 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
   guest.send(wire(BGM, {}));
   for (auto mail = host.receive(10000); mail != Mail{GUEST, BGM, {}}; mail = host.receive(10000))
     ASSERT_TRUE(mail.has_value());
+  // The guest's music mails sent in the loop above may still be on their way.
+  auto nextButMusic = [&host] {
+    auto mail = host.receive(10000);
+    while (mail == Mail{GUEST, BGM, {}}) mail = host.receive(10000);
+    return mail;
+  };
   TestClient newcomer(port);
   ASSERT_TRUE(newcomer.connected());
   newcomer.send(wire(PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)));
-  EXPECT_EQ(host.receive(10000), (Mail{OLDEST_IDLER, QUIT, {}}));
-  EXPECT_EQ(host.receive(10000), (Mail{OLDEST_IDLER, PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)}));
+  EXPECT_EQ(nextButMusic(), (Mail{OLDEST_IDLER, QUIT, {}}));
+  EXPECT_EQ(nextButMusic(), (Mail{OLDEST_IDLER, PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)}));
   EXPECT_TRUE(idlers.front().closedWithin(10000));
   host.send(wire(PLAYER_STATE, numbered(HOST, 0, 72)));
   EXPECT_EQ(newcomer.receive(10000), (Mail{HOST, PLAYER_STATE, numbered(HOST, 0, 72)}));
   guest.send(wire(PLAYER_STATE, numbered(GUEST, 1, 72)));
-  EXPECT_EQ(host.receive(10000), (Mail{GUEST, PLAYER_STATE, numbered(GUEST, 1, 72)}));
+  EXPECT_EQ(nextButMusic(), (Mail{GUEST, PLAYER_STATE, numbered(GUEST, 1, 72)}));
   for (size_t i = 1; i < idlers.size(); ++i) EXPECT_FALSE(idlers[i].closed()) << i;
   EXPECT_FALSE(server.waitExit(0));
 }
