@@ -25,18 +25,32 @@ for folder in "${QEL_ORDER[@]}"; do
   ALLOWED[qel/$folder]="$engine$below"
 done
 
+# The first two parts of a path: its module (wux/base, qel/core, ...).
+module_of() {
+  local rest=${1#*/}
+  REPLY=${1%%/*}/${rest%%/*}
+}
+
+# One grep over every file (a process per file or per include line takes
+# minutes on a busy machine): each line is "file:line:#include "target"".
+mapfile -t files < <(git ls-files 'wux/*.h' 'wux/*.cpp' 'qel/*.h' 'qel/*.cpp' | grep -v '^qel/main\.cpp$' | grep '/.*/')
 status=0
-while IFS= read -r file; do
-  module=$(cut -d/ -f1-2 <<<"$file")
-  [[ -v ALLOWED[$module] ]] || { echo "$file: folder $module has no layer in scripts/check-layers.sh"; status=1; continue; }
-  while IFS=: read -r line target; do
-    used=$(cut -d/ -f1-2 <<<"$target")
-    [ "$used" = "$module" ] && continue
-    if [[ " ${ALLOWED[$module]} " != *" $used "* ]]; then
-      echo "$file:$line: $module may not include $target"
-      status=1
-    fi
-  done < <(grep -noE '^#include "(wux|qel)/[^"]+"' "$file" | sed -E 's/^([0-9]+):#include "([^"]+)"/\1:\2/')
-done < <(git ls-files 'wux/*.h' 'wux/*.cpp' 'qel/*.h' 'qel/*.cpp' | grep -v '^qel/main\.cpp$' | grep '/.*/')
+for file in "${files[@]}"; do
+  module_of "$file"
+  [[ -v ALLOWED[$REPLY] ]] || { echo "$file: folder $REPLY has no layer in scripts/check-layers.sh"; status=1; }
+done
+while IFS=: read -r file line include; do
+  module_of "$file"
+  module=$REPLY
+  [[ -v ALLOWED[$module] ]] || continue
+  target=${include#*\"}
+  target=${target%\"*}
+  module_of "$target"
+  [ "$REPLY" = "$module" ] && continue
+  if [[ " ${ALLOWED[$module]} " != *" $REPLY "* ]]; then
+    echo "$file:$line: $module may not include $target"
+    status=1
+  fi
+done < <(grep -nHE '^#include "(wux|qel)/[^"]+"' "${files[@]}")
 [ $status -eq 0 ] && echo "check-layers: every include follows the layers"
 exit $status
