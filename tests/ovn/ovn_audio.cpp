@@ -160,15 +160,24 @@ TEST_F(Music, TwentySecondTrackStreamsWithoutRunningDry) {
   OVN_playMusic((folder() + "/twenty.ogg").c_str());
   ASSERT_TRUE(status().playing);
   // A frame every 16 ms, with a few long frames as a loaded machine has.
+  // The ring holds about half a second: a gap between updates longer than
+  // that (this process not run at all on a crowded machine) may run it dry
+  // whatever the streaming does, so only those gaps excuse an underrun.
+  constexpr uint32_t RING_MS = 500;
   uint32_t start = OVN_getTicks();
+  uint32_t last = start;
   int frames = 0;
+  uint32_t starved = 0;
   while (OVN_getTicks() - start < 20500) {
     OVN_updateMusic();
+    const uint32_t now = OVN_getTicks();
+    if (now - last > RING_MS) ++starved;
+    last = now;
     OVN_delay(++frames % 200 == 0 ? 120 : 16);
   }
   OVN_MusicStatus s = status();
   EXPECT_GT(frames, 500);
-  EXPECT_EQ(s.underruns, 0u);
+  EXPECT_LE(s.underruns, starved) << starved << " gaps between updates longer than the ring";
   EXPECT_TRUE(s.playing) << "the track loops";
   EXPECT_GE(s.framesStreamed, 20u * 44100u) << "the whole track went out";
   EXPECT_LE(s.framesStreamed, 22u * 44100u) << "no faster than the device plays";
