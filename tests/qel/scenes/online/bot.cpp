@@ -84,6 +84,17 @@ class Report {
 struct SocketTimes {
   Clock::duration spent{};
   Clock::duration waited{};
+  // The call of the run that slept longest, and what happened during it.
+  struct Sleep {
+    Clock::duration asleep{};
+    Clock::duration took{};
+    const char* call = "none";
+    size_t bytes = 0;       // asked to send or room to receive
+    int64_t result = 0;     // what the call returned
+    long switches = 0;      // voluntary switches during the call
+    long minorFaults = 0;   // page faults during the call
+    long majorFaults = 0;
+  } longest;
 };
 
 // The calling thread's time on a processor, and its time queued for one,
@@ -125,21 +136,21 @@ class TimedSocket : public wux::system::Socket {
   TimedSocket(std::unique_ptr<wux::system::Socket> inner, SocketTimes& times)
       : inner_(std::move(inner)), times_(times) {}
   int64_t receive(std::span<uint8_t> buffer) override {
-    return timed([&] { return inner_->receive(buffer); });
+    return timed("receive", buffer.size(), [&] { return inner_->receive(buffer); });
   }
   int64_t send(std::span<const uint8_t> bytes) override {
-    return timed([&] { return inner_->send(bytes); });
+    return timed("send", bytes.size(), [&] { return inner_->send(bytes); });
   }
 
  private:
-  static long voluntarySwitches() {
+  static rusage usage() {
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
+    return usage;
   }
   template <class Call>
-  int64_t timed(Call call) {
-    const long switches = voluntarySwitches();
+  int64_t timed(const char* name, size_t bytes, Call call) {
+    const rusage before = usage();
     const Clock::time_point outerStart = Clock::now();
     const Clock::duration running = ThreadClock::running();
     const Clock::duration queued = clock_.queued();
@@ -147,12 +158,23 @@ class TimedSocket : public wux::system::Socket {
     const int64_t count = call();
     const Clock::duration took = Clock::now() - start;
     times_.spent += took;
-    if (voluntarySwitches() != switches) {
+    const rusage after = usage();
+    if (after.ru_nvcsw != before.ru_nvcsw) {
       // Asleep: the time around the call that it neither ran nor was queued.
-      const Clock::duration asleep = Clock::now() - outerStart -
-                                     (ThreadClock::running() - running) -
-                                     (clock_.queued() - queued);
-      times_.waited += std::clamp(asleep, Clock::duration::zero(), took);
+      const Clock::duration asleep = std::clamp(
+          Clock::now() - outerStart - (ThreadClock::running() - running) -
+              (clock_.queued() - queued),
+          Clock::duration::zero(), took);
+      times_.waited += asleep;
+      if (asleep > times_.longest.asleep)
+        times_.longest = {asleep,
+                          took,
+                          name,
+                          bytes,
+                          count,
+                          after.ru_nvcsw - before.ru_nvcsw,
+                          after.ru_minflt - before.ru_minflt,
+                          after.ru_majflt - before.ru_majflt};
     }
     return count;
   }
@@ -266,6 +288,15 @@ struct Bot {
     report.line("longest-frame-ms", std::to_string(milliseconds(longestFrame)));
     report.line("longest-socket-time-ms", std::to_string(milliseconds(longestSocketTime)));
     report.line("longest-socket-wait-ms", std::to_string(milliseconds(longestSocketWait)));
+    const SocketTimes::Sleep& sleep = socket.longest;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%.2f ms of %.2f ms in %s of %zu bytes returning %lld; %ld voluntary "
+                  "switches, %ld minor and %ld major page faults",
+                  milliseconds(sleep.asleep), milliseconds(sleep.took), sleep.call, sleep.bytes,
+                  static_cast<long long>(sleep.result), sleep.switches, sleep.minorFaults,
+                  sleep.majorFaults);
+    report.line("longest-socket-sleep", text);
   }
 
   void tick() {

@@ -390,12 +390,16 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
     const std::optional<std::string> spent = r->first("longest-socket-time-ms");
     const std::optional<std::string> longest = r->first("longest-frame-ms");
     ASSERT_TRUE(wait && spent && longest) << context;
-    EXPECT_LT(std::stod(*wait), FRAME_MS) << role << context;
+    EXPECT_LT(std::stod(*wait), FRAME_MS)
+        << role << "; the call that slept longest: "
+        << r->first("longest-socket-sleep").value_or("?") << context;
     std::printf(
         "%s run, %s: longest frame on the floor %s ms over %s frames; most time in socket "
         "calls in one frame %s ms, of it waiting %s ms\n",
         run.name, role.c_str(), longest->c_str(), r->first("frames").value_or("?").c_str(),
         spent->c_str(), wait->c_str());
+    std::printf("%s run, %s: the call that slept longest: %s\n", run.name, role.c_str(),
+                r->first("longest-socket-sleep").value_or("?").c_str());
     RecordProperty(role + "_longest_frame_ms", *longest);
     RecordProperty(role + "_longest_socket_time_ms", *spent);
     RecordProperty(role + "_longest_socket_wait_ms", *wait);
