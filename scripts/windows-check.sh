@@ -18,6 +18,11 @@ export ALSOFT_DRIVERS=null
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
+# A program that crashes ends with its code instead of waiting in Wine's
+# crash dialog for a click nobody gives.
+if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+fi
 # A Japanese font for the dialogs, as on a Japanese Windows: IPA Gothic (the
 # game's font, fonts-ipafont-gothic) in the prefix stands for "MS Shell Dlg".
 fonts="$WINEPREFIX/drive_c/windows/Fonts"

@@ -1,12 +1,17 @@
 // The Windows log of a run: the standard and error outputs (descriptors 1
-// and 2, so the C and C++ streams alike) each become a pipe, and a thread per
-// pipe copies what comes through it into the log file and on to the output
-// the program had before, if any.
+// and 2, so the C and C++ streams alike) each become the writing end of a
+// pipe, and a thread per pipe copies what comes through it into the log file
+// and on to the output the program had before, if any. Stopping does not wait
+// for every writing end to close: a program started meanwhile may hold a
+// copy of one (Wine hands the standard handles to every child, its desktop
+// process too), so the copier is told to stop, reads what is still in the
+// pipe and ends.
 #include <windows.h>
 
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,9 +28,10 @@ namespace {
 
 // One of the two outputs (standard output and error output) the log copies.
 struct Channel {
-  int number = -1;   // the descriptor: 1 or 2
-  int console = -1;  // the output before the log, or -1
-  int pipe = -1;     // the reading end
+  int number = -1;                     // the descriptor: 1 or 2
+  int console = -1;                    // the output before the log, or -1
+  HANDLE pipe = INVALID_HANDLE_VALUE;  // the reading end, read overlapped
+  HANDLE stop = nullptr;               // set when the log stops
   std::thread copier;
 };
 
@@ -74,14 +80,71 @@ void writeToFile(Log& state, const char* data, size_t size) {
   writeAll(state.file, text.data(), text.size());
 }
 
+// Hands what was read to the file and the old output.
+void pass(Log& state, Channel& channel, const char* data, DWORD size) {
+  if (size == 0) return;
+  writeToFile(state, data, size);
+  if (channel.console >= 0) ::_write(channel.console, data, unsigned(size));
+}
+
+// Reads until every writing end is closed or the log stops; then what is
+// still in the pipe.
 void copy(Log* state, Channel* channel) {
   char buffer[4096];
+  OVERLAPPED reading{};
+  reading.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (reading.hEvent == nullptr) return;
+  bool stopped = false;
   for (;;) {
-    int n = ::_read(channel->pipe, buffer, sizeof buffer);
-    if (n <= 0) break;
-    writeToFile(*state, buffer, size_t(n));
-    if (channel->console >= 0) ::_write(channel->console, buffer, unsigned(n));
+    DWORD n = 0;
+    ::ResetEvent(reading.hEvent);
+    if (!::ReadFile(channel->pipe, buffer, sizeof buffer, nullptr, &reading)) {
+      if (::GetLastError() != ERROR_IO_PENDING) break;  // no writer is left
+      if (!stopped) {
+        HANDLE events[2] = {reading.hEvent, channel->stop};
+        if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
+          stopped = true;
+          // Nothing was waiting in the pipe: the read is given up.
+          ::CancelIoEx(channel->pipe, &reading);
+        }
+      } else {
+        ::CancelIoEx(channel->pipe, &reading);
+      }
+    }
+    const bool done = ::GetOverlappedResult(channel->pipe, &reading, &n, TRUE);
+    pass(*state, *channel, buffer, n);
+    if (!done) break;
+    if (stopped) {
+      DWORD waiting = 0;
+      if (!::PeekNamedPipe(channel->pipe, nullptr, 0, nullptr, &waiting, nullptr) || waiting == 0)
+        break;
+    }
   }
+  ::CloseHandle(reading.hEvent);
+}
+
+// A pipe whose reading end can be waited for beside the stop event: a named
+// pipe of this process, one instance, its writing end a descriptor.
+bool makePipe(HANDLE& reader, int& writer) {
+  static std::atomic<unsigned> serial{0};
+  const std::wstring name = L"\\\\.\\pipe\\qel-log-" + std::to_wstring(::GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(serial++);
+  reader = ::CreateNamedPipeW(name.c_str(),
+                              PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED |
+                                  FILE_FLAG_FIRST_PIPE_INSTANCE,
+                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                              nullptr);
+  if (reader == INVALID_HANDLE_VALUE) return false;
+  HANDLE end = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  writer = end == INVALID_HANDLE_VALUE ? -1 : ::_open_osfhandle(intptr_t(end), _O_BINARY);
+  if (writer < 0) {
+    if (end != INVALID_HANDLE_VALUE) ::CloseHandle(end);
+    ::CloseHandle(reader);
+    reader = INVALID_HANDLE_VALUE;
+    return false;
+  }
+  return true;
 }
 
 // The descriptor of `stream` becomes a pipe's writing end, copied by a thread.
@@ -90,23 +153,33 @@ void divert(Log& state, Channel& channel, FILE* stream) {
   std::fflush(stream);
   if (::_fileno(stream) < 0) std::freopen("NUL", "w", stream);
   channel.number = ::_fileno(stream);
-  int ends[2];
-  if (channel.number < 0 || ::_pipe(ends, 4096, _O_BINARY | _O_NOINHERIT) != 0) return;
+  int writer = -1;
+  if (channel.number < 0) return;
+  channel.stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (channel.stop == nullptr) return;
+  if (!makePipe(channel.pipe, writer)) {
+    ::CloseHandle(channel.stop);
+    channel.stop = nullptr;
+    return;
+  }
   channel.console = ::_dup(channel.number);
-  if (::_dup2(ends[1], channel.number) != 0) {
-    ::_close(ends[0]);
-    ::_close(ends[1]);
+  const bool diverted = ::_dup2(writer, channel.number) == 0;
+  ::_close(writer);
+  if (!diverted) {
+    ::CloseHandle(channel.pipe);
+    ::CloseHandle(channel.stop);
+    channel.pipe = INVALID_HANDLE_VALUE;
+    channel.stop = nullptr;
     if (channel.console >= 0) ::_close(channel.console);
     channel.console = -1;
     return;
   }
-  ::_close(ends[1]);
   std::setvbuf(stream, nullptr, _IONBF, 0);
-  channel.pipe = ends[0];
   channel.copier = std::thread(copy, &state, &channel);
 }
 
-// The pipe's last writing end closes: the copier reads to its end and stops.
+// The output goes back to what it was; the copier takes what is left in the
+// pipe and ends, whoever else still holds a writing end.
 void restore(Channel& channel, FILE* stream) {
   if (!channel.copier.joinable()) return;
   std::fflush(stream);
@@ -114,11 +187,14 @@ void restore(Channel& channel, FILE* stream) {
     ::_dup2(channel.console, channel.number);
   else
     ::_close(channel.number);
+  ::SetEvent(channel.stop);
   channel.copier.join();
   if (channel.console >= 0) ::_close(channel.console);
   channel.console = -1;
-  ::_close(channel.pipe);
-  channel.pipe = -1;
+  ::CloseHandle(channel.pipe);
+  ::CloseHandle(channel.stop);
+  channel.pipe = INVALID_HANDLE_VALUE;
+  channel.stop = nullptr;
 }
 
 // name.log becomes name.1.log, name.1.log name.2.log; the oldest goes.

@@ -3,29 +3,37 @@
 # program folder named "C:\Program Files\Café ゲーム フォルダ" (Latin-1 and
 # Japanese characters and blanks), started in "C:\作業 Café" (another working
 # folder of such a name), under Wine with the ANSI code page of the mode:
-#   1252       Western; the prefix of scripts/windows-check.sh
-#   932        Japanese; a prefix of its own, made once
+#   1252       Western (the locale C.UTF-8)
+#   932        Japanese (ja_JP.UTF-8, compiled once into the build folder
+#              when the system has not got it)
 #   read-only  1252, from a copy the run cannot write (a read-only bind
 #              mount when run as root, else a folder without write permission)
+# Wine takes its ANSI code page from the Unix locale of the program it starts
+# (LC_ALL); its registry's Nls\CodePage values only report that choice. The
+# test programs check the code page they got.
 # Arguments: the mode, the program folder, the build folder.
 set -euo pipefail
 mode=$1 programs=$2 build=$3
 case "$mode" in
-  1252|read-only) codepage=1252 oem=850 prefix="$build/wineprefix" ;;
-  932) codepage=932 oem=932 prefix="$build/wineprefix-932" ;;
+  1252|read-only) codepage=1252 locale=C.UTF-8 ;;
+  932) codepage=932 locale=ja_JP.UTF-8 ;;
   *) echo "folders_windows.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
-export WINEPREFIX="$prefix"
+export WINEPREFIX="$build/wineprefix"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 || true
 fi
-# The code page is read from the registry when a program starts.
-if ! grep -q "^\"ACP\"=\"$codepage\"" "$WINEPREFIX/system.reg"; then
-  key='HKLM\System\CurrentControlSet\Control\Nls\CodePage'
-  wine reg add "$key" /v ACP /t REG_SZ /d "$codepage" /f >/dev/null
-  wine reg add "$key" /v OEMCP /t REG_SZ /d "$oem" /f >/dev/null
-  wineserver -w
+if [ "$locale" != C.UTF-8 ] && ! LC_ALL=$locale locale charmap 2>/dev/null | grep -qx UTF-8; then
+  export LOCPATH="$build/locales"
+  if [ ! -d "$LOCPATH/$locale" ]; then
+    mkdir -p "$LOCPATH"
+    # From the locale sources of Debian's "locales" package.
+    localedef -i "${locale%%.*}" -f UTF-8 "$LOCPATH/$locale.new" ||
+      { echo "folders_windows.sh: cannot compile the locale $locale" >&2; exit 1; }
+    mv "$LOCPATH/$locale.new" "$LOCPATH/$locale"
+  fi
 fi
+export LC_ALL=$locale
 
 folder="$WINEPREFIX/drive_c/Program Files/Café ゲーム フォルダ"
 start="$WINEPREFIX/drive_c/作業 Café"

@@ -111,8 +111,10 @@ class WindowsPlaythrough : public testing::Test {
     start = environment(L"QEL_START_FOLDER").empty()
                 ? fs::path(QEL_TEST_BINARY_DIR) / "playthrough_start"
                 : pathOf(environment(L"QEL_START_FOLDER"));
-    fs::remove_all(start);
+    // Emptied, not removed: it may be the folder this program was started
+    // in, which Windows does not let a process remove.
     fs::create_directories(start);
+    for (const auto& entry : fs::directory_iterator(start)) fs::remove_all(entry.path());
     saved = fs::current_path();
     fs::current_path(start);
     // The runs from other folders save their screens under their own names.
@@ -121,8 +123,8 @@ class WindowsPlaythrough : public testing::Test {
   }
   void TearDown() override {
     qeltest::playthrough::uninstall();
-    fs::current_path(saved);
     std::error_code ignored;
+    if (!saved.empty()) fs::current_path(saved, ignored);
     fs::remove_all(settings, ignored);
   }
   // Player 1 plays on joystick 0 in every scene, the movies too; a setting

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <io.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "qel/startup/startup.h"
 #include "qel/state/player.h"
@@ -81,6 +85,35 @@ TEST_F(Log, OnlyTheLastThreeRunsAreKept) {
   EXPECT_NE(readAll(settings / "logtest.1.log").find("run 3\r\n"), std::string::npos);
   EXPECT_NE(readAll(settings / "logtest.2.log").find("run 2\r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(settings / "logtest.3.log"));
+}
+
+// Another holder of the error output's writing end (under Wine every program
+// started meanwhile gets one, the desktop process too) keeps the pipe open:
+// stopping the log still ends, with every line printed before it written.
+TEST_F(Log, StopsWhileAnotherHolderKeepsTheOutputOpen) {
+  const int console = ::_dup(2);
+  qel::startup::startLog("logtest", "1.0");
+  HANDLE kept = nullptr;
+  ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), HANDLE(::_get_osfhandle(2)),
+                                ::GetCurrentProcess(), &kept, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  std::fprintf(stderr, "printed before the stop\n");
+  HANDLE stopped = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread stopper([stopped] {
+    qel::startup::stopLog();
+    ::SetEvent(stopped);
+  });
+  if (::WaitForSingleObject(stopped, 60000) != WAIT_OBJECT_0) {
+    // The stop hangs: say so on the output the test had and end here.
+    const char message[] = "log_windows: stopLog still waits after 60 s for the pipe to close\n";
+    ::_write(console, message, sizeof message - 1);
+    ::TerminateProcess(::GetCurrentProcess(), 1);
+  }
+  stopper.join();
+  ::CloseHandle(stopped);
+  ::CloseHandle(kept);
+  ::_close(console);
+  EXPECT_NE(readAll(settings / "logtest.log").find("printed before the stop\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

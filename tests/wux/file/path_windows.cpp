@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "wux/file/path.h"
+#include "wuxsys/wide.h"
 
 namespace {
 
@@ -51,15 +53,26 @@ TEST(WindowsRoots, DataAndHomeAreTheExecutablesFolderFromAnywhere) {
   fs::remove_all(exe / ".qel");
 }
 
-TEST(WindowsRoots, MissingFilesRaiseFileErrorsNamingThem) {
+// A player reads the missing file's whole Windows name (backslashes, the
+// drive), not the engine's "$LIB" or "$HOME".
+TEST(WindowsRoots, MissingFilesRaiseFileErrorsNamingThemInWindowsForm) {
   Path::resetRoots();
-  try {
-    Path(std::string("$LIB/no such file.txt")).read();
-    FAIL() << "no error";
-  } catch (const wux::file::FileError& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("$LIB/no such file.txt: ", 0), 0u) << error.what();
+  Path::initialize("qel.exe");
+  const std::string exe = wuxsys::utf8(executableFolder().wstring());
+  for (const char* name : {"$LIB/no such file.txt", "$HOME/.qel/no such/file.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string rest = std::string(name).substr(std::string(name).find('/') + 1);
+    std::string shown = exe + "\\" + rest;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    try {
+      Path(std::string(name)).read();
+      ADD_FAILURE() << "no error";
+    } catch (const wux::file::MissingFile& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(shown + ": ", 0), 0u) << error.what();
+      EXPECT_EQ(std::string(error.what()).find('$'), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(Path(std::string(name)).exists());
   }
-  EXPECT_FALSE(Path(std::string("$LIB/no such file.txt")).exists());
 }
 
 }  // namespace
