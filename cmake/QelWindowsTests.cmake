@@ -4,12 +4,14 @@ enable_testing()
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
-# qel_windows_test(NAME <name> SOURCES <files>... LIBS <targets>... [IN_PROGRAM_FOLDER])
-# One GoogleTest program, run whole by ctest under Wine in its build folder.
-# IN_PROGRAM_FOLDER puts it beside the programs, their DLLs and the data
-# folder, which it then reads as the client does.
+# qel_windows_test(NAME <name> SOURCES <files>... LIBS <targets>...
+#                  [IN_PROGRAM_FOLDER] [RUN_BY_SCRIPT])
+# One GoogleTest program, run whole by ctest under Wine in its build folder
+# (unless a script of its own runs it: RUN_BY_SCRIPT). IN_PROGRAM_FOLDER puts
+# it beside the programs, their DLLs and the data folder, which it then reads
+# as the client does.
 function(qel_windows_test)
-  cmake_parse_arguments(ARG "IN_PROGRAM_FOLDER" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "IN_PROGRAM_FOLDER;RUN_BY_SCRIPT" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(test_${ARG_NAME} PRIVATE ${ARG_LIBS} gtest gtest_main)
   target_compile_definitions(test_${ARG_NAME} PRIVATE
@@ -20,9 +22,11 @@ function(qel_windows_test)
     set_target_properties(test_${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QEL_PROGRAM_DIR}")
     add_dependencies(test_${ARG_NAME} qel_data qel_dlls)
   endif()
-  add_test(NAME windows.${ARG_NAME} COMMAND test_${ARG_NAME}
-           WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-  set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 600)
+  if(NOT ARG_RUN_BY_SCRIPT)
+    add_test(NAME windows.${ARG_NAME} COMMAND test_${ARG_NAME}
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()
 
 # Records how a started program saw its command line: by the C runtime and by
@@ -66,8 +70,8 @@ target_compile_definitions(test_launcher_dialog_windows PRIVATE
 
 # The whole client in this process, beside the data folder, on a scripted
 # joystick: the title, the camp, the first floor, a fight and the save in
-# ".qel" beside the executable.
-qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER
+# ".qel" beside the executable. Run from other folders below (folders_*).
+qel_windows_test(NAME playthrough_windows IN_PROGRAM_FOLDER RUN_BY_SCRIPT
   SOURCES tests/qel/scenes/playthrough_windows.cpp LIBS qel_scenes qel_startup qel_version)
 # The C libraries open the data files by whole UTF-8 names through any folder.
 qel_windows_test(NAME wide_names_windows SOURCES tests/wuxsys/wide_names_windows.cpp
@@ -83,9 +87,14 @@ foreach(mode IN ITEMS 1252 932 read-only)
   add_test(NAME windows.folders_${mode}
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/scenes/folders_windows.sh" ${mode}
             "${QEL_PROGRAM_DIR}" "${CMAKE_BINARY_DIR}")
-  set_tests_properties(windows.folders_${mode} PROPERTIES TIMEOUT 900
+  set_tests_properties(windows.folders_${mode} PROPERTIES TIMEOUT 600
     RESOURCE_LOCK qel_program_folder)
 endforeach()
+# Wine sets the dialog font anew for the Japanese run's code page: the
+# dialog's Japanese font is back only after that run.
+set_tests_properties(windows.folders_932 PROPERTIES
+  RESOURCE_LOCK "qel_program_folder;wine_code_page")
+set_tests_properties(windows.launcher_dialog_windows PROPERTIES RESOURCE_LOCK wine_code_page)
 # The programs themselves: qel.exe's error box and exit code, and qel.exe
 # started by the relay server as the launcher starts it, joining as its
 # handle name.
@@ -97,10 +106,8 @@ add_custom_target(qel_test_dlls
   VERBATIM)
 add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls qel_test_dlls)
 add_dependencies(test_launcher_dialog_windows qel_test_dlls)
-# Both use the settings and saves beside the programs (".qel" in the program
-# folder), so they run one after the other.
-set_tests_properties(windows.playthrough_windows windows.programs_windows PROPERTIES
-  RESOURCE_LOCK qel_program_folder)
+# It starts the whole client too: one client run at a time.
+set_tests_properties(windows.programs_windows PROPERTIES RESOURCE_LOCK qel_program_folder)
 
 # The folder players get (scripts/windows-package.sh), installed stripped: a
 # licence beside every DLL and every library linked into a program, no DLL

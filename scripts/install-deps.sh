@@ -36,10 +36,11 @@ TEST=(
   git
   iproute2
   # the Windows build (scripts/windows-deps.sh, windows-check.sh, windows-package.sh):
-  # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, and Wine
+  # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, Wine, and
+  # the locale sources for its Japanese code page run
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev dpkg-dev debian-archive-keyring
-  wine wine64
+  wine wine64 locales
 )
 
 group() {

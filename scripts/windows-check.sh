@@ -25,14 +25,19 @@ if ! grep -q '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/nu
 fi
 # A Japanese font for the dialogs, as on a Japanese Windows: IPA Gothic (the
 # game's font, fonts-ipafont-gothic) in the prefix stands for "MS Shell Dlg".
+# Wine sets these substitutes anew whenever a program starts under another
+# ANSI code page than the one before (the Japanese run of
+# tests/qel/scenes/folders_windows.sh puts them back afterwards).
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 if [ ! -f "$fonts/ipag.ttf" ]; then
+  mkdir -p "$fonts"
+  cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$fonts/"
+fi
+if ! grep -q '^"MS Shell Dlg"="IPAGothic"' "$WINEPREFIX/system.reg"; then
   printf '%s\r\n' 'REGEDIT4' '' \
     '[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]' \
     '"MS Shell Dlg"="IPAGothic"' '"MS Shell Dlg 2"="IPAGothic"' >"$WINEPREFIX/japanese-font.reg"
   wine regedit /S "$WINEPREFIX/japanese-font.reg" >/dev/null 2>&1
-  mkdir -p "$fonts"
-  cp /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$fonts/"
 fi
 cd "$build"
 # Windows and dialogs are drawn through Wine's X11 driver, on an X server of

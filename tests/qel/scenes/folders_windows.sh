@@ -34,6 +34,11 @@ if [ "$locale" != C.UTF-8 ] && ! LC_ALL=$locale locale charmap 2>/dev/null | gre
   fi
 fi
 export LC_ALL=$locale
+# Wine rewrites the dialog font's substitutes for the new code page; the
+# check's Japanese dialog font goes back once the run has ended.
+if [ "$mode" = 932 ] && [ -f "$WINEPREFIX/japanese-font.reg" ]; then
+  trap 'LC_ALL=C.UTF-8 wine regedit /S "$WINEPREFIX/japanese-font.reg" >/dev/null 2>&1' EXIT
+fi
 
 folder="$WINEPREFIX/drive_c/Program Files/Café ゲーム フォルダ"
 start="$WINEPREFIX/drive_c/作業 Café"
@@ -51,7 +56,8 @@ export QEL_SHOT_TAG=$mode
 cd "$start"
 if [ "$mode" != read-only ]; then
   wine "$folder/test_wide_names_windows.exe"
-  exec wine "$folder/test_playthrough_windows.exe"
+  wine "$folder/test_playthrough_windows.exe"
+  exit
 fi
 export QEL_EXPECT_READ_ONLY=1
 if [ "$(id -u)" = 0 ]; then
