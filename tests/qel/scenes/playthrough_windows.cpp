@@ -18,11 +18,16 @@
 //   QEL_SHOT_TAG            put into the names of the screens saved
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <vector>
 
@@ -93,8 +98,61 @@ struct Heard {
   }
 };
 Heard* heard = nullptr;
+
+// Ends the program with a line saying where a run stopped advancing, when no
+// frame passed for three minutes (from the start to the title's first frame,
+// or later between two frames, which take a fraction of a second even on a
+// crowded machine): a hang fails with where it hung.
+class Watchdog {
+ public:
+  explicit Watchdog(const qeltest::playthrough::Bot& bot) : bot(bot), thread([this] { watch(); }) {}
+  ~Watchdog() {
+    done = true;
+    thread.join();
+  }
+  // Called each frame by the game loop's thread.
+  void frame() {
+    frames = bot.total;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (bot.location != location) location = bot.location;
+  }
+
+ private:
+  void watch() {
+    using namespace std::chrono;
+    int seen = -1;
+    auto since = steady_clock::now();
+    while (!done) {
+      std::this_thread::sleep_for(milliseconds(200));
+      if (frames != seen) {
+        seen = frames;
+        since = steady_clock::now();
+      } else if (steady_clock::now() - since > STALL) {
+        std::string where;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          where = location.empty() ? "before the first scene" : "in the scene " + location;
+        }
+        std::fprintf(stderr, "playthrough: no frame for %d s after frame %d, %s: stopped\n",
+                     int(duration_cast<seconds>(STALL).count()), seen, where.c_str());
+        std::fflush(stderr);
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+      }
+    }
+  }
+  static constexpr std::chrono::seconds STALL{180};
+  const qeltest::playthrough::Bot& bot;
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0};
+  std::mutex mutex;
+  std::string location;
+  std::thread thread;
+};
+Watchdog* watchdog = nullptr;
+
 void lookEachFrame() {
   if (heard) heard->look();
+  if (watchdog) watchdog->frame();
 }
 
 class WindowsPlaythrough : public testing::Test {
@@ -135,17 +193,22 @@ class WindowsPlaythrough : public testing::Test {
     std::ofstream(settings / "config.txt")
         << "player.input0.index 0\nplayer.input0.isJoystick true\nfsaa lots\n";
     qeltest::playthrough::install(theBot);
+    Watchdog watching(theBot);
+    watchdog = &watching;
+    lookRegistered = false;  // each run has a game loop of its own
     heard = &theHeard;
-    qel::clientParts().setCameraAndMenu = [next = qel::clientParts().setCameraAndMenu](
-                                              qel::SceneFighters& fighters, const qel::Location& at) {
-      next(fighters, at);
-      if (!lookRegistered) wux::system::GameLoop::instance().addOnUpdate(&lookEachFrame);
+    // Looked at each frame from the title on.
+    qel::clientParts().assignMenuInput = [next = qel::clientParts().assignMenuInput](
+                                             wux::system::Scene& scene, qel::Input* input) {
+      next(scene, input);
+      if (!lookRegistered) scene.gameLoop->addOnUpdate(&lookEachFrame);
       lookRegistered = true;
     };
     qel::startup::startLog("qel", QEL_VERSION);
     int status = qel::mymain(qel::startup::arguments(0, nullptr));
     qel::startup::stopLog();
     heard = nullptr;
+    watchdog = nullptr;
     return status;
   }
 
@@ -154,7 +217,7 @@ class WindowsPlaythrough : public testing::Test {
   bool readOnly = false;
   Bot theBot;
   Heard theHeard;
-  inline static bool lookRegistered = false;
+  inline static bool lookRegistered = false;  // in this run's game loop
 };
 
 TEST_F(WindowsPlaythrough, TitleCampFirstFloorFightAndSaveBesideTheExecutable) {
