@@ -38,13 +38,13 @@ fi
 
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
+# Mesa's software renderer draws in the drawing thread: the tests run side by
+# side already, and LeakSanitizer's check at exit can meet a renderer thread
+# still ending and fail the test.
+export LP_NUM_THREADS=0
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-step "running the tests (ctest under xvfb-run)"
-cd build/debug
-# -noreset: by default the X server resets whenever its last client leaves,
-# and a test that connects during that reset fails to open its display.
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
+step "running the tests (scripts/run-tests.sh: ctest under xvfb-run)"
+exec scripts/run-tests.sh build/debug "$@"

@@ -118,11 +118,12 @@ function(_qel_test_executable target sources libs labels)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   _qel_build_paths(${target})
-  # Drawing tests share one virtual X server; one at a time keeps window and
-  # context creation reliable on a loaded machine.
+  # A drawing test takes one of the X servers ./test.sh starts for its run
+  # (tests/support/ctest_display.cpp), so each window has its display alone.
   set(lock "")
   if("gl" IN_LIST labels)
-    set(lock RESOURCE_LOCK xserver)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/ctest_display.cpp")
+    set(lock RESOURCE_GROUPS displays:1)
   endif()
   # Listing a large drawing-test program takes seconds under ASan on a busy
   # machine; a listing cut off at the default 5 s would end the whole run.

@@ -3,8 +3,8 @@
 // a free display number itself and tells it through -displayfd, so parallel
 // starts never race for one) and points DISPLAY at it before the first
 // window opens. The server is this process's child and is ended, by its pid,
-// when the process ends. Drawing tests that share the run's one server take
-// it in turn instead (the "xserver" lock of the gl label).
+// when the process ends. The drawing tests instead each take one of the
+// servers ./test.sh starts (tests/support/ctest_display.cpp).
 #pragma once
 
 #include <fcntl.h>
