@@ -95,6 +95,9 @@ endforeach()
 set_tests_properties(windows.folders_932 PROPERTIES
   RESOURCE_LOCK "qel_program_folder;wine_code_page")
 set_tests_properties(windows.launcher_dialog_windows PROPERTIES RESOURCE_LOCK wine_code_page)
+# Wine's server opens the files: it must run inside the read-only view, as
+# the only Wine program of the time.
+set_tests_properties(windows.folders_read-only PROPERTIES RUN_SERIAL TRUE)
 # The programs themselves: qel.exe's error box and exit code, and qel.exe
 # started by the relay server as the launcher starts it, joining as its
 # handle name.

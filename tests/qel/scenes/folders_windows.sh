@@ -61,8 +61,16 @@ if [ "$mode" != read-only ]; then
 fi
 export QEL_EXPECT_READ_ONLY=1
 if [ "$(id -u)" = 0 ]; then
-  exec unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" &&
-    exec wine "$1/test_playthrough_windows.exe"' read-only "$folder"
+  # Wine opens files in its server: the prefix's server must see the
+  # read-only view, so it starts inside it once the last one has ended (no
+  # other Wine program runs meanwhile: the test runs alone), and it has ended
+  # before the view goes.
+  wineserver -w
+  exec unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" || exit 1
+    wine "$1/test_playthrough_windows.exe"
+    status=$?
+    wineserver -w
+    exit $status' read-only "$folder"
 fi
 # Its folders only: the files are the build's own (hard links).
 trap 'find "$folder" -type d -exec chmod u+w {} +' EXIT
