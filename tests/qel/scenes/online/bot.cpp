@@ -80,11 +80,15 @@ class Report {
 // a loaded machine includes being preempted), and what of it the thread was
 // asleep, waiting on the socket: in a call during which it gave up the
 // processor of its own accord, the time it was neither running nor queued
-// for a processor (a busy machine keeping it queued is no wait).
+// for a processor (a busy machine keeping it queued is no wait). A call that
+// gave up the processor no more often than it took page faults slept on
+// memory, not on the socket (a page the system was moving or reading in, or
+// the address space locked by another thread): any line of the frame may
+// meet that; it is kept apart.
 struct SocketTimes {
   Clock::duration spent{};
   Clock::duration waited{};
-  // The call of the run that slept longest, and what happened during it.
+  // A call that slept, and what happened during it.
   struct Sleep {
     Clock::duration asleep{};
     Clock::duration took{};
@@ -94,7 +98,10 @@ struct SocketTimes {
     long switches = 0;      // voluntary switches during the call
     long minorFaults = 0;   // page faults during the call
     long majorFaults = 0;
-  } longest;
+  };
+  // The longest sleep of the run on the socket, and on page faults.
+  Sleep longest;
+  Sleep longestOnFaults;
 };
 
 // The calling thread's time on a processor, and its time queued for one,
@@ -165,16 +172,18 @@ class TimedSocket : public wux::system::Socket {
           Clock::now() - outerStart - (ThreadClock::running() - running) -
               (clock_.queued() - queued),
           Clock::duration::zero(), took);
-      times_.waited += asleep;
-      if (asleep > times_.longest.asleep)
-        times_.longest = {asleep,
-                          took,
-                          name,
-                          bytes,
-                          count,
-                          after.ru_nvcsw - before.ru_nvcsw,
-                          after.ru_minflt - before.ru_minflt,
-                          after.ru_majflt - before.ru_majflt};
+      const SocketTimes::Sleep sleep{asleep,
+                                     took,
+                                     name,
+                                     bytes,
+                                     count,
+                                     after.ru_nvcsw - before.ru_nvcsw,
+                                     after.ru_minflt - before.ru_minflt,
+                                     after.ru_majflt - before.ru_majflt};
+      const bool onFaults = sleep.switches <= sleep.minorFaults + sleep.majorFaults;
+      if (!onFaults) times_.waited += asleep;
+      SocketTimes::Sleep& longest = onFaults ? times_.longestOnFaults : times_.longest;
+      if (asleep > longest.asleep) longest = sleep;
     }
     return count;
   }
@@ -186,6 +195,17 @@ class TimedSocket : public wux::system::Socket {
 
 double milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::string describe(const SocketTimes::Sleep& sleep) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%.2f ms of %.2f ms in %s of %zu bytes returning %lld; %ld voluntary "
+                "switches, %ld minor and %ld major page faults",
+                milliseconds(sleep.asleep), milliseconds(sleep.took), sleep.call, sleep.bytes,
+                static_cast<long long>(sleep.result), sleep.switches, sleep.minorFaults,
+                sleep.majorFaults);
+  return text;
 }
 
 struct Bot {
@@ -288,15 +308,8 @@ struct Bot {
     report.line("longest-frame-ms", std::to_string(milliseconds(longestFrame)));
     report.line("longest-socket-time-ms", std::to_string(milliseconds(longestSocketTime)));
     report.line("longest-socket-wait-ms", std::to_string(milliseconds(longestSocketWait)));
-    const SocketTimes::Sleep& sleep = socket.longest;
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "%.2f ms of %.2f ms in %s of %zu bytes returning %lld; %ld voluntary "
-                  "switches, %ld minor and %ld major page faults",
-                  milliseconds(sleep.asleep), milliseconds(sleep.took), sleep.call, sleep.bytes,
-                  static_cast<long long>(sleep.result), sleep.switches, sleep.minorFaults,
-                  sleep.majorFaults);
-    report.line("longest-socket-sleep", text);
+    report.line("longest-socket-sleep", describe(socket.longest));
+    report.line("longest-fault-sleep", describe(socket.longestOnFaults));
   }
 
   void tick() {

@@ -11,8 +11,8 @@
 // the guest sees the host's avatar and enemies and strikes one until it
 // falls, the host sees its enemy's life drop to 0, the guest quits and the
 // host shows the notice; then the host quits and the server ends with it.
-// No frame of either client may spend more than a frame's time in socket
-// calls; the longest frame of each is reported. The clients report what they
+// No frame of either client may wait a frame's time asleep on its socket;
+// the longest frame of each is reported. The clients report what they
 // see to a file each; every wait here is bounded and a stuck run fails naming
 // what is missing, with both reports.
 #include <fcntl.h>
@@ -382,7 +382,8 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
   EXPECT_EQ(guest.first("exit"), "0") << context;
 
   // The socket layer never holds a frame up: no frame waited a frame's time
-  // in socket calls. The longest frames (drawing included) and the most
+  // in socket calls (a call that slept on its page faults slept on memory,
+  // reported apart). The longest frames (drawing included) and the most
   // time a frame spent in socket calls, waiting or not, are reported.
   for (Report* r : {&host, &guest}) {
     const std::string role = r == &host ? "host" : "guest";
@@ -391,15 +392,16 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
     const std::optional<std::string> longest = r->first("longest-frame-ms");
     ASSERT_TRUE(wait && spent && longest) << context;
     EXPECT_LT(std::stod(*wait), FRAME_MS)
-        << role << "; the call that slept longest: "
+        << role << "; the call that slept longest on the socket: "
         << r->first("longest-socket-sleep").value_or("?") << context;
     std::printf(
         "%s run, %s: longest frame on the floor %s ms over %s frames; most time in socket "
         "calls in one frame %s ms, of it waiting %s ms\n",
         run.name, role.c_str(), longest->c_str(), r->first("frames").value_or("?").c_str(),
         spent->c_str(), wait->c_str());
-    std::printf("%s run, %s: the call that slept longest: %s\n", run.name, role.c_str(),
-                r->first("longest-socket-sleep").value_or("?").c_str());
+    std::printf("%s run, %s: the call that slept longest on the socket: %s; on page faults: %s\n",
+                run.name, role.c_str(), r->first("longest-socket-sleep").value_or("?").c_str(),
+                r->first("longest-fault-sleep").value_or("?").c_str());
     RecordProperty(role + "_longest_frame_ms", *longest);
     RecordProperty(role + "_longest_socket_time_ms", *spent);
     RecordProperty(role + "_longest_socket_wait_ms", *wait);
