@@ -1,15 +1,16 @@
-// The camp menu's equip list ("どれを装備させる？") opened for a party carrying
-// 10, 1,000 and 100,000 items, up to the frame that shows its first page:
-// the first opening, with the items in the order gained (it sorts them), and
-// a reopening (after an equip: sorted already), beside a baseline from the
-// same run: the main menu's three entries opened the same way. Reported per
-// opening in milliseconds. Needs a display (the game loop opens a
-// window): run under xvfb-run.
+// The camp menu's equip list ("どれを装備させる？") for a party carrying 10,
+// 1,000 and 100,000 items: opening it up to the frame that shows its first
+// page, and turning to its second page up to the frame that shows it, beside
+// a baseline from the same run: the main menu's three entries opened the
+// same way. The items are gained in no order before the clock starts (the
+// carried items take their order as they change, not when the list opens).
+// Reported per opening or turn in milliseconds. Needs a display (the game
+// loop opens a window): run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/qel/fixed_loop.h"
@@ -43,7 +44,7 @@ struct Camp {
   qel::SceneFighters* fighters = nullptr;
   std::shared_ptr<qel::MenuButtonListener> menu;
 
-  Camp(size_t items, bool sorted) {
+  explicit Camp(size_t items) {
     scene.fade = 0.0f;
     input.joystickDriven = true;
     fighters = qel::SceneFighters::of(scene, 8);
@@ -57,11 +58,11 @@ struct Camp {
     auto save = qel::SaveData::create(0, wux::text::Tree());
     save->players[0]->inputBinder = [](qel::FighterGetter) {};
     // Gained in no order: every base item in turn, backwards.
-    save->freeItems.reserve(items);
+    std::vector<qel::Equipment> gained;
+    gained.reserve(items);
     for (size_t k = 0; k < items; ++k)
-      save->freeItems.emplace_back(
-          &qel::EQUIPMENTS[qel::EQUIPMENTS.size() - 1 - k % qel::EQUIPMENTS.size()]);
-    if (sorted) std::sort(save->freeItems.begin(), save->freeItems.end());
+      gained.emplace_back(&qel::EQUIPMENTS[qel::EQUIPMENTS.size() - 1 - k % qel::EQUIPMENTS.size()]);
+    save->freeItems = std::move(gained);
     fighters->add(save, qel::Vector2(0.0f, 0.0f), true);
     fighters->enter();
     menu = qel::MenuButtonListener::enter(scene, fighters, qel::setCamera(fighters->players),
@@ -69,32 +70,49 @@ struct Camp {
   }
 };
 
-template <class Open>
-void run(benchmark::State& state, size_t items, bool sorted, Open open) {
+void showFrames(Camp& camp) {
+  for (int f = 0; f < FRAMES_TO_SHOW; ++f) camp.scene.execute(0);
+}
+
+// Times what `measured` does to a camp prepared by `before`.
+template <class Before, class Measured>
+void run(benchmark::State& state, size_t items, Before before, Measured measured) {
   std::chrono::duration<double> elapsed{0.0};
   for (auto _ : state) {
-    Camp camp(items, sorted);
+    Camp camp(items);
     camp.scene.execute(0);
+    before(camp);
     const auto start = std::chrono::steady_clock::now();
-    open(*camp.menu);
-    for (int f = 0; f < FRAMES_TO_SHOW; ++f) camp.scene.execute(0);
+    measured(camp);
     elapsed += std::chrono::steady_clock::now() - start;
   }
-  state.counters["ms_per_opening"] = elapsed.count() * 1000.0 / double(state.iterations());
+  state.counters["ms"] = elapsed.count() * 1000.0 / double(state.iterations());
+}
+
+void nothing(Camp&) {}
+
+void openEquipList(Camp& camp) {
+  camp.menu->equipmentSelectMenu(0);
+  showFrames(camp);
 }
 
 void mainMenu(benchmark::State& state) {
-  run(state, 10, false, [](qel::MenuButtonListener& m) { m.openMenu(); });
+  run(state, 10, nothing, [](Camp& camp) {
+    camp.menu->openMenu();
+    showFrames(camp);
+  });
 }
 
-void equipList(benchmark::State& state) {
-  run(state, size_t(state.range(0)), false,
-      [](qel::MenuButtonListener& m) { m.equipmentSelectMenu(0); });
-}
+void equipList(benchmark::State& state) { run(state, size_t(state.range(0)), nothing, openEquipList); }
 
-void equipListAgain(benchmark::State& state) {
-  run(state, size_t(state.range(0)), true,
-      [](qel::MenuButtonListener& m) { m.equipmentSelectMenu(0); });
+// The stick held right for one frame turns the page; the next frames show it.
+void equipListPageTurn(benchmark::State& state) {
+  run(state, size_t(state.range(0)), openEquipList, [](Camp& camp) {
+    camp.input.gui.stick.x = 1.0f;
+    camp.scene.execute(0);
+    camp.input.gui.stick.x = 0.0f;
+    showFrames(camp);
+  });
 }
 
 }  // namespace
@@ -104,14 +122,14 @@ BENCHMARK(mainMenu)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(equipList)
-    ->Name("equip_list_first_opening_items")
+    ->Name("equip_list_opening/items")
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(equipListAgain)
-    ->Name("equip_list_reopening_items")
+BENCHMARK(equipListPageTurn)
+    ->Name("equip_list_page_turn/items")
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)

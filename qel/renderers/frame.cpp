@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "qel/core/input.h"
@@ -373,10 +374,16 @@ Animator::UpdaterFactory frameUpdater(std::shared_ptr<Frame> frame) {
 // ---- Page button ----
 
 PageButton::PageButton(std::vector<std::shared_ptr<Frame>> p, GraphicContext& context)
-    : pages(std::move(p)),
+    : PageButton(uint32_t(p.size()), 0, context) {
+  pages = std::move(p);
+  resizePages(context);
+}
+
+PageButton::PageButton(uint32_t pageCount, uint32_t shownFirst, GraphicContext& context)
+    : count(pageCount),
+      firstShown(shownFirst),
       nextMaterial(screenMaterial({0, 255, 255, 255})),
       previousMaterial(screenMaterial({0, 255, 255, 255})) {
-  resizePages(context);
   const float R = RADIUS;
   // Drawn as strips: (a, b, c) is one triangle either way.
   next = stripMesh({Vector3(R, 0, 0), Vector3(0, R, 0), Vector3(0, -R, 0)}, context,
@@ -386,7 +393,7 @@ PageButton::PageButton(std::vector<std::shared_ptr<Frame>> p, GraphicContext& co
 }
 
 void PageButton::resizePages(GraphicContext& context) {
-  if (pages.size() < 2) return;
+  if (count < 2) return;
   float w = 0.0f, h = 0.0f;
   for (const auto& f : pages) {
     if (!f) continue;
@@ -397,24 +404,30 @@ void PageButton::resizePages(GraphicContext& context) {
     if (f && (f->width != w || f->height != h)) f->resize(w, h, context);
 }
 
-void PageButton::setPage(uint32_t p, std::shared_ptr<Frame> page, GraphicContext& context) {
-  pages.at(p) = std::move(page);
+void PageButton::setPage(uint32_t p, std::shared_ptr<Frame> frame, GraphicContext& context) {
+  if (p >= count)
+    throw std::out_of_range("page " + std::to_string(p) + " of " + std::to_string(count));
+  if (p >= pages.size()) pages.resize(size_t(p) + 1);
+  pages[p] = std::move(frame);
   resizePages(context);
+}
+
+std::shared_ptr<Frame> PageButton::page(uint32_t p) const {
+  return p < pages.size() ? pages[p] : nullptr;
 }
 
 std::vector<SimpleAnimation> PageButton::animations() const {
   std::vector<SimpleAnimation> list;
-  for (uint32_t i = 0; i < pageCount(); ++i) list.push_back(animation(std::to_string(i), 1.0));
+  const size_t named = std::max<size_t>(size_t(firstShown) + 1, pages.size());
+  for (size_t i = 0; i < named; ++i) list.push_back(animation(std::to_string(i), 1.0));
   return list;
 }
 
-bool PageButton::hasNext(Animator* a, int32_t index) const {
-  return index + 1 < int32_t(a->timer.lengths.size());
-}
+bool PageButton::hasNext(Animator*, int32_t index) const { return index + 1 < int32_t(count); }
 
 Frame* PageButton::currentFrame(int32_t index) const {
-  if (pages.empty()) return nullptr;
-  return pages[size_t(std::clamp(index, 0, int32_t(pages.size()) - 1))].get();
+  if (count == 0) return nullptr;
+  return page(uint32_t(std::clamp(index, 0, int32_t(count - 1)))).get();
 }
 
 float PageButton::digitSize(int32_t index) const {
@@ -445,7 +458,7 @@ Vector2 PageButton::digitPosition(Animator* a, int32_t index) const {
 void PageButton::draw(Animator* a) {
   const int32_t index = a->timer.position.index;
   if (currentFrame(index) == nullptr) return;
-  if (pages.size() >= 2) {
+  if (count >= 2) {
     if (digit == nullptr) digit = &sceneDigit(*a->scene);
     digit->draw(uint32_t(index + 1), pageCount(), digitPosition(a, index), digitSize(index),
                 wux::video::WHITE);
@@ -493,6 +506,9 @@ int32_t PageButton::update(int32_t state, Animator* a, Animator::Context* c) {
   if (d != 0) {
     c->position.index += d;
     c->position.time = 0.0;
+    // Pages are named as they are first reached, one turn at a time.
+    while (a->timer.lengths.size() <= size_t(c->position.index))
+      a->timer.add(std::to_string(a->timer.lengths.size()), 1.0);
     return 0;
   }
   return 1;

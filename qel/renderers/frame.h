@@ -148,12 +148,19 @@ struct PageButton {
   // Two or more pages are all resized to the largest width and height. A
   // null page is one not built yet (setPage builds it in).
   PageButton(std::vector<std::shared_ptr<Frame>> pages, wux::video::GraphicContext& context);
+  // count pages, none built yet, shown first from page firstShown: nothing
+  // is made per page until it is shown, so a list of any length opens alike.
+  PageButton(uint32_t count, uint32_t firstShown, wux::video::GraphicContext& context);
 
   // Puts page p in place; every page built so far keeps the largest size.
+  // std::out_of_range past the last page.
   void setPage(uint32_t p, std::shared_ptr<Frame> page, wux::video::GraphicContext& context);
 
-  uint32_t pageCount() const { return uint32_t(pages.size()); }
-  // "0", "1", ... one second each.
+  uint32_t pageCount() const { return count; }
+  // Page p, null while it is not built.
+  std::shared_ptr<Frame> page(uint32_t p) const;
+  // "0", "1", ... one second each, up to the first page shown or the last
+  // page given; update() names each later page as the player turns to it.
   std::vector<SimpleAnimation> animations() const;
   const wux::video::Material* material() const { return &previousMaterial; }
   void draw(Animator* a);
@@ -170,7 +177,10 @@ struct PageButton {
   Vector2 renderPosition(Animator* a, int32_t index, int32_t direction) const;
   Vector2 digitPosition(Animator* a, int32_t index) const;
 
+  // The pages built so far by number, up to the last one built.
   std::vector<std::shared_ptr<Frame>> pages;
+  uint32_t count = 0;
+  uint32_t firstShown = 0;
   Digit* digit = nullptr;  // the scene's, fetched at the first draw
   std::shared_ptr<wux::video::Mesh> next;
   std::shared_ptr<wux::video::Mesh> previous;

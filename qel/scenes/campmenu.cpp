@@ -150,9 +150,8 @@ void MenuButtonListener::equiperSelectMenu() {
 void MenuButtonListener::equipmentSelectMenu(int32_t fighter) {
   ScenePlayers::Item& member = fighters->players->items.at(size_t(fighter));
   std::shared_ptr<const SaveData> save = member.saveData;
-  std::vector<Equipment>& free = member.saveData->freeItems;
-  // Reopened after every equip, which moves one item: mostly sorted already.
-  if (!std::is_sorted(free.begin(), free.end())) std::sort(free.begin(), free.end());
+  // The carried items keep the list's order as they change: nothing to sort.
+  const CarriedItems& free = save->freeItems;
   ListCallback onSelect = [this, fighter](Animator*, int32_t k) {
     if (k < 0) {
       openMenu();
@@ -193,9 +192,9 @@ void MenuButtonListener::potionSelectMenu() {
 void MenuButtonListener::equip(int32_t fighter, int32_t item) {
   playAtCamera(equipSound, *scene);
   ScenePlayers::Item& member = fighters->players->items.at(size_t(fighter));
-  Equipment& chosen = member.saveData->freeItems.at(size_t(item));
-  const uint32_t slot = chosen.slotindex();
-  std::swap(chosen, member.player->equipment.at(slot));
+  CarriedItems& free = member.saveData->freeItems;
+  const uint32_t slot = free.at(size_t(item)).slotindex();
+  free.exchange(size_t(item), member.player->equipment.at(slot));
   fighters->reload(uint32_t(fighter), nullptr);
 }
 

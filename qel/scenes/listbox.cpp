@@ -33,7 +33,7 @@ void close(ListBox& box, Animator* listBox, int32_t index) {
 
 // Page p's frame, built on its first showing.
 std::shared_ptr<Frame> pageFrame(ListBox& box, uint32_t p, wux::system::Scene& scene) {
-  if (const std::shared_ptr<Frame>& built = box.button->pages.at(p)) return built;
+  if (std::shared_ptr<Frame> built = box.button->page(p)) return built;
   std::vector<FrameComponentPtr> rows;
   const uint32_t first = p * LIST_PAGE_SIZE;
   for (uint32_t k = first; k < std::min(box.count, first + LIST_PAGE_SIZE); ++k)
@@ -95,7 +95,7 @@ Animator* createListBox(wux::system::Scene& scene, Input* input, uint32_t count,
   box->rowText = std::move(rowText);
   box->initial = initial;
   const uint32_t pages = (count + LIST_PAGE_SIZE - 1) / LIST_PAGE_SIZE;
-  box->button = std::make_shared<PageButton>(std::vector<std::shared_ptr<Frame>>(pages),
+  box->button = std::make_shared<PageButton>(pages, uint32_t(initial) / LIST_PAGE_SIZE,
                                              scene.gameLoop->graphicContext());
 
   Animator::Event cancel = [box](Animator* lb) {

@@ -159,7 +159,7 @@ void FolmekShop::buylist(int32_t initial, Animator* keeper) {
       return;
     }
     s->money -= price;
-    s->freeItems.push_back(stock[size_t(i)]);
+    s->freeItems.add(stock[size_t(i)]);
     playCoin(k);
     buylist(i, k);
   };
@@ -174,7 +174,6 @@ void FolmekShop::selllist(int32_t initial, Animator* keeper) {
   const bool robot = isRobot(keeper);
   SaveData* save = talkingSave(keeper);
   if (save == nullptr) return;
-  std::sort(save->freeItems.begin(), save->freeItems.end());
   std::vector<std::string> entries;
   for (const Equipment& e : save->freeItems)
     entries.push_back(format("%s <%d円>", e.nameWithIcon(), e.saleprice()));
@@ -201,7 +200,7 @@ void FolmekShop::selllist(int32_t initial, Animator* keeper) {
   };
   const Player* member = talkingPlayer(fighters, keeper);
   ChoiceCallback describe =
-      member != nullptr ? showEquipmentDescription(member, save->freeItems) : ChoiceCallback();
+      member != nullptr ? showEquipmentDescription(member, save->freeItems.list()) : ChoiceCallback();
   moveLeft(talklistbox(keeper, caption, std::move(entries), std::move(onSell), std::move(describe),
                        initial));
 }
@@ -227,7 +226,7 @@ void FolmekShop::repairlist(int32_t initial, Animator* keeper) {
     }
     s->money -= price;
     const Equipment restored = s->undefinedItems[size_t(i)].item;
-    s->freeItems.push_back(restored);
+    s->freeItems.add(restored);
     s->removeUndefinedItem(uint32_t(i));
     playCoin(k);
     talkprint(k, restored.nameWithIcon() + (robot ? "ニナリマシタ" : "が出てきたよ"),

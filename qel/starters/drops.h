@@ -115,7 +115,7 @@ void storeMoney(std::span<Item> items, uint32_t amount) {
 template <class Item, class E>
 void storeEquipment(std::span<Item> items, const E& e, bool unique) {
   forEachSaveData(items, [&](auto& d, auto&) {
-    d.freeItems.push_back(e);
+    d.freeItems.add(e);
     int32_t highest = 0;
     for (const auto& x : d.freeItems)
       if (x.rank() > highest) highest = x.rank();

@@ -1,8 +1,10 @@
 #include "qel/state/equipment.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "qel/core/random.h"
 
@@ -251,6 +253,34 @@ int32_t Equipment::compare(const Equipment& other) const {
   if (int32_t d = compareText(other.attackskill(), attackskill())) return d;
   if (int32_t d = compareText(other.freeskill(), freeskill())) return d;
   return compareText(other.mesh(), mesh());
+}
+
+CarriedItems::CarriedItems(std::vector<Equipment> items) : items_(std::move(items)) {
+  if (!std::is_sorted(items_.begin(), items_.end())) std::sort(items_.begin(), items_.end());
+}
+
+size_t CarriedItems::add(Equipment item) {
+  const auto k = std::upper_bound(items_.begin(), items_.end(), item) - items_.begin();
+  items_.insert(items_.begin() + k, std::move(item));
+  return size_t(k);
+}
+
+void CarriedItems::erase(size_t k) {
+  if (k < items_.size()) items_.erase(items_.begin() + std::ptrdiff_t(k));
+}
+
+size_t CarriedItems::exchange(size_t k, Equipment& worn) {
+  std::swap(items_.at(k), worn);
+  // Only item k may be out of place: move it up or down to where it sorts.
+  const auto here = items_.begin() + std::ptrdiff_t(k);
+  const auto before = std::upper_bound(items_.begin(), here, *here);
+  if (before != here) {
+    std::rotate(before, here, here + 1);
+    return size_t(before - items_.begin());
+  }
+  const auto after = std::lower_bound(here + 1, items_.end(), *here);
+  std::rotate(here, here + 1, after);
+  return size_t(after - 1 - items_.begin());
 }
 
 UndefinedEquipment UndefinedEquipment::fromPoints(uint32_t points) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -126,6 +127,48 @@ struct Equipment {
     return base == other.base && freeSkillCode == other.freeSkillCode &&
            attackSkillCode == other.attackSkillCode;
   }
+};
+
+// The items a party carries and nobody wears, always in the equip list's
+// order (Equipment::operator<, best first). Every change puts the item it
+// touches in its place, so the list shows them without sorting or scanning
+// them however many there are.
+class CarriedItems {
+ public:
+  using value_type = Equipment;
+  using const_iterator = std::vector<Equipment>::const_iterator;
+  using iterator = const_iterator;
+
+  CarriedItems() = default;
+  // Items in any order: sorted here (at once when they are sorted already).
+  CarriedItems(std::vector<Equipment> items);  // NOLINT(google-explicit-constructor)
+  CarriedItems(std::initializer_list<Equipment> items)
+      : CarriedItems(std::vector<Equipment>(items)) {}
+
+  // Puts item after every item that does not sort after it; its index.
+  size_t add(Equipment item);
+  // Removes item k; an index past the end changes nothing.
+  void erase(size_t k);
+  // Puts worn in the place of item k and hands item k over in worn: the
+  // piece taken off joins the items in its place, whose index is returned.
+  // std::out_of_range for an index past the end.
+  size_t exchange(size_t k, Equipment& worn);
+  void clear() { items_.clear(); }
+
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  const Equipment& operator[](size_t k) const { return items_[k]; }
+  const Equipment& at(size_t k) const { return items_.at(k); }
+  const Equipment& front() const { return items_.front(); }
+  const Equipment& back() const { return items_.back(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  const std::vector<Equipment>& list() const { return items_; }
+  operator std::span<const Equipment>() const { return items_; }  // NOLINT
+  bool operator==(const CarriedItems&) const = default;
+
+ private:
+  std::vector<Equipment> items_;
 };
 
 extern const std::array<std::string_view, Equipment::TYPE_COUNT> TYPE_DIRS;

@@ -159,13 +159,13 @@ Tree trimmed(const Tree& node) {
 // Moves a weapon out of the ring slot and a ring out of the weapon slot, to
 // the carried items, so the member can fight and nothing is lost. Two
 // members of one name read one entry: its items are kept once.
-void placeEquipment(Player& p, std::vector<Equipment>* freeItems) {
+void placeEquipment(Player& p, CarriedItems* freeItems) {
   for (uint32_t slot = 0; slot < 2; ++slot) {
     if (p.equipment[slot].slotindex() == slot) continue;
     if (freeItems) {
       diagnostic("item " + quoted(p.equipment[slot].mesh()) + " of " + printable(p.name) +
                  " moved to the carried items");
-      freeItems->push_back(p.equipment[slot]);
+      freeItems->add(p.equipment[slot]);
     }
     p.equipment[slot] = Equipment(DEFAULT_EQUIPMENT[slot]);
   }
@@ -187,7 +187,7 @@ void loadMembers(const Tree& tree, SaveData& s) {
       for (size_t i = from; i < items.size(); ++i) {
         diagnostic("item " + quoted(items[i].mesh()) + " of " + printable(entry) +
                    " moved to the carried items");
-        s.freeItems.push_back(items[i]);
+        s.freeItems.add(items[i]);
       }
     };
     if (!findCharacter(name)) {
@@ -326,8 +326,9 @@ void SaveData::load(const Tree& tree) {
   playtime = std::max(readNumber<int32_t>(tree, "playtime", 0), 0);
   money = readNumber<uint32_t>(tree, "money", 0);
   if (tree.get("allitems", "") == "true") {
-    freeItems.clear();
-    for (const auto& b : EQUIPMENTS) freeItems.emplace_back(&b);
+    std::vector<Equipment> all;
+    for (const auto& b : EQUIPMENTS) all.emplace_back(&b);
+    freeItems = std::move(all);
   } else {
     freeItems = loadItems(tree.at("freeItems"));
   }
@@ -425,7 +426,7 @@ int32_t SaveData::elapsedtime() const {
 }
 
 void SaveData::removeItem(uint32_t k) {
-  if (k < freeItems.size()) freeItems.erase(freeItems.begin() + k);
+  freeItems.erase(k);
 }
 
 void SaveData::removeUndefinedItem(uint32_t k) {

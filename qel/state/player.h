@@ -84,7 +84,8 @@ struct SaveData {
 
   static constexpr uint32_t SAVE_ATTEMPTS = 10;
 
-  std::vector<Equipment> freeItems;
+  // In the equip list's order whatever order the file holds them in.
+  CarriedItems freeItems;
   std::array<std::shared_ptr<Player>, 2> players;
   int32_t timeReference = 0;
   Potal potal;

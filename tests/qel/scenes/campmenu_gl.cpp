@@ -144,12 +144,13 @@ TEST_F(CampMenuTest, EquippingPutsTheOldPieceBackAndReopensSorted) {
 
 // A party carrying a hundred thousand items (14,286 pages) gets its equip
 // list on the first page at once, its counter "1/14286" above it (the frame
-// is saved for review as equip_list_100000.png).
+// is saved for review as equip_list_100000.png); pages turn both ways and a
+// row of a later page equips the item shown there.
 TEST_F(CampMenuTest, AHundredThousandItemsOpenOnTheirFirstPage) {
   arrange("base");
-  party->freeItems.clear();
-  for (size_t k = 0; k < 100000; ++k)
-    party->freeItems.emplace_back(&qel::EQUIPMENTS[k % qel::EQUIPMENTS.size()]);
+  std::vector<qel::Equipment> gained;
+  for (size_t k = 0; k < 100000; ++k) gained.emplace_back(&qel::EQUIPMENTS[k % qel::EQUIPMENTS.size()]);
+  party->freeItems = std::move(gained);
   openMenu();
   choose(0);  // アイテムを装備する
   choose(0);  // kiris
@@ -162,6 +163,21 @@ TEST_F(CampMenuTest, AHundredThousandItemsOpenOnTheirFirstPage) {
   glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
   qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/equip_list_100000.png", 640, 480,
                         shot);
+  auto turn = [&](float direction) {
+    in->gui.stick.x = direction;
+    frame();
+    in->gui.stick.x = 0.0f;
+    frames(2);
+  };
+  turn(1.0f);
+  turn(1.0f);
+  turn(-1.0f);  // the second page: items 7 to 13
+  EXPECT_EQ(rows(), 7);
+  const qel::Equipment chosen = party->freeItems[8];
+  choose(1);
+  EXPECT_EQ(fighters->players->items[0].player->equipment[chosen.slotindex()], chosen);
+  EXPECT_EQ(party->freeItems.size(), 100000u);
+  EXPECT_TRUE(std::is_sorted(party->freeItems.begin(), party->freeItems.end()));
   press(Input::special);  // back to the main menu
   EXPECT_EQ(rows(), 3);
 }

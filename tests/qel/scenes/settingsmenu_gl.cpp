@@ -126,13 +126,12 @@ TEST_F(SettingsTest, AWindowSizeWritesBothKeysAndTheReopenedCaptionShowsIt) {
   EXPECT_EQ(rows(menu()), 3u);
   choose(0);                    // ウィンドウサイズ
   EXPECT_EQ(rows(menu()), 7u);  // 8 sizes: 7 on the first page
-  EXPECT_EQ(menu()->timer.lengths.size(), 2u);
   choose(1);  // 800x600
   EXPECT_EQ(config.get("window.size.x", 0), 800);
   EXPECT_EQ(config.get("window.size.y", 0), 600);
   Animator* reopened = menu();
   ASSERT_NE(reopened, nullptr);
-  EXPECT_EQ(reopened->timer.lengths.size(), 2u) << "the window size menu again";
+  EXPECT_EQ(rows(reopened), 7u) << "the window size menu again";
   EXPECT_EQ(captions(reopened).size(), 1u);
   EXPECT_EQ(qel::windowSizeCaption(config), "現在の値は800x600だよ");
   cancel();  // to the video menu
@@ -185,7 +184,7 @@ TEST_F(SettingsTest, AButtonFunctionIsWrittenAndTheListReopensOnThatButton) {
   EXPECT_EQ(qel::padItems(), std::vector<std::string>{"パッド1"});
   choose(0);
   Animator* buttons = menu();
-  EXPECT_EQ(buttons->timer.lengths.size(), 2u) << "12 buttons on two pages";
+  EXPECT_EQ(rows(buttons), 7u) << "12 buttons: seven on the first page";
   choose(4);  // button 4
   EXPECT_EQ(rows(menu()), 7u) << "9 functions";
   choose(2);  // 回避

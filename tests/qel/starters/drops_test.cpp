@@ -153,9 +153,14 @@ struct Item {
   int32_t rank() const { return rankValue; }
 };
 
+// Carried items kept in the order gained.
+struct Items : std::vector<Item> {
+  void add(Item i) { push_back(i); }
+};
+
 struct Slot {
   uint32_t money = 0;
-  std::vector<Item> freeItems;
+  Items freeItems;
   std::vector<Item> undefinedItems;
   qel::Flags flags;
   int32_t elapsed = 0;

@@ -2,6 +2,7 @@
 // slots get the item and which are written to disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -81,10 +82,11 @@ TEST_F(DropSaves, UniqueEquipmentIsAlwaysWritten) {
   auto p = player();
   std::vector<Entry> entries{{slot.get(), p.get()}};
   const Equipment strong = Equipment::random(5, 3);
-  slot->freeItems.push_back(strong);
+  slot->freeItems.add(strong);
   const Equipment unique(qel::uniqueEquipments()[0]->key);
   qel::storeItem(std::span<Entry>(entries), unique);
-  EXPECT_EQ(slot->freeItems.back(), unique);
+  EXPECT_NE(std::find(slot->freeItems.begin(), slot->freeItems.end(), unique),
+            slot->freeItems.end());
   EXPECT_TRUE(written(3));
 }
 

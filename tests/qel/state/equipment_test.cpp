@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,65 @@ TEST(EquipmentTest, SortIsAStrictWeakOrder) {
   std::vector<Equipment> two = {item("woodsword"), item("woodring")};
   std::sort(two.begin(), two.end());
   EXPECT_EQ(two[0].mesh(), "woodring");
+}
+
+// Carried items stay in the list's order through whatever changes them,
+// lose nothing, and say where the item they placed went.
+TEST(EquipmentTest, CarriedItemsKeepTheListOrderThroughEveryChange) {
+  qel::seed(11);
+  auto draw = [] {
+    return qel::natural(3) == 0 ? Equipment(&qel::EQUIPMENTS[qel::natural(81)])
+                                : Equipment::random(int(qel::natural(10)), int(qel::natural(5)));
+  };
+  auto sameItems = [](std::vector<Equipment> a, const qel::CarriedItems& b) {
+    std::vector<Equipment> c = b.list();
+    auto key = [](const Equipment& e) {
+      return std::string(e.mesh()) + "/" + e.freeSkillCode + "/" + e.attackSkillCode;
+    };
+    std::vector<std::string> ka, kc;
+    for (const auto& e : a) ka.push_back(key(e));
+    for (const auto& e : c) kc.push_back(key(e));
+    std::sort(ka.begin(), ka.end());
+    std::sort(kc.begin(), kc.end());
+    return ka == kc;
+  };
+  std::vector<Equipment> model;
+  for (int i = 0; i < 40; ++i) model.push_back(draw());
+  qel::CarriedItems items = model;  // gained in no order
+  ASSERT_TRUE(std::is_sorted(items.begin(), items.end()));
+  for (int step = 0; step < 600; ++step) {
+    SCOPED_TRACE(step);
+    const uint32_t what = qel::natural(3);
+    if (what == 0 || items.empty()) {
+      Equipment e = draw();
+      const size_t at = items.add(e);
+      ASSERT_EQ(items.at(at), e);
+      model.push_back(e);
+    } else if (what == 1) {
+      const size_t k = qel::natural(uint32_t(items.size()) + 1);  // one past the end too
+      if (k < items.size()) {
+        const auto gone = std::find(model.begin(), model.end(), items[k]);
+        ASSERT_NE(gone, model.end());
+        model.erase(gone);
+      }
+      items.erase(k);
+    } else {
+      const size_t k = qel::natural(uint32_t(items.size()));
+      const Equipment chosen = items[k];
+      Equipment worn = draw();
+      const Equipment takenOff = worn;
+      const size_t at = items.exchange(k, worn);
+      ASSERT_EQ(worn, chosen) << "the chosen item is handed over";
+      ASSERT_EQ(items.at(at), takenOff) << "the piece taken off is where it says";
+      *std::find(model.begin(), model.end(), chosen) = takenOff;
+    }
+    ASSERT_TRUE(std::is_sorted(items.begin(), items.end()));
+    ASSERT_TRUE(sameItems(model, items));
+  }
+  qel::CarriedItems none;
+  Equipment worn = item("woodsword");
+  EXPECT_THROW(none.exchange(0, worn), std::out_of_range);
+  EXPECT_EQ(worn.mesh(), "woodsword") << "nothing handed over";
 }
 
 TEST(EquipmentTest, EveryIconIsInTheDataFolder) {

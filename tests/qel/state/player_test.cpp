@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,10 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "qel/core/notices.h"
 #include "qel/state/characters.h"
@@ -61,6 +65,24 @@ Equipment item(const char* key, const char* freeSkill = "", const char* attackSk
   e.freeSkillCode = freeSkill;
   e.attackSkillCode = attackSkill;
   return e;
+}
+
+// The keys of a slot's carried items in the list's order, and as a set.
+std::vector<std::string> carriedKeys(const SaveData& s) {
+  std::vector<std::string> keys;
+  for (const auto& e : s.freeItems) keys.emplace_back(e.mesh());
+  return keys;
+}
+std::multiset<std::string> carriedSet(const SaveData& s) {
+  const auto keys = carriedKeys(s);
+  return {keys.begin(), keys.end()};
+}
+// The first carried item of that key.
+const Equipment& carriedOf(const SaveData& s, std::string_view key) {
+  const auto it = std::find_if(s.freeItems.begin(), s.freeItems.end(),
+                               [key](const Equipment& e) { return e.mesh() == key; });
+  if (it == s.freeItems.end()) throw std::out_of_range(std::string(key) + " is not carried");
+  return *it;
 }
 
 std::shared_ptr<SaveData> fullSlot(uint32_t index) {
@@ -207,10 +229,9 @@ TEST_F(SaveFixture, HandWrittenFileLoads) {
   EXPECT_EQ(s->players[0]->equipment[0].mesh(), "woodsword");
   EXPECT_EQ(s->players[0]->equipment[1].mesh(), "woodring");
   // Nothing lost: the misplaced items joined the carried ones.
-  std::vector<std::string> carried;
-  for (const auto& e : s->freeItems) carried.emplace_back(e.mesh());
-  EXPECT_EQ(carried, (std::vector<std::string>{"steelsword", "ironring", "woodring", "goldbow"}));
-  EXPECT_EQ(s->freeItems[1].freeSkillCode, "attack");
+  EXPECT_EQ(carriedSet(*s),
+            (std::multiset<std::string>{"steelsword", "ironring", "woodring", "goldbow"}));
+  EXPECT_EQ(carriedOf(*s, "ironring").freeSkillCode, "attack");
   EXPECT_EQ(s->players[1]->name, "dalvek");
 }
 
@@ -294,11 +315,9 @@ TEST_F(SaveFixture, ItemsNoMemberCanWearAreCarried) {
   EXPECT_EQ(s->players[1]->name, "forvi");
   EXPECT_EQ(s->players[1]->equipment[0].mesh(), "ironsword");
   EXPECT_EQ(s->players[1]->equipment[1].mesh(), "ironring");
-  std::vector<std::string> carried;
-  for (const auto& e : s->freeItems) carried.emplace_back(e.mesh());
-  EXPECT_EQ(carried, (std::vector<std::string>{"woodbow", "goldbow", "goldring", "steelsword",
-                                               "mithrilring"}));
-  EXPECT_EQ(s->freeItems[1].freeSkillCode, "attack");
+  EXPECT_EQ(carriedSet(*s), (std::multiset<std::string>{"woodbow", "goldbow", "goldring",
+                                                          "steelsword", "mithrilring"}));
+  EXPECT_EQ(carriedOf(*s, "goldbow").freeSkillCode, "attack");
   EXPECT_NE(out.find("qel.player: item \"steelsword\" of forvi moved to the carried items"),
             std::string::npos)
       << out;
@@ -431,12 +450,12 @@ TEST_F(SaveFixture, Labels) {
 TEST_F(SaveFixture, RemoveItemsKeepsOrder) {
   auto s = SaveData::create(0, Tree());
   s->freeItems = {item("woodsword"), item("ironsword"), item("goldsword")};
+  EXPECT_EQ(carriedKeys(*s), (std::vector<std::string>{"goldsword", "ironsword", "woodsword"}))
+      << "best first";
   s->removeItem(3);
   EXPECT_EQ(s->freeItems.size(), 3u);
   s->removeItem(0);
-  ASSERT_EQ(s->freeItems.size(), 2u);
-  EXPECT_EQ(s->freeItems[0].mesh(), "ironsword");
-  EXPECT_EQ(s->freeItems[1].mesh(), "goldsword");
+  EXPECT_EQ(carriedKeys(*s), (std::vector<std::string>{"ironsword", "woodsword"}));
   s->undefinedItems = {UndefinedEquipment{item("woodring")}};
   s->removeUndefinedItem(1);
   s->removeUndefinedItem(0);
@@ -485,7 +504,7 @@ TEST_F(SaveFixture, UnwritableSlotFailsWithAMessageAndKeepsTheOldSlot) {
     ASSERT_TRUE(old->save());
     const std::string before = read(0);
     auto s = fullSlot(0);
-    s->freeItems.assign(200, item("goldbow"));  // larger than the old file
+    s->freeItems = std::vector<Equipment>(200, item("goldbow"));  // larger than the old file
     bool saved = true;
     std::string out;
     {

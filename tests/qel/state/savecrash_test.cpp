@@ -31,7 +31,7 @@ std::shared_ptr<SaveData> content(bool newer) {
   s->money = newer ? 222 : 111;
   s->subquest = newer ? "rare_metal" : "iron_ore";
   size_t count = newer ? 300 : 40;  // files of different lengths
-  for (size_t i = 0; i < count; ++i) s->freeItems.emplace_back(newer ? "goldbow" : "ironsword");
+  s->freeItems = std::vector<Equipment>(count, Equipment(newer ? "goldbow" : "ironsword"));
   s->flags.set({newer ? "gersk" : "kovrel"});
   return s;
 }
