@@ -170,6 +170,10 @@ void GameLoop::advanceClock(double& t0, bool fixedStep) {
 }
 
 void GameLoop::paceAndSwap(uint32_t& ticks) {
+  if (!drawing) {
+    glfw::pollEvents();  // what the swap would have done besides
+    return;
+  }
   uint32_t budget = 0;
   if (refreshRate == 30) budget = 32;
   if (refreshRate == 60) budget = 15;

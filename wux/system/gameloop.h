@@ -103,6 +103,10 @@ class GameLoop {
   uint32_t vsync = 1;
   int32_t refreshRate = 60;
   bool quitRequested = false;
+  // False: frames run their tasks and cameras as ever but draw and show
+  // nothing (the window keeps the last frame shown). For runs that read no
+  // picture back; the frame before a picture is read must be drawn.
+  bool drawing = true;
 
  protected:
   // A loop that opens no window and starts no audio, for running scenes'

@@ -141,7 +141,7 @@ void Scene::draw(const wux::video::Material* material, DrawCallable drawing, int
 
 int32_t Scene::drawFrame() {
   wux::video::Screen& screen = gameLoop->screen();
-  screen.clear();
+  if (gameLoop->drawing) screen.clear();
   if (fade > 0.0f) {
     fade = float(double(fade) - gameLoop->deltaTime());
     // A close that lands exactly on 0 ends too: it would otherwise draw
@@ -188,6 +188,13 @@ int32_t Scene::drawFrame() {
   for (size_t i = 0; i < count; ++i) {
     screen.viewport(viewports[i]);
     currentCamera = cameras[i].get();
+    if (!gameLoop->drawing) {
+      // The cameras move on all the same: what reads them (enemies that
+      // act only on screen) behaves as when drawn.
+      currentCamera->aspect = screen.aspect();
+      currentCamera->update();
+      continue;
+    }
     drawPasses(*currentCamera);
   }
   return 1;

@@ -262,6 +262,9 @@ class GameRun {
         }
     return true;
   }
+  // Draws the current frame even when drawFrames is false (before a
+  // screenshot in the next).
+  void drawThisFrame() { wux::system::GameLoop::instance().drawing = true; }
   // Saves the frame shown last as <name>.png in the test's build folder.
   std::string screenshot(const std::string& name) {
     auto& screen = wux::system::GameLoop::instance().screen();
@@ -297,6 +300,9 @@ class GameRun {
   int frame = 0;  // frames in the current scene
   int total = 0;  // frames of the run
   int frameLimit = 6000;
+  // False: the frames are not drawn (a run that reads no picture back runs
+  // faster); drawThisFrame() draws the one before a screenshot.
+  bool drawFrames = true;
   std::chrono::seconds wallLimit{200};
   bool timedOut = false;
   std::vector<std::string> visited;  // "title", then each location entered
@@ -322,6 +328,7 @@ class GameRun {
     ++frame;
     ++total;
     pads.release();
+    wux::system::GameLoop::instance().drawing = drawFrames;
     if (total > frameLimit || Clock::now() - started_ > wallLimit) {
       timedOut = true;
       quit();

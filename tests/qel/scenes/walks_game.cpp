@@ -12,7 +12,8 @@
 // for two seconds: it stays inside, on the ground (tests/tools drives rows of
 // characters into every wall all along). A stair with no way back (one way)
 // is taken last, after the walls. A frame of the walk is saved for review
-// (walk_<place>.png in the build folder).
+// (walk_<place>.png in the build folder); no other frame is drawn, as
+// nothing else is read from the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,6 +140,13 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
     }
   }
   run.frameLimit = budget;
+  // Only the frame saved for review is drawn (and read in the next): the
+  // first on foot in the place once the scene has shown SHOT frames (it
+  // opens from a point).
+  constexpr int SHOT = 45;
+  int drawnAt = -10;
+  bool shotTaken = false;
+  run.drawFrames = false;
   run.wallLimit = std::chrono::seconds(280);
 
   Seen seen;
@@ -276,7 +284,16 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
       return;
     }
     // On foot toward the leg's goal; a frame of the walk is saved for review.
-    if (++seen.framesOnFoot == 45) r.screenshot("walk_" + place);
+    ++seen.framesOnFoot;
+    if (r.frame >= SHOT && !shotTaken) {
+      if (r.total == drawnAt + 1) {
+        r.screenshot("walk_" + place);
+        shotTaken = true;
+      } else {
+        r.drawThisFrame();
+        drawnAt = r.total;
+      }
+    }
     const float left = walkToward(r, loc, leg.to, leg.kind == Leg::stair ? int(leg.index) : -1);
     if (leg.kind == Leg::boss && left < BOSS_REACH) {
       nextLeg(r);
