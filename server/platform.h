@@ -43,7 +43,6 @@ struct WaitEntry {
   bool wantRead;
   bool wantWrite;
   bool readable = false;  // also set when the peer closed or the socket failed
-  bool writable = false;  // asked for with wantWrite
 };
 // Waits until some entry is ready, at most timeoutMs (negative: no limit).
 // Returns false when a signal interrupted the wait.

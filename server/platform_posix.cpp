@@ -123,10 +123,8 @@ bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs) {
     if (errno == EINTR) return false;
     fail("couldn't wait for the sockets");
   }
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i)
     entries[i].readable = (polls[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-    entries[i].writable = (polls[i].revents & POLLOUT) != 0;
-  }
   return true;
 }
 

@@ -141,11 +141,9 @@ bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs) {
     if (::WSAGetLastError() == WSAEINTR) return false;
     fail("couldn't wait for the sockets");
   }
-  for (WaitEntry& entry : entries) {
+  for (WaitEntry& entry : entries)
     entry.readable =
         FD_ISSET(native(entry.socket), &read) || FD_ISSET(native(entry.socket), &error);
-    entry.writable = FD_ISSET(native(entry.socket), &write);
-  }
   return true;
 }
 

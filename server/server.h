@@ -37,7 +37,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -96,23 +95,17 @@ constexpr size_t REPLAY_LIMIT = 1u << 20;
 // port is the low 16 bits of the result.
 uint32_t parsePort(std::string_view text);
 
-// Bytes accepted for one client that its socket has not taken yet, at most
-// SEND_QUEUE_LIMIT: a line of blocks of QUEUE_BLOCK bytes, taken as bytes
-// arrive and given back as the socket takes them. Nothing queued is ever
-// moved, and a queue touches new memory only as fast as bytes fill it: the
-// queues of many clients that stop reading grow together without stalling
-// the server on copies and fresh pages.
+// Bytes accepted for one client that its socket has not taken yet: a ring
+// that grows in powers of two up to SEND_QUEUE_LIMIT and never moves what it
+// holds except when it grows.
 class SendQueue {
  public:
-  static constexpr size_t QUEUE_BLOCK = 64u << 10;
-
   // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
   bool push(std::span<const uint8_t> bytes);
   // The oldest queued bytes that lie together: all of them, or those up to
-  // the end of their block (the rest follow once these are popped).
+  // the ring's end (the rest follow once these are popped).
   std::span<const uint8_t> pending() const {
-    if (size_ == 0) return {};
-    return {blocks_.front().get() + start_, std::min(size_, QUEUE_BLOCK - start_)};
+    return {ring_.get() + start_, std::min(size_, capacity_ - start_)};
   }
   void pop(size_t count);
   bool empty() const { return size_ == 0; }
@@ -120,13 +113,9 @@ class SendQueue {
   size_t room() const { return SEND_QUEUE_LIMIT - size_; }
 
  private:
-  using Block = std::unique_ptr<uint8_t[]>;
-  // In order; the oldest byte is at start_ in the first. Blocks are left
-  // uninitialised, so the system gives them memory only as they fill.
-  std::deque<Block> blocks_;
-  // The block given back last, kept so that a queue that fills and empties
-  // within a block or two takes no memory from the system again.
-  Block spare_;
+  // Left uninitialised, so the system gives the ring memory only as it fills.
+  std::unique_ptr<uint8_t[]> ring_;
+  size_t capacity_ = 0;
   size_t start_ = 0;
   size_t size_ = 0;
 };
@@ -193,9 +182,6 @@ struct Clients {
     bool offered = false;
     // Its queue is past HOLD_LEVEL and has not yet drained to half of it.
     bool backedUp = false;
-    // Its socket had room for none of its queue at the last wait: it is not
-    // offered bytes until a wait finds room again.
-    bool socketFull = false;
     // It took its mails lately (TAKING_TIME); set with `held`.
     bool taking = true;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
