@@ -160,10 +160,12 @@ TEST_F(Music, TwentySecondTrackStreamsWithoutRunningDry) {
   OVN_playMusic((folder() + "/twenty.ogg").c_str());
   ASSERT_TRUE(status().playing);
   // A frame every 16 ms, with a few long frames as a loaded machine has.
-  // The ring holds about half a second: a gap between updates longer than
-  // that (this process not run at all on a crowded machine) may run it dry
-  // whatever the streaming does, so only those gaps excuse an underrun.
-  constexpr uint32_t RING_MS = 500;
+  // The ring holds about half a second, of which the buffer playing and the
+  // device's own periods leave about a third of a second sure to be queued
+  // after an update: a longer gap between updates (this process not run at
+  // all on a crowded machine) may run it dry whatever the streaming does, so
+  // only those gaps excuse an underrun.
+  constexpr uint32_t RING_MS = 330;
   uint32_t start = OVN_getTicks();
   uint32_t last = start;
   int frames = 0;

@@ -117,12 +117,16 @@ std::vector<std::string> itemsOf(int n) {
   return items;
 }
 
+// A list opens on the page of its initial item, seven items a page (a page
+// is named when it is first shown).
 TEST_F(WindowTest, ItemsArePagedBySeven) {
   for (int n : {1, 7, 8, 15}) {
-    Animator* box = qel::createListBox(
-        *scene, &input, itemsOf(n), [](Animator*, int32_t) {}, nullptr, 0);
-    EXPECT_EQ(box->timer.lengths.size(), size_t((n + 6) / 7)) << n << " items";
-    EXPECT_EQ(box->timer.indexOf("0"), 0);
+    for (int initial : {0, n - 1}) {
+      Animator* box = qel::createListBox(
+          *scene, &input, itemsOf(n), [](Animator*, int32_t) {}, nullptr, initial);
+      EXPECT_EQ(box->timer.indexOf(std::to_string(initial / 7)), box->timer.position.index)
+          << n << " items, item " << initial << " focused first";
+    }
   }
 }
 
