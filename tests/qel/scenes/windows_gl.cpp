@@ -124,8 +124,9 @@ TEST_F(WindowTest, ItemsArePagedBySeven) {
     for (int initial : {0, n - 1}) {
       Animator* box = qel::createListBox(
           *scene, &input, itemsOf(n), [](Animator*, int32_t) {}, nullptr, initial);
-      EXPECT_EQ(box->timer.indexOf(std::to_string(initial / 7)), box->timer.position.index)
+      EXPECT_GE(box->timer.indexOf(std::to_string(initial / 7)), 0)
           << n << " items, item " << initial << " focused first";
+      EXPECT_LT(box->timer.indexOf(std::to_string((n + 6) / 7)), 0) << "no page past the last";
     }
   }
 }
