@@ -13,6 +13,8 @@ set(QEL_WINDOWS_PREFIX "${CMAKE_SOURCE_DIR}/build/windows-deps/prefix" CACHE PAT
     "The libraries built for Windows by scripts/windows-deps.sh")
 set(QEL_HOST_DATAGEN "" CACHE FILEPATH
     "qel-datagen of a build for this machine, which writes the data folder")
+set(QEL_HOST_BUILD "" CACHE PATH
+    "A Linux build with tests, whose relay server and scripted client meet the Windows client")
 
 set(_p "${QEL_WINDOWS_PREFIX}")
 if(NOT EXISTS "${_p}/lib/libpng16.dll.a" OR NOT EXISTS "${_p}/lib/libBulletDynamics.a")

@@ -112,6 +112,21 @@ add_dependencies(test_launcher_dialog_windows qel_test_dlls)
 # It starts the whole client too: one client run at a time.
 set_tests_properties(windows.programs_windows PROPERTIES RESOURCE_LOCK qel_program_folder)
 
+# The scripted client of the online runs, built for Windows beside the data
+# folder: it joins the relay server and the scripted host of the Linux build
+# (QEL_HOST_BUILD) as a guest, and they fight on the first floor together.
+add_executable(qel_online_bot tests/qel/scenes/online/bot.cpp
+  tests/qel/scenes/online/bot_windows.cpp)
+target_link_libraries(qel_online_bot PRIVATE qel_scenes qel_startup PNG::PNG)
+target_compile_definitions(qel_online_bot PRIVATE
+  QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+set_target_properties(qel_online_bot PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${QEL_PROGRAM_DIR}")
+add_dependencies(qel_online_bot qel_data qel_dlls)
+add_test(NAME windows.online_with_linux
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/scenes/online/twoclients_windows.sh"
+          "${QEL_PROGRAM_DIR}" "${CMAKE_BINARY_DIR}" "${QEL_HOST_BUILD}")
+set_tests_properties(windows.online_with_linux PROPERTIES TIMEOUT 600)
+
 # The folder players get (scripts/windows-package.sh), installed stripped: a
 # licence beside every DLL and every library linked into a program, no DLL
 # missing, no symbols left.

@@ -10,21 +10,14 @@
 // line at a time, to the file named by QEL_BOT_REPORT, with the longest frame of its floor and the
 // most time one frame spent in (and waited in) socket calls, and saves its floor for review as
 // online_<run>_<role>_*.png in its build folder (the run named by QEL_BOT_RUN). Every phase is
-// bounded by frames and by wall time. Test code only: the game never ships it.
-#include <GL/gl.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <time.h>
-#include <unistd.h>
-
+// bounded by frames and by wall time. Test code only: the game never ships it. It is built
+// for Linux and for Windows; what it asks of the system lies in bot_platform.h.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,23 +29,29 @@
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/settings.h"
+#include "qel/startup/startup.h"
 #include "qel/state/scenefighters.h"
 #include "tests/qel/scenes/bot_stick.h"
-#include "tests/support/mesa_pin.h"
+#include "tests/qel/scenes/online/bot_platform.h"
 #include "tests/support/png_writer.h"
+#include "wux/file/path.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/system/socket.h"
 #include "wux/video/camera.h"
 #include "wux/video/glfw.h"
 
+// After the engine's headers: Windows' gl.h brings in windows.h, whose
+// near and far macros would break wux/video/camera.h.
+#include <GL/gl.h>
+
 namespace {
 
-namespace fs = std::filesystem;
 using qel::Animator;
 using qel::Input;
+using qeltest::bot::Clock;
+using qeltest::bot::ThreadClock;
 using wux::math::Vector3;
-using Clock = std::chrono::steady_clock;
 
 using qeltest::BotStick;
 
@@ -60,7 +59,7 @@ using qeltest::BotStick;
 class Report {
  public:
   void open(const char* path) {
-    if (path != nullptr) file_ = std::fopen(path, "a");
+    if (path != nullptr) file_ = std::fopen(path, "ab");
   }
   ~Report() {
     if (file_ != nullptr) std::fclose(file_);
@@ -104,38 +103,6 @@ struct SocketTimes {
   Sleep longestOnFaults;
 };
 
-// The calling thread's time on a processor, and its time queued for one,
-// as the kernel counts them (the queued time stays 0 where the kernel does
-// not say).
-class ThreadClock {
- public:
-  ThreadClock() : schedstat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
-  ~ThreadClock() {
-    if (schedstat_ >= 0) ::close(schedstat_);
-  }
-  ThreadClock(const ThreadClock&) = delete;
-  ThreadClock& operator=(const ThreadClock&) = delete;
-
-  static Clock::duration running() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-  }
-  // "<running> <queued> <time slices>", in nanoseconds.
-  Clock::duration queued() const {
-    char text[128];
-    const ssize_t n = schedstat_ >= 0 ? ::pread(schedstat_, text, sizeof text - 1, 0) : -1;
-    if (n <= 0) return {};
-    text[n] = '\0';
-    char* second = nullptr;
-    std::strtoull(text, &second, 10);
-    return std::chrono::nanoseconds(std::strtoull(second, nullptr, 10));
-  }
-
- private:
-  int schedstat_;
-};
-
 // The session may drop its socket (when the server closes the connection);
 // the times live on in the bot.
 class TimedSocket : public wux::system::Socket {
@@ -150,14 +117,9 @@ class TimedSocket : public wux::system::Socket {
   }
 
  private:
-  static rusage usage() {
-    rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    return usage;
-  }
   template <class Call>
   int64_t timed(const char* name, size_t bytes, Call call) {
-    const rusage before = usage();
+    const qeltest::bot::ThreadCounts before = qeltest::bot::threadCounts();
     const Clock::time_point outerStart = Clock::now();
     const Clock::duration running = ThreadClock::running();
     const Clock::duration queued = clock_.queued();
@@ -165,8 +127,8 @@ class TimedSocket : public wux::system::Socket {
     const int64_t count = call();
     const Clock::duration took = Clock::now() - start;
     times_.spent += took;
-    const rusage after = usage();
-    if (after.ru_nvcsw != before.ru_nvcsw) {
+    const qeltest::bot::ThreadCounts after = qeltest::bot::threadCounts();
+    if (after.switches != before.switches) {
       // Asleep: the time around the call that it neither ran nor was queued.
       const Clock::duration asleep = std::clamp(
           Clock::now() - outerStart - (ThreadClock::running() - running) -
@@ -177,9 +139,9 @@ class TimedSocket : public wux::system::Socket {
                                      name,
                                      bytes,
                                      count,
-                                     after.ru_nvcsw - before.ru_nvcsw,
-                                     after.ru_minflt - before.ru_minflt,
-                                     after.ru_majflt - before.ru_majflt};
+                                     after.switches - before.switches,
+                                     after.minorFaults - before.minorFaults,
+                                     after.majorFaults - before.majorFaults};
       const bool onFaults = sleep.switches <= sleep.minorFaults + sleep.majorFaults;
       if (!onFaults) times_.waited += asleep;
       SocketTimes::Sleep& longest = onFaults ? times_.longestOnFaults : times_.longest;
@@ -342,12 +304,12 @@ struct Bot {
                : nullptr;
   }
   // Returns the distance left.
-  float steerTo(float tx, float ty, float near = 0.3f) {
+  float steerTo(float tx, float ty, float within = 0.3f) {
     Animator* a = lead();
     if (a == nullptr) return 1e9f;
     const float dx = tx - a->position.x, dy = ty - a->position.y;
     const float d = std::sqrt(dx * dx + dy * dy);
-    if (d < near) return d;
+    if (d < within) return d;
     stick.x = dx / d;
     stick.y = dy / d;
     return d;
@@ -654,33 +616,39 @@ void install() {
 
 // qel-bot <handle> <port> <address> [guest handle the host waits for]
 int main(int argc, char** argv) {
-  if (argc < 4) {
+  // In UTF-8 everywhere (on Windows from the system's wide command line).
+  const std::vector<std::string> args = qel::startup::arguments(argc, argv);
+  if (args.size() < 4) {
     std::fprintf(stderr, "usage: %s handle port address\n", argv[0]);
     return 2;
   }
   bot.report.open(std::getenv("QEL_BOT_REPORT"));
-  bot.host = std::string(argv[3]) == std::string(qel::Remote::HOST_ADDRESS);
+  bot.host = args[3] == qel::Remote::HOST_ADDRESS;
   bot.role = bot.host ? "host" : "guest";
   if (const char* guest = std::getenv("QEL_BOT_GUEST")) bot.guestHandle = guest;
   if (const char* run = std::getenv("QEL_BOT_RUN")) bot.run = run;
-  bot.report.line("pid", std::to_string(::getpid()));
+  bot.report.line("pid", std::to_string(qeltest::bot::processId()));
   bot.report.line("role", bot.role);
-  (void)qeltest::MESA_DRIVER_PINNED;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr) {
-    bot.report.line("error", "HOME is not set");
+  qeltest::bot::prepareDrawing();
+  // Player 1 on joystick 0 in every scene, in the settings file of the
+  // user's folder (HOME on Linux, the game's own folder on Windows).
+  using wux::file::Path;
+  if (!Path::homeProblem().empty()) {
+    bot.report.line("error", Path::homeProblem());
     return 2;
   }
-  // Player 1 on joystick 0 in every scene.
-  const fs::path settings = fs::path(home) / ".qel";
-  fs::create_directories(settings);
-  std::ofstream(settings / "config.txt")
-      << "player.input0.index 0\nplayer.input0.isJoystick true\n";
+  try {
+    if (!Path("$HOME/.qel").exists()) Path("$HOME/.qel").mkdir();
+    Path("$HOME/.qel/config.txt").write("player.input0.index 0\nplayer.input0.isJoystick true\n");
+  } catch (const wux::file::FileError& e) {
+    bot.report.line("error", e.what());
+    return 2;
+  }
   install();
   int status = 1;
   try {
-    status = qel::mymain({std::string(QEL_PROGRAM_DIR) + "/qel", argv[1], argv[2], argv[3]},
-                         &recordingScenes);
+    status =
+        qel::mymain({qeltest::bot::gameProgram(), args[1], args[2], args[3]}, &recordingScenes);
   } catch (const std::exception& e) {
     bot.report.line("error", e.what());
   }
