@@ -115,13 +115,13 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
   Animator::UpdaterFactory body = loadMesh(b->armature, std::move(paths));
   if (b->bodyExtra) body = pack(std::move(body), b->bodyExtra);
   Animator::UpdaterFactory renderer =
-      pack(std::move(body), shadow(0.4f), updaters(std::move(b->trails)));
+      pack(std::move(body), shadow(PLAYER_SHADOW), updaters(std::move(b->trails)));
 
   // 10. The nine updaters.
   Animator::UpdaterFactory voice;
   if (hooks.voice) voice = hooks.voice(character);
   const Animator::UpdaterFactory list[] = {
-      characterController(0.4f, 1.4f),
+      characterController(PLAYER_WIDTH, PLAYER_HEIGHT),
       toComponent<KnockbackTransition, 2>("knockback", -1.0f / 30.0f),
       toComponent<KOTransition, 3>("ko", -1.0f / 30.0f, std::move(onKnockedOut)),
       voice,

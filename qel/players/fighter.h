@@ -40,6 +40,11 @@ struct SotobaManager;
 struct KillerDaggerState;
 
 inline constexpr std::string_view PLAYER_ARMATURE = "$LIB/player/armature.wuxa";
+// The body every fighter walks with (its character controller holds its
+// centre half the height above the ground) and the radius of its shadow.
+inline constexpr float PLAYER_WIDTH = 0.4f;
+inline constexpr float PLAYER_HEIGHT = 1.4f;
+inline constexpr float PLAYER_SHADOW = 0.4f;
 // Seconds a fighter cannot be reached after an attack met it.
 inline constexpr float SAFE_SECONDS = 1.0f;
 inline constexpr float ONEHANDSWORD_SAFE_SECONDS = 0.875f;

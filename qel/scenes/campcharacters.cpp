@@ -56,9 +56,6 @@ const std::vector<std::string> THESSEL_OPENING_TEXTS = {
 
 namespace {
 
-constexpr float CHARACTER_RADIUS = 0.4f;
-constexpr float CHARACTER_HEIGHT = 1.4f;
-constexpr float CHARACTER_SHADOW = 0.4f;
 constexpr float CHARACTER_CULL = 1.0f;
 constexpr int32_t TALK_START_FRAME = -8;
 constexpr int32_t CANDIDATE_LIFE = 9999;
@@ -101,9 +98,9 @@ Animator* createCampCharacter(SceneFighters* fighters, const CampCharacterLook& 
   if (!talk) throw std::invalid_argument("camp character: no talk");
   wux::system::Scene& scene = *fighters->players->scene;
   auto armature = wux::video::ArmatureFile::opCall(wux::file::Path(look.armature));
-  RendererFactory figure =
-      cull(CHARACTER_CULL,
-           pack(loadMesh(armature, campCharacterMeshes(scene, look)), shadow(CHARACTER_SHADOW)));
+  RendererFactory figure = cull(
+      CHARACTER_CULL,
+      pack(loadMesh(armature, campCharacterMeshes(scene, look)), shadow(CAMP_CHARACTER_SHADOW)));
 
   auto input = std::make_shared<Input>();
   Animator::EventFactory heldTalk = [input, talk](Animator* a) -> Animator::Event {
@@ -140,7 +137,7 @@ Animator* createCampCharacter(SceneFighters* fighters, const CampCharacterLook& 
              knockbackMotion())));
 
   std::vector<Animator::UpdaterFactory> parts = {
-      characterController(CHARACTER_RADIUS, CHARACTER_HEIGHT)};
+      characterController(CAMP_CHARACTER_WIDTH, CAMP_CHARACTER_HEIGHT)};
   if (behaviour.knockback)
     parts.push_back(toComponent<KnockbackTransition, 2>(std::string("knockback"), -1.0f / 30.0f));
   if (behaviour.wanders) parts.push_back(lifeFix(CANDIDATE_LIFE));

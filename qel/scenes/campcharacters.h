@@ -52,6 +52,11 @@ inline constexpr const char* ANSWER_YES = "はい";
 inline constexpr const char* ANSWER_NO = "いいえ";
 inline constexpr const char* CANDIDATE_QUESTION = "<%s>と別れて<%s>を仲間にしますか？";
 inline constexpr const char* CANDIDATE_ARMATURE = "$LIB/base/kovrel/armature.wuxa";
+// The body every camp character walks with (held half its height above the
+// ground) and the radius of its shadow.
+inline constexpr float CAMP_CHARACTER_WIDTH = 0.4f;
+inline constexpr float CAMP_CHARACTER_HEIGHT = 1.4f;
+inline constexpr float CAMP_CHARACTER_SHADOW = 0.4f;
 
 // The display name of a roster character; an unknown name shows itself.
 std::string displayName(std::string_view roster);

@@ -4,9 +4,15 @@
 // is read back: no two characters (nor two enemy kinds) are alike, none is
 // the grey a lit part draws without its texture, none is the ground's. A
 // contact sheet of them with their names is saved for review
-// (look_sheet.png). The stairs of the camp and of floor 1 are seen from the
-// follow camera 20 units away and must cover a clear patch of the view
-// (look_stairs_<location>.png). New rows of the tables join by themselves.
+// (look_sheet.png). Every character, camp character and enemy kind, drawn
+// where its character controller holds it (half its height above the
+// ground), has its lowest point on the ground, where its shadow lies,
+// neither above it nor sunk into it, and each weapon class is held at arm's
+// height (read back through the depth buffer; the figures over their
+// shadows are saved for review as look_standing.png). The stairs of the
+// camp and of floor 1 are seen from the follow camera 20 units away and
+// must cover a clear patch of the view (look_stairs_<location>.png). New
+// rows of the tables join by themselves.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -14,12 +20,16 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "qel/enemies/enemytable.h"
+#include "qel/players/fighter.h"
+#include "qel/renderers/shadow.h"
 #include "qel/scenes/cameras.h"
+#include "qel/scenes/campcharacters.h"
 #include "qel/state/characters.h"
 #include "qel/state/equipment.h"
 #include "qel/state/locations.h"
@@ -32,6 +42,7 @@
 #include "wux/video/basicmesh.h"
 #include "wux/video/context.h"
 #include "wux/video/font.h"
+#include "wux/video/genericdisplaylist.h"
 #include "wux/video/light.h"
 #include "wux/video/meshfile.h"
 #include "wux/video/skinningmatrixarray.h"
@@ -66,31 +77,50 @@ std::string text(const Rgb& c) {
 }
 
 struct Figure {
-  std::string group;  // "character", "enemy" or "weapon"
+  std::string group;  // "character", "camp", "enemy" or "weapon"
   std::string name;
   std::string mesh;
   std::string armature;
+  float half = 0.0f;          // the height its character controller holds it at
+  float shadowRadius = 0.0f;  // its shadow's, as the game builds it
 };
 
 std::vector<Figure> figures() {
+  const std::string player(qel::PLAYER_ARMATURE);
+  const float playerHalf = qel::PLAYER_HEIGHT / 2, campHalf = qel::CAMP_CHARACTER_HEIGHT / 2;
   std::vector<Figure> all;
   for (const qel::Character& c : qel::characterList())
-    all.push_back({"character", std::string(c.name), "$LIB/player/" + std::string(c.name) + "/body.wuxm",
-                   "$LIB/player/armature.wuxa"});
+    all.push_back({"character", std::string(c.name),
+                   "$LIB/player/" + std::string(c.name) + "/body.wuxm", player, playerHalf,
+                   qel::PLAYER_SHADOW});
   for (const auto& [name, kind] : qel::ENEMY_TABLE) {
     std::string folder = "$LIB/enemy/" + name + "/";
     all.push_back({"enemy", name, folder + (kind.part.empty() ? name : kind.part) + ".wuxm",
-                   folder + "armature.wuxa"});
+                   folder + "armature.wuxa", kind.height / 2, kind.radius / 2});
   }
   // Each weapon class by its first item in the equipment table.
   for (int32_t t = 0; t < qel::Equipment::TYPE_COUNT; ++t)
     for (const qel::Equipment::Base& base : qel::EQUIPMENTS) {
       qel::Equipment item(&base);
       if (int32_t(item.type()) != t || !item.isWeapon()) continue;
-      all.push_back({"weapon", std::string(qel::TYPE_DIRS[t]), item.path(),
-                     "$LIB/player/armature.wuxa"});
+      all.push_back({"weapon", std::string(qel::TYPE_DIRS[t]), item.path(), player, playerHalf,
+                     qel::PLAYER_SHADOW});
       break;
     }
+  // The camp's keepers: every figure of the camp skinned with a camp
+  // armature; and the party candidates, the first character's body on the
+  // candidates' armature.
+  for (const tools::datagen::Entry& e : qeltest::manifest().entries)
+    if (e.kind == "mesh" && e.path.starts_with("base/") && e.header.has("armature")) {
+      // Named by its folder, and by its file when that is not the folder's body.
+      const std::filesystem::path path(e.path);
+      std::string name = path.parent_path().filename().string();
+      if (path.stem() != "body" && path.stem() != name) name += "/" + path.stem().string();
+      all.push_back({"camp", name, qeltest::lib(e.path), qeltest::lib(e.header.option("armature")),
+                     campHalf, qel::CAMP_CHARACTER_SHADOW});
+    }
+  all.push_back({"camp", "candidate", all.front().mesh, qel::CANDIDATE_ARMATURE, campHalf,
+                 qel::CAMP_CHARACTER_SHADOW});
   return all;
 }
 
@@ -119,13 +149,21 @@ class Look : public ::testing::Test {
     Matrix projection, view;
     projection.perspective(45.0f, float(w) / float(h), near, far);
     view.view(eye, front(), up(), Vector3(1, 0, 0));
+    passEye = eye, passNear = near, passFar = far;
     context->projectionMatrix(&projection);
     context->viewMatrix(&view);
   }
 
+  // As modelled; where its controller holds it, without or with its
+  // shadow; its shadow alone.
+  enum class Drawn { figure, standing, onShadow, shadowOnly };
+
   // The figure posed by its armature's "stand", framed in the viewport;
   // untextured draws it as its lit parts would look without their textures.
-  void drawFigure(const Figure& f, int x, int y, bool untextured) {
+  // Standing, it is drawn where its controller holds it, half its height up
+  // (on its shadow: over the disc the game draws under it); framed the same,
+  // the shadow can be drawn alone.
+  void drawFigure(const Figure& f, int x, int y, bool untextured, Drawn drawn = Drawn::figure) {
     std::vector<Vector3> corners;
     auto parts = MeshFile::opCall(wux::file::Path(f.mesh), *context,
                                   [&](const std::vector<Vector3>& p) { corners = p; });
@@ -135,10 +173,21 @@ class Look : public ::testing::Test {
       high = Vector3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
     }
     if (corners.empty()) low = Vector3(-1, -1, 0), high = Vector3(1, 1, 2);
-    const Vector3 centre = (low + high) * 0.5f;
+    const float at = drawn == Drawn::figure ? 0.0f : f.half;
+    const Vector3 centre = (low + high) * 0.5f + Vector3(0, 0, at);
     const float radius = std::max(0.2f, (high - low).length() * 0.5f);
     const float away = radius / std::sin(float(M_PI) / 8) * 1.05f;
     worldPass(x, y, CELL, FIGURE, centre - front() * away, 0.05f, away * 3);
+    if (drawn == Drawn::onShadow || drawn == Drawn::shadowOnly) {
+      // The disc as the game's shadow builds it, just above the ground.
+      wux::video::Material black;
+      black.color = wux::video::BLACK;
+      wux::video::BasicMesh(
+          wux::video::createStaticDisplayList<0>(qel::circleVertices(f.shadowRadius, 16), *context),
+          [&]() { return &black; })
+          .draw(Vector3(0, 0, 0.0078125f));
+      if (drawn == Drawn::shadowOnly) return;
+    }
 
     auto armature = ArmatureFile::opCall(wux::file::Path(f.armature));
     wux::video::SkinningMatrixArray matrices(armature->boneTree());
@@ -150,8 +199,73 @@ class Look : public ::testing::Test {
       wux::video::Material bare = *source->material();
       bare.texture = nullptr;
       auto getter = [&]() { return untextured ? &bare : source->material(); };
-      wux::video::BasicMesh(source->displayList(), getter).draw(Vector3(0, 0, 0));
+      wux::video::BasicMesh(source->displayList(), getter).draw(Vector3(0, 0, at));
     }
+  }
+
+  // Draws the figures a window at a time, cells of CELL × CELL with the
+  // figure above its name, and saves them as one sheet.
+  void saveSheet(const std::string& file, const std::vector<Figure>& all, Drawn drawn) {
+    const int rows = int(all.size() + COLUMNS - 1) / COLUMNS;
+    const int sheetWidth = COLUMNS * CELL, sheetHeight = rows * CELL;
+    std::vector<uint8_t> sheet(size_t(sheetWidth) * sheetHeight * 4, 0);
+    wux::video::Font font(*context, qeltest::testLoop(WIDTH, HEIGHT).screen(), "$LIB/font.ttf");
+    constexpr int PER_ROW = WIDTH / CELL, PER_WINDOW = PER_ROW * (HEIGHT / CELL);
+    for (size_t first = 0; first < all.size(); first += PER_WINDOW) {
+      glViewport(0, 0, WIDTH, HEIGHT);
+      glClearColor(0.3f, 0.3f, 0.34f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      const size_t last = std::min(all.size(), first + PER_WINDOW);
+      for (size_t i = first; i < last; ++i) {
+        const int slot = int(i - first);
+        drawFigure(all[i], (slot % PER_ROW) * CELL,
+                   HEIGHT - (slot / PER_ROW + 1) * CELL + CELL - FIGURE, false, drawn);
+      }
+      glViewport(0, 0, WIDTH, HEIGHT);
+      context->state({true, false, false, wux::video::LAYER_SCREEN});
+      Matrix projection;
+      const float aspect = float(WIDTH) / HEIGHT;
+      projection.ortho(Vector3(-aspect, -1, -1), Vector3(aspect, 1, 1));
+      context->projectionMatrix(&projection);
+      context->viewMatrix(&wux::math::IDENTITY_MATRIX);
+      for (size_t i = first; i < last; ++i) {
+        const int slot = int(i - first);
+        const float cx = ((slot % PER_ROW) * CELL + CELL / 2.0f) / (HEIGHT / 2.0f) - aspect;
+        const float cy =
+            1.0f - ((slot / PER_ROW + 1) * CELL - (CELL - FIGURE) / 2.0f) / (HEIGHT / 2.0f);
+        font.createText(all[i].name, wux::video::BLACK)->draw(cx, cy);
+      }
+      const std::vector<uint8_t> window = readWindow();
+      for (size_t i = first; i < last; ++i) {
+        const int slot = int(i - first), index = int(i);
+        const int wx = (slot % PER_ROW) * CELL, wy = HEIGHT - (slot / PER_ROW + 1) * CELL;
+        const int sx = (index % COLUMNS) * CELL, sy = sheetHeight - (index / COLUMNS + 1) * CELL;
+        for (int y = 0; y < CELL; ++y)
+          std::copy_n(&window[(size_t(wy + y) * WIDTH + wx) * 4], CELL * 4,
+                      &sheet[(size_t(sy + y) * sheetWidth + sx) * 4]);
+      }
+    }
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/" + file, sheetWidth, sheetHeight,
+                          sheet);
+  }
+
+  // The height above the ground of the lowest point drawn in a viewport of
+  // the last worldPass (from the depth of each pixel); above 1e8 when none.
+  float lowestDrawn(int x, int y, int w, int h) const {
+    glFinish();
+    std::vector<float> depth(size_t(w) * h);
+    glReadPixels(x, y, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    const float n = passNear, f = passFar, slope = std::tan(float(M_PI) / 8);
+    float lowest = 1e9f;
+    for (int row = 0; row < h; ++row)
+      for (int col = 0; col < w; ++col) {
+        const float d = depth[size_t(row) * w + col];
+        if (d >= 1.0f) continue;
+        const float ahead = 2 * n * f / (f + n - (2 * d - 1) * (f - n));
+        const float ndcY = (row + 0.5f) / h * 2 - 1;
+        lowest = std::min(lowest, passEye.z + ahead * (front().z + ndcY * slope * up().z));
+      }
+    return lowest;
   }
 
   // Mean colour of the drawn pixels (depth written) of a viewport.
@@ -198,9 +312,10 @@ class Look : public ::testing::Test {
               qel::CAMERA_FAR);
     for (const qel::TerrainMeshSource& piece : l.terrain) {
       if (!piece.armature.empty()) continue;
-      for (auto& [name, source] :
-           MeshFile::opCall(wux::file::Path("$LIB/" + std::string(piece.mesh) + ".wuxm"), *context)) {
-        if (std::any_of(skip.begin(), skip.end(), [&](std::string_view s) { return name.starts_with(s); }))
+      for (auto& [name, source] : MeshFile::opCall(
+               wux::file::Path("$LIB/" + std::string(piece.mesh) + ".wuxm"), *context)) {
+        if (std::any_of(skip.begin(), skip.end(),
+                        [&](std::string_view s) { return name.starts_with(s); }))
           continue;
         if (auto& texture = source->material()->texture) texture->repeat();
         wux::video::BasicMesh(source).draw(Vector3(0, 0, 0));
@@ -209,10 +324,13 @@ class Look : public ::testing::Test {
   }
 
   wux::video::GraphicContext* context = nullptr;
+  Vector3 passEye;  // the camera of the last worldPass
+  float passNear = 0, passFar = 0;
 };
 
 TEST_F(Look, CharactersAndEnemyKindsHaveTheirOwnColoursAndTheSheetShowsThemAll) {
-  const std::vector<Figure> all = figures();
+  std::vector<Figure> all = figures();
+  std::erase_if(all, [](const Figure& f) { return f.group == "camp"; });
   const Rgb grounds[] = {groundColour(qel::BASE_LOCATION), groundColour("f1")};
   std::vector<Rgb> means;
   for (const Figure& f : all) {
@@ -236,46 +354,36 @@ TEST_F(Look, CharactersAndEnemyKindsHaveTheirOwnColoursAndTheSheetShowsThemAll) 
             << all[j].name << " " << text(means[j]);
       }
 
-  // The sheet: cells of 160 × 160, drawn a window at a time.
-  const int rows = int(all.size() + COLUMNS - 1) / COLUMNS;
-  const int sheetWidth = COLUMNS * CELL, sheetHeight = rows * CELL;
-  std::vector<uint8_t> sheet(size_t(sheetWidth) * sheetHeight * 4, 0);
-  wux::video::Font font(*context, qeltest::testLoop(WIDTH, HEIGHT).screen(), "$LIB/font.ttf");
-  constexpr int PER_ROW = WIDTH / CELL, PER_WINDOW = PER_ROW * (HEIGHT / CELL);
-  for (size_t first = 0; first < all.size(); first += PER_WINDOW) {
-    glViewport(0, 0, WIDTH, HEIGHT);
-    glClearColor(0.3f, 0.3f, 0.34f, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const size_t last = std::min(all.size(), first + PER_WINDOW);
-    for (size_t i = first; i < last; ++i) {
-      const int slot = int(i - first);
-      drawFigure(all[i], (slot % PER_ROW) * CELL, HEIGHT - (slot / PER_ROW + 1) * CELL + CELL - FIGURE,
-                 false);
+  saveSheet("look_sheet.png", all, Drawn::figure);
+}
+
+TEST_F(Look, EveryFigureStandsOnItsShadowAndHoldsItsWeaponAtArmsHeight) {
+  std::vector<Figure> standing;
+  for (const Figure& f : figures()) {
+    SCOPED_TRACE(f.group + " " + f.name);
+    drawFigure(f, 0, 0, false, Drawn::standing);
+    const float lowest = lowestDrawn(0, 0, CELL, FIGURE);
+    ASSERT_LT(lowest, 1e8f) << "nothing drawn";
+    std::printf("%s %s: lowest point %.3f above the ground\n", f.group.c_str(), f.name.c_str(),
+                lowest);
+    if (f.group == "weapon") {
+      // In the hand: above the knees, below the top of the body.
+      EXPECT_GT(lowest, f.half * 2 / 3) << "held too low";
+      EXPECT_LT(lowest, f.half * 2) << "held over the fighter's head";
+      continue;
     }
-    glViewport(0, 0, WIDTH, HEIGHT);
-    context->state({true, false, false, wux::video::LAYER_SCREEN});
-    Matrix projection;
-    const float aspect = float(WIDTH) / HEIGHT;
-    projection.ortho(Vector3(-aspect, -1, -1), Vector3(aspect, 1, 1));
-    context->projectionMatrix(&projection);
-    context->viewMatrix(&wux::math::IDENTITY_MATRIX);
-    for (size_t i = first; i < last; ++i) {
-      const int slot = int(i - first);
-      const float cx = ((slot % PER_ROW) * CELL + CELL / 2.0f) / (HEIGHT / 2.0f) - aspect;
-      const float cy = 1.0f - ((slot / PER_ROW + 1) * CELL - (CELL - FIGURE) / 2.0f) / (HEIGHT / 2.0f);
-      font.createText(all[i].name, wux::video::BLACK)->draw(cx, cy);
-    }
-    const std::vector<uint8_t> window = readWindow();
-    for (size_t i = first; i < last; ++i) {
-      const int slot = int(i - first), index = int(i);
-      const int wx = (slot % PER_ROW) * CELL, wy = HEIGHT - (slot / PER_ROW + 1) * CELL;
-      const int sx = (index % COLUMNS) * CELL, sy = sheetHeight - (index / COLUMNS + 1) * CELL;
-      for (int y = 0; y < CELL; ++y)
-        std::copy_n(&window[(size_t(wy + y) * WIDTH + wx) * 4], CELL * 4,
-                    &sheet[(size_t(sy + y) * sheetWidth + sx) * 4]);
-    }
+    standing.push_back(f);
+    drawFigure(f, 0, 0, false, Drawn::shadowOnly);
+    // Read back through the depth buffer: the disc lies at 1/128.
+    EXPECT_NEAR(lowestDrawn(0, 0, CELL, FIGURE), 0.0078125f, 0.02f)
+        << "the check reads heights wrongly";
+    // The round bottom of a body seen from above shows its lowest point a
+    // little above the ground (at most a sixth of its half height); held up
+    // by its whole half height it would show it higher than that again.
+    EXPECT_LT(lowest, 0.25f * f.half) << "its feet float above its shadow";
+    EXPECT_GT(lowest, -0.02f) << "it reaches into the ground";
   }
-  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/look_sheet.png", sheetWidth, sheetHeight, sheet);
+  saveSheet("look_standing.png", standing, Drawn::onShadow);
 }
 
 TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
@@ -292,14 +400,15 @@ TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
       int standing = 0;
       for (size_t i = 0; i < with.size(); i += 4) {
         int most = 0;
-        for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(int(with[i + k]) - int(without[i + k])));
+        for (int k = 0; k < 3; ++k)
+          most = std::max(most, std::abs(int(with[i + k]) - int(without[i + k])));
         standing += most > 64;
       }
       EXPECT_GE(standing, VISIBLE_SHARE * WIDTH * HEIGHT);
       if (&stair == &l.stairs.front())
-        qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/look_stairs_" +
-                                  std::string(where) + ".png",
-                              WIDTH, HEIGHT, with);
+        qeltest::writeRgbaPng(
+            std::string(QEL_TEST_BINARY_DIR) + "/look_stairs_" + std::string(where) + ".png", WIDTH,
+            HEIGHT, with);
     }
   }
 }

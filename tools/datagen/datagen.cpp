@@ -390,8 +390,7 @@ Shape makeShape(const Entry& entry, const Line& part) {
     double tile = number(part, part.option("tile"));
     if (!(tile > 0)) throw ManifestError(where(entry, part) + ": tile must be above 0");
     if (kind == "grid") {
-      for (GenVertex& v : s.vertices)
-        v.uv = {v.uv[0] * size[0] / tile, v.uv[1] * size[1] / tile};
+      for (GenVertex& v : s.vertices) v.uv = {v.uv[0] * size[0] / tile, v.uv[1] * size[1] / tile};
     } else if (kind == "box") {
       // Each side's u and v run along two axes of the box (see box()).
       for (GenVertex& v : s.vertices) {
@@ -409,6 +408,18 @@ Shape makeShape(const Entry& entry, const Line& part) {
   for (GenVertex& v : s.vertices)
     for (int i = 0; i < 3; ++i) v.position[i] += at[i];
   return s;
+}
+
+// The height above the ground at which the figure's character controller
+// holds it (held=): figures are modelled standing on z = 0, and their
+// armature and meshes are lowered by this much so that they stand on the
+// ground where the game draws them. The rest pose stays the identity, so
+// points tied to bones keep their meaning relative to the figure.
+double heldHeight(const Entry& armature) {
+  if (!armature.header.has("held")) return 0;
+  const double held = number(armature.header, armature.header.option("held"));
+  if (!(held >= 0)) throw ManifestError(armature.path + ": held= must be 0 or more");
+  return held;
 }
 
 // Bone indices and weights of a vertex in a shape skinned in `bands` bands
@@ -443,7 +454,18 @@ struct MeshResult {
   std::vector<Vec3> triangles;  // three positions per face, in file order
 };
 
-MeshResult meshText(const Entry& entry) {
+// How far a mesh is lowered: by the held= height of the armature it is
+// skinned with (armature=), or not at all.
+double meshLowering(const Entry& entry, const Manifest& manifest) {
+  if (!entry.header.has("armature")) return 0;
+  const std::string& path = entry.header.option("armature");
+  const Entry* armature = manifest.find(path);
+  if (armature == nullptr || armature->kind != "armature")
+    throw ManifestError(entry.path + ": armature= names no armature of the manifest");
+  return heldHeight(*armature);
+}
+
+MeshResult meshText(const Entry& entry, double lower) {
   auto parts = entry.linesOf("part");
   if (parts.empty()) throw ManifestError(entry.path + ": a mesh needs at least one part");
   MeshResult result;
@@ -451,6 +473,7 @@ MeshResult meshText(const Entry& entry) {
   out << "\"qel mesh\"\nparts " << parts.size() << "\n";
   for (const Line* part : parts) {
     Shape s = makeShape(entry, *part);
+    for (GenVertex& v : s.vertices) v.position[2] -= lower;
     int format = static_cast<int>(number(*part, part->option("format", "2")));
     if (format < 0 || format > 15)
       throw ManifestError(where(entry, *part) + ": format must be 0 to 15");
@@ -540,6 +563,7 @@ std::string armatureText(const Entry& entry) {
     }
     indexOf[line->words[0]] = static_cast<int>(bones.size());
     bones.push_back({line->words[0], parent, vec3(*line, "at", {0, 0, 0})});
+    bones.back().head[2] -= heldHeight(entry);
   }
   if (bones.empty()) throw ManifestError(entry.path + ": an armature needs at least one bone");
   auto animations = entry.linesOf("animation");
@@ -579,7 +603,8 @@ std::string armatureText(const Entry& entry) {
         Quat rotation;
         double scale = 1;
         bool root = b.parent < 0;
-        bool moved = only >= 0 ? static_cast<int>(i) == only : (motion == "swing" || motion == "swell" ? !root : root);
+        bool moved = only >= 0 ? static_cast<int>(i) == only
+                               : (motion == "swing" || motion == "swell" ? !root : root);
         if (moved) {
           if (motion == "grow") {
             scale = 0.3 + t;
@@ -593,7 +618,8 @@ std::string armatureText(const Entry& entry) {
           } else if (motion == "swing") {
             rotation = about({1, 0, 0}, 0.6 * wave);
           } else if (motion == "bob") {
-            location[2] += 0.25 * wave;
+            // Up and back down to where it stands, never into the ground.
+            location[2] += 0.05 * (1 - std::cos(2 * PI * t));
           } else {
             throw ManifestError(where(entry, *line) + ": unknown motion \"" + motion + "\"");
           }
@@ -676,7 +702,7 @@ int generate(const std::string& manifestFile, const std::filesystem::path& folde
   for (const Entry* entry : order) {
     std::string bytes;
     if (entry->kind == "mesh") {
-      MeshResult mesh = meshText(*entry);
+      MeshResult mesh = meshText(*entry, meshLowering(*entry, manifest));
       meshTriangles[entry->path] = std::move(mesh.triangles);
       bytes = std::move(mesh.text);
     } else if (entry->kind == "armature") {
