@@ -5,6 +5,7 @@
 #include "qel/core/units.h"
 #include "qel/renderers/meshes.h"
 #include "wux/video/basicmesh.h"
+#include "wux/video/decal.h"
 
 namespace qel {
 
@@ -24,7 +25,10 @@ std::vector<wux::video::Vertex<0>> circleVertices(float r, int n) {
 
 void Shadow::draw(Animator* a) {
   const Vector3 p(a->position.x, a->position.y, 0.0078125f);
+  wux::video::GraphicContext& context = graphicContextOf(a);
+  wux::video::beginDecals(context);
   mesh->draw(p, &a->orientation);
+  wux::video::endDecals(context);
 }
 
 namespace {

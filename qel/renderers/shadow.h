@@ -1,7 +1,9 @@
 // qel.renderers shadows: a flat black disc on the ground plane z = 0 under
 // an animator, packed beside its main renderer. Each animator gets its own
 // disc, material and mesh when it is built; the shadow fills no timer table
-// and draws at the same radius whatever the animator's height or scale.
+// and draws at the same radius whatever the animator's height or scale. The
+// disc is a decal: drawn after the ground and its marks (the terrain comes
+// first), it lies over them however far away, and hides no foot.
 #pragma once
 
 #include <memory>

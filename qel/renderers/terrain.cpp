@@ -11,6 +11,7 @@
 #include "wux/physics/world.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
+#include "wux/video/decal.h"
 #include "wux/video/texture.h"
 
 namespace qel {
@@ -44,6 +45,26 @@ struct TerrainBodies {
 
 struct GroundMarker {};
 
+// The terrain's drawing, the first of the world's opaque drawings (key -1
+// of the unlit queue, which is drawn before the lit one): its solid parts,
+// then its unlit parts, the marks painted on the ground (the stairs'
+// circles, the ways), as decals under the shadows and figures drawn after.
+struct TerrainMesh {
+  static constexpr Queueing QUEUEING = Queueing::fixedKey;
+  static constexpr int32_t priority = -1;
+  wux::video::Material* material() { return &queueing; }
+  void draw(Animator* a) {
+    for (auto& mesh : solid) mesh->draw(a->position, &a->orientation, a->scale);
+    if (marks.empty()) return;
+    wux::video::GraphicContext& context = graphicContextOf(a);
+    wux::video::beginDecals(context);
+    for (auto& mesh : marks) mesh->draw(a->position, &a->orientation, a->scale);
+    wux::video::endDecals(context);
+  }
+  MeshList solid, marks;
+  wux::video::Material queueing;  // unlit and opaque: only routes the drawing
+};
+
 void enterBodies(const std::shared_ptr<TerrainBodies>& bodies, Animator* a) {
   const uint16_t mask = uint16_t(~a->group);
   if (bodies->ground) bodies->ground->enter(*a->world(), a->group, mask);
@@ -74,7 +95,7 @@ void buildBodies(Animator* a, std::span<const Vector3> positions) {
   a->addEvent(wux::base::curry(&enterBodies, bodies), wux::base::curry(&leaveBodies, bodies));
 }
 
-std::shared_ptr<StaticMesh> createTerrain(const std::string& path, Animator* a) {
+std::shared_ptr<TerrainMesh> createTerrain(const std::string& path, Animator* a) {
   a->life.set(9999);
   const std::string vertexPath = terrainVertexPath(path);
   const bool present = wux::file::Path(vertexPath).exists();
@@ -87,13 +108,14 @@ std::shared_ptr<StaticMesh> createTerrain(const std::string& path, Animator* a) 
     buildBodies(a, *wux::file::loadTerrainVertices(wux::file::Path(vertexPath)));
   else
     buildBodies(a, meshTriangles);
-  MeshList meshes;
+  auto terrain = std::make_shared<TerrainMesh>();
   for (auto& part : parts) {
     // A part without a texture is drawn untextured.
     if (auto& texture = part->material()->texture) texture->repeat();
-    meshes.push_back(std::make_shared<wux::video::BasicMesh>(part));
+    (part->material()->lighting ? terrain->solid : terrain->marks)
+        .push_back(std::make_shared<wux::video::BasicMesh>(part));
   }
-  return std::make_shared<StaticMesh>(std::move(meshes));
+  return terrain;
 }
 
 }  // namespace

@@ -28,7 +28,13 @@ std::string terrainVertexPath(std::string_view meshPath);
 // A renderer factory of the terrain mesh at path (animation "stand" of 100 s)
 // that also builds the terrain body and, once per scene, the ground plane,
 // and sets the terrain's life to 9999. Parts without a texture are drawn
-// untextured; textured parts repeat their texture.
+// untextured; textured parts repeat their texture. The terrain is drawn
+// before the rest of the world: its lit parts, then its unlit ones, the
+// marks painted on the ground, as decals that hide no shadow nor foot
+// drawn after them. The terrain is drawn
+// first of the world (ground queue, before the shadows): its lit parts, then
+// its unlit ones, the marks painted on the ground, as decals that hide no
+// shadow nor foot drawn after them.
 RendererFactory loadTerrain(std::string path);
 
 }  // namespace qel

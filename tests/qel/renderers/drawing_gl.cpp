@@ -1,17 +1,23 @@
 // Drawn frames read back under Xvfb: an opaque screen item hides a skinned
 // fighter, a static mesh at scale 2 covers four times the pixels, a shadow
-// lies black under a jumping fighter, and a generated fighter stands on
-// generated terrain with its shadow and cursor (written as a PNG for review).
+// lies black under a jumping fighter, a generated fighter stands on
+// generated terrain with its shadow and cursor (written as a PNG for review),
+// and a fighter with its shadow standing on a stair's mark of floor 1 shows
+// its shadow and feet over the mark however far the game's camera is (the
+// game's 16-bit depth buffer; saved for review).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/players/fighter.h"
 #include "qel/renderers/cursor.h"
 #include "qel/renderers/meshes.h"
 #include "qel/renderers/shadow.h"
 #include "qel/renderers/skinnedmesh.h"
 #include "qel/renderers/terrain.h"
+#include "qel/scenes/cameras.h"
+#include "qel/state/locations.h"
 #include "tests/qel/renderers/renderer_fixture.h"
 #include "tests/support/png_writer.h"
 #include "wux/video/armaturefile.h"
@@ -173,6 +179,44 @@ TEST_F(DrawingTest, FighterOnTerrainWithShadowAndCursorForReview) {
       if (p.b > 200 && p.g > 180 && p.r < 140) ++ring;
     }
   EXPECT_GT(ring, 10) << "the cursor mark";
+}
+
+TEST_F(DrawingTest, ShadowAndFeetLieOverAStairMarkNearAndFar) {
+  loop->screen().setClearColor(0.55f, 0.7f, 0.9f);
+  loop->graphicContext().light(wux::video::defaultLight());
+  camera->near = qel::CAMERA_NEAR;
+  camera->far = qel::CAMERA_FAR;
+  const qel::Location::Stair& stair = qel::locations().at("f1").stairs.front();
+  Animator* ground = make(qel::loadTerrain("$LIB/dungeon/f1.wuxm"));
+  ground->enter(Vector3(0.0f, 0.0f, 0.0f));
+  // A fighter of the game where its character controller holds it, on the
+  // stair's circle, seen along the follow camera's view (30° down).
+  const Vector3 feet(stair.x, stair.y, 0.0f);
+  auto armature = wux::video::ArmatureFile::opCall(std::string(qel::PLAYER_ARMATURE));
+  Animator* f = make(qel::pack(qel::loadMesh(armature, {"$LIB/player/dalvek/body.wuxm"}),
+                               qel::shadow(qel::PLAYER_SHADOW)));
+  f->enter(feet + Vector3(0.0f, 0.0f, qel::PLAYER_HEIGHT / 2));
+  const Vector3 view(0.0f, std::cos(float(M_PI) / 6), -std::sin(float(M_PI) / 6));
+  // Just beside the body on either side, inside the shadow's disc.
+  const Vector3 beside(qel::PLAYER_SHADOW * 0.9f, 0.0f, 0.0f);
+  for (const float away : {qel::CAMERA_DISTANCE, 0.9f * qel::CAMERA_FAR}) {
+    SCOPED_TRACE("camera " + std::to_string(away) + " units away");
+    const Vector3 target = feet + Vector3(0.0f, 0.0f, 1.0f);
+    look(target - view * away, target);
+    drawFrame();
+    if (away == qel::CAMERA_DISTANCE)
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/renderers_shadow_on_mark.png",
+                            WIDTH, HEIGHT, pixels);
+    EXPECT_TRUE(atWorld(feet + beside).dark()) << "the shadow right of the feet";
+    EXPECT_TRUE(atWorld(feet - beside).dark()) << "the shadow left of the feet";
+    EXPECT_TRUE(atWorld(feet - Vector3(0.0f, qel::PLAYER_SHADOW * 0.9f, 0.0f)).dark())
+        << "the shadow before the feet";
+    // The body just above its feet (seen over the shadow's far rim) in its
+    // own colour, cyan, not the mark's gold or violet.
+    const Pixel body = atWorld(feet + Vector3(0.0f, 0.0f, 0.3f));
+    EXPECT_TRUE(body.b > body.r + 40 && body.g > body.r + 40)
+        << "the body shows " << body.r << "," << body.g << "," << body.b;
+  }
 }
 
 }  // namespace
