@@ -11,8 +11,10 @@
 // height (read back through the depth buffer; the figures over their
 // shadows are saved for review as look_standing.png). The stairs of the
 // camp and of floor 1 are seen from the follow camera 20 units away and
-// must cover a clear patch of the view (look_stairs_<location>.png). New
-// rows of the tables join by themselves.
+// must cover a clear patch of the view (look_stairs_<location>.png). The
+// ribbons the swings leave, drawn by adding their colour, fade out at their
+// edges instead of showing as white cards. New rows of the tables join by
+// themselves.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -410,6 +412,47 @@ TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
             std::string(QEL_TEST_BINARY_DIR) + "/look_stairs_" + std::string(where) + ".png", WIDTH,
             HEIGHT, with);
     }
+  }
+}
+
+TEST_F(Look, SwingRibbonsFadeOutAtTheirEdges) {
+  // The pictures the weapon trails draw with, added to what lies below
+  // (their alpha unread): over the grey of a floor a ribbon shows light in
+  // its middle and the floor itself at its rims.
+  for (const char* path :
+       {"$LIB/player/trajectory.png", "$LIB/player/dagger/killerdagger/trajectory.png",
+        "$LIB/player/onehandsword/gersk/trajectory.png",
+        "$LIB/player/doll/sotobaff/trajectory.png"}) {
+    SCOPED_TRACE(path);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glClearColor(0.4f, 0.4f, 0.4f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    context->state({false, false, true, wux::video::LAYER_SCREEN});
+    Matrix projection;
+    projection.ortho(Vector3(-1, -1, -1), Vector3(1, 1, 1));
+    context->projectionMatrix(&projection);
+    context->viewMatrix(&wux::math::IDENTITY_MATRIX);
+    wux::video::Material ribbon;
+    ribbon.blendMode = wux::video::BLEND_INVERSE_ADDITIVE;
+    ribbon.texture = wux::video::Texture::Cached(wux::file::Path(path));
+    std::vector<wux::video::Vertex<1>> quad(4);
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      quad[size_t(i)].position = Vector3(corners[i][0], corners[i][1], 0);
+      quad[size_t(i)].texCoord = {0.5f + 0.5f * corners[i][0], 0.5f + 0.5f * corners[i][1]};
+    }
+    wux::video::BasicMesh(wux::video::createStaticDisplayList<1>(quad, *context), [&]() {
+      return &ribbon;
+    }).draw(Vector3(0, 0, 0));
+    const std::vector<uint8_t> window = readWindow();
+    auto grey = [&](int x, int y) {
+      const uint8_t* p = &window[(size_t(y) * WIDTH + x) * 4];
+      return (p[0] + p[1] + p[2]) / 3.0;
+    };
+    EXPECT_GT(grey(WIDTH / 2, HEIGHT / 2), 0.4 * 255 + 60) << "light in the middle";
+    for (const auto& [x, y] :
+         {std::pair{2, 2}, std::pair{WIDTH - 3, HEIGHT / 2}, std::pair{WIDTH / 2, HEIGHT - 3}})
+      EXPECT_NEAR(grey(x, y), 0.4 * 255, 12) << "the floor at the rim " << x << "," << y;
   }
 }
 

@@ -148,10 +148,14 @@ std::string pngBytes(const Entry& entry, const Manifest& manifest) {
       for (int x = 0; x < width; ++x) {
         uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
         std::array<uint8_t, 4> c = first;
-        if (pattern == "glow") {
+        if (pattern == "glow" || pattern == "fade") {
           double dx = (x + 0.5) / width * 2 - 1, dy = (y + 0.5) / height * 2 - 1;
           double f = std::max(0.0, 1 - std::sqrt(dx * dx + dy * dy));
           c[3] = static_cast<uint8_t>(first[3] * f * f);
+          // Drawn by adding its colour (the alpha unread), the colour itself
+          // must fade, or the picture shows as a solid card.
+          if (pattern == "fade")
+            for (int k = 0; k < 3; ++k) c[k] = static_cast<uint8_t>(first[k] * f);
         } else if (pattern != "solid") {
           // The place inside the pattern's cell, in [0, 1).
           double u = (x + 0.5) * cells / width, v = (y + 0.5) * cells / height;
