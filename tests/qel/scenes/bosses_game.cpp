@@ -10,7 +10,8 @@
 // is the ending's run: the ending movie on arriving at the camp, the first
 // save's flags gain "ending" and lose "giga_dammerl", the camp shows the
 // second-game board. One screenshot per floor is saved for review
-// (boss_<floor>.png, the fight).
+// (boss_<floor>.png, the fight as the first boss falls); no other frame is
+// drawn, as nothing else is read from the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +82,9 @@ BossRun fightBosses(const std::string& floor) {
   GameRun run(2);
   run.frameLimit = 9000;
   run.wallLimit = std::chrono::seconds(270);
+  // Only the frame saved for review is drawn (and read in the next).
+  run.drawFrames = false;
+  int shotAt = -1;
   run.write(gamerun::placedSave(0, flags, floor, gamerun::arrivalIn(floor)));
   run.write(gamerun::placedSave(1, flags));
   // みんなで遊ぶ, 2人で遊ぶ, 1P's save, 2P's save.
@@ -134,12 +138,16 @@ BossRun fightBosses(const std::string& floor) {
     }
     if (r.frame >= 20 && r.frame < 23) r.approach(loc.bossPositions[0], r.frame - 20);
     if (r.frame < 23) return;
+    if (r.total == shotAt) r.screenshot("boss_" + floor);
     for (const auto& e : r.fighters->enemies->activeEnemies)
       if (e.boss && e.animator != nullptr) bosses.insert(e.animator);
     for (Animator* b : bosses)
       if (b->life.value == 0 && down.insert(b).second) {
         ++out.knockedOut;
-        if (out.knockedOut == 1) r.screenshot("boss_" + floor);
+        if (out.knockedOut == 1) {
+          r.drawThisFrame();
+          shotAt = r.total + 1;
+        }
       }
     if (qel::currentBGM == qel::Bgm::win) out.winMusic = true;
     if (doneAt < 0 && !bosses.empty() && down.size() == r.placed[floor].bosses) doneAt = r.frame;

@@ -9,9 +9,10 @@
 // that change what it builds and, where there are such flags, with all of
 // them. One screenshot per run, taken where the party arrives (the marks of
 // the stair it came by and the ways on the ground in view), is saved for
-// review (place_<name>_<flags>.png in the build folder) and the contact sheet of all runs, in the table's
-// order, six to a row, is laid out anew as each run ends
-// (places_contact_sheet.png).
+// review (place_<name>_<flags>.png in the build folder) and the contact
+// sheet of all runs, in the table's order, six to a row, is laid out anew
+// as each run ends (places_contact_sheet.png); no other frame is drawn, as
+// nothing else is read from the picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -91,6 +92,8 @@ TEST_P(Places, BuildsPlacesItsEnemiesFightsAndEveryStairLeadsWhereTheTableSays) 
   const Vector2 start = camp ? Vector2(0.0f, 0.0f) : gamerun::arrivalIn(param.place);
 
   GameRun run(1);
+  // Only the frame saved for review is drawn (and read in the next).
+  run.drawFrames = false;
   run.write(gamerun::placedSave(0, flags, camp ? "" : param.place, start));
   run.titleMoves = {GameRun::Menu::down, GameRun::Menu::confirm, GameRun::Menu::confirm};
 
@@ -155,6 +158,7 @@ TEST_P(Places, BuildsPlacesItsEnemiesFightsAndEveryStairLeadsWhereTheTableSays) 
       mostActive = std::max(mostActive, active);
       r.strike(0, r.nearestEnemy(lead->position));
     }
+    if (r.frame == SHOT - 1) r.drawThisFrame();
     if (r.frame == SHOT) shot = r.screenshot("place_" + runName({param, 0}));
     const int k = (r.frame - STAIRS_FROM) / STAIR_STEP, phase = (r.frame - STAIRS_FROM) % STAIR_STEP;
     if (r.frame < STAIRS_FROM || k >= int(stairs.size())) {
