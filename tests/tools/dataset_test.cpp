@@ -156,6 +156,13 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
        "at least 2 frames"},
       {"terrain of no mesh", "terrain t.wuxt from=none.wuxm\n",
        "from= must name a mesh of the manifest"},
+      {"skinned with no armature", "mesh a.wuxm armature=none.wuxa\n  part x disc format=4\n",
+       "a.wuxm: armature= names no armature of the manifest"},
+      {"skinned with a mesh",
+       "mesh a.wuxm armature=b.wuxm\n  part x disc format=4\nmesh b.wuxm\n  part y disc format=4\n",
+       "a.wuxm: armature= names no armature of the manifest"},
+      {"held below the ground", "armature a.wuxa held=-0.7\n  bone x -\n",
+       "held= must be 0 or more"},
       {"missing copy source", "copy f.ttf /nonexistent/font.ttf\n",
        "/nonexistent/font.ttf: cannot read"},
   };
