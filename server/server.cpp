@@ -38,31 +38,34 @@ uint32_t parsePort(std::string_view text) {
 
 bool SendQueue::push(std::span<const uint8_t> bytes) {
   if (size_ + bytes.size() > SEND_QUEUE_LIMIT) return false;
-  if (size_ + bytes.size() > capacity_) {
-    // Grow to the next power of two that fits, the queue laid out from the start.
-    size_t capacity = std::max<size_t>(capacity_, 4096);
-    while (capacity < size_ + bytes.size()) capacity *= 2;
-    capacity = std::min(capacity, SEND_QUEUE_LIMIT);
-    std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
-    const size_t first = std::min(size_, capacity_ - start_);
-    std::copy_n(ring_.get() + start_, first, grown.get());
-    std::copy_n(ring_.get(), size_ - first, grown.get() + first);
-    ring_ = std::move(grown);
-    capacity_ = capacity;
-    start_ = 0;
+  while (!bytes.empty()) {
+    const size_t end = start_ + size_;
+    if (end == blocks_.size() * QUEUE_BLOCK)
+      blocks_.push_back(spare_ ? std::move(spare_) : Block(new uint8_t[QUEUE_BLOCK]));
+    const size_t offset = end % QUEUE_BLOCK;
+    const size_t count = std::min(bytes.size(), QUEUE_BLOCK - offset);
+    std::copy_n(bytes.begin(), count, blocks_.back().get() + offset);
+    size_ += count;
+    bytes = bytes.subspan(count);
   }
-  size_t end = (start_ + size_) % capacity_;
-  const size_t first = std::min(bytes.size(), capacity_ - end);
-  std::copy_n(bytes.begin(), first, ring_.get() + end);
-  std::copy_n(bytes.begin() + long(first), bytes.size() - first, ring_.get());
-  size_ += bytes.size();
   return true;
 }
 
 void SendQueue::pop(size_t count) {
   count = std::min(count, size_);
   size_ -= count;
-  start_ = size_ == 0 ? 0 : (start_ + count) % capacity_;
+  start_ += count;
+  // A block is given back once all its bytes are taken; an empty queue
+  // starts again at the beginning of the block it keeps.
+  while (!blocks_.empty() && (start_ >= QUEUE_BLOCK || size_ == 0)) {
+    if (size_ == 0 && blocks_.size() == 1) {
+      start_ = 0;
+      break;
+    }
+    spare_ = std::move(blocks_.front());
+    blocks_.pop_front();
+    start_ = start_ >= QUEUE_BLOCK ? start_ - QUEUE_BLOCK : 0;
+  }
 }
 
 void Clients::send(Item& to, std::span<const uint8_t> bytes) {
@@ -270,8 +273,8 @@ struct Session {
   void flush() {
     const auto now = std::chrono::steady_clock::now();
     for (const auto& item : clients.items) {
-      // Twice: the queue's bytes may lie in two pieces.
-      for (int piece = 0; piece < 2 && !item->left && !item->outgoing.empty(); ++piece) {
+      // Piece by piece, as long as the socket takes whole pieces.
+      while (!item->left && !item->outgoing.empty()) {
         const std::span<const uint8_t> pending = item->outgoing.pending();
         long sent = sendSome(item->socket, pending);
         if (sent < 0) item->left = true;

@@ -37,6 +37,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -95,17 +96,23 @@ constexpr size_t REPLAY_LIMIT = 1u << 20;
 // port is the low 16 bits of the result.
 uint32_t parsePort(std::string_view text);
 
-// Bytes accepted for one client that its socket has not taken yet: a ring
-// that grows in powers of two up to SEND_QUEUE_LIMIT and never moves what it
-// holds except when it grows.
+// Bytes accepted for one client that its socket has not taken yet, at most
+// SEND_QUEUE_LIMIT: a line of blocks of QUEUE_BLOCK bytes, taken as bytes
+// arrive and given back as the socket takes them. Nothing queued is ever
+// moved, and a queue touches new memory only as fast as bytes fill it: the
+// queues of many clients that stop reading grow together without stalling
+// the server on copies and fresh pages.
 class SendQueue {
  public:
+  static constexpr size_t QUEUE_BLOCK = 64u << 10;
+
   // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
   bool push(std::span<const uint8_t> bytes);
   // The oldest queued bytes that lie together: all of them, or those up to
-  // the ring's end (the rest follow once these are popped).
+  // the end of their block (the rest follow once these are popped).
   std::span<const uint8_t> pending() const {
-    return {ring_.get() + start_, std::min(size_, capacity_ - start_)};
+    if (size_ == 0) return {};
+    return {blocks_.front().get() + start_, std::min(size_, QUEUE_BLOCK - start_)};
   }
   void pop(size_t count);
   bool empty() const { return size_ == 0; }
@@ -113,9 +120,13 @@ class SendQueue {
   size_t room() const { return SEND_QUEUE_LIMIT - size_; }
 
  private:
-  // Left uninitialised, so the system gives the ring memory only as it fills.
-  std::unique_ptr<uint8_t[]> ring_;
-  size_t capacity_ = 0;
+  using Block = std::unique_ptr<uint8_t[]>;
+  // In order; the oldest byte is at start_ in the first. Blocks are left
+  // uninitialised, so the system gives them memory only as they fill.
+  std::deque<Block> blocks_;
+  // The block given back last, kept so that a queue that fills and empties
+  // within a block or two takes no memory from the system again.
+  Block spare_;
   size_t start_ = 0;
   size_t size_ = 0;
 };

@@ -70,7 +70,7 @@ TEST(Clients, FullestReplayFitsTheNewcomersQueue) {
   ASSERT_NE(newcomer, nullptr);
   EXPECT_EQ(newcomer->id, 1u << 31);
   EXPECT_FALSE(newcomer->left);
-  EXPECT_EQ(newcomer->outgoing.pending().size(),
+  EXPECT_EQ(newcomer->outgoing.size(),
             (server::MAX_CLIENTS - 1) * qel::MAIL_BUFFER_SIZE + kept * create.size());
   EXPECT_EQ(clients.add(server::NO_SOCKET), nullptr);
 }
@@ -146,10 +146,10 @@ TEST(Clients, AMailIncompleteForTheMailTimeClosesItsConnection) {
   EXPECT_FALSE(head->left);
 }
 
-// Rows of the queue ring: bytes come out in the order they went in, however
-// they wrap around the ring's end and however the ring grows; nothing past
-// the limit is taken.
-TEST(SendQueue, BytesLeaveInOrderAcrossTheRingsEndAndItsGrowth) {
+// Rows of the queue: bytes come out in the order they went in, however they
+// fall across its blocks and however it grows and empties; nothing past the
+// limit is taken.
+TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
   struct Case {
     const char* what;
     size_t push;  // bytes a step pushes
@@ -157,9 +157,10 @@ TEST(SendQueue, BytesLeaveInOrderAcrossTheRingsEndAndItsGrowth) {
     int steps;
   };
   const Case cases[] = {
-      {"small pushes wrapping a small ring", 700, 650, 400},
-      {"pushes that grow the ring while it wraps", 3000, 1000, 300},
-      {"pops as large as the pushes", 5000, 5000, 50},
+      {"small pushes crossing block ends", 700, 650, 400},
+      {"pushes that outgrow the pops over many blocks", 3000, 1000, 300},
+      {"pops as large as the pushes, emptying the queue", 5000, 5000, 50},
+      {"pushes larger than a block", server::SendQueue::QUEUE_BLOCK + 1000, 70000, 40},
   };
   for (const Case& c : cases) {
     server::SendQueue queue;
