@@ -77,7 +77,10 @@ void expectClosed(std::vector<TestClient>& hostile) {
 std::vector<size_t> floodSent;
 
 // Whatever the socket takes, going on where the last step stopped, so the
-// stream stays well framed; the server reads it at its own pace.
+// stream stays well framed; the server reads it at its own pace. What the
+// flooder receives is dropped unread: taking apart the others' floods as
+// well would slow the loop, and with it the good clients' reads, past the
+// server's stall time on a loaded machine.
 void floodStep(TestClient& flooder, size_t& sent) {
   static const std::vector<uint8_t> burst = [] {
     std::vector<uint8_t> bytes;
@@ -92,7 +95,7 @@ void floodStep(TestClient& flooder, size_t& sent) {
     if (n == 0) break;
     sent = (sent + n) % burst.size();
   }
-  flooder.poll(0);
+  flooder.discardWaiting();
 }
 
 // A mail that announces the largest body and then comes a byte at a time.
