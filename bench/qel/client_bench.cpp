@@ -1,21 +1,30 @@
 // The game client's scenes as the player meets them, each beside a baseline
 // from the same run:
-// - a frame of the camp and of the first dungeon floor with four fighters
-//   (four players on one machine, one save each) beside the floor's most
-//   crowded tile with its enemies and their neighbours' awake, and the same
-//   floor's frame with one player (its fighter and partner), built and run by
+// - a frame of the camp with four fighters (four players on one machine,
+//   one save each) and of the first dungeon floor with one player (its
+//   fighter and partner), two and four, beside the floor's most crowded
+//   tile with its enemies and their neighbours' awake, built and run by
 //   startActionScene with every client part installed, beside a scene with
-//   one camera and nothing in it. Logic (both task lists) and drawing
-//   (the scene's passes through Mesa's software renderer, for information)
-//   are timed apart; "allocs_per_frame" counts operator new after warm-up;
+//   one camera and nothing in it; each reported per repetition. Logic (both
+//   task lists) and drawing (the scene's passes through Mesa's software
+//   renderer, for information) are timed apart; after warm-up,
+//   "allocs_per_frame" counts operator new, "allocating_frames" the frames
+//   that called it at all, "most_allocs_in_a_frame" the most calls in one
+//   frame and "worst_logic_ms" the slowest frame's logic;
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
-//   before) and cold (the cache emptied first).
+//   before) and cold (the cache emptied first), and what the floor holds at
+//   its first frame: "scene_kib" the heap in use beyond what it was before
+//   the change (malloc's count, the cache's resources included when cold)
+//   and "animators" the animators its scene made.
 // The loop's pacing is taken out (its clock never waits), and the swap is
 // outside the timed part. Saves go to a temporary home folder. Run under
 // xvfb-run; the figures are for comparison within one run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -27,6 +36,7 @@
 
 #include "bench/alloc_count.h"
 #include "bench/qel/fixed_loop.h"
+#include "qel/core/animator.h"
 #include "qel/scenes/actionscene.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
@@ -45,6 +55,7 @@ using Seconds = std::chrono::duration<double>;
 constexpr int WARM_FRAMES = 300;
 constexpr int FRAMES = 600;
 constexpr int CHANGES = 5;
+constexpr int REPETITIONS = 3;
 
 // The loop's clock without waiting: frames follow each other at once.
 class NoWaitClock : public wux::system::GameLoop::Clock {
@@ -58,8 +69,14 @@ struct Figures {
   Steady::time_point entered;                    // the scene was asked for
   std::optional<Steady::time_point> firstFrame;  // its first frame began
   Seconds logic{0}, draw{0};
+  Seconds worstLogic{0};
   size_t allocs = 0;
+  size_t mostAllocs = 0;  // in one frame
+  int allocatingFrames = 0;
   int measured = 0;
+  size_t heapBefore = 0;   // malloc's bytes in use when the scene was asked for
+  size_t heapAtFirst = 0;  // and at its first frame
+  size_t animators = 0;    // the scene's animators at its first frame
   size_t fighters = 0;       // the players' fighters at the last frame
   size_t activeEnemies = 0;  // the enemies awake at the last frame
   size_t placedEnemies = 0;  // the enemies the floor placed
@@ -76,15 +93,24 @@ class MeasuredLoop : public bench::FixedLoop {
     int n = 0;
     GameLoop::runScene([&](int32_t state) -> int32_t {
       const auto t0 = Steady::now();
-      if (!figures.firstFrame) figures.firstFrame = t0;
+      if (!figures.firstFrame) {
+        figures.firstFrame = t0;
+        figures.heapAtFirst = heapInUse();
+        if (scene != nullptr)
+          figures.animators = qel::animatorRegistry(*scene->players->scene).animators.size();
+      }
       logicEnd = t0;
       const size_t before = bench::allocationCount();
       const int32_t result = frame(state);
       const auto t1 = Steady::now();
       if (n >= warmFrames) {
+        const size_t made = bench::allocationCount() - before;
         figures.logic += logicEnd - t0;
+        figures.worstLogic = std::max<Seconds>(figures.worstLogic, logicEnd - t0);
         figures.draw += t1 - logicEnd;
-        figures.allocs += bench::allocationCount() - before;
+        figures.allocs += made;
+        figures.mostAllocs = std::max(figures.mostAllocs, made);
+        if (made > 0) ++figures.allocatingFrames;
         ++figures.measured;
       }
       if (++n >= warmFrames + frames) {
@@ -102,6 +128,8 @@ class MeasuredLoop : public bench::FixedLoop {
       return result;
     });
   }
+
+  static size_t heapInUse() { return mallinfo2().uordblks; }
 
   // Adds the stamp to a scene; it stays for the scene's life.
   void watch(wux::system::Scene& scene) {
@@ -204,6 +232,7 @@ Figures play(const std::string& where, int warm, int frames, bool gather = false
   l.scene = nullptr;
   l.warmFrames = warm;
   l.frames = frames;
+  l.figures.heapBefore = MeasuredLoop::heapInUse();
   l.figures.entered = Steady::now();
   qel::isPreviousBase() = true;
   qel::startActionScene(l, saves(players), qel::ActionSceneResult{where, {0.0f, 0.0f}}, nullptr,
@@ -217,6 +246,9 @@ void report(benchmark::State& state, const Figures& f) {
   state.counters["logic_ms_per_frame"] = f.logic.count() * 1000.0 / frames;
   state.counters["draw_ms_per_frame"] = f.draw.count() * 1000.0 / frames;
   state.counters["allocs_per_frame"] = double(f.allocs) / frames;
+  state.counters["allocating_frames"] = double(f.allocatingFrames);
+  state.counters["most_allocs_in_a_frame"] = double(f.mostAllocs);
+  state.counters["worst_logic_ms"] = f.worstLogic.count() * 1000.0;
   state.counters["frames"] = double(f.measured);
   state.counters["fighters"] = double(f.fighters);
   state.counters["enemies_awake"] = double(f.activeEnemies);
@@ -243,6 +275,7 @@ void runLocation(benchmark::State& state, const char* where, bool gather, uint32
 }
 void runCamp(benchmark::State& state) { runLocation(state, "base", false, 4); }
 void runFirstFloor(benchmark::State& state) { runLocation(state, "f1", true, 4); }
+void runFirstFloorTwoPlayers(benchmark::State& state) { runLocation(state, "f1", true, 2); }
 void runFirstFloorOnePlayer(benchmark::State& state) { runLocation(state, "f1", true, 1); }
 
 // Camp, then the floor; the time from asking for the floor to its first
@@ -250,6 +283,7 @@ void runFirstFloorOnePlayer(benchmark::State& state) { runLocation(state, "f1", 
 // between the camp and the floor.
 void runChange(benchmark::State& state, bool warm) {
   Seconds total{0};
+  double heap = 0.0, animators = 0.0;
   int changes = 0;
   if (warm) play("f1", 0, 2);
   for (auto _ : state) {
@@ -258,29 +292,42 @@ void runChange(benchmark::State& state, bool warm) {
       if (!warm) wux::file::Cache::instance().clear();
       const Figures f = play("f1", 0, 1);
       if (f.firstFrame) total += *f.firstFrame - f.entered;
+      heap += double(f.heapAtFirst) - double(f.heapBefore);
+      animators += double(f.animators);
       ++changes;
     }
   }
   state.counters["change_ms"] = total.count() * 1000.0 / double(changes);
+  state.counters["scene_kib"] = heap / 1024.0 / double(changes);
+  state.counters["animators"] = animators / double(changes);
 }
 void runWarmChange(benchmark::State& state) { runChange(state, true); }
 void runColdChange(benchmark::State& state) { runChange(state, false); }
 
 }  // namespace
 
+// The frames are reported per repetition: a hitch shows in the one it hit.
 BENCHMARK(runEmptyScene)
     ->Name("baseline/empty_scene_frame")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
 BENCHMARK(runCamp)->Name("camp_frame_4_fighters")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(runFirstFloorOnePlayer)
     ->Name("floor_f1_frame_1_player_and_enemies")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
+BENCHMARK(runFirstFloorTwoPlayers)
+    ->Name("floor_f1_frame_2_fighters_and_enemies")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
 BENCHMARK(runFirstFloor)
     ->Name("floor_f1_frame_4_fighters_and_enemies")
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
 BENCHMARK(runWarmChange)
     ->Name("change_camp_to_f1_warm_cache")
     ->Unit(benchmark::kMillisecond)

@@ -184,33 +184,24 @@ Animator::UpdaterFactory knockbackSmoke() {
 void useEnemyParts(EnemyParts parts) { installedParts() = std::move(parts); }
 const EnemyParts& enemyParts() { return installedParts(); }
 
+std::vector<AttackStart> attackStarts(std::string_view kind) {
+  if (kind == "giga_dammerl")
+    return {{"attack0", 0, 1, 2}, {"attack5", 0},       {"attack2_start", 1, 1, 5},
+            {"attack3", 1, 1, 4}, {"attack4", 1, 1, 3}, {"attack6", 1, 1, 2},
+            {"attack1", 1}};
+  if (kind == "gembrol")
+    return {{"attack0", 0, 1, 3}, {"attack2", 0, 1, 2}, {"attack1", 0},
+            {"attack2", 1, 1, 3}, {"attack3", 1, 1, 2}, {"attack4", 1}};
+  const EnemySourceItem& item = enemyKind(kind);
+  return {{item.attacks[0], 0}, {item.attacks[1], 1}};
+}
+
 void addAttackStarts(EnemyBuild& b) {
-  auto& rows = b.tables.transitions;
   const std::vector<std::string> from{"stand", b.item->move};
-  auto row = [&](const char* to, int32_t button, int32_t a = 0, int32_t n = 0) {
-    Predicate p = isButtonPushed(button);
-    if (n > 0) p = andTransition({p, randomTransition(a, n)});
-    rows.push_back({from, {-8, to}, p});
-  };
-  const std::string& name = b.source->name;
-  if (name == "giga_dammerl") {
-    row("attack0", 0, 1, 2);
-    row("attack5", 0);
-    row("attack2_start", 1, 1, 5);
-    row("attack3", 1, 1, 4);
-    row("attack4", 1, 1, 3);
-    row("attack6", 1, 1, 2);
-    row("attack1", 1);
-  } else if (name == "gembrol") {
-    row("attack0", 0, 1, 3);
-    row("attack2", 0, 1, 2);
-    row("attack1", 0);
-    row("attack2", 1, 1, 3);
-    row("attack3", 1, 1, 2);
-    row("attack4", 1);
-  } else {
-    row(b.item->attacks[0].c_str(), 0);
-    row(b.item->attacks[1].c_str(), 1);
+  for (const AttackStart& start : attackStarts(b.source->name)) {
+    Predicate p = isButtonPushed(start.button);
+    if (start.of > 0) p = andTransition({p, randomTransition(start.chance, start.of)});
+    b.tables.transitions.push_back({from, {-8, start.attack}, p});
   }
 }
 

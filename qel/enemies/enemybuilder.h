@@ -85,8 +85,19 @@ struct EnemyBuild {
   Animator::UpdaterFactory bike;
 };
 
-// The attack starts from "stand" and the move animation: the two AI
-// buttons, and giga_dammerl's and gembrol's chances.
+// One way an AI button starts an attack from "stand" or the move
+// animation: when the button is pushed and, with a chance, a draw of
+// `chance` in `of` holds (of = 0: always).
+struct AttackStart {
+  std::string attack;
+  int32_t button = 0;
+  int32_t chance = 0;
+  int32_t of = 0;
+};
+// A kind's attack starts in the order they are tried: the two buttons'
+// attacks of the table, or giga_dammerl's and gembrol's chances.
+std::vector<AttackStart> attackStarts(std::string_view kind);
+// Their transition rows.
 void addAttackStarts(EnemyBuild& b);
 // The per-kind rows, switched on the kind id (each adds nothing for a kind
 // without rows of its own).

@@ -1,14 +1,21 @@
 // Fight frames allocate nothing once their owners are built and warmed up:
 // - every kind of the enemy table knocked back for the first time (its
 //   smoke trail's puffs were made with the enemy);
+// - every attack an AI button can start, of every kind of the enemy table,
+//   played for the first time in a fresh scene at a player standing in its
+//   reach, with what it launched until that has ended (shots, strikes, the
+//   hit effects where they land): the pools are made to their size when the
+//   enemy is built;
 // - the bosses' busiest attacks (gembrol's fire pillars, pelmu's explosion
-//   bullet, whose blast also knocks pelmu back) played twice to fill their
-//   pools, then once more with every frame's operator new counted.
+//   bullet, whose blast also knocks pelmu back) played twice, then once
+//   more with every frame's operator new counted: later plays do not grow
+//   the pools either.
 // The knock-back is the one a fallen enemy plays; its drop (a new item)
 // is left out. The enemies have no AI here (as on an online guest), so
 // each frame's work is the same from run to run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +32,30 @@ using qel::Vector3;
 constexpr int WARM_FRAMES = 30;
 constexpr int KNOCKBACK_FRAMES = 60;
 constexpr int DRAIN_FRAMES = 240;
+// What an attack launched flies, lands and fades within this many frames
+// after the enemy stands again (a spirit shot lives 2.5 s).
+constexpr int AFTER_FRAMES = 180;
+
+struct KindAttack {
+  std::string kind;
+  std::string attack;
+};
+
+// Every attack a button starts, once per kind, of the bosses or of the
+// other kinds.
+std::vector<KindAttack> buttonAttacks(bool bosses) {
+  std::vector<KindAttack> all;
+  for (const auto& [name, item] : qel::ENEMY_TABLE) {
+    if (item.boss != bosses) continue;
+    std::vector<std::string> seen;
+    for (const qel::AttackStart& start : qel::attackStarts(name)) {
+      if (std::find(seen.begin(), seen.end(), start.attack) != seen.end()) continue;
+      seen.push_back(start.attack);
+      all.push_back({name, start.attack});
+    }
+  }
+  return all;
+}
 
 class FightAllocations : public qeltest::EnemyTest {
  protected:
@@ -40,10 +71,11 @@ class FightAllocations : public qeltest::EnemyTest {
     player = dummyPlayer(Vector3(0.0f, 0.0f, 0.7f));
   }
 
-  Animator* boss(const std::string& name) {
+  // An enemy standing at `at` facing the player, with life that lasts.
+  Animator* standingEnemy(const std::string& name, Vector3 at = Vector3(0.0f, 4.0f, 0.0f)) {
     Animator* e = enemy(name);
     Animator::Starter s;
-    s.position = Vector3(0.0f, 4.0f, e->position.z);
+    s.position = Vector3(at.x, at.y, e->position.z);
     s.orientation.lookat(Vector3(0.0f, -1.0f, 0.0f));
     s.group = qel::CollisionGroup::enemies;
     e->enter(&s);
@@ -67,24 +99,52 @@ class FightAllocations : public qeltest::EnemyTest {
     return total;
   }
 
-  // Plays the attack from its start until the enemy stands again (bounded),
-  // then lets what it started run out; returns the allocations of the
-  // attack's frames.
-  size_t playAttack(Animator* e, const char* attack, int& firstAllocating) {
+  // Plays the attack from its start until the enemy stands again (bounded)
+  // and then `after` frames more, counted too; returns the allocations of
+  // the counted frames. What the attack started then runs out uncounted
+  // for `drain` frames.
+  size_t playAttack(Animator* e, const std::string& attack, int& firstAllocating, int after = 0,
+                    int drain = DRAIN_FRAMES) {
     const int32_t index = e->animationIndex(attack);
     const int32_t stand = e->animationIndex("stand");
     e->timer.update(Animator::Timer::Position{index, 0.0});
     const int most = int(e->timer.length(index) * 60.0 * 2.0) + 120;
     size_t total = 0;
     firstAllocating = -1;
-    for (int i = 0; i < most && e->timer.position.index != stand; ++i) {
+    int i = 0;
+    for (; i < most && e->timer.position.index != stand; ++i) {
       int first = -1;
       total += countedFrames(1, first);
       if (first >= 0 && firstAllocating < 0) firstAllocating = i;
     }
-    int ignored = -1;
-    countedFrames(DRAIN_FRAMES, ignored);
+    int first = -1;
+    total += countedFrames(after, first);
+    if (first >= 0 && firstAllocating < 0) firstAllocating = i + first;
+    countedFrames(drain, first);
     return total;
+  }
+
+  // Drops the scene with all it made and sets up a new one.
+  void freshScene() {
+    TearDown();
+    SetUp();
+  }
+
+  // Each attack in a scene of its own, so that no other attack has filled a
+  // pool it draws from; the enemy faces the player from just beyond its own
+  // radius, so that strikes and shots land.
+  void firstPlays(bool bosses) {
+    bool first = true;
+    for (const KindAttack& c : buttonAttacks(bosses)) {
+      if (!first) freshScene();
+      first = false;
+      const float away = qel::enemyKind(c.kind).radius + 1.0f;
+      Animator* e = standingEnemy(c.kind, Vector3(0.0f, away, 0.0f));
+      int frame = -1;
+      countedFrames(WARM_FRAMES, frame);
+      EXPECT_EQ(playAttack(e, c.attack, frame, AFTER_FRAMES, 0), 0u)
+          << c.kind << " " << c.attack << ": frame " << frame << " of its first play allocated";
+    }
   }
 
   Animator* player = nullptr;
@@ -112,13 +172,21 @@ TEST_F(FightAllocations, AFirstKnockBackOfEveryKindAllocatesNothing) {
   }
 }
 
+TEST_F(FightAllocations, EveryAttackOfEveryBossAllocatesNothingTheFirstTime) {
+  firstPlays(true);
+}
+
+TEST_F(FightAllocations, EveryAttackOfEveryOtherKindAllocatesNothingTheFirstTime) {
+  firstPlays(false);
+}
+
 TEST_F(FightAllocations, ABossAttackAfterTwoAllocatesNothing) {
   struct Case {
     const char* boss;
     const char* attack;
   };
   for (const Case& c : {Case{"gembrol", "attack0"}, Case{"pelmu", "attack_r"}}) {
-    Animator* e = boss(c.boss);
+    Animator* e = standingEnemy(c.boss);
     int first = -1;
     countedFrames(10, first);
     for (int i = 0; i < 2; ++i) playAttack(e, c.attack, first);  // fills the pools
