@@ -184,7 +184,13 @@ struct btContactTestCallback final : btCollisionWorld::ContactResultCallback {
     int count;
   };
 
-  explicit btContactTestCallback(HeskCollisionCallback callback) : report(callback) {}
+  // Room for the pairs of a busy test from the start, so that a tester's
+  // first touches do not grow the list inside a frame.
+  static constexpr size_t ROOM = 16;
+
+  explicit btContactTestCallback(HeskCollisionCallback callback) : report(callback) {
+    items.reserve(ROOM);
+  }
 
   btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0, int, int,
                            const btCollisionObjectWrapper* wrap1, int, int) override {

@@ -10,7 +10,9 @@
 //   renderer, for information) are timed apart; after warm-up,
 //   "allocs_per_frame" counts operator new, "allocating_frames" the frames
 //   that called it at all, "most_allocs_in_a_frame" the most calls in one
-//   frame and "worst_logic_ms" the slowest frame's logic;
+//   frame, "worst_logic_ms" the slowest frame's logic and "worst_logic_cpu_ms"
+//   the most processor time one frame's logic took (the thread's own time,
+//   which a loaded machine's other work does not stretch);
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
 //   before) and cold (the cache emptied first), and what the floor holds at
@@ -23,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +73,7 @@ struct Figures {
   std::optional<Steady::time_point> firstFrame;  // its first frame began
   Seconds logic{0}, draw{0};
   Seconds worstLogic{0};
+  double worstLogicCpu = 0.0;  // seconds
   size_t allocs = 0;
   size_t mostAllocs = 0;  // in one frame
   int allocatingFrames = 0;
@@ -92,6 +96,7 @@ class MeasuredLoop : public bench::FixedLoop {
   void runScene(Frame frame) override {
     int n = 0;
     GameLoop::runScene([&](int32_t state) -> int32_t {
+      const double cpu0 = threadSeconds();
       const auto t0 = Steady::now();
       if (!figures.firstFrame) {
         figures.firstFrame = t0;
@@ -100,6 +105,7 @@ class MeasuredLoop : public bench::FixedLoop {
           figures.animators = qel::animatorRegistry(*scene->players->scene).animators.size();
       }
       logicEnd = t0;
+      logicEndCpu = cpu0;
       const size_t before = bench::allocationCount();
       const int32_t result = frame(state);
       const auto t1 = Steady::now();
@@ -107,6 +113,7 @@ class MeasuredLoop : public bench::FixedLoop {
         const size_t made = bench::allocationCount() - before;
         figures.logic += logicEnd - t0;
         figures.worstLogic = std::max<Seconds>(figures.worstLogic, logicEnd - t0);
+        figures.worstLogicCpu = std::max(figures.worstLogicCpu, logicEndCpu - cpu0);
         figures.draw += t1 - logicEnd;
         figures.allocs += made;
         figures.mostAllocs = std::max(figures.mostAllocs, made);
@@ -130,11 +137,17 @@ class MeasuredLoop : public bench::FixedLoop {
   }
 
   static size_t heapInUse() { return mallinfo2().uordblks; }
+  static double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  }
 
   // Adds the stamp to a scene; it stays for the scene's life.
   void watch(wux::system::Scene& scene) {
     scene.secondTasks.add(
         [this](int32_t) -> int32_t {
+          logicEndCpu = threadSeconds();
           logicEnd = Steady::now();
           return 0;
         },
@@ -150,6 +163,7 @@ class MeasuredLoop : public bench::FixedLoop {
  private:
   NoWaitClock clock;
   Steady::time_point logicEnd;
+  double logicEndCpu = 0.0;
 };
 
 // A home folder of its own for the saves the floors write, removed at exit.
@@ -249,6 +263,7 @@ void report(benchmark::State& state, const Figures& f) {
   state.counters["allocating_frames"] = double(f.allocatingFrames);
   state.counters["most_allocs_in_a_frame"] = double(f.mostAllocs);
   state.counters["worst_logic_ms"] = f.worstLogic.count() * 1000.0;
+  state.counters["worst_logic_cpu_ms"] = f.worstLogicCpu * 1000.0;
   state.counters["frames"] = double(f.measured);
   state.counters["fighters"] = double(f.fighters);
   state.counters["enemies_awake"] = double(f.activeEnemies);

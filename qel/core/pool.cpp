@@ -1,6 +1,8 @@
 #include "qel/core/pool.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace qel {
@@ -14,6 +16,25 @@ constexpr size_t MOST_FIRINGS = 16;
 struct Pool {
   Animator::Create create;
   std::vector<Animator*> animators;
+  size_t perFiring = 1;  // what one firing enters, times the binding's scale
+};
+
+// What a binding in progress sizes its pools by (ManyAtOnce) and where it
+// gathers them (bindForRows); the animators its pools make bind their own
+// pools at scale 1, ungathered.
+struct Binding {
+  size_t scale = 1;
+  double rate = 0.0;  // repeats of a firing per second
+  std::vector<std::shared_ptr<Pool>>* gathered = nullptr;
+};
+Binding binding;
+
+struct ScopedBinding {
+  Binding previous = binding;
+  explicit ScopedBinding(Binding b) { binding = b; }
+  ~ScopedBinding() { binding = previous; }
+  ScopedBinding(const ScopedBinding&) = delete;
+  ScopedBinding& operator=(const ScopedBinding&) = delete;
 };
 
 Animator* spawnFromPool(Pool* pool, Animator::Starter* s) {
@@ -22,6 +43,16 @@ Animator* spawnFromPool(Pool* pool, Animator::Starter* s) {
   Animator* a = pool->create();
   pool->animators.push_back(a);
   return a->enter(s);
+}
+
+void make(Pool& p, size_t n) {
+  ScopedBinding own({});
+  p.animators.reserve(p.animators.size() + n);
+  for (size_t i = 0; i < n; ++i) p.animators.push_back(p.create());
+}
+
+void addFirings(std::vector<std::shared_ptr<Pool>>* pools) {
+  for (const auto& p : *pools) make(*p, p->perFiring);
 }
 
 }  // namespace
@@ -45,6 +76,44 @@ size_t firingsAlive(const Animator& owner, double life) {
   if (!(every > 0.0) || !(life > 0.0)) return 1;
   const double firings = std::floor(life / every) + 1.0;
   return firings >= double(MOST_FIRINGS) ? MOST_FIRINGS : size_t(firings);
+}
+
+Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring,
+                            double life) {
+  auto p = std::make_shared<Pool>();
+  p->create = std::move(create);
+  p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
+  if (binding.gathered) binding.gathered->push_back(p);
+  const double rate = binding.rate;
+  make(*p, 1);
+  if (std::isnan(life)) life = lifeOf(*p->animators.front());
+  size_t firings = firingsAlive(owner, life);
+  if (rate > 0.0 && life > 0.0)
+    firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(rate * life))));
+  make(*p, p->perFiring * firings - 1);
+  return wux::base::curry(&spawnFromPool, std::move(p));
+}
+
+ManyAtOnce::ManyAtOnce(size_t times, double ratePerSecond)
+    : previousScale_(binding.scale), previousRate_(binding.rate) {
+  binding.scale = previousScale_ * std::max<size_t>(1, times);
+  if (ratePerSecond > 0.0) binding.rate = ratePerSecond;
+}
+
+ManyAtOnce::~ManyAtOnce() {
+  binding.scale = previousScale_;
+  binding.rate = previousRate_;
+}
+
+SharedBinding bindForRows(const Animator::SpawnerFactory& factory, Animator* owner) {
+  auto pools = std::make_shared<std::vector<std::shared_ptr<Pool>>>();
+  SharedBinding bound;
+  {
+    ScopedBinding gathering({binding.scale, binding.rate, pools.get()});
+    bound.spawner = factory(owner);
+  }
+  bound.addFiring = wux::base::curry(&addFirings, std::move(pools));
+  return bound;
 }
 
 }  // namespace qel

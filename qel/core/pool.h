@@ -1,12 +1,14 @@
 // qel.pool: pools made at their size. A pool (`pool` in animator.h) makes a
 // new animator whenever a spawn finds none of its own free, which allocates
-// inside a frame. A starter that knows the most animators of its pool in use
-// at once makes them when it is bound to its owner instead, so that a fight
-// after its warm-up allocates nothing; the pool still grows past that size if
-// it ever must. Main thread only.
+// inside a frame. Every starter makes the animators of its pool when it is
+// bound to its owner instead (boundPool), as many as its firings can keep
+// in use at once, so that no attack, shot or effect allocates when it first
+// plays; the pool still grows past that size if it ever must. Main thread
+// only.
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "qel/core/animator.h"
@@ -28,5 +30,42 @@ double lifeOf(const Animator& pooled);
 // a binding made elsewhere, or by an event at an animation's start, counts
 // one firing.
 size_t firingsAlive(const Animator& owner, double life);
+
+// The pool of a spawner being bound to owner, holding from the start
+// perFiring animators for each of firingsAlive(owner, life) firings (or the
+// repeats of one firing alive at once, if more), times the scale of the
+// binding (ManyAtOnce). Without a life (NaN) the pooled animators live
+// lifeOf the first one made.
+Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring = 1,
+                            double life = std::numeric_limits<double>::quiet_NaN());
+
+// While one lives, the pools bound on the main thread hold `times` as many
+// animators (scopes multiply): a collision handler binds its effects in one,
+// as one blow may land on several victims at once. With a rate, each firing
+// repeats that many times a second, so that a pooled animator living `life`
+// seconds has ceil(rate × life) of one firing alive at once (a striker
+// that hits each victim again and again). The animators the pools make
+// meanwhile bind their own pools at scale 1 and without a rate.
+class ManyAtOnce {
+ public:
+  explicit ManyAtOnce(size_t times, double ratePerSecond = 0.0);
+  ~ManyAtOnce();
+  ManyAtOnce(const ManyAtOnce&) = delete;
+  ManyAtOnce& operator=(const ManyAtOnce&) = delete;
+
+ private:
+  size_t previousScale_;
+  double previousRate_;
+};
+
+// A spawner bound once for several timed rows of one owner (each row fires
+// it once per run of its animation), and what readies its pools for a
+// further row: every pool the binding made (not those its animators bind)
+// makes the animators of one more firing.
+struct SharedBinding {
+  Animator::Spawner spawner;
+  Delegate<void()> addFiring;
+};
+SharedBinding bindForRows(const Animator::SpawnerFactory& factory, Animator* owner);
 
 }  // namespace qel

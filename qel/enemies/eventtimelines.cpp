@@ -3,6 +3,7 @@
 // several rows is one object: those rows share one pool.
 #include <memory>
 
+#include "qel/core/pool.h"
 #include "qel/core/units.h"
 #include "qel/enemies/timelines.h"
 
@@ -25,18 +26,21 @@ Animator::Spawner bindStrike(std::shared_ptr<StrikeEventSource>& source, Animato
   return strike(source.get(), strikerMaker())(owner);
 }
 
-// One spawner for every row that binds it to the same enemy.
+// One spawner for every row that binds it to the same enemy; each further
+// row readies its pools for the firings of one more row.
 struct SharedSpawner {
   SpawnerFactory factory;
   Animator* owner = nullptr;
-  Animator::Spawner spawner;
+  SharedBinding bound;
 };
 Animator::Spawner bindShared(std::shared_ptr<SharedSpawner>& s, Animator* owner) {
-  if (s->owner != owner || !s->spawner) {
+  if (s->owner != owner || !s->bound.spawner) {
     s->owner = owner;
-    s->spawner = s->factory(owner);
+    s->bound = bindForRows(s->factory, owner);
+  } else {
+    s->bound.addFiring();
   }
-  return s->spawner;
+  return s->bound.spawner;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "qel/core/units.h"
 #include "qel/players/effects.h"
 #include "qel/players/swordtrails.h"
@@ -71,8 +72,12 @@ Animator* createGerskSwingFire(FractionOf damage, Animator* owner) {
   auto blade = std::make_shared<SwordPolylineComponent>();
   blade->type = SwordPolylineComponent::Type::fire;
   blade->damageSource = damage;
-  SpawnerFactory fire =
-      boundTo(owner, startFromPool({AnimatorMaker(curry(&fireParticle, std::move(damage)))}));
+  SpawnerFactory fire;
+  {
+    // Three rows fire it at each run.
+    ManyAtOnce rows(3);
+    fire = boundTo(owner, startFromPool({AnimatorMaker(curry(&fireParticle, std::move(damage)))}));
+  }
   const Vector3 ahead(0.0f, 1.0f, 0.0f);
   Animator* a = Animator::create(
       *owner->scene, nullptr, owner, "run", blade->rendererFactory(), blade->updaterFactory(),

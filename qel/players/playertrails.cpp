@@ -75,12 +75,28 @@ HandlerFactory countsFor(const std::shared_ptr<ComboCounter>& counter) {
 struct TwinRStrike {
   StrikeEventSource source;
   StrikerMaker striker;
-  Animator::Spawner spawner;  // bound at the first focus, then reused
+  Animator::Spawner spawner;  // bound with the focus event, then reused
 };
 
-void focusTwinRStrike(std::shared_ptr<TwinRStrike>& s, Animator* fighter) {
-  if (!s->spawner) s->spawner = strike(&s->source, s->striker)(fighter);
+void focusTwinRStrike(TwinRStrike* s, Animator* fighter) {
   fighter->execute(Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f), s->spawner);
+}
+
+// The strike is bound with its event, while the fighter's timer stands at
+// the event's animation, so that its first focus makes nothing.
+Animator::Event bindTwinRStrike(std::shared_ptr<TwinRStrike>& s, Animator* fighter) {
+  if (!s->spawner) s->spawner = strike(&s->source, s->striker)(fighter);
+  return curry(&focusTwinRStrike, s);
+}
+
+// The greatsword charge's two handlers, made when its strike is bound to
+// the fighter rather than at the first striker, then the strike's own.
+Animator::CollisionHandler readyTamegiri(std::shared_ptr<TamegiriCache>& cache,
+                                         HandlerFactory& own, Animator* fighter) {
+  const HandlerFactory* makers[2] = {&cache->hissatsu, &cache->hit2};
+  for (size_t slot = 0; slot < 2; ++slot)
+    if (!cache->handlers[slot] && *makers[slot]) cache->handlers[slot] = (*makers[slot])(fighter);
+  return own(fighter);
 }
 
 void gembrolFocus(Animator::Spawner& effect, Animator::Event& strike, Animator* fighter) {
@@ -139,7 +155,7 @@ Animator::EventFactory twinrstriker(float radius, float angle, float knock,
   attackOf(src, 1.0f / 30.0f, knock, angle);
   src.hitRate = 8;
   if (counter) src.handlerFactory = chained(src.handlerFactory, countsFor(counter));
-  return pass(Animator::Event(curry(&focusTwinRStrike, std::move(s))));
+  return curry(&bindTwinRStrike, std::move(s));
 }
 
 void addPlayerTrails(PlayerBuild& b) {
@@ -286,6 +302,7 @@ void addPlayerTrails(PlayerBuild& b) {
         cache->applyHissatsu = w.applyHissatsu;
         cache->hissatsu = w.hissatsu;
         cache->hit2 = w.hit2;
+        t.strike.handlerFactory = curry(&readyTamegiri, cache, t.strike.handlerFactory);
         t.strike.enter = curry(&setTamegiriParameter, b.attackFraction.get(), std::move(cache));
       }
       trail(r.animation, t);

@@ -48,7 +48,8 @@ struct KillerDaggerTrajectorySource {
 // The greatsword charged strike's setter: the level (the attack fraction,
 // 1, 2 or 4 by the charge) scales the striker's damage, and at level 4 a
 // special-move skill triples it and shows the special-move effect. The two
-// handlers are made once, on first use, into the cache.
+// handlers are made into the cache when the strike is bound to its fighter
+// (or at first use, for a strike bound elsewhere).
 struct TamegiriCache {
   std::vector<std::string> skills;
   Delegate<bool(const std::vector<std::string>& skills, Fraction* damage)> applyHissatsu;
@@ -60,8 +61,8 @@ void setTamegiriParameter(Fraction* level, std::shared_ptr<TamegiriCache> cache,
 
 // The focus handler of the twinblade right attack: one strike over frames
 // 1..10 hitting 8 times per second; with a counter its hits also count
-// toward the combo. The strike is bound once, at the first focus, and
-// reused, so repeated attacks grow nothing.
+// toward the combo. The strike is bound once, with the event, and reused,
+// so that no attack, the first included, grows anything.
 Animator::EventFactory twinrstriker(float radius, float angle, float knock,
                                     std::vector<std::string> skills,
                                     std::shared_ptr<ComboCounter> counter,

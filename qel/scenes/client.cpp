@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qel/core/notices.h"
+#include "qel/core/pool.h"
 #include "qel/core/random.h"
 #include "qel/core/wiring.h"
 #include "qel/online/remote.h"
@@ -120,7 +121,7 @@ void installClientParts() {
   };
   parts.fighterParts.createCursor = [](Animator* fighter) { createCursor(fighter); };
   parts.fighterParts.potionEffect = [](Animator* fighter) {
-    return pool([fighter]() { return createPotionEffect(fighter); });
+    return boundPool(*fighter, [fighter]() { return createPotionEffect(fighter); });
   };
   parts.fighterParts.createTalker = [](Animator* fighter) { createTalker(fighter); };
   parts.fighterParts.createLifeBar = [](std::string_view name, int32_t index, Animator* fighter) {

@@ -26,12 +26,8 @@ Animator* makeSmoke(SmokeMaker maker, Scene* scene) { return maker(scene); }
 // The pool holds the puffs of as many firings as can be in the air at once
 // (each firing enters perFiring puffs), made now rather than in a fight.
 Spawner bindSmoke(SmokeMaker maker, SpawnerFactory sound, uint32_t perFiring, Animator* owner) {
-  Animator::Create make = curry(&makeSmoke, std::move(maker), owner->scene);
-  std::vector<Animator*> puffs{make()};
-  const size_t size = size_t(perFiring) * firingsAlive(*owner, lifeOf(*puffs.front()));
-  puffs.reserve(size);
-  while (puffs.size() < size) puffs.push_back(make());
-  Spawner puff = pool(std::move(puffs), std::move(make));
+  Spawner puff =
+      boundPool(*owner, curry(&makeSmoke, std::move(maker), owner->scene), perFiring);
   if (!sound) return puff;
   return pack(puff, sound(owner));
 }
@@ -97,7 +93,7 @@ Animator* makeBillboard(BillboardMaker maker, SkinnedBillboardSource* source, Sc
 // The pool shares the source, so it outlives the factory that made it.
 Spawner bindBillboard(const std::shared_ptr<SkinnedBillboardSource>& source, BillboardMaker maker,
                       Animator* owner) {
-  return pool(curry(&makeBillboard, std::move(maker), source, owner->scene));
+  return boundPool(*owner, curry(&makeBillboard, std::move(maker), source, owner->scene));
 }
 
 SkinnedBillboardSource source(const char* armature, const char* mesh, const char* sound) {
@@ -228,6 +224,9 @@ Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory e
                                                BillboardMaker maker) {
   if (!effect) throw std::invalid_argument("showCollisionEffect: no effect");
   requireMaker(maker, "showCollisionEffect");
+  // One blow lands on as many victims as its black list holds, each
+  // showing an effect at once.
+  ManyAtOnce victims(sizeof(Animator::Collision::BlackList::entries) / sizeof(Animator*));
   auto e = wux::base::createStruct<CollisionEffects>([&](CollisionEffects* r) {
     r->hit = effect(owner);
     r->guarded = guardEffect(maker)(owner);

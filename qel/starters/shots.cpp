@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "qel/core/soundspawner.h"
 #include "wux/audio/sound.h"
 #include "wux/file/path.h"
@@ -31,7 +32,7 @@ Spawner bindVolley(Volley* v, Animator* owner) {
   if (v->sound)
     sound = soundSpawner(std::make_shared<wux::audio::Sound>(wux::file::Path(v->sound)));
   if (sound && v->soundFirst) parts.push_back(sound);
-  for (const auto& m : v->makers) parts.push_back(pool(curry(m, owner)));
+  for (const auto& m : v->makers) parts.push_back(boundPool(*owner, curry(m, owner)));
   if (sound && !v->soundFirst) parts.push_back(sound);
   return pack(std::span<const Spawner>(parts));
 }

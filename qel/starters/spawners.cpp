@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "qel/core/soundspawner.h"
 #include "qel/core/input.h"
 #include "qel/updaters/movement.h"
@@ -24,7 +25,7 @@ struct Makers {
 Spawner bindPools(Makers* makers, Animator* owner) {
   std::vector<Spawner> pools;
   pools.reserve(makers->list.size());
-  for (const auto& m : makers->list) pools.push_back(pool(curry(m, owner)));
+  for (const auto& m : makers->list) pools.push_back(boundPool(*owner, curry(m, owner)));
   return pack(std::span<const Spawner>(pools));
 }
 

@@ -7,6 +7,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/pool.h"
 
 namespace qel {
 
@@ -34,11 +35,20 @@ Spawner bindStrike(StrikeEventSource* event, StrikerMaker createStriker, Animato
     s->hitRate = event->hitRate;
     s->enter = event->enter;
   });
-  Animator::CollisionHandler handler = event->handlerFactory(owner);
-  // The pool's maker keeps the source alive for every striker.
-  return pool(curry([](StrikerMaker& make, std::shared_ptr<StrikerSource>& s,
-                       Animator::CollisionHandler& h) { return make(s.get(), h); },
-                    std::move(createStriker), std::move(source), std::move(handler)));
+  Animator::CollisionHandler handler;
+  {
+    // A striker that hits again shows an effect at each blow.
+    ManyAtOnce blows(1, double(event->hitRate));
+    handler = event->handlerFactory(owner);
+  }
+  // The pool's maker keeps the source alive for every striker. A striker
+  // lives through the strike's window.
+  const double life = double(event->end) - double(event->start);
+  return boundPool(*owner,
+                   curry([](StrikerMaker& make, std::shared_ptr<StrikerSource>& s,
+                            Animator::CollisionHandler& h) { return make(s.get(), h); },
+                         std::move(createStriker), std::move(source), std::move(handler)),
+                   1, life);
 }
 
 Animator* placePoint(DaggerState* state, Animator::Starter* s) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "qel/core/collisiondispatcher.h"
 #include "qel/core/scenekeys.h"
 #include "wux/system/scene.h"
 
@@ -74,6 +75,8 @@ SceneFighters* SceneFighters::of(wux::system::Scene& scene, uint32_t maxActive) 
 void SceneFighters::initialize(wux::system::Scene& scene, uint32_t maxActive) {
   players = ScenePlayers::create(scene);
   enemies = std::make_shared<SceneEnemies>(maxActive);
+  // The numbers of the fight's hits, made with it rather than at its first hit.
+  damageViewerPool(scene);
 }
 
 void SceneFighters::add(std::shared_ptr<SaveData> save, Vector2 start, bool mainOnly) {

@@ -6,6 +6,7 @@
 
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
+#include "qel/core/pool.h"
 #include "qel/core/units.h"
 #include "qel/updaters/motionsteps.h"
 #include "wux/physics/charactercontroller.h"
@@ -147,7 +148,7 @@ int32_t cursorShotStep(CursorShot* s, int32_t state, Animator* a, Context* c) {
 Updater bindCursorShot(Animator* owner, ShotMaker maker, Animator* a) {
   a->input = owner->input;
   auto s = std::make_shared<CursorShot>();
-  s->spawner = pool(curry(maker, owner));
+  s->spawner = boundPool(*owner, curry(maker, owner));
   return curry(&cursorShotStep, s);
 }
 

@@ -113,21 +113,26 @@ TEST_F(EffectsTest, CollisionEffectFollowsTheResultBit) {
   Animator::HandlerFactory viewer =
       qel::createCollisionEffectViewer(qel::hit1Effect(billboardMaker()), billboardMaker());
   Animator::CollisionHandler handler = viewer(striker);
+  // The billboards are made with the handler: showing one makes nothing.
+  const size_t made = billboards.size();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
-    billboards.clear();
     Animator::CollisionContext context;
     context.result = c.result;
     context.contact = Vector3(3.0f, 4.0f, 1.0f);
     context.direction = Vector3(1.0f, 0.0f, 0.0f);
     handler(striker, context);
+    EXPECT_EQ(billboards.size(), made);
+    std::vector<Made> entered;
+    for (const Made& m : billboards)
+      if (m.animator->useCount > 0) entered.push_back(m);
     if (c.mesh[0] == 0) {
-      EXPECT_TRUE(billboards.empty());
+      EXPECT_TRUE(entered.empty());
       continue;
     }
-    ASSERT_EQ(billboards.size(), 1u);
-    Animator* shown = billboards[0].animator;
-    EXPECT_EQ(billboards[0].mesh, c.mesh);
+    ASSERT_EQ(entered.size(), 1u);
+    Animator* shown = entered[0].animator;
+    EXPECT_EQ(entered[0].mesh, c.mesh);
     EXPECT_EQ(shown->position, context.contact);
     EXPECT_NEAR(shown->orientation.front.x, 1.0f, 1e-6f) << "facing along the hit";
     EXPECT_EQ(shown->group, qel::CollisionGroup::enemies) << "in the striker's group";
