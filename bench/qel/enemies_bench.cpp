@@ -10,7 +10,10 @@
 // "allocs" counts operator new in the measured part: per build for the
 // builds, over the measured frames (after two warm-up attacks) for the
 // frames, where a pool still growing (a first knock-back of pelmu by its
-// own blast) shows; "entities" is what the warm-up attacks made.
+// own blast) shows; "first_play_allocs" counts it over the frames of the
+// first warm-up attack, the attack's first play in its scene, and
+// "entities" is what the warm-up attacks made (the pools are made with
+// the boss, so nothing).
 // The enemies load their meshes, so the game loop opens a window: run under
 // xvfb-run.
 #include <benchmark/benchmark.h>
@@ -232,7 +235,14 @@ struct BossScene {
 void runBossAttack(benchmark::State& state, const BossAttack& a) {
   BossScene scene(a);
   const size_t before = qel::animatorRegistry(*scene.arena.scene).animators.size();
-  for (int i = 0; i < 2; ++i) scene.playAttack([](auto frame) { frame(); });  // fills the pools
+  size_t firstPlay = 0;
+  scene.playAttack([&](auto frame) {
+    const size_t before = bench::allocationCount();
+    frame();
+    firstPlay += bench::allocationCount() - before;
+  });
+  scene.playAttack([](auto frame) { frame(); });
+  state.counters["first_play_allocs"] = double(firstPlay);
   // What the attack made: its entities (pooled from now on).
   state.counters["entities"] =
       double(qel::animatorRegistry(*scene.arena.scene).animators.size() - before);

@@ -11,7 +11,7 @@ namespace {
 
 // Beyond this many firings a binding is sized as if it had this many; the
 // pool grows if a faster owner ever needs more.
-constexpr size_t MOST_FIRINGS = 16;
+constexpr size_t MOST_FIRINGS = 4;
 
 struct Pool {
   Animator::Create create;
@@ -24,7 +24,8 @@ struct Pool {
 // pools at scale 1, ungathered.
 struct Binding {
   size_t scale = 1;
-  double rate = 0.0;  // repeats of a firing per second
+  double rate = 0.0;      // repeats of a firing per second
+  bool perBlow = false;   // one firing: the pools show what a blow lands
   std::vector<std::shared_ptr<Pool>>* gathered = nullptr;
 };
 Binding binding;
@@ -87,7 +88,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   const double rate = binding.rate;
   make(*p, 1);
   if (std::isnan(life)) life = lifeOf(*p->animators.front());
-  size_t firings = firingsAlive(owner, life);
+  size_t firings = binding.perBlow ? 1 : firingsAlive(owner, life);
   if (rate > 0.0 && life > 0.0)
     firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(rate * life))));
   make(*p, p->perFiring * firings - 1);
@@ -95,7 +96,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
 }
 
 ManyAtOnce::ManyAtOnce(size_t times, double ratePerSecond)
-    : previousScale_(binding.scale), previousRate_(binding.rate) {
+    : previousScale_(binding.scale), previousRate_(binding.rate), previousPerBlow_(binding.perBlow) {
   binding.scale = previousScale_ * std::max<size_t>(1, times);
   if (ratePerSecond > 0.0) binding.rate = ratePerSecond;
 }
@@ -103,13 +104,16 @@ ManyAtOnce::ManyAtOnce(size_t times, double ratePerSecond)
 ManyAtOnce::~ManyAtOnce() {
   binding.scale = previousScale_;
   binding.rate = previousRate_;
+  binding.perBlow = previousPerBlow_;
 }
+
+void ManyAtOnce::perBlow() { binding.perBlow = true; }
 
 SharedBinding bindForRows(const Animator::SpawnerFactory& factory, Animator* owner) {
   auto pools = std::make_shared<std::vector<std::shared_ptr<Pool>>>();
   SharedBinding bound;
   {
-    ScopedBinding gathering({binding.scale, binding.rate, pools.get()});
+    ScopedBinding gathering({binding.scale, binding.rate, binding.perBlow, pools.get()});
     bound.spawner = factory(owner);
   }
   bound.addFiring = wux::base::curry(&addFirings, std::move(pools));

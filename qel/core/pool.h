@@ -40,7 +40,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
                             double life = std::numeric_limits<double>::quiet_NaN());
 
 // While one lives, the pools bound on the main thread hold `times` as many
-// animators (scopes multiply): a collision handler binds its effects in one,
+// animators (scopes multiply): a strike binds its collision handler in one,
 // as one blow may land on several victims at once. With a rate, each firing
 // repeats that many times a second, so that a pooled animator living `life`
 // seconds has ceil(rate × life) of one firing alive at once (a striker
@@ -50,12 +50,16 @@ class ManyAtOnce {
  public:
   explicit ManyAtOnce(size_t times, double ratePerSecond = 0.0);
   ~ManyAtOnce();
+  // The pools bound in this scope show what one blow lands (the effects
+  // of a collision handler): their owner's firings do not multiply them.
+  void perBlow();
   ManyAtOnce(const ManyAtOnce&) = delete;
   ManyAtOnce& operator=(const ManyAtOnce&) = delete;
 
  private:
   size_t previousScale_;
   double previousRate_;
+  bool previousPerBlow_;
 };
 
 // A spawner bound once for several timed rows of one owner (each row fires

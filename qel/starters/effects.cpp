@@ -224,9 +224,9 @@ Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory e
                                                BillboardMaker maker) {
   if (!effect) throw std::invalid_argument("showCollisionEffect: no effect");
   requireMaker(maker, "showCollisionEffect");
-  // One blow lands on as many victims as its black list holds, each
-  // showing an effect at once.
-  ManyAtOnce victims(sizeof(Animator::Collision::BlackList::entries) / sizeof(Animator*));
+  // The effects show what each blow lands, however often the owner fires.
+  ManyAtOnce blows(1);
+  blows.perBlow();
   auto e = wux::base::createStruct<CollisionEffects>([&](CollisionEffects* r) {
     r->hit = effect(owner);
     r->guarded = guardEffect(maker)(owner);

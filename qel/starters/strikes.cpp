@@ -37,8 +37,10 @@ Spawner bindStrike(StrikeEventSource* event, StrikerMaker createStriker, Animato
   });
   Animator::CollisionHandler handler;
   {
-    // A striker that hits again shows an effect at each blow.
-    ManyAtOnce blows(1, double(event->hitRate));
+    // A striker lands a blow on as many victims as its black list holds,
+    // and one at each repeat when it hits again, each showing an effect.
+    ManyAtOnce blows(sizeof(Animator::Collision::BlackList::entries) / sizeof(Animator*),
+                     double(event->hitRate));
     handler = event->handlerFactory(owner);
   }
   // The pool's maker keeps the source alive for every striker. A striker

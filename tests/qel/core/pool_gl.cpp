@@ -68,7 +68,9 @@ TEST_F(PoolTest, AnOwnerFiringAsOftenAsItCanMakesNothingAfterBinding) {
     double next = 0.0;
     for (double t = 0.0; t < 2.0 * c.life; t += loop->step) {
       if (t + 1e-9 >= next) {
-        for (size_t k = 0; k < c.perFiring * c.victims; ++k) ASSERT_NE(spawn(s), nullptr);
+        for (size_t k = 0; k < c.perFiring * c.victims; ++k) {
+          ASSERT_NE(spawn(s), nullptr);
+        }
         next += every;
       }
       frame();
@@ -91,7 +93,9 @@ TEST_F(PoolTest, ABlowRepeatedOnEachVictimKeepsEveryEffectItShows) {
   const int atBinding = made;
   loop->step = 1.0 / 64.0;
   for (int f = 0; f < 64; ++f) {
-    if (f % 9 == 0) ASSERT_NE(spawn(s), nullptr);
+    if (f % 9 == 0) {
+      ASSERT_NE(spawn(s), nullptr);
+    }
     frame();
   }
   EXPECT_EQ(made, atBinding);
@@ -100,7 +104,7 @@ TEST_F(PoolTest, ABlowRepeatedOnEachVictimKeepsEveryEffectItShows) {
 TEST_F(PoolTest, ASpawnerSharedByRowsIsReadiedForEachFurtherRow) {
   // Three rows fire the one spawner in the same frame of each run.
   Animator* owner = ownerAt(0.0);
-  qel::SpawnerFactory factory = [this](Animator* o) { return qel::boundPool(*o, maker(1.0)); };
+  Animator::SpawnerFactory factory = [this](Animator* o) { return qel::boundPool(*o, maker(1.0)); };
   qel::SharedBinding bound = qel::bindForRows(factory, owner);
   bound.addFiring();
   bound.addFiring();
