@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
+
+#include "qel/core/scenekeys.h"
 
 namespace qel {
 
@@ -52,6 +56,21 @@ void make(Pool& p, size_t n) {
   for (size_t i = 0; i < n; ++i) p.animators.push_back(p.create());
 }
 
+// What a binding keeps alive at once: perFiring for each firing alive, or
+// for each repeat of one firing alive (the binding's rate), whichever is more.
+size_t needOf(const Pool& p, const Animator& owner, double life) {
+  if (std::isnan(life)) life = lifeOf(*p.animators.front());
+  size_t firings = binding.perBlow ? 1 : firingsAlive(owner, life);
+  if (binding.rate > 0.0 && life > 0.0)
+    firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(binding.rate * life))));
+  return p.perFiring * firings;
+}
+
+// The pools the owners of one scene share, by key.
+struct ScenePools {
+  std::unordered_map<std::string, std::shared_ptr<Pool>> byKey;
+};
+
 void addFirings(std::vector<std::shared_ptr<Pool>>* pools) {
   for (const auto& p : *pools) make(*p, p->perFiring);
 }
@@ -85,14 +104,28 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   p->create = std::move(create);
   p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
   if (binding.gathered) binding.gathered->push_back(p);
-  const double rate = binding.rate;
   make(*p, 1);
-  if (std::isnan(life)) life = lifeOf(*p->animators.front());
-  size_t firings = binding.perBlow ? 1 : firingsAlive(owner, life);
-  if (rate > 0.0 && life > 0.0)
-    firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(rate * life))));
-  make(*p, p->perFiring * firings - 1);
+  make(*p, needOf(*p, owner, life) - 1);
   return wux::base::curry(&spawnFromPool, std::move(p));
+}
+
+Animator::Spawner scenePool(const Animator& owner, const std::string& key,
+                            Animator::Create create, size_t perFiring, double life) {
+  ScenePools& pools = *wux::system::SceneUnique<ScenePools, scenekey::POOLS>::get(*owner.scene);
+  std::shared_ptr<Pool>& p = pools.byKey[key];
+  if (!p) {
+    p = std::make_shared<Pool>();
+    p->create = std::move(create);
+    make(*p, 1);
+  }
+  // Sized for this binding's busiest moment, not added to the others': see
+  // the header. The pool keeps its first maker, the same for every key.
+  const size_t perFiringBefore = p->perFiring;
+  p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
+  const size_t need = needOf(*p, owner, life);
+  p->perFiring = perFiringBefore;
+  if (need > p->animators.size()) make(*p, need - p->animators.size());
+  return wux::base::curry(&spawnFromPool, p);
 }
 
 ManyAtOnce::ManyAtOnce(size_t times, double ratePerSecond)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "qel/core/animator.h"
@@ -37,6 +38,18 @@ size_t firingsAlive(const Animator& owner, double life);
 // binding (ManyAtOnce). Without a life (NaN) the pooled animators live
 // lifeOf the first one made.
 Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring = 1,
+                            double life = std::numeric_limits<double>::quiet_NaN());
+
+// The pool that every owner of the owner's scene binding the same key
+// shares (an effect that looks and sounds alike whoever shows it): made with
+// the first binding's create, then grown at each binding to what that
+// binding alone would hold (boundPool's count), so that it holds what the
+// busiest of them keeps alive at once rather than the sum for all of them.
+// Owners land their blows at different moments; the pool still grows in the
+// rare fight where several land their busiest at once. The key names what
+// the animators look like and who makes them: one create per key.
+Animator::Spawner scenePool(const Animator& owner, const std::string& key,
+                            Animator::Create create, size_t perFiring = 1,
                             double life = std::numeric_limits<double>::quiet_NaN());
 
 // While one lives, the pools bound on the main thread hold `times` as many

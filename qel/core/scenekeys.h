@@ -20,6 +20,7 @@ inline constexpr UniqueName SUBQUEST = "subquest";  // the camp's side-quest off
 inline constexpr UniqueName GUI_LISTENER = "guilistener";
 inline constexpr UniqueName DAMAGE_VIEWER = "damageviewer";
 inline constexpr UniqueName DIGIT = "digit";
+inline constexpr UniqueName POOLS = "pools";  // the pools the scene's owners share
 inline constexpr UniqueName DROP_ITEMS = "dropitems";
 inline constexpr UniqueName MESSAGE_ANIMATOR = "message-animator";
 inline constexpr UniqueName SAVE_DATAS = "savedatas";

@@ -166,11 +166,11 @@ SpawnerFactory enemySmoke() { return smoke(smokeMaker(), std::nullopt); }
 
 BillboardMaker billboardMaker() {
   const auto& parts = enemyParts();
-  return parts.billboard ? parts.billboard : BillboardMaker(&createSkinnedBillboard);
+  return parts.billboard ? parts.billboard : skinnedBillboardMaker();
 }
 SmokeMaker smokeMaker() {
   const auto& parts = enemyParts();
-  return parts.smoke ? parts.smoke : SmokeMaker(&createSmoke);
+  return parts.smoke ? parts.smoke : puffMaker();
 }
 StrikerMaker strikerMaker() {
   const auto& parts = enemyParts();

@@ -139,32 +139,42 @@ Animator* linkAnimator(Animator* animator, Animator* other) {
 
 // ---- the starters over these makers ----
 
+// One binding each for all, so that the effects they make share their pools.
+const SmokeMaker& puffMaker() {
+  static const SmokeMaker maker(&createSmoke);
+  return maker;
+}
+const BillboardMaker& skinnedBillboardMaker() {
+  static const BillboardMaker maker(&createSkinnedBillboard);
+  return maker;
+}
+
 SpawnerFactory smoke(std::optional<wux::audio::Sound> sound) {
-  return smoke(SmokeMaker(&createSmoke), std::move(sound));
+  return smoke(puffMaker(), std::move(sound));
 }
-SpawnerFactory runSmoke() { return runSmoke(SmokeMaker(&createSmoke)); }
-SpawnerFactory avoidSmoke() { return avoidSmoke(SmokeMaker(&createSmoke)); }
-SpawnerFactory stampSmoke() { return stampSmoke(SmokeMaker(&createSmoke)); }
-SpawnerFactory hit1Effect() { return hit1Effect(BillboardMaker(&createSkinnedBillboard)); }
-SpawnerFactory hit2Effect() { return hit2Effect(BillboardMaker(&createSkinnedBillboard)); }
+SpawnerFactory runSmoke() { return runSmoke(puffMaker()); }
+SpawnerFactory avoidSmoke() { return avoidSmoke(puffMaker()); }
+SpawnerFactory stampSmoke() { return stampSmoke(puffMaker()); }
+SpawnerFactory hit1Effect() { return hit1Effect(skinnedBillboardMaker()); }
+SpawnerFactory hit2Effect() { return hit2Effect(skinnedBillboardMaker()); }
 SpawnerFactory daggerHitEffect() {
-  return daggerHitEffect(BillboardMaker(&createSkinnedBillboard));
+  return daggerHitEffect(skinnedBillboardMaker());
 }
-SpawnerFactory hissatsuEffect() { return hissatsuEffect(BillboardMaker(&createSkinnedBillboard)); }
-SpawnerFactory guardEffect() { return guardEffect(BillboardMaker(&createSkinnedBillboard)); }
-SpawnerFactory outEffect() { return outEffect(BillboardMaker(&createSkinnedBillboard)); }
-SpawnerFactory pickEffect() { return pickEffect(BillboardMaker(&createSkinnedBillboard)); }
-SpawnerFactory getEffect() { return getEffect(BillboardMaker(&createSkinnedBillboard)); }
+SpawnerFactory hissatsuEffect() { return hissatsuEffect(skinnedBillboardMaker()); }
+SpawnerFactory guardEffect() { return guardEffect(skinnedBillboardMaker()); }
+SpawnerFactory outEffect() { return outEffect(skinnedBillboardMaker()); }
+SpawnerFactory pickEffect() { return pickEffect(skinnedBillboardMaker()); }
+SpawnerFactory getEffect() { return getEffect(skinnedBillboardMaker()); }
 SpawnerFactory volmitarLExplosionBillboard() {
-  return volmitarLExplosionBillboard(BillboardMaker(&createSkinnedBillboard));
+  return volmitarLExplosionBillboard(skinnedBillboardMaker());
 }
 
 Animator::CollisionHandler showCollisionEffect(Animator* owner, SpawnerFactory effect) {
-  return showCollisionEffect(owner, std::move(effect), BillboardMaker(&createSkinnedBillboard));
+  return showCollisionEffect(owner, std::move(effect), skinnedBillboardMaker());
 }
 
 Animator::HandlerFactory createCollisionEffectViewer(SpawnerFactory effect) {
-  return createCollisionEffectViewer(std::move(effect), BillboardMaker(&createSkinnedBillboard));
+  return createCollisionEffectViewer(std::move(effect), skinnedBillboardMaker());
 }
 
 std::shared_ptr<BallTrajectory> daggerTrail(std::string_view texture) {

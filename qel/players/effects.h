@@ -49,6 +49,10 @@ RendererFactory particleEffect(ParticleShape shape, float size, float random, fl
 Animator* createSmoke(wux::system::Scene* scene);
 // A one-shot skinned billboard: its sound at the start, gone with "stand".
 Animator* createSkinnedBillboard(SkinnedBillboardSource* source, wux::system::Scene* scene);
+// createSmoke as one maker (every copy one binding).
+const SmokeMaker& puffMaker();
+// createSkinnedBillboard as one maker (every copy one binding).
+const BillboardMaker& skinnedBillboardMaker();
 // A ring growing to radius over time, coloured from first to second.
 Animator* createRing(float radius, float time, wux::video::Color first, wux::video::Color second,
                      wux::system::Scene* scene);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,15 +20,30 @@ using wux::system::Scene;
 
 namespace {
 
+// Which maker this is among those of its type seen (copies of one binding
+// are one maker), kept for the program's life so that a number never names
+// two: the key of the pool its owners share.
+template <class Maker>
+size_t makerNumber(const Maker& maker) {
+  static std::vector<Maker> seen;
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (seen[i].sameBinding(maker)) return i;
+  seen.push_back(maker);
+  return seen.size() - 1;
+}
+
 // ---- smoke ----
 
 Animator* makeSmoke(SmokeMaker maker, Scene* scene) { return maker(scene); }
 
 // The pool holds the puffs of as many firings as can be in the air at once
-// (each firing enters perFiring puffs), made now rather than in a fight.
+// (each firing enters perFiring puffs), made now rather than in a fight;
+// every owner of the scene puffing smoke by one maker shares it (a ring of
+// puffs and a single one look alike).
 Spawner bindSmoke(SmokeMaker maker, SpawnerFactory sound, uint32_t perFiring, Animator* owner) {
+  const std::string key = "smoke " + std::to_string(makerNumber(maker));
   Spawner puff =
-      boundPool(*owner, curry(&makeSmoke, std::move(maker), owner->scene), perFiring);
+      scenePool(*owner, key, curry(&makeSmoke, std::move(maker), owner->scene), perFiring);
   if (!sound) return puff;
   return pack(puff, sound(owner));
 }
@@ -90,10 +106,14 @@ Animator* makeBillboard(BillboardMaker maker, SkinnedBillboardSource* source, Sc
   return maker(source, scene);
 }
 
-// The pool shares the source, so it outlives the factory that made it.
+// Every owner of a scene showing one billboard by one maker shares its pool
+// (scenePool): a hit looks the same whoever lands it. The pool shares the
+// source, so it outlives the factory that made it.
 Spawner bindBillboard(const std::shared_ptr<SkinnedBillboardSource>& source, BillboardMaker maker,
                       Animator* owner) {
-  return boundPool(*owner, curry(&makeBillboard, std::move(maker), source, owner->scene));
+  const std::string key = "billboard " + std::to_string(makerNumber(maker)) + " " +
+                          source->armature + " " + source->mesh + " " + source->sound;
+  return scenePool(*owner, key, curry(&makeBillboard, std::move(maker), source, owner->scene));
 }
 
 SkinnedBillboardSource source(const char* armature, const char* mesh, const char* sound) {
