@@ -18,11 +18,10 @@ class DaggerTest : public WeaponTest {
   Animator* thrower(int32_t damage) {
     return owner(damage, {{"stand", 1.0}, {"dagger_l", 1.0}, {"dagger_r", 1.0}});
   }
-  size_t animatorCount() { return qel::animatorRegistry(*scene).animators.size(); }
-  int live(size_t from) {
+  // The daggers in use among those the throw entered.
+  int live(const std::vector<Animator*>& entered) {
     int n = 0;
-    const auto& all = qel::animatorRegistry(*scene).animators;
-    for (size_t i = from; i < all.size(); ++i) n += all[i]->useCount > 0 ? 1 : 0;
+    for (Animator* a : entered) n += a->useCount > 0 ? 1 : 0;
     return n;
   }
   qel::DaggerState state;
@@ -39,16 +38,18 @@ TEST_F(DaggerTest, AThrowReleasesOneDaggerPerLiveTurningPointPlusOne) {
   place(&s);
   EXPECT_EQ(state.points[0]->position, Vector3(3.0f, 3.0f, 0.7f));
   ownerInput.cursor = Vector3(0.0f, 10.0f, 0.7f);
-  const size_t before = animatorCount();
+  const Mark before = mark();
   throwing(&s);
-  EXPECT_EQ(animatorCount() - before, 3u);
-  EXPECT_EQ(live(before), 3);
+  const std::vector<Animator*> thrown = enteredSince(before);
+  EXPECT_EQ(thrown.size(), 3u);
+  EXPECT_EQ(live(thrown), 3);
   // The markers sparkle 8.5 s; then a throw is one straight dagger.
   frames(int(8.6 * 32.0));
   EXPECT_EQ(state.points[0]->useCount, 0);
-  EXPECT_EQ(live(before), 0);
+  EXPECT_EQ(live(thrown), 0);
+  const Mark later = mark();
   throwing(&s);
-  EXPECT_EQ(live(before), 1);
+  EXPECT_EQ(enteredSince(later).size(), 1u);
 }
 
 TEST_F(DaggerTest, TheSpecialMoveQuadruplesOnlyBetweenFourAndFiveUnitsOfFlight) {

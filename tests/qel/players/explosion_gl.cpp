@@ -26,13 +26,16 @@ class ExplosionTest : public WeaponTest {
 
 TEST_F(ExplosionTest, TheSmallLayoutBuildsNoSmokeAndTheRingHitsByItsRate) {
   Animator* parent = owner(8);
-  size_t before = animatorCount();
+  // The first build also makes the pools its effects share with every
+  // later explosion of the scene.
   qel::ExplosionSource large;
   large.create(parent);
-  EXPECT_EQ(animatorCount() - before, 4u) << "flash, ring, fire and smoke";
+  size_t before = animatorCount();
+  large.create(parent);
+  const size_t largeParts = animatorCount() - before;
   before = animatorCount();
   dokan().create(parent);
-  EXPECT_EQ(animatorCount() - before, 3u) << "no smoke";
+  EXPECT_EQ(largeParts - (animatorCount() - before), 1u) << "no smoke";
 
   struct Case {
     uint32_t hits;
@@ -55,9 +58,11 @@ TEST_F(ExplosionTest, EveryStartSoundsAtTheCameraAndReplaysFireAndRingOnTheOwner
   Animator* parent = owner(8);
   Animator* victim = target(Vector3(10.0f, 0.0f, 0.7f));
   frames(4);
+  // The first build also makes the pools its effects share with the scene.
+  dokan().create(parent);
   const size_t before = animatorCount();
   Animator* flash = dokan().create(parent);
-  ASSERT_EQ(animatorCount() - before, 3u);
+  ASSERT_EQ(animatorCount() - before, 3u) << "the ring, the fire, then the flash";
   Animator* ring = qel::animatorRegistry(*scene).animators[before].get();
   Animator* fire = qel::animatorRegistry(*scene).animators[before + 1].get();
   EXPECT_EQ(flash->parent, parent);

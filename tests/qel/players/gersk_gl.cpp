@@ -27,16 +27,14 @@ TEST_F(GerskTest, AFireSwingDropsThreeRingsAheadEachHittingOnce) {
   // The blade hits what lies along it; the rings are what the side victims meet.
   Animator* swing = qel::createGerskSwingFire(qel::FractionOf(), a);
   swing->attack.freeze = 0.0f;
-  const size_t before = animatorCount();
+  const Mark before = mark();
   Animator::Starter s = pose(Vector3(0.0f, 0.0f, 0.0f));
   swing->enter(&s);
   frames(40);
-  // The rings are the owner's attacking children made by the swing.
+  // The rings are the owner's attacking children the swing started.
   std::vector<Animator*> rings;
-  for (size_t i = before; i < animatorCount(); ++i) {
-    Animator* r = qel::animatorRegistry(*scene).animators[i].get();
+  for (Animator* r : enteredSince(before))
     if (r->parent == a && r->collision.type == qel::CollisionType::attack) rings.push_back(r);
-  }
   ASSERT_EQ(rings.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(rings[i]->position.y, 2.5f + 1.5f * float(i), 1e-4);
   for (Animator* v : victims) {
@@ -54,13 +52,14 @@ TEST_F(GerskTest, OnlyOneDokanBeamHurtsAndOnlyAtTheCrossing) {
   frames(4);
   Animator* dokan = qel::createDokan(a);
   Animator::Starter s = pose(Vector3(0.0f, 10.0f, 0.5f));
-  const size_t before = animatorCount();
+  const Mark before = mark();
   dokan->enter(&s);
-  EXPECT_EQ(animatorCount() - before, 2u) << "the two cores";
+  std::vector<Animator*> cores = enteredSince(before);
+  std::erase(cores, dokan);
+  EXPECT_EQ(cores.size(), 2u) << "the two cores";
   int hurtingCores = 0;
-  for (size_t i = before; i < animatorCount(); ++i)
-    if (qel::animatorRegistry(*scene).animators[i]->collision.type == qel::CollisionType::attack)
-      ++hurtingCores;
+  for (Animator* c : cores)
+    if (c->collision.type == qel::CollisionType::attack) ++hurtingCores;
   EXPECT_EQ(hurtingCores, 1);
   frames(2);
   EXPECT_LT(centre->life.value, 1000u);

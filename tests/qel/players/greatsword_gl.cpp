@@ -17,14 +17,13 @@ class GreatswordTest : public WeaponTest {
     a->timer.update({a->animationIndex("greatsword_r"), 0.0});
     return a;
   }
-  size_t animatorCount() { return qel::animatorRegistry(*scene).animators.size(); }
 };
 
 TEST_F(GreatswordTest, AShortChargeShowsStageOneOnlyAndLeavingTheChargeEndsBothStages) {
   Animator* a = player();
   Animator* first = qel::createGreatswordChargeEffect(a);
   EXPECT_EQ(first->priority, a->priority + 1);
-  const size_t before = animatorCount();
+  Mark before = mark();
   recording::reset();
   first->enterWithAnimator(a);
   EXPECT_EQ(count("playSound"), 1);
@@ -32,19 +31,21 @@ TEST_F(GreatswordTest, AShortChargeShowsStageOneOnlyAndLeavingTheChargeEndsBothS
   EXPECT_NEAR(first->position.y, -1.0f, 1e-5) << "held behind the player";
   EXPECT_NEAR(first->position.z, 0.3f, 1e-5);
   frames(26);  // 28/32 s: stage 2 waits for 29/30 s
-  EXPECT_EQ(animatorCount(), before);
+  EXPECT_EQ(enteredSince(before), std::vector<Animator*>{first});
   a->timer.update({a->animationIndex("greatsword_r1"), 0.0});
   frame();
   EXPECT_EQ(first->useCount, 0);
   frames(40);
-  EXPECT_EQ(animatorCount(), before) << "stage 2 never started";
+  EXPECT_EQ(enteredSince(before), std::vector<Animator*>{first}) << "stage 2 never started";
 
   // A long charge: stage 2 joins, and both end in the frame the charge ends.
   a->timer.update({a->animationIndex("greatsword_r"), 0.0});
+  before = mark();
   first->enterWithAnimator(a);
   frames(34);
-  ASSERT_EQ(animatorCount(), before + 1);
-  Animator* second = qel::animatorRegistry(*scene).animators[before].get();
+  const std::vector<Animator*> entered = enteredSince(before);
+  ASSERT_EQ(entered.size(), 2u);
+  Animator* second = entered[0] == first ? entered[1] : entered[0];
   EXPECT_EQ(second->useCount, 1);
   EXPECT_EQ(count("playSound"), 3) << "stage 1 twice, stage 2 once";
   a->timer.update({a->animationIndex("greatsword_r1"), 0.0});

@@ -61,11 +61,11 @@ TEST_F(KillerDaggerTest, OnlyAHitInsideFourLivePointsMakesACross) {
   // A throw clears it and releases one dagger per live point plus one.
   ownerInput.cursor = Vector3(0.0f, 20.0f, 0.7f);
   qel::Spawner throwing = killer->throwDaggerFactory()(thrower);
-  const size_t before = qel::animatorRegistry(*scene).animators.size();
+  const Mark before = mark();
   Animator::Starter s = pose(thrower->position);
   ASSERT_NE(throwing(&s), nullptr);
   EXPECT_FALSE(cross(nullptr, thrower, nullptr));
-  EXPECT_EQ(qel::animatorRegistry(*scene).animators.size() - before, 5u);
+  EXPECT_EQ(enteredSince(before).size(), 5u);
 }
 
 TEST_F(KillerDaggerTest, SlashesFanOutAtGoldenAngleMultiples) {

@@ -105,6 +105,8 @@ TEST_F(VolmitarTest, TheStarPassesThroughAndShrinksAwayWithItsTrailAfterTwoSecon
   Animator* second = target(Vector3(0.0f, 4.0f, 0.7f));
   frames(4);
   Animator* a = shooter(6);
+  // The first star also makes the pools its effects share with the scene.
+  qel::createStarBullet(a);
   const size_t before = qel::animatorRegistry(*scene).animators.size();
   Animator* star = qel::createStarBullet(a);
   ASSERT_EQ(qel::animatorRegistry(*scene).animators.size(), before + 2);

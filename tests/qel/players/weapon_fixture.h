@@ -54,6 +54,31 @@ class WeaponTest : public RendererTest {
     scene->tasks.execute();
     scene->secondTasks.execute();
     recording->clearQueues();
+    observe();
+  }
+
+  // What an action entered, whether it made the animators or took them from
+  // the pools its owner's binding made beforehand: the animators free at the
+  // mark (or made since) that have been in use at a frame since, or are now,
+  // in the order they were made.
+  struct Mark {
+    std::vector<bool> busy;
+  };
+  Mark mark() {
+    observe();
+    const auto& all = qel::animatorRegistry(*scene).animators;
+    Mark m;
+    for (const auto& a : all) m.busy.push_back(a->useCount > 0);
+    seen_ = m.busy;
+    return m;
+  }
+  std::vector<Animator*> enteredSince(const Mark& m) {
+    observe();
+    const auto& all = qel::animatorRegistry(*scene).animators;
+    std::vector<Animator*> out;
+    for (size_t i = 0; i < all.size(); ++i)
+      if ((i >= m.busy.size() || !m.busy[i]) && seen_[i]) out.push_back(all[i].get());
+    return out;
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) frame();
@@ -122,6 +147,15 @@ class WeaponTest : public RendererTest {
   Animator* terrain = nullptr;
   qel::Input ownerInput;
   qel::Input targetInput;
+
+ private:
+  void observe() {
+    const auto& all = qel::animatorRegistry(*scene).animators;
+    seen_.resize(all.size(), false);
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i]->useCount > 0) seen_[i] = true;
+  }
+  std::vector<bool> seen_;
 };
 
 }  // namespace qeltest

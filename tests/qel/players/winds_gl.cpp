@@ -51,6 +51,8 @@ TEST_F(WindsTest, TheStreamHitsAtMostEightTimesASecondHealsAnEighthAndEndsWithTh
   frames(4);
   Animator* a = wielder();
   a->life = qel::Capacity{100, 1000};
+  // The first stream also makes the pools its effects share with the scene.
+  qel::createUdrelRWind3(a);
   const size_t before = animatorCount();
   Animator* stream = qel::createUdrelRWind3(a);
   ASSERT_EQ(animatorCount() - before, 2u) << "the stream and its second ribbons";
