@@ -50,8 +50,28 @@ Animator* spawnFromPool(Pool* pool, Animator::Starter* s) {
   return a->enter(s);
 }
 
-void make(Pool& p, size_t n) {
+// The owner whose binding is making animators now: the pools those
+// animators bind count toward it (its shots' and children's effects are its
+// own).
+const Animator* makingFor = nullptr;
+
+// Whose effects an owner's are: the owner whose binding made it, else its
+// topmost parent, else itself.
+const Animator* rootOf(const Animator& owner) {
+  if (makingFor != nullptr) return makingFor;
+  const Animator* root = &owner;
+  while (root->parent != nullptr && root->parent != root) root = root->parent;
+  return root;
+}
+
+void make(Pool& p, size_t n, const Animator* root = nullptr) {
   ScopedBinding own({});
+  const Animator* outer = makingFor;
+  if (root != nullptr) makingFor = root;
+  struct Restore {
+    const Animator* outer;
+    ~Restore() { makingFor = outer; }
+  } restore{outer};
   p.animators.reserve(p.animators.size() + n);
   for (size_t i = 0; i < n; ++i) p.animators.push_back(p.create());
 }
@@ -66,9 +86,14 @@ size_t needOf(const Pool& p, const Animator& owner, double life) {
   return p.perFiring * firings;
 }
 
-// The pools the owners of one scene share, by key.
+// A pool the owners of one scene share, and what each owner's bindings
+// keep alive at once together.
+struct SharedPool {
+  std::shared_ptr<Pool> pool;
+  std::unordered_map<const Animator*, size_t> byOwner;
+};
 struct ScenePools {
-  std::unordered_map<std::string, std::shared_ptr<Pool>> byKey;
+  std::unordered_map<std::string, SharedPool> byKey;
 };
 
 void addFirings(std::vector<std::shared_ptr<Pool>>* pools) {
@@ -104,27 +129,31 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   p->create = std::move(create);
   p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
   if (binding.gathered) binding.gathered->push_back(p);
-  make(*p, 1);
-  make(*p, needOf(*p, owner, life) - 1);
+  const Animator* root = rootOf(owner);
+  make(*p, 1, root);
+  make(*p, needOf(*p, owner, life) - 1, root);
   return wux::base::curry(&spawnFromPool, std::move(p));
 }
 
 Animator::Spawner scenePool(const Animator& owner, const std::string& key,
                             Animator::Create create, size_t perFiring, double life) {
   ScenePools& pools = *wux::system::SceneUnique<ScenePools, scenekey::POOLS>::get(*owner.scene);
-  std::shared_ptr<Pool>& p = pools.byKey[key];
+  SharedPool& shared = pools.byKey[key];
+  std::shared_ptr<Pool>& p = shared.pool;
   if (!p) {
     p = std::make_shared<Pool>();
     p->create = std::move(create);
-    make(*p, 1);
+    make(*p, 1, rootOf(owner));
   }
-  // Sized for this binding's busiest moment, not added to the others': see
-  // the header. The pool keeps its first maker, the same for every key.
+  // The owner's bindings add up (a chain's blows overlap); the owners do
+  // not: see the header. The pool keeps its first maker, the same for
+  // every key.
   const size_t perFiringBefore = p->perFiring;
   p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
-  const size_t need = needOf(*p, owner, life);
+  const Animator* root = rootOf(owner);
+  const size_t need = shared.byOwner[root] += needOf(*p, owner, life);
   p->perFiring = perFiringBefore;
-  if (need > p->animators.size()) make(*p, need - p->animators.size());
+  if (need > p->animators.size()) make(*p, need - p->animators.size(), root);
   return wux::base::curry(&spawnFromPool, p);
 }
 

@@ -42,11 +42,12 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
 
 // The pool that every owner of the owner's scene binding the same key
 // shares (an effect that looks and sounds alike whoever shows it): made with
-// the first binding's create, then grown at each binding to what that
-// binding alone would hold (boundPool's count), so that it holds what the
-// busiest of them keeps alive at once rather than the sum for all of them.
-// Owners land their blows at different moments; the pool still grows in the
-// rare fight where several land their busiest at once. The key names what
+// the first binding's create, then grown at each binding to what the
+// owner's bindings of the key hold together (each boundPool's count), so
+// that it holds what the busiest owner keeps alive at once rather than the
+// sum for all owners. Owners land their blows at different moments; the
+// pool still grows in the rare fight where several land their busiest at
+// once. The key names what
 // the animators look like and who makes them: one create per key.
 Animator::Spawner scenePool(const Animator& owner, const std::string& key,
                             Animator::Create create, size_t perFiring = 1,
