@@ -8,6 +8,7 @@
 // carried snowman.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -63,6 +64,12 @@ class BossAttacksTest : public qeltest::EnemyTest {
     return a->enter(&s);
   }
   size_t animators() { return qel::animatorRegistry(*scene).animators.size(); }
+  std::vector<Animator*> inUse() {
+    std::vector<Animator*> list;
+    for (const auto& a : qel::animatorRegistry(*scene).animators)
+      if (a->useCount > 0) list.push_back(a.get());
+    return list;
+  }
   std::vector<qel::StrikerSource> struck;
 };
 
@@ -97,15 +104,33 @@ TEST_F(BossAttacksTest, HammerStrikesTwiceAndEndsWithTheBossKnockBack) {
 
 TEST_F(BossAttacksTest, FolmekThrowsFourSpannersAndReusesThem) {
   Animator* boss = puppet("folmek");
-  std::vector<size_t> counts;
+  // A spanner: the boss's child spinning four seconds in "stand".
+  auto spanner = [&](const Animator* a) {
+    return a->parent == boss && a->timer.indices.size() == 1 && a->timer.indexOf("stand") >= 0 &&
+           std::abs(a->timer.length(a->timer.indexOf("stand")) - 4.0) < 1e-4;
+  };
+  std::vector<size_t> thrown, made;
   for (int attack = 0; attack < 3; ++attack) {
     const size_t before = animators();
-    press(boss, 1);
+    std::vector<Animator*> started;
+    auto frame = [&] {
+      const auto was = inUse();
+      step();
+      for (Animator* a : inUse())
+        if (spanner(a) && std::find(was.begin(), was.end(), a) == was.end() &&
+            std::find(started.begin(), started.end(), a) == started.end())
+          started.push_back(a);
+    };
+    boss->input->buttons[1] = true;
+    frame();
+    boss->input->buttons[1] = false;
     ASSERT_EQ(animationOf(boss), "attack_r");
-    steps(int(4.5 * 60));  // the throw and every spanner's flight
-    counts.push_back(animators() - before);
+    for (int i = 0; i < int(4.5 * 60); ++i) frame();  // the throw and every spanner's flight
+    thrown.push_back(started.size());
+    made.push_back(animators() - before);
   }
-  EXPECT_EQ(counts, (std::vector<size_t>{4, 0, 0}));
+  EXPECT_EQ(thrown, (std::vector<size_t>{4, 4, 4}));
+  EXPECT_EQ(made[1] + made[2], 0u) << "the later throws reuse the first's spanners";
 }
 
 TEST_F(BossAttacksTest, SlapEffectsAndTheHeldPumpkinEndWithTheBossAnimation) {

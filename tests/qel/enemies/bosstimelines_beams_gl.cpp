@@ -109,9 +109,9 @@ class BeamTimelinesTest : public qeltest::BossAttackTest {
     const int32_t index = boss->timer.position.index;
     std::vector<Spawn> spawns;
     for (int i = 0; i < 600 && boss->timer.position.index == index; ++i) {
-      const auto before = all();
+      const auto before = inUse();
       step();
-      for (Animator* a : all())
+      for (Animator* a : inUse())
         if (std::find(before.begin(), before.end(), a) == before.end() &&
             kindOf(a) != Entity::other)
           spawns.push_back({kindOf(a), boss->timer.position.time, a});

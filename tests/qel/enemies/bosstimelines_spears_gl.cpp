@@ -85,12 +85,6 @@ class SpearBossTimelinesTest : public qeltest::BossAttackTest {
       for (Target* t : targets) watch(*t);
     }
   }
-  std::vector<Animator*> newSince(const std::vector<Animator*>& before) {
-    std::vector<Animator*> out;
-    for (Animator* a : all())
-      if (std::find(before.begin(), before.end(), a) == before.end()) out.push_back(a);
-    return out;
-  }
 };
 
 TEST_F(SpearBossTimelinesTest, RowsFireAtTheirFramesOffsetsAndDirections) {
@@ -121,7 +115,7 @@ TEST_F(SpearBossTimelinesTest, PelmuBlastLandsWhereTheTapesMarkedAndHitsEveryone
   Target partner = target(boss->position + front * 5.0f + Vector3(front.y, -front.x, 0) * 4.0f);
   Target pelmu{boss, boss->life.value, 0, {}};
   const Vector3 marked = player.body->position;
-  const auto before = all();
+  const auto before = mark();
   // The cursor of the first frame counts; then it leaves the player (for the
   // boss itself, so that the boss stays where it is).
   fight(boss, "attack_r", 0.1, player.body, {}, false);
@@ -132,7 +126,7 @@ TEST_F(SpearBossTimelinesTest, PelmuBlastLandsWhereTheTapesMarkedAndHitsEveryone
     step();
     for (Target* t : {&player, &partner, &pelmu}) watch(*t);
     if (i == 60 * 3) {  // after frame 90: four tapes, all on the marked point
-      for (Animator* a : newSince(before))
+      for (Animator* a : startedSince(before))
         if (a->useCount > 0 && a->parent == nullptr && (a->position - marked).length() < 1e-4f)
           ++tapes;
     }
@@ -147,10 +141,10 @@ TEST_F(SpearBossTimelinesTest, ASecondGreatAttackMarksItsOwnPoint) {
   Animator* boss = puppet("pelmu");
   const Vector3 first = boss->position + Vector3(3.0f, 4.0f, 0.0f);
   const Vector3 second = boss->position + Vector3(-4.0f, 2.0f, 0.0f);
-  const auto before = all();
+  const auto before = mark();
   const auto marked = [&](const Vector3& p) {
     int n = 0;
-    for (Animator* a : newSince(before))
+    for (Animator* a : startedSince(before))
       if (a->useCount > 0 && a->parent == nullptr && (a->position - p).length() < 1e-4f) ++n;
     return n;
   };
@@ -170,20 +164,20 @@ TEST_F(SpearBossTimelinesTest, ASecondGreatAttackMarksItsOwnPoint) {
 TEST_F(SpearBossTimelinesTest, PelmuAttackLShootsFiveSpiritsAndALaser) {
   Animator* boss = puppet("pelmu");
   Target player = target(boss->position + boss->orientation.front * 4.0f);
-  const auto before = all();
+  const auto before = mark();
   fight(boss, "attack_l", 1.3, player.body, {&player});
   // Five spirit shots from one pool and one laser, each a new entity.
-  EXPECT_GE(newSince(before).size(), 6u);
+  EXPECT_GE(startedSince(before).size(), 6u);
   EXPECT_GE(player.hits, 1);
 }
 
 TEST_F(SpearBossTimelinesTest, PindrelThrowsFourKnivesThatHit) {
   Animator* boss = puppet("pindrel");
   Target player = target(boss->position + boss->orientation.front * 4.0f);
-  const auto before = all();
+  const auto before = mark();
   fight(boss, "attack_r", 1.0, player.body, {&player});
   int knives = 0;
-  for (Animator* a : newSince(before))
+  for (Animator* a : startedSince(before))
     if (a->input == boss->input && a->parent == boss) ++knives;
   EXPECT_EQ(knives, 4);
   for (int i = 0; i < 300; ++i) {
@@ -206,10 +200,10 @@ TEST_F(SpearBossTimelinesTest, ZorvalnaStrikesOncePerSweep) {
 TEST_F(SpearBossTimelinesTest, ZorvalnaThrowsItsSpearThatBursts) {
   Animator* boss = puppet("zorvalna");
   Target player = target(boss->position + boss->orientation.front * 6.0f);
-  const auto before = all();
+  const auto before = mark();
   fight(boss, "attack_r", 3.0, player.body, {&player});
   bool spear = false;
-  for (Animator* a : newSince(before)) spear = spear || a->timer.indexOf("end") >= 0;
+  for (Animator* a : startedSince(before)) spear = spear || a->timer.indexOf("end") >= 0;
   EXPECT_TRUE(spear);
   EXPECT_GE(player.hits, 1);
 }

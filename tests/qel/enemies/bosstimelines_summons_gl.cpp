@@ -193,10 +193,10 @@ TEST_F(SummonTimelinesTest, GigaDammerlBreathJoinsTheParticlesFromFrame47) {
   for (const auto& e : events) {
     if (e.animation != "attack3" || e.frame < 25) continue;
     SCOPED_TRACE(e.frame);
-    const size_t before = all().size();
+    const size_t before = inUse().size();
     Animator::Spawner spawner = e.spawnerFactory(boss);
     boss->execute(e.offset, e.direction, spawner);
-    const size_t made = all().size() - before;
+    const size_t made = inUse().size() - before;
     if (e.frame < 47)
       EXPECT_EQ(made, 1u);
     else

@@ -101,31 +101,33 @@ TEST_F(GembrolAttacksTest, BlackHoleFliesHoversAndHitsEachTargetOnce) {
 
 TEST_F(GembrolAttacksTest, PillarStartsItsOuterColumnAndARingFromOnePool) {
   Animator* boss = puppet("gembrol");
-  std::vector<Animator*> before = all();
+  // Made with its outer column (and the pool of its rings, bound with it).
   Animator* inner = qel::createGembrolHibashira(boss);
-  std::vector<Animator*> built = all();
-  ASSERT_EQ(built.size(), before.size() + 2);
   Animator* outer = nullptr;
-  for (Animator* a : built)
-    if (a != inner && std::find(before.begin(), before.end(), a) == before.end()) outer = a;
-  ASSERT_NE(outer, nullptr);
 
   Target near = target(boss->position + boss->orientation.right * 3.5f);
   for (int round = 0; round < 2; ++round) {
-    const std::vector<Animator*> had = all();
+    const size_t had = all().size();
+    const std::vector<Animator*> was = inUse();
     enterAt(inner, boss);
+    for (Animator* a : inUse())
+      if (a != inner && std::find(was.begin(), was.end(), a) == was.end()) {
+        EXPECT_TRUE(outer == nullptr || outer == a) << "the pillar enters one outer column";
+        outer = a;
+      }
+    ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outer->useCount, 1);
     EXPECT_EQ(outer->position.x, inner->position.x);
+    const auto before = mark();
     steps(4);  // the ring starts at the pillar's foot 1/30 s later
-    Animator* ring = round == 0 ? added(had) : nullptr;
-    if (round == 0) {
-      ASSERT_NE(ring, nullptr);
-      EXPECT_EQ(ring->parent, boss);
-      EXPECT_EQ(ring->useCount, 1);
-      EXPECT_NEAR(ring->position.x, inner->position.x, 1e-5f);
-    } else {
-      EXPECT_EQ(all().size(), had.size());  // the pool is reused
-    }
+    Animator* ring = nullptr;
+    for (Animator* a : startedSince(before))
+      if (ring == nullptr && a != inner && a != outer) ring = a;
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->parent, boss);
+    EXPECT_EQ(ring->useCount, 1);
+    EXPECT_NEAR(ring->position.x, inner->position.x, 1e-5f);
+    EXPECT_EQ(all().size(), had);  // the pillar's pools hold what it starts
     for (int i = 0; i < 90; ++i) {
       step();
       watch(near);
