@@ -1,7 +1,10 @@
 #include "qel/players/fighter.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "qel/renderers/shadow.h"
 #include "qel/renderers/skinnedmesh.h"
@@ -36,6 +39,27 @@ std::string bodyPath(std::string_view character) {
   p += character;
   p += "/body.wuxm";
   return p;
+}
+
+// The fighter's life, attack and skills, taken as its first updater binds:
+// the pools its later updaters make at their binding read them (a shot's
+// damage, a special move's skill).
+struct FighterStatus {
+  uint32_t life = 1;
+  int32_t attack = 0;
+  std::vector<std::string> skills;
+};
+
+void applyStatus(const FighterStatus& s, Animator* fighter) {
+  fighter->life.set(s.life);
+  fighter->attack.damage = s.attack;
+  fighter->skills = s.skills;
+}
+
+Animator::Updater bindWithStatus(std::shared_ptr<FighterStatus>& s,
+                                 Animator::UpdaterFactory& first, Animator* fighter) {
+  applyStatus(*s, fighter);
+  return first(fighter);
 }
 
 }  // namespace
@@ -120,8 +144,14 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
   // 10. The nine updaters.
   Animator::UpdaterFactory voice;
   if (hooks.voice) voice = hooks.voice(character);
+  auto status = std::make_shared<FighterStatus>();
+  status->life = static_cast<uint32_t>(std::max(b->status.life, 1));
+  status->attack = b->status.attack;
+  status->skills = b->status.skills;
+  if (b->type == static_cast<int32_t>(Equipment::Type::onehandsword) && b->key == "krando")
+    status->skills.push_back("krando");
   const Animator::UpdaterFactory list[] = {
-      characterController(PLAYER_WIDTH, PLAYER_HEIGHT),
+      curry(&bindWithStatus, status, characterController(PLAYER_WIDTH, PLAYER_HEIGHT)),
       toComponent<KnockbackTransition, 2>("knockback", -1.0f / 30.0f),
       toComponent<KOTransition, 3>("ko", -1.0f / 30.0f, std::move(onKnockedOut)),
       voice,
@@ -149,11 +179,7 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
                          ? ONEHANDSWORD_SAFE_SECONDS
                          : SAFE_SECONDS;
   fighter->collision.handler = curry(&toSafeOnCollision, safe);
-  fighter->life.set(static_cast<uint32_t>(std::max(b->status.life, 1)));
-  fighter->attack.damage = b->status.attack;
-  fighter->skills = b->status.skills;
-  if (b->type == static_cast<int32_t>(Equipment::Type::onehandsword) && b->key == "krando")
-    fighter->skills.push_back("krando");
+  applyStatus(*status, fighter);
   return fighter;
 }
 

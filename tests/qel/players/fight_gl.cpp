@@ -171,15 +171,16 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.weapon);
     Hits hits;
-    // A fighter with the skills given (its shots take them when their pools
-    // first make them).
+    // A fighter whose ring carries the attack skill given (its shots take
+    // it when their pools make them, as the fighter is built; a unique
+    // weapon's skills are its own).
     Animator* fighter = nullptr;
-    auto newFighter = [&](std::vector<std::string> skills) {
+    auto newFighter = [&](std::string skill) {
       if (fighter != nullptr) fighter->terminate();
-      const qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
+      qel::Equipment items[] = {qel::Equipment(c.weapon), qel::Equipment("woodring")};
+      items[1].attackSkillCode = std::move(skill);
       fighter = qel::createPlayer(qel::playerHooks(), fighters, "dalvek", items, qel::CookBonus{},
                                   Animator::Event());
-      fighter->skills = std::move(skills);
       Animator::Starter s;
       s.position = Vector3(0.0f, 0.0f, 0.05f);
       s.group = qel::CollisionGroup::players;
@@ -234,7 +235,7 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
       return hits;
     };
 
-    newFighter({});
+    newFighter("");
     // The left attacks turn the fighter to the cursor until the dolls are out.
     const Hits charged = attack(40, 30, true, false, mark);
     const Hits plain = attack(2, 30, true, false, mark);
@@ -259,7 +260,7 @@ TEST_F(FightTest, EveryDollRunsItsChainAtADummy) {
     save(c.weapon);
     rest(150);
 
-    newFighter({"hissatsu"});
+    newFighter("hissatsu");
     const Hits special = attack(40, 30, true, false, mark);
     EXPECT_FALSE(special.knockbacks.empty());
     EXPECT_NEAR(special.damage, c.special * charged.damage, c.special);
