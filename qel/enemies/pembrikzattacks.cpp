@@ -78,10 +78,15 @@ Animator* createPembrikZChargeEffect(int32_t level, Animator* owner) {
   list.push_back(syncParent(owner, Vector3(0.0f, 0.5f, 0.0f)));
   list.push_back(syncParent(owner, 100.0f));
   if (level == 0) {
-    // The second stage is owned by this glow: its pool is this glow's own.
+    // The second stage is owned by this glow: its pool is this glow's own,
+    // made while this glow is built, before its priority is set, so the
+    // stage takes its place in front of the glow from the owner's.
+    const auto stage = owner->priority + 2;
     list.push_back(events({{"stand", 20.0, Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 1.0f, 0.0f),
-                            startFromPool({AnimatorMaker([](Animator* glow) {
-                              return createPembrikZChargeEffect(1, glow);
+                            startFromPool({AnimatorMaker([stage](Animator* glow) {
+                              Animator* second = createPembrikZChargeEffect(1, glow);
+                              second->priority = stage;
+                              return second;
                             })})}}));
   }
   list.push_back(terminator(SpawnerFactory()));

@@ -40,7 +40,14 @@ Animator* createGreatswordChargeEffect(Animator* player) {
   EventSource second;
   second.animation = "stand";
   second.frame = 30.0;
-  second.spawnerFactory = startFromPool({AnimatorMaker(&createGreatswordChargeEffect2)});
+  // The second stage's pool is made while this stage is built, before its
+  // priority is set: the second stage takes its place in front of it from
+  // the player's, so that this stage's end is seen before the second's.
+  second.spawnerFactory = startFromPool({AnimatorMaker([front = player->priority + 2](Animator* first) {
+    Animator* a = createGreatswordChargeEffect2(first);
+    a->priority = front;
+    return a;
+  })});
   Animator* a = Animator::create(*player->scene, nullptr, "stand",
                                  particleEffect(ParticleShape::shine, 0.3f, RANDOM, LIFE,
                                                 tetrahedronEmitters(32, 0.2f, 8.0f, 4.0f), 2.0f,
