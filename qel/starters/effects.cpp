@@ -11,21 +11,30 @@
 #include "qel/core/collisiondispatcher.h"
 #include "qel/core/combinators.h"
 #include "qel/core/pool.h"
+#include "qel/core/scenekeys.h"
 #include "wux/file/path.h"
+#include "wux/system/scene.h"
 
 namespace qel {
 
 using wux::base::curry;
 using wux::system::Scene;
+using wux::system::UniqueName;
 
 namespace {
 
-// Which maker this is among those of its type seen (copies of one binding
-// are one maker), kept for the program's life so that a number never names
-// two: the key of the pool its owners share.
+// The makers of one type seen in a scene (copies of one binding are one
+// maker), kept with the scene so that a number never names two there.
 template <class Maker>
-size_t makerNumber(const Maker& maker) {
-  static std::vector<Maker> seen;
+struct SceneMakers {
+  std::vector<Maker> seen;
+};
+
+// Which maker this is among those of its type seen in the scene: the key
+// of the pool its owners share.
+template <class Maker, UniqueName KEY>
+size_t makerNumber(const Maker& maker, Scene& scene) {
+  auto& seen = wux::system::SceneUnique<SceneMakers<Maker>, KEY>::get(scene)->seen;
   for (size_t i = 0; i < seen.size(); ++i)
     if (seen[i].sameBinding(maker)) return i;
   seen.push_back(maker);
@@ -41,7 +50,8 @@ Animator* makeSmoke(SmokeMaker maker, Scene* scene) { return maker(scene); }
 // every owner of the scene puffing smoke by one maker shares it (a ring of
 // puffs and a single one look alike).
 Spawner bindSmoke(SmokeMaker maker, SpawnerFactory sound, uint32_t perFiring, Animator* owner) {
-  const std::string key = "smoke " + std::to_string(makerNumber(maker));
+  const std::string key =
+      "smoke " + std::to_string(makerNumber<SmokeMaker, scenekey::SMOKE_MAKERS>(maker, *owner->scene));
   Spawner puff =
       scenePool(*owner, key, curry(&makeSmoke, std::move(maker), owner->scene), perFiring);
   if (!sound) return puff;
@@ -111,7 +121,10 @@ Animator* makeBillboard(BillboardMaker maker, SkinnedBillboardSource* source, Sc
 // source, so it outlives the factory that made it.
 Spawner bindBillboard(const std::shared_ptr<SkinnedBillboardSource>& source, BillboardMaker maker,
                       Animator* owner) {
-  const std::string key = "billboard " + std::to_string(makerNumber(maker)) + " " +
+  const std::string key = "billboard " +
+                          std::to_string(makerNumber<BillboardMaker, scenekey::BILLBOARD_MAKERS>(
+                              maker, *owner->scene)) +
+                          " " +
                           source->armature + " " + source->mesh + " " + source->sound;
   return scenePool(*owner, key, curry(&makeBillboard, std::move(maker), source, owner->scene));
 }
