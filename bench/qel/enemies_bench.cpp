@@ -11,9 +11,10 @@
 // builds, over the measured frames (after two warm-up attacks) for the
 // frames, where a pool still growing (a first knock-back of pelmu by its
 // own blast) shows; "first_play_allocs" counts it over the frames of the
-// first warm-up attack, the attack's first play in its scene, and
-// "entities" is what the warm-up attacks made (the pools are made with
-// the boss, so nothing).
+// first warm-up attack, the attack's first play in its scene;
+// "entities" is what that play started (animators entering at one of its
+// frames, taken from the pools the boss's binding made) and "made" what
+// the warm-up attacks made (the pools are made with the boss: nothing).
 // The enemies load their meshes, so the game loop opens a window: run under
 // xvfb-run.
 #include <benchmark/benchmark.h>
@@ -235,17 +236,26 @@ struct BossScene {
 void runBossAttack(benchmark::State& state, const BossAttack& a) {
   BossScene scene(a);
   const size_t before = qel::animatorRegistry(*scene.arena.scene).animators.size();
-  size_t firstPlay = 0;
+  const auto& registry = qel::animatorRegistry(*scene.arena.scene).animators;
+  // Which animators were in use before the play or entered during it.
+  std::vector<bool> seen(registry.size());
+  for (size_t i = 0; i < registry.size(); ++i) seen[i] = registry[i]->useCount > 0;
+  size_t firstPlay = 0, entities = 0;
   scene.playAttack([&](auto frame) {
     const size_t before = bench::allocationCount();
     frame();
     firstPlay += bench::allocationCount() - before;
+    seen.resize(registry.size(), false);
+    for (size_t i = 0; i < registry.size(); ++i)
+      if (!seen[i] && registry[i]->useCount > 0) {
+        seen[i] = true;
+        ++entities;
+      }
   });
   scene.playAttack([](auto frame) { frame(); });
   state.counters["first_play_allocs"] = double(firstPlay);
-  // What the attack made: its entities (pooled from now on).
-  state.counters["entities"] =
-      double(qel::animatorRegistry(*scene.arena.scene).animators.size() - before);
+  state.counters["entities"] = double(entities);
+  state.counters["made"] = double(registry.size() - before);
   std::chrono::duration<double> total{0};
   double busiest = 0.0;
   size_t allocs = 0;
