@@ -36,44 +36,6 @@ class BossAttackTest : public EnemyTest {
     for (const auto& a : qel::animatorRegistry(*scene).animators) list.push_back(a.get());
     return list;
   }
-  // The animators in use now.
-  std::vector<Animator*> inUse() {
-    std::vector<Animator*> list;
-    for (const auto& a : qel::animatorRegistry(*scene).animators)
-      if (a->useCount > 0) list.push_back(a.get());
-    return list;
-  }
-  // An attack's entities come from pools its boss's binding made
-  // beforehand: what an attack started is what entered at a frame since a
-  // mark, whether made for it or taken from a pool (the frames run through
-  // step()). Listed in the order they entered.
-  struct Mark {
-    size_t entered = 0;
-  };
-  Mark mark() {
-    wasInUse_ = inUse();
-    return {entered_.size()};
-  }
-  std::vector<Animator*> startedSince(const Mark& m) const {
-    std::vector<Animator*> out;
-    for (size_t i = m.entered; i < entered_.size(); ++i) out.push_back(entered_[i]);
-    return out;
-  }
-  void step() {
-    EnemyTest::step();
-    std::vector<Animator*> now = inUse();
-    for (Animator* a : now)
-      if (std::find(wasInUse_.begin(), wasInUse_.end(), a) == wasInUse_.end()) entered_.push_back(a);
-    wasInUse_ = std::move(now);
-  }
-  void steps(int n) {
-    for (int i = 0; i < n; ++i) step();
-  }
-  Animator* added(const std::vector<Animator*>& before) {
-    for (Animator* a : all())
-      if (std::find(before.begin(), before.end(), a) == before.end()) return a;
-    return nullptr;
-  }
   // A target on the ground; its hits are the frames in which its life drops.
   struct Target {
     Animator* body = nullptr;
@@ -92,10 +54,6 @@ class BossAttackTest : public EnemyTest {
     }
     t.life = t.body->life.value;
   }
-
- private:
-  std::vector<Animator*> wasInUse_;
-  std::vector<Animator*> entered_;
 };
 
 }  // namespace qeltest

@@ -301,6 +301,13 @@ TEST_F(SummonTimelinesTest, SummonsAppearWhenTheBossesFight) {
     int seenAt = -1;
     std::string thrownIn;
     for (int f = 0; f < 60 * 90 && seenAt < 0; ++f) {
+      // A chase can run on for good (the dummy always out of reach): every
+      // 30 s a fresh boss takes over where the dummy stands.
+      if (f > 0 && f % (60 * 30) == 0) {
+        boss->terminate();
+        step();
+        boss = enterEnemy(enemy(c.kind), player->position + Vector3(4.0f, 0.0f, -0.7f));
+      }
       ASSERT_NO_THROW(step());
       // The dummy keeps to the middle range, where the bosses use their
       // specials, and is never knocked away.
@@ -313,6 +320,11 @@ TEST_F(SummonTimelinesTest, SummonsAppearWhenTheBossesFight) {
       player->position.z = 0.7f;
       player->life.fill();
       boss->life.fill();
+      // The camera follows the boss, which chases the dummy: a boss acts only
+      // while it is on screen.
+      wux::video::Camera* camera = scene->camera();
+      camera->position = boss->position + Vector3(0.0f, -20.0f, 12.0f);
+      camera->update();
       for (Animator* a : all())
         if (a != reference && a->useCount > 0 && signature(a) == wanted) {
           seenAt = f;

@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -161,6 +162,36 @@ class EnemyTest : public AnimatorTest {
           &scene->opaqueMiddleLitMeshes, &scene->opaqueMiddleUnlitMeshes})
       q->clear();
     scene->alphaMeshes.clear();
+    if (!tracking_) return;  // frames that count allocations track nothing
+    std::vector<Animator*> now = inUse();
+    for (Animator* a : now)
+      if (std::find(wasInUse_.begin(), wasInUse_.end(), a) == wasInUse_.end()) entered_.push_back(a);
+    wasInUse_ = std::move(now);
+  }
+  // The animators in use now.
+  std::vector<Animator*> inUse() {
+    std::vector<Animator*> list;
+    for (const auto& a : qel::animatorRegistry(*scene).animators)
+      if (a->useCount > 0) list.push_back(a.get());
+    return list;
+  }
+  // Attacks, shots and effects take their animators from pools their
+  // owner's binding made beforehand: what an action started is what entered
+  // at a frame since a mark (the frames run through step(), which tracks
+  // them from the first mark on), whether made for it or taken from a pool.
+  // Listed in the order they entered.
+  struct Mark {
+    size_t entered = 0;
+  };
+  Mark mark() {
+    tracking_ = true;
+    wasInUse_ = inUse();
+    return {entered_.size()};
+  }
+  std::vector<Animator*> startedSince(const Mark& m) const {
+    std::vector<Animator*> out;
+    for (size_t i = m.entered; i < entered_.size(); ++i) out.push_back(entered_[i]);
+    return out;
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) step();
@@ -183,6 +214,10 @@ class EnemyTest : public AnimatorTest {
   std::vector<std::string> messages;  // each message window made
   std::vector<std::string> shown;     // each time one entered the screen
   qel::EnemySource timelineSource;    // the rows of timeline() may keep it
+
+ private:
+  bool tracking_ = false;  // since the first mark
+  std::vector<Animator*> wasInUse_, entered_;
 };
 
 }  // namespace qeltest

@@ -140,22 +140,23 @@ TEST_F(PelmuAttacksTest, BlastHitsEveryoneInReachOnceThePelmuIncluded) {
 
 TEST_F(PelmuAttacksTest, ABlastIsBuiltOnceAndReplayedWhole) {
   Animator* boss = puppet("pelmu");
-  const auto before = all();
   Animator* shine = qel::createPelmuExplosion(boss);
+  const size_t made = all().size();
   std::vector<Animator*> parts;
-  for (Animator* a : all())
-    if (std::find(before.begin(), before.end(), a) == before.end()) parts.push_back(a);
-  ASSERT_EQ(parts.size(), 4u);  // shine, ring, fire and smoke
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
+    const Mark m = mark();
     enterAtPoint(shine, Vector3(0.0f, 20.0f, 0.7f), qel::CollisionGroup::enemies);
-    std::vector<bool> seen(parts.size(), false);
-    for (int i = 0; i < 150; ++i) {
-      step();
-      for (size_t k = 0; k < parts.size(); ++k) seen[k] = seen[k] || parts[k]->useCount > 0;
+    steps(150);
+    const std::vector<Animator*> started = startedSince(m);
+    if (round == 0) {
+      ASSERT_EQ(started.size(), 4u);  // shine, ring, fire and smoke
+      EXPECT_EQ(started.front(), shine);
+      parts = started;
+    } else {
+      EXPECT_EQ(started, parts);
     }
-    EXPECT_EQ(seen, std::vector<bool>(parts.size(), true));
-    EXPECT_EQ(all().size(), before.size() + parts.size());
+    EXPECT_EQ(all().size(), made);
     for (Animator* a : parts) EXPECT_EQ(a->useCount, 0);
   }
 }

@@ -110,17 +110,15 @@ TEST_F(PembrikZAttacksTest, ChargeGlowBuildsItsSecondStageInFrontOfItself) {
   EXPECT_EQ(first->priority, boss->priority + 1);
   enterAt(first, boss);
   enterAt(second, boss);
-  const auto before = all();
+  const Mark m = mark();
   // Frame 20 of its "stand": 19/30 s.
   while (first->timer.position.time < 19.0 / 30.0 - 1e-6) {
     step();
-    ASSERT_EQ(added(before), nullptr);
+    ASSERT_TRUE(startedSince(m).empty());
   }
   step();
-  std::vector<Animator*> stage2;
-  for (Animator* a : all())
-    if (std::find(before.begin(), before.end(), a) == before.end()) stage2.push_back(a);
-  // One each, in the pool of the glow that owns the event.
+  const std::vector<Animator*> stage2 = startedSince(m);
+  // One each, from the pool of the glow that owns the event.
   ASSERT_EQ(stage2.size(), 2u);
   step();  // entered this frame, placed by its first update
   EXPECT_NE(stage2[0]->parent, stage2[1]->parent);

@@ -31,11 +31,10 @@ float angleBetween(Vector3 a, Vector3 b) {
 
 class SpearAndKnifeTest : public qeltest::BossAttackTest {
  protected:
-  Animator* newAt(const std::vector<Animator*>& before, Vector3 p, float within) {
-    for (Animator* a : all())
-      if (std::find(before.begin(), before.end(), a) == before.end() && a->useCount > 0 &&
-          (a->position - p).length() < within)
-        return a;
+  // What started since the mark and is still in use within `within` of p.
+  Animator* startedAt(const Mark& m, Vector3 p, float within) {
+    for (Animator* a : startedSince(m))
+      if (a->useCount > 0 && (a->position - p).length() < within) return a;
     return nullptr;
   }
 };
@@ -146,7 +145,7 @@ TEST_F(SpearAndKnifeTest, SpearFliesToItsAimPlaysEndAndBursts) {
     const Vector3 origin = boss->position;
     boss->input->cursor = origin + front * c.cursor;
     Animator* spear = enterAt(qel::createBarskel(boss), boss);
-    const auto before = all();
+    const Mark before = mark();
     step();                                // the aim is taken at the start of "stand"
     boss->input->cursor = boss->position;  // the boss stays put
     bool ended = false;
@@ -168,7 +167,7 @@ TEST_F(SpearAndKnifeTest, SpearFliesToItsAimPlaysEndAndBursts) {
     EXPECT_LE(d, c.aim + 1.0f / 6.0f + 1e-3f);
     // Arrival, "end" in the next frame, gone in the one after.
     EXPECT_NEAR(frames * STEP, c.aim / 10.0 + 2 * STEP, 2 * STEP);
-    EXPECT_NE(newAt(before, at, 1e-3f), nullptr) << "no explosion where it stopped";
+    EXPECT_NE(startedAt(before, at, 1e-3f), nullptr) << "no explosion where it stopped";
     steps(150);
   }
 }
@@ -180,7 +179,7 @@ TEST_F(SpearAndKnifeTest, SpearBurstsAtTheFirstBodyInItsWay) {
   boss->input->cursor = origin + front * 8.0f;
   Target victim = target(origin + front * 4.0f);
   Animator* spear = enterAt(qel::createBarskel(boss), boss);
-  const auto before = all();
+  const Mark before = mark();
   step();
   boss->input->cursor = boss->position;
   Vector3 last = spear->position;
@@ -192,7 +191,7 @@ TEST_F(SpearAndKnifeTest, SpearBurstsAtTheFirstBodyInItsWay) {
   EXPECT_EQ(spear->useCount, 0);
   EXPECT_EQ(victim.hits, 1);
   EXPECT_LT((last - origin).dot(front), 4.0f);
-  EXPECT_NE(newAt(before, last, 1e-3f), nullptr) << "no explosion at the hit";
+  EXPECT_NE(startedAt(before, last, 1e-3f), nullptr) << "no explosion at the hit";
 }
 
 TEST_F(SpearAndKnifeTest, TrailParticlesEndWithTheThrowOrAfterTheirLife) {

@@ -75,17 +75,26 @@ TEST_F(ShotsTest, SpiritShotsLiveTheirTimeUnlessTheyHit) {
   }
 }
 
+// A shooter's binding makes the shots one owner can have in the air at
+// once (a shot's life over the time between its firings, at most four),
+// with the effects their hits show; firing takes them from that pool.
 TEST_F(ShotsTest, ShotStartersReuseTheirPools) {
   const auto count = [&] { return qel::animatorRegistry(*scene).animators.size(); };
   Animator* owner = shooter("onryou_kei");
-  const size_t before = count();
-  fire(owner, qel::shotOnryou(4.0f));
-  fire(owner, qel::shotOnryou(4.0f));
-  EXPECT_EQ(count() - before, 2u);  // two in flight at once
+  spawners[owner] = qel::shotOnryou(4.0f)(owner);
+  const size_t bound = count();
+  Animator* first = fire(owner, qel::shotOnryou(4.0f));
+  Animator* second = fire(owner, qel::shotOnryou(4.0f));
+  EXPECT_NE(first, second);  // two in flight at once
+  EXPECT_GT(first->useCount, 0);
+  EXPECT_GT(second->useCount, 0);
+  EXPECT_EQ(count(), bound);
   steps(160);
-  fire(owner, qel::shotOnryou(4.0f));
-  fire(owner, qel::shotOnryou(4.0f));
-  EXPECT_EQ(count() - before, 2u);  // both ended and flew again
+  EXPECT_EQ(first->useCount, 0);
+  EXPECT_EQ(second->useCount, 0);
+  EXPECT_EQ(fire(owner, qel::shotOnryou(4.0f)), first);  // both ended and flew again
+  EXPECT_EQ(fire(owner, qel::shotOnryou(4.0f)), second);
+  EXPECT_EQ(count(), bound);
 
   Animator* drum = shooter("taiko");
   Animator* a = fire(drum, qel::shotTaikoOnryou());

@@ -33,12 +33,19 @@ class StrikesTest : public qeltest::EnemyTest {
   void SetUp() override {
     EnemyTest::SetUp();
     qel::EnemyParts p = parts();
+    // A strike's pool makes its strikers when it is bound: each records
+    // the source as it enters.
     p.striker = [this](qel::StrikerSource* s, Animator::CollisionHandler) -> Animator* {
-      Struck r{*s, animationOf(s->owner), {}, {}, bool(s->segment)};
-      if (s->segment) s->segment(0.0, 0.0, r.from, r.to);
-      struck.push_back(r);
-      return Animator::create(*s->owner->scene, nullptr, "stand",
-                              qeltest::table({{"stand", 100.0}}));
+      Animator* a = Animator::create(*s->owner->scene, nullptr, "stand",
+                                     qeltest::table({{"stand", 100.0}}));
+      a->addEvent(
+          [this, s](Animator*) {
+            Struck r{*s, animationOf(s->owner), {}, {}, bool(s->segment)};
+            if (s->segment) s->segment(0.0, 0.0, r.from, r.to);
+            struck.push_back(r);
+          },
+          {});
+      return a;
     };
     qel::useEnemyParts(p);
   }

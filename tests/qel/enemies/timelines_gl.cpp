@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qel/core/input.h"
 #include "tests/qel/enemies/enemy_fixture.h"
@@ -35,7 +36,6 @@ class TimelinesTest : public qeltest::EnemyTest {
     e->input->buttons[button] = false;
   }
   size_t animators() { return qel::animatorRegistry(*scene).animators.size(); }
-  Animator* newest() { return qel::animatorRegistry(*scene).animators.back().get(); }
   // Sounds of files whose name ends in `file`, played since the last reset.
   int plays(const std::string& file) {
     int n = 0;
@@ -53,16 +53,20 @@ class TimelinesTest : public qeltest::EnemyTest {
 TEST_F(TimelinesTest, DrumFanFiresThreeShotsFromOnePoolOfThree) {
   Animator* drum = puppet("taiko");
   const size_t before = animators();
-  press(drum, 1);
-  ASSERT_EQ(animationOf(drum), "attack1");
-  // From the start at −8/30 s to frame 69.
-  steps(int((qel::f2t(69) + 8.0 / 30.0) * 60) + 2);
-  EXPECT_EQ(animators() - before, 3u);
+  const auto shots = [&] {
+    const Mark m = mark();
+    press(drum, 1);
+    EXPECT_EQ(animationOf(drum), "attack1");
+    // From the start at −8/30 s to frame 69.
+    steps(int((qel::f2t(69) + 8.0 / 30.0) * 60) + 2);
+    return startedSince(m);
+  };
+  const std::vector<Animator*> first = shots();
+  EXPECT_EQ(first.size(), 3u);
   steps(4 * 60);  // every shot ended; the drum stands again
   ASSERT_EQ(animationOf(drum), "stand");
-  press(drum, 1);
-  steps(int((qel::f2t(69) + 8.0 / 30.0) * 60) + 2);
-  EXPECT_EQ(animators() - before, 3u);
+  EXPECT_EQ(shots(), first);
+  EXPECT_EQ(animators(), before);  // the pool was made with the drum
 }
 
 TEST_F(TimelinesTest, SpiritShotSpeedFollowsTheKindsSpeed) {
@@ -73,15 +77,15 @@ TEST_F(TimelinesTest, SpiritShotSpeedFollowsTheKindsSpeed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     Animator* e = puppet(c.kind);
+    const Mark m = mark();
     press(e, 1);
-    const size_t before = animators();
     int frames = 0;
-    while (animators() == before && frames < 200) {
+    while (startedSince(m).empty() && frames < 200) {
       step();
       ++frames;
     }
-    ASSERT_GT(animators(), before);
-    Animator* shot = newest();
+    ASSERT_FALSE(startedSince(m).empty());
+    Animator* shot = startedSince(m).front();
     const Vector3 start = shot->position;
     steps(30);
     const Vector3 d = shot->position - start;
@@ -104,13 +108,14 @@ TEST_F(TimelinesTest, WalkingPlaysItsStepOnEveryLoop) {
 
 TEST_F(TimelinesTest, BoomerangFliesOutAndBackWithFourWhooshes) {
   Animator* maid = puppet("maid_boomerang");
-  const size_t before = animators();
+  const Mark m = mark();
   press(maid, 1);
   ASSERT_EQ(animationOf(maid), "attack_r");
   wux::file::Cache::instance().clear();
   recording::reset();
-  while (animators() == before) step();
-  Animator* boomerang = newest();
+  for (int i = 0; i < 200 && startedSince(m).empty(); ++i) step();
+  ASSERT_FALSE(startedSince(m).empty());
+  Animator* boomerang = startedSince(m).front();
   const Vector3 start = boomerang->position;
   double farthest = 0.0;
   int frames = 0;

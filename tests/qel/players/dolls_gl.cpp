@@ -183,6 +183,7 @@ TEST_F(DollsTest, TheFullChargeGlowStartsAfterTheChargeTimeAndLastsWhileDollLDoe
     a->timer.update({a->animationIndex("doll_l"), 0.0});
     const size_t from = recording::calls.size();
     Animator* charging = qel::createDollLChargeEffect(chargeTime, a);
+    const Mark before = mark();
     charging->enter(a->position);
     int charged = 0;
     while (chargeSounds(from) == 0 && charged < 100) {
@@ -190,8 +191,10 @@ TEST_F(DollsTest, TheFullChargeGlowStartsAfterTheChargeTimeAndLastsWhileDollLDoe
       ++charged;
     }
     EXPECT_NEAR(charged * dt, chargeTime, 1.5 * dt) << "the glow starts after the charge time";
-    Animator* glow = qel::animatorRegistry(*scene).animators.back().get();
-    ASSERT_NE(glow, charging);
+    std::vector<Animator*> started = enteredSince(before);
+    std::erase(started, charging);
+    ASSERT_EQ(started.size(), 1u);
+    Animator* glow = started.front();
     frames(20);
     EXPECT_GT(glow->useCount, 0) << "it lasts while doll_l does";
     EXPECT_EQ(chargeSounds(from), 1);
@@ -252,7 +255,7 @@ TEST_F(TabletsTest, SixTabletsDockSideBySideAndASeventhShotDoesNothing) {
 }
 
 TEST_F(TabletsTest, ATabletRunsThreeTimesFiringABeamAfterEachThenReturns) {
-  const size_t before = qel::animatorRegistry(*scene).animators.size();
+  const Mark before = mark();
   Animator::Starter s = pose(fighter->position);
   Animator* tablet = launch(&s);
   ASSERT_NE(tablet, nullptr);
@@ -273,8 +276,7 @@ TEST_F(TabletsTest, ATabletRunsThreeTimesFiringABeamAfterEachThenReturns) {
   EXPECT_EQ(runs, 3);
   EXPECT_EQ(shots, 3);
   int beams = 0;
-  for (size_t i = before; i < qel::animatorRegistry(*scene).animators.size(); ++i) {
-    Animator* b = qel::animatorRegistry(*scene).animators[i].get();
+  for (Animator* b : enteredSince(before)) {
     if (b->parent == fighter && b->timer.indexOf("run") >= 0 && b != tablet &&
         b->timer.lengths.size() == 1 && std::abs(b->timer.lengths[0] - 0.375) < 1e-9)
       ++beams;

@@ -3,6 +3,8 @@
 // the flash on its owner's clock, and the group the blast hurts from.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "qel/players/explosion.h"
 #include "tests/qel/players/weapon_fixture.h"
 #include "wux/video/camera.h"
@@ -60,16 +62,22 @@ TEST_F(ExplosionTest, EveryStartSoundsAtTheCameraAndReplaysFireAndRingOnTheOwner
   frames(4);
   // The first build also makes the pools its effects share with the scene.
   dokan().create(parent);
-  const size_t before = animatorCount();
   Animator* flash = dokan().create(parent);
-  ASSERT_EQ(animatorCount() - before, 3u) << "the ring, the fire, then the flash";
-  Animator* ring = qel::animatorRegistry(*scene).animators[before].get();
-  Animator* fire = qel::animatorRegistry(*scene).animators[before + 1].get();
   EXPECT_EQ(flash->parent, parent);
+  // What a start entered besides the flash; the fire and the ring come from
+  // pools its build made, the same each run.
+  const auto startedBy = [&](const Mark& m) {
+    std::vector<Animator*> started = enteredSince(m);
+    std::erase(started, flash);
+    return started;
+  };
+  Animator* fire = nullptr;
+  Animator* ring = nullptr;
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     recording::reset();
     parent->timer.update({parent->animationIndex("attack"), 0.0});
+    const Mark m = mark();
     Animator::Starter s = pose(victim->position);
     flash->enter(&s);
     EXPECT_EQ(count("playSound"), 1);
@@ -77,11 +85,19 @@ TEST_F(ExplosionTest, EveryStartSoundsAtTheCameraAndReplaysFireAndRingOnTheOwner
     // Events fire in the frame after the clock passes them: the fire (frame
     // 2, 1/30 s) in the third, the ring (frame 6, 1/6 s) in the seventh.
     frames(3);
+    std::vector<Animator*> started = startedBy(m);
+    ASSERT_EQ(started.size(), 1u) << "the fire";
+    if (run == 1) fire = started[0];
+    EXPECT_EQ(started[0], fire);
     EXPECT_EQ(fire->useCount, 1);
-    EXPECT_EQ(ring->useCount, 0);
     frames(3);
-    EXPECT_EQ(ring->useCount, 0);
+    EXPECT_EQ(startedBy(m).size(), 1u) << "no ring yet";
     frame();
+    started = startedBy(m);
+    ASSERT_EQ(started.size(), 2u) << "the fire, then the ring";
+    std::erase(started, fire);
+    if (run == 1) ring = started[0];
+    EXPECT_EQ(started[0], ring);
     EXPECT_EQ(ring->useCount, 1);
     EXPECT_EQ(ring->group, PLAYERS) << "the group of the spawning pose";
     for (int f = 0; f < 60; ++f) frame();

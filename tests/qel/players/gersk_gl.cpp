@@ -31,10 +31,12 @@ TEST_F(GerskTest, AFireSwingDropsThreeRingsAheadEachHittingOnce) {
   Animator::Starter s = pose(Vector3(0.0f, 0.0f, 0.0f));
   swing->enter(&s);
   frames(40);
-  // The rings are the owner's attacking children the swing started.
+  // The rings are the owner's attacking children the swing started (the
+  // swing is one too).
   std::vector<Animator*> rings;
   for (Animator* r : enteredSince(before))
-    if (r->parent == a && r->collision.type == qel::CollisionType::attack) rings.push_back(r);
+    if (r != swing && r->parent == a && r->collision.type == qel::CollisionType::attack)
+      rings.push_back(r);
   ASSERT_EQ(rings.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(rings[i]->position.y, 2.5f + 1.5f * float(i), 1e-4);
   for (Animator* v : victims) {

@@ -38,7 +38,7 @@ std::string nameOf(const Animator* a) {
 }
 
 struct Strike {
-  std::string animation;  // the owner's, when the striker was made
+  std::string animation;  // the owner's, when the striker entered
   Fraction damage;
   Animator::Attack attack;
   uint32_t hitRate;
@@ -57,12 +57,19 @@ class PlayerTrailsTest : public qeltest::AnimatorTest {
     hooks = qel::playerHooks();
     hooks.events = {};
     qel::WeaponHooks& w = hooks.weapons;
+    // A strike's pool makes its strikers when it is bound: each records its
+    // strike as it enters.
     w.striker = [this](qel::StrikerSource* s, Animator::CollisionHandler h) {
       ++strikersMade;
       Animator* a = Animator::create(*scene, nullptr, "stand", qel::toComponent<qel::Striker, 1>(s),
                                      qel::multiAttack(s->hitRate));
       a->collision.handler = h;
-      strikes.push_back(Strike{nameOf(s->owner), s->damage, s->attack, s->hitRate, h, s, a});
+      a->addEvent(
+          [this, s, h](Animator* striker) {
+            strikes.push_back(
+                Strike{nameOf(s->owner), s->damage, s->attack, s->hitRate, h, s, striker});
+          },
+          {});
       return a;
     };
     w.hit1 = effect("hit1");
@@ -326,12 +333,16 @@ TEST_F(PlayerTrailsTest, TwoHundredRightAttacksReuseOneStrike) {
   };
   for (int k = 0; k < 5; ++k) attack();
   const int made = strikersMade;
-  EXPECT_EQ(made, 1);
+  ASSERT_FALSE(strikes.empty());
+  Animator* const striker = strikes[0].striker;
+  const size_t warmStrikes = strikes.size();
+  strikes.reserve(warmStrikes + 256);  // the record must not grow the heap
   const size_t warm = qeltest::heapBytesInUse();
   for (int k = 0; k < 200; ++k) attack();
   EXPECT_EQ(strikersMade, made);
   EXPECT_EQ(qeltest::heapBytesInUse(), warm);
-  ASSERT_FALSE(strikes.empty());
+  EXPECT_EQ(strikes.size(), warmStrikes + 200);
+  for (const Strike& s : strikes) EXPECT_EQ(s.striker, striker) << "one strike, reused";
   EXPECT_EQ(strikes[0].hitRate, 8u);
   EXPECT_EQ(strikes[0].damage.numerator, 3);
   EXPECT_EQ(strikes[0].damage.denominator, 2);

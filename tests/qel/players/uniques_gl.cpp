@@ -42,15 +42,20 @@ struct Spy {
   }
 };
 
+// What a spawn entered is the special's: made for it or taken from the
+// pools its binding made beforehand.
 Factory spied(Factory inner, Spy* spy) {
   if (!inner) return inner;
   return [inner, spy](Animator* owner) -> Animator::Spawner {
     Animator::Spawner s = inner(owner);
     return [s, spy, owner](Animator::Starter* starter) -> Animator* {
-      auto& all = qel::animatorRegistry(*owner->scene).animators;
-      const size_t before = all.size();
+      const auto& all = qel::animatorRegistry(*owner->scene).animators;
+      std::set<Animator*> busy;
+      for (const auto& a : all)
+        if (a->useCount > 0) busy.insert(a.get());
       Animator* a = s(starter);
-      for (size_t k = before; k < all.size(); ++k) spy->made.insert(all[k].get());
+      for (const auto& e : all)
+        if (e->useCount > 0 && !busy.contains(e.get())) spy->made.insert(e.get());
       if (a != nullptr) {
         spy->made.insert(a);
         spy->roots.push_back(a);

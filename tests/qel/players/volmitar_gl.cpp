@@ -107,14 +107,16 @@ TEST_F(VolmitarTest, TheStarPassesThroughAndShrinksAwayWithItsTrailAfterTwoSecon
   Animator* a = shooter(6);
   // The first star also makes the pools its effects share with the scene.
   qel::createStarBullet(a);
-  const size_t before = qel::animatorRegistry(*scene).animators.size();
   Animator* star = qel::createStarBullet(a);
-  ASSERT_EQ(qel::animatorRegistry(*scene).animators.size(), before + 2);
-  Animator* trail = qel::animatorRegistry(*scene).animators[before + 1].get();
   star->attack.freeze = 0.0f;
+  const Mark before = mark();
   Animator::Starter s = pose(a->position);
   star->enter(&s);
-  EXPECT_EQ(trail->useCount, 1) << "the trail starts with its star";
+  std::vector<Animator*> started = enteredSince(before);
+  std::erase(started, star);
+  ASSERT_EQ(started.size(), 1u) << "the trail starts with its star";
+  Animator* trail = started[0];
+  EXPECT_EQ(trail->useCount, 1);
   frames(40);
   EXPECT_EQ(first->life.value, 994u);
   EXPECT_EQ(second->life.value, 994u);

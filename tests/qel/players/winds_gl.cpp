@@ -53,13 +53,15 @@ TEST_F(WindsTest, TheStreamHitsAtMostEightTimesASecondHealsAnEighthAndEndsWithTh
   a->life = qel::Capacity{100, 1000};
   // The first stream also makes the pools its effects share with the scene.
   qel::createUdrelRWind3(a);
-  const size_t before = animatorCount();
   Animator* stream = qel::createUdrelRWind3(a);
-  ASSERT_EQ(animatorCount() - before, 2u) << "the stream and its second ribbons";
-  Animator* ribbons = qel::animatorRegistry(*scene).animators[before + 1].get();
   stream->attack.freeze = 0.0f;
+  const Mark before = mark();
   stream->enterWithAnimator(a);
-  EXPECT_EQ(liveFrom(before), 2);
+  std::vector<Animator*> started = enteredSince(before);
+  ASSERT_EQ(started.size(), 2u) << "the stream and its second ribbons";
+  std::erase(started, stream);
+  ASSERT_EQ(started.size(), 1u);
+  Animator* ribbons = started[0];
   frames(32);  // one second in the stream
   const uint32_t hits = (1000u - victim->life.value) / 16u;
   EXPECT_GE(hits, 7u);
