@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/core/pool.h"
 #include "qel/players/bow.h"
 #include "qel/players/chargers.h"
 #include "qel/players/dagger.h"
@@ -76,6 +77,13 @@ Animator* dollL(const std::string& mesh, Fraction* charge, const std::string& un
 Animator* dollR(const std::string& mesh, Vector3** target, const std::string& unique,
                 Animator* player) {
   return createDollR(mesh, target, unique, player);
+}
+// A right doll flies on to the cursor and fires there after its row has
+// fired again (a held special runs "doll_r" and "doll_r1" over and over):
+// each row's pool holds twice the firings its binding counts.
+Animator::Spawner bindDollsR(Animator::SpawnerFactory& dolls, Animator* player) {
+  ManyAtOnce twice(2);
+  return dolls(player);
 }
 
 // The unique weapons' spawners: one pool per bound maker.
@@ -183,7 +191,8 @@ const PlayerHooks& playerHooks() {
       return pooled(curry(&dollL, std::move(mesh), charge, std::move(unique)));
     };
     w.dollR = [](std::string mesh, Vector3** target, std::string unique) {
-      return pooled(curry(&dollR, std::move(mesh), target, std::move(unique)));
+      return Animator::SpawnerFactory(
+          curry(&bindDollsR, pooled(curry(&dollR, std::move(mesh), target, std::move(unique)))));
     };
     w.targetCursor = [](Vector3** target, NearestEnemy finder) {
       return pooled(curry(&createTargetCursor, target, EnemyFinder(std::move(finder))));
