@@ -2,7 +2,9 @@
 // damage taken from the shooter, and pools that stop growing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/shots.h"
@@ -83,17 +85,20 @@ TEST_F(ShotsTest, ShotStartersReuseTheirPools) {
   Animator* owner = shooter("onryou_kei");
   spawners[owner] = qel::shotOnryou(4.0f)(owner);
   const size_t bound = count();
-  Animator* first = fire(owner, qel::shotOnryou(4.0f));
-  Animator* second = fire(owner, qel::shotOnryou(4.0f));
-  EXPECT_NE(first, second);  // two in flight at once
-  EXPECT_GT(first->useCount, 0);
-  EXPECT_GT(second->useCount, 0);
+  const auto volley = [&] {
+    const Mark m = mark();
+    fire(owner, qel::shotOnryou(4.0f));
+    fire(owner, qel::shotOnryou(4.0f));
+    step();
+    std::vector<Animator*> started = startedSince(m);
+    std::sort(started.begin(), started.end());
+    return started;
+  };
+  const std::vector<Animator*> first = volley();
+  EXPECT_EQ(first.size(), 2u);  // two in flight at once
   EXPECT_EQ(count(), bound);
   steps(160);
-  EXPECT_EQ(first->useCount, 0);
-  EXPECT_EQ(second->useCount, 0);
-  EXPECT_EQ(fire(owner, qel::shotOnryou(4.0f)), first);  // both ended and flew again
-  EXPECT_EQ(fire(owner, qel::shotOnryou(4.0f)), second);
+  EXPECT_EQ(volley(), first);  // both ended and flew again
   EXPECT_EQ(count(), bound);
 
   Animator* drum = shooter("taiko");

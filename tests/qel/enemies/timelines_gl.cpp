@@ -107,12 +107,13 @@ TEST_F(TimelinesTest, WalkingPlaysItsStepOnEveryLoop) {
 }
 
 TEST_F(TimelinesTest, BoomerangFliesOutAndBackWithFourWhooshes) {
+  // The sounds are counted by their loads, which the maid's binding makes.
+  wux::file::Cache::instance().clear();
+  recording::reset();
   Animator* maid = puppet("maid_boomerang");
   const Mark m = mark();
   press(maid, 1);
   ASSERT_EQ(animationOf(maid), "attack_r");
-  wux::file::Cache::instance().clear();
-  recording::reset();
   for (int i = 0; i < 200 && startedSince(m).empty(); ++i) step();
   ASSERT_FALSE(startedSince(m).empty());
   Animator* boomerang = startedSince(m).front();
