@@ -78,13 +78,17 @@ void make(Pool& p, size_t n, const Animator* root = nullptr) {
 
 // What a binding keeps alive at once: perFiring for each firing alive, or
 // for each repeat of one firing alive (the binding's rate), whichever is more.
-size_t needOf(const Pool& p, const Animator& owner, double life) {
+size_t needOf(const Pool& p, size_t perFiring, const Animator& owner, double life) {
   if (std::isnan(life)) life = lifeOf(*p.animators.front());
   size_t firings = binding.perBlow ? 1 : firingsAlive(owner, life);
   if (binding.rate > 0.0 && life > 0.0)
     firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(binding.rate * life))));
-  return p.perFiring * firings;
+  return perFiring * firings;
 }
+
+// What one firing of a spawner bound now enters: perFiring times the
+// binding's scale.
+size_t scaled(size_t perFiring) { return std::max<size_t>(1, binding.scale * perFiring); }
 
 // A pool the owners of one scene share, and what each owner's bindings
 // keep alive at once together.
@@ -127,11 +131,11 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
                             double life) {
   auto p = std::make_shared<Pool>();
   p->create = std::move(create);
-  p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
+  p->perFiring = scaled(perFiring);
   if (binding.gathered) binding.gathered->push_back(p);
   const Animator* root = rootOf(owner);
   make(*p, 1, root);
-  make(*p, needOf(*p, owner, life) - 1, root);
+  make(*p, needOf(*p, p->perFiring, owner, life) - 1, root);
   return wux::base::curry(&spawnFromPool, std::move(p));
 }
 
@@ -148,11 +152,8 @@ Animator::Spawner scenePool(const Animator& owner, const std::string& key,
   // The owner's bindings add up (a chain's blows overlap); the owners do
   // not: see the header. The pool keeps its first maker, the same for
   // every key.
-  const size_t perFiringBefore = p->perFiring;
-  p->perFiring = std::max<size_t>(1, binding.scale * perFiring);
   const Animator* root = rootOf(owner);
-  const size_t need = shared.byOwner[root] += needOf(*p, owner, life);
-  p->perFiring = perFiringBefore;
+  const size_t need = shared.byOwner[root] += needOf(*p, scaled(perFiring), owner, life);
   if (need > p->animators.size()) make(*p, need - p->animators.size(), root);
   return wux::base::curry(&spawnFromPool, p);
 }
