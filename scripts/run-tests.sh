@@ -52,7 +52,37 @@ printf '{"version":{"major":1,"minor":0},"local":[{"displays":[%s]}]}\n' "$ids" 
 
 cd "$build"
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-  ctest --output-on-failure --no-tests=error -j "$(nproc)" --resource-spec-file "$spec" "$@" ||
-  status=$?
-exit $status
+log="$own/ctest-output.txt"
+run_ctest() {
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    ctest --output-on-failure --no-tests=error -j "$(nproc)" --resource-spec-file "$spec" "$@"
+}
+run_ctest "$@" 2>&1 | tee "$log" || status=$?
+[ "$status" -eq 0 ] && exit 0
+
+# LeakSanitizer's check at a test program's exit runs in a tracer process of
+# its own; that tracer has been seen to crash (SIGSEGV inside the sanitizer,
+# "Tracer caught signal") once in thousands of programs, after every test in
+# the program had passed, with nothing of the program's left to check. Such a
+# test is run once more, so its leak check is still made; any other failure,
+# or the same crash again, fails the run as before.
+tracer_crashes=$(awk '
+  / Test +#[0-9]+: .*\*\*\*/ { match($0, /#[0-9]+:/); test = substr($0, RSTART + 1, RLENGTH - 2); next }
+  /^ *[0-9]+\/[0-9]+ Test +#/ || /^ +Start +[0-9]+:/ { test = ""; next }
+  test != "" && /Tracer caught signal/ { crashed[test] = 1 }
+  test != "" && /\[  PASSED  \]/ { passed[test] = 1 }
+  /^The following tests FAILED:/ { summary = 1; next }
+  summary && /^\t *[0-9]+ - / { match($0, /[0-9]+/); failed[substr($0, RSTART, RLENGTH)] = 1 }
+  END {
+    for (t in failed) if (!(t in crashed) || !(t in passed)) { print "other"; exit }
+    for (t in failed) print t
+  }' "$log")
+if [ -z "$tracer_crashes" ] || grep -qx other <<<"$tracer_crashes"; then
+  exit "$status"
+fi
+for number in $tracer_crashes; do
+  echo "run-tests: test #$number passed, then LeakSanitizer's tracer crashed at its exit (above); running it once more" >&2
+  run_ctest -I "$number,$number" || exit 1
+done
+echo "run-tests: every test passed (the reruns above passed with their leak checks)" >&2
+exit 0
