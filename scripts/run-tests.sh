@@ -61,11 +61,15 @@ run_ctest "$@" 2>&1 | tee "$log" || status=$?
 [ "$status" -eq 0 ] && exit 0
 
 # LeakSanitizer's check at a test program's exit runs in a tracer process of
-# its own; that tracer has been seen to crash (SIGSEGV inside the sanitizer,
-# "Tracer caught signal") once in thousands of programs, after every test in
-# the program had passed, with nothing of the program's left to check. Such a
-# test is run once more, so its leak check is still made; any other failure,
-# or the same crash again, fails the run as before.
+# its own, and it scans each library's thread-local blocks where its records
+# say they are. A block of a loaded library's (allocated on its first use)
+# that lands 16 bytes past a page boundary is taken by the sanitizer for an older C library's layout: it reads a size and
+# a start from the 16 bytes before the block, scans that garbage range and the
+# tracer crashes ("Tracer caught signal 11", after "DTLS N at <garbage>" when
+# LSAN_OPTIONS has verbosity=1:log_threads=1). It has happened once in a few
+# hundred runs of a drawing test, after every test of the program had passed.
+# Such a program is run once more, so its leak check is still made; any other
+# failure, or the same crash again, fails the run as before.
 tracer_crashes=$(awk '
   / Test +#[0-9]+: .*\*\*\*/ { match($0, /#[0-9]+:/); test = substr($0, RSTART + 1, RLENGTH - 2); next }
   /^ *[0-9]+\/[0-9]+ Test +#/ || /^ +Start +[0-9]+:/ { test = ""; next }
