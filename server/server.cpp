@@ -74,9 +74,10 @@ void Clients::send(Item& to, std::span<const uint8_t> bytes) {
     to.lastDrained = std::chrono::steady_clock::now();
     to.drained = 0;
   }
-  // A queue that takes its mails never gets here (roomFor holds their senders
-  // back first): only one that takes next to nothing, full of light
-  // senders' mails or of the server's own.
+  // Never full here: roomFor holds back every sender whose next read could
+  // fill a queue, QUEUE_RESERVE takes the server's own quit mails, and a
+  // newcomer's replay goes into its empty queue. Should it ever be, the mail
+  // cannot be dropped without breaking the order, so the client is cut off.
   if (!to.outgoing.push(bytes)) to.left = true;
 }
 
@@ -149,8 +150,7 @@ bool Clients::roomFor(const Item& sender) const {
   // A read completes at most the buffered bytes and the received ones.
   const size_t most = std::min(qel::MAIL_BUFFER_SIZE, sender.buffer.size + RECEIVE_LIMIT);
   for (const auto& item : items)
-    if (item.get() != &sender && !item->left && item->taking &&
-        item->outgoing.room() < QUEUE_RESERVE + most)
+    if (item.get() != &sender && !item->left && item->outgoing.room() < QUEUE_RESERVE + most)
       return false;
   return true;
 }
@@ -159,7 +159,6 @@ void Clients::holdBack(std::chrono::steady_clock::time_point now) {
   for (const auto& item : items) {
     item->rate.advance(now, !item->offered);
     item->held = false;
-    item->taking = item->outgoing.empty() || now - item->lastDrained < TAKING_TIME;
   }
   std::array<Item*, MAX_CLIENTS> senders;
   for (const auto& receiver : items) {
@@ -167,23 +166,35 @@ void Clients::holdBack(std::chrono::steady_clock::time_point now) {
     const size_t queued = receiver->outgoing.size();
     if (queued > HOLD_LEVEL) receiver->backedUp = true;
     if (queued <= HOLD_LEVEL / 2) receiver->backedUp = false;
-    // A queue that a read could overflow: nobody is read while its client
-    // takes its mails (the exact test is roomFor, just before each read);
-    // only the light senders are when it takes next to nothing.
-    const bool full = receiver->outgoing.room() < QUEUE_RESERVE + 2 * qel::MAIL_BUFFER_SIZE;
-    const bool taking = receiver->taking;
+    // A queue that a read could fill holds back every sender (the exact test
+    // is roomFor, just before each read) until its client takes its mails or
+    // is cut off for taking none.
+    const size_t kept = QUEUE_RESERVE + 2 * qel::MAIL_BUFFER_SIZE;
+    const size_t room = receiver->outgoing.room();
+    const bool full = room < kept;
     if (!receiver->backedUp && !full) continue;
+    // The senders let through send no more than UNHELD_RATE together and,
+    // once the queue is tight, no more than its room takes until the end of
+    // the receiver's stall time, should it take nothing more: the lightest
+    // senders' mails fit until then, so one that stops for a while is not cut
+    // off before it.
+    double limit = UNHELD_RATE;
+    if (room < kept + TIGHT_ROOM) {
+      const double timeLeft =
+          std::chrono::duration<double>(receiver->lastDrained + STALL_TIME - now).count();
+      limit = std::min(limit, double(full ? 0 : room - kept) / std::max(timeLeft, 0.001));
+    }
     size_t count = 0;
     double unheld = 0;
     for (const auto& sender : items) {
       if (sender == receiver || sender->left) continue;
-      if (full && (taking || sender->rate.value() > LIGHT_RATE)) sender->held = true;
+      if (full) sender->held = true;
       senders[count++] = sender.get();
       unheld += sender->rate.value();
     }
     std::sort(senders.begin(), senders.begin() + long(count),
               [](const Item* a, const Item* b) { return a->rate.value() > b->rate.value(); });
-    for (size_t i = 0; i < count && unheld > UNHELD_RATE; ++i) {
+    for (size_t i = 0; i < count && unheld > limit; ++i) {
       senders[i]->held = true;
       unheld -= senders[i]->rate.value();
     }

@@ -16,14 +16,16 @@
 // - Back pressure: each receiver has a queue of at most SEND_QUEUE_LIMIT
 //   bytes. When a queue backs up past HOLD_LEVEL, the server stops reading
 //   the heaviest senders (by their recent rate) until the others together
-//   send no more than UNHELD_RATE; it reads them again once the queue is down
-//   to half of HOLD_LEVEL. A queue that a read could overflow holds back
-//   every sender while its client takes its mails, and the senders above
-//   LIGHT_RATE when it takes nothing. So many senders flooding together slow
-//   themselves down, and the lighter senders' mails go on.
+//   send no more than UNHELD_RATE and, once less than TIGHT_ROOM is left,
+//   no more than that room takes until the receiver's stall time is up
+//   (should it take nothing more); it reads them again once the queue is
+//   down to half of HOLD_LEVEL. A queue that a read could overflow holds back every sender.
+//   So many senders flooding together slow themselves down, the lighter
+//   senders' mails go on, and no queue ever overflows.
 // - A receiver is cut off only for its own failure: mails wait for it and it
-//   takes less than STALL_PROGRESS bytes of them in STALL_TIME, or, taking
-//   nothing, its queue overflows with the light senders' mails.
+//   takes less than STALL_PROGRESS bytes of them in STALL_TIME. A client that
+//   stops reading for less than that keeps its place, however much the
+//   others send meanwhile.
 //
 // Nobody holds a place they do not use:
 // - A mail that stays incomplete for MAIL_TIME closes its connection (time
@@ -52,9 +54,9 @@ constexpr size_t MAX_CLIENTS = 32;
 // Bytes read from one client in one pass of the loop.
 constexpr size_t RECEIVE_LIMIT = 1024;
 // The most bytes queued for one receiver. Large enough for a newcomer's whole
-// replay (32 player infos and REPLAY_LIMIT) and for STALL_TIME of UNHELD_RATE,
-// which is twice the heaviest game stream (a host with 100 enemies sends
-// about 480 KB a second).
+// replay (32 player infos and REPLAY_LIMIT) and for about STALL_TIME of one
+// sender's share, twice the heaviest game stream (a host with 100 enemies
+// sends about 480 KB a second).
 constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
 // Room in every queue kept for the server's own quit mails: senders are not
 // read into it.
@@ -69,9 +71,10 @@ constexpr double SHARE_BURST = 64 << 10;
 // What the senders not held back may send together, bytes a second, while a
 // receiver's queue is backed up: one and a half shares.
 constexpr double UNHELD_RATE = 1.5 * SHARE_RATE;
-// A sender no heavier than this (half a share, above the heaviest game
-// stream) is not held back for a receiver that takes next to nothing.
-constexpr double LIGHT_RATE = SHARE_RATE / 2;
+// A queue with less room than this (besides the room a read and the server's
+// own mails need) is tight: it lets in only what fits until its receiver's
+// stall time is up.
+constexpr size_t TIGHT_ROOM = 1u << 20;
 // How far back a sender's rate looks (the time constant of its average).
 constexpr std::chrono::milliseconds RATE_TIME{250};
 // A client with bytes waiting that takes less than STALL_PROGRESS of them
@@ -79,9 +82,6 @@ constexpr std::chrono::milliseconds RATE_TIME{250};
 // off. A game client reads all that waits every frame.
 constexpr std::chrono::milliseconds STALL_TIME{4000};
 constexpr size_t STALL_PROGRESS = 64u << 10;
-// A receiver whose queue has gone this long without STALL_PROGRESS (or
-// emptying) takes next to nothing.
-constexpr std::chrono::milliseconds TAKING_TIME{1000};
 // A mail incomplete for this long closes its connection.
 constexpr std::chrono::milliseconds MAIL_TIME{5000};
 // A connection that has sent no whole mail for this long (since it connected
@@ -193,8 +193,6 @@ struct Clients {
     bool offered = false;
     // Its queue is past HOLD_LEVEL and has not yet drained to half of it.
     bool backedUp = false;
-    // It took its mails lately (TAKING_TIME); set with `held`.
-    bool taking = true;
     // Closed, failed or cut off: gets nothing more and is dropped, with a quit
     // mail for the others, before the next wait.
     bool left = false;
@@ -216,15 +214,16 @@ struct Clients {
   // Decides which senders this pass holds back (Item::held) from the queues
   // of the receivers and the senders' rates.
   void holdBack(std::chrono::steady_clock::time_point now);
-  // True when every receiver of `sender`'s mails that takes them has room,
-  // besides QUEUE_RESERVE, for all that its next read could complete.
+  // True when every receiver of `sender`'s mails has room, besides
+  // QUEUE_RESERVE, for all that its next read could complete.
   bool roomFor(const Item& sender) const;
   // Counts bytes the socket of `to` took from its queue.
   void drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now);
   // Stamps the sender's id, updates the caches, and queues the mail for every
   // other client.
   void relay(Item& sender, qel::MailView mail);
-  // Queues bytes for one client; a client whose queue overflows is left.
+  // Queues bytes for one client. Its queue never overflows (roomFor holds
+  // the senders back first); should it all the same, the client is left.
   void send(Item& to, std::span<const uint8_t> bytes);
   // Marks left every client that has taken too little of its queue since
   // STALL_TIME before `now`, and every one whose incomplete mail has waited

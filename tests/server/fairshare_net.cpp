@@ -6,6 +6,7 @@
 // client's mails while it is still connected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -122,6 +123,99 @@ TEST(RelayServer, AFloodingClientCannotCutOffClientsThatReadAtAGamesPace) {
   EXPECT_FALSE(server.waitExit(0));
 }
 
+// Connections that flood within their shares: each frame every one sends
+// about `perFrame` bytes of whole mails, going on where its last frame
+// stopped, and drops all it received unread (taking the floods apart would
+// keep a test's loop from its honest clients on a loaded machine).
+class Flooders {
+ public:
+  Flooders(uint16_t port, int count) : sent_(size_t(count), 0) {
+    for (int i = 0; i < count; ++i) clients_.emplace_back(port);
+    for (int i = 0; i < 1000; ++i) {
+      std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
+      burst_.insert(burst_.end(), one.begin(), one.end());
+    }
+  }
+  bool connected() const {
+    return std::all_of(clients_.begin(), clients_.end(),
+                       [](const TestClient& c) { return c.connected(); });
+  }
+  void frame(size_t perFrame) {
+    for (size_t i = 0; i < clients_.size(); ++i) {
+      size_t budget = perFrame;
+      while (budget > 0) {
+        size_t n = clients_[i].sendSome(burst_.data() + sent_[i],
+                                        std::min(budget, burst_.size() - sent_[i]));
+        if (n == 0) break;
+        budget -= n;
+        sent_[i] = (sent_[i] + n) % burst_.size();
+      }
+    }
+    for (TestClient& c : clients_) c.discardWaiting();
+  }
+
+ private:
+  std::vector<TestClient> clients_;
+  std::vector<uint8_t> burst_;
+  std::vector<size_t> sent_;
+};
+
+// A host and a guest of a game: the host's player and a few enemies, the
+// guest's player, in small numbered mails.
+constexpr size_t SMALL = 200;
+
+// Connects the host and the guest and sees the guest's first mail reach the
+// host, so that both are in the session before anyone floods it.
+void joinHonest(Honest (&honest)[2]) {
+  ASSERT_TRUE(honest[1].client.connected());
+  honest[1].client.send(wire(PLAYER_STATE, numbered(2, honest[1].sent++, SMALL)));
+  ASSERT_TRUE(honest[0].client.receive().has_value());
+  ++honest[0].received;
+}
+
+// A game frame of an honest client: its mails out when `sending`, then one
+// 64 KiB read when `reading`. Its partner's mails must come whole and in
+// order, the others' be quits or floods.
+testing::AssertionResult honestFrame(Honest& h, bool sending, bool reading) {
+  for (int i = 0; i < h.perFrame && sending; ++i) {
+    std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(h.id, h.sent++, SMALL));
+    h.outbox.insert(h.outbox.end(), mail.begin(), mail.end());
+  }
+  size_t taken = h.client.sendSome(h.outbox.data(), h.outbox.size());
+  h.outbox.erase(h.outbox.begin(), h.outbox.begin() + long(taken));
+  if (!reading) return testing::AssertionSuccess();
+  const std::vector<Mail> mails = h.client.readSome(SLICE);
+  if (h.client.closed())
+    return testing::AssertionFailure() << "honest client " << h.id << " was cut off";
+  for (const Mail& mail : mails) {
+    if (mail.from == h.partner) {
+      if (mail.type != PLAYER_STATE || mail.body != numbered(h.partner, h.received, SMALL))
+        return testing::AssertionFailure()
+               << "client " << h.id << ": mail " << h.received << " of its partner came wrong";
+      ++h.received;
+    } else if (mail.type != QUIT && (mail.type != ENEMY_STATE || mail.body != floodState())) {
+      return testing::AssertionFailure() << "client " << h.id << " got a mangled mail";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+bool allArrived(const Honest (&honest)[2]) {
+  for (const Honest& h : honest)
+    if (h.received < honest[1 - (&h - honest)].sent || !h.outbox.empty()) return false;
+  return true;
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A frame late is a frame lost, as in the game: no catching up.
+void waitFrame(Clock::time_point& nextFrame) {
+  nextFrame = std::max(nextFrame + FRAME, Clock::now());
+  std::this_thread::sleep_until(nextFrame);
+}
+
 // The host's client reading at its real pace (64 KiB once per 1/60 s) while
 // 28 connections each flood within their share and read all they get: the
 // host and a guest keep exchanging every mail whole and in order for the
@@ -134,84 +228,84 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
   constexpr size_t FLOOD_PER_FRAME = 15 * 1024;
   ServerProcess server;
   uint16_t port = server.startOnFreePort();
-  // A game's streams: the host's player and a few enemies, the guest's player.
-  constexpr size_t SMALL = 200;
   Honest honest[2] = {{TestClient(port), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
-  ASSERT_TRUE(honest[1].client.connected());
-  honest[1].client.send(wire(PLAYER_STATE, numbered(2, honest[1].sent++, SMALL)));
-  ASSERT_TRUE(honest[0].client.receive().has_value());
-  ++honest[0].received;
-  std::vector<TestClient> flooders;
-  for (int i = 0; i < FLOODERS; ++i) {
-    flooders.emplace_back(port);
-    ASSERT_TRUE(flooders.back().connected());
-  }
-  std::vector<uint8_t> burst;
-  for (int i = 0; i < 1000; ++i) {
-    std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
-    burst.insert(burst.end(), one.begin(), one.end());
-  }
-  std::vector<size_t> burstSent(FLOODERS, 0);
-  const std::vector<uint8_t> flood = floodState();
+  joinHonest(honest);
+  if (HasFatalFailure()) return;
+  Flooders flooders(port, FLOODERS);
+  ASSERT_TRUE(flooders.connected());
 
   const auto start = Clock::now();
   auto nextFrame = start;
   // After the run, a bounded drain for the honest mails still under way.
   const auto deadline = start + RUN + std::chrono::seconds(60);
-  auto allArrived = [&] {
-    for (const Honest& h : honest)
-      if (h.received < honest[1 - (&h - honest)].sent || !h.outbox.empty()) return false;
-    return true;
-  };
   for (;;) {
     const bool flooding = Clock::now() < start + RUN;
-    if (!flooding && allArrived()) break;
+    if (!flooding && allArrived(honest)) break;
     ASSERT_LT(Clock::now(), deadline)
         << "received " << honest[0].received << " and " << honest[1].received;
-    if (flooding) {
-      for (int i = 0; i < FLOODERS; ++i) {
-        // Each flooder's frame: its share's worth of whole mails, going on
-        // where the last frame stopped; then all that waits is read.
-        size_t budget = FLOOD_PER_FRAME;
-        while (budget > 0) {
-          size_t offset = burstSent[size_t(i)];
-          size_t n = flooders[size_t(i)].sendSome(burst.data() + offset,
-                                                  std::min(budget, burst.size() - offset));
-          if (n == 0) break;
-          budget -= n;
-          burstSent[size_t(i)] = (offset + n) % burst.size();
-        }
-      }
-    }
-    for (TestClient& f : flooders) f.discardWaiting();
-    // A game frame of each honest client: mails out while the run lasts,
-    // one 64 KiB read.
-    for (Honest& h : honest) {
-      for (int i = 0; i < h.perFrame && flooding; ++i) {
-        std::vector<uint8_t> mail = wire(PLAYER_STATE, numbered(h.id, h.sent++, SMALL));
-        h.outbox.insert(h.outbox.end(), mail.begin(), mail.end());
-      }
-      size_t taken = h.client.sendSome(h.outbox.data(), h.outbox.size());
-      h.outbox.erase(h.outbox.begin(), h.outbox.begin() + long(taken));
-      ASSERT_FALSE(h.client.closed())
-          << "honest client " << h.id << " was cut off after "
-          << std::chrono::duration<double>(Clock::now() - start).count() << " s";
-      for (const Mail& mail : h.client.readSome(SLICE)) {
-        if (mail.from == h.partner) {
-          ASSERT_EQ(mail.type, PLAYER_STATE);
-          ASSERT_EQ(mail.body, numbered(h.partner, h.received, SMALL)) << "mail " << h.received;
-          ++h.received;
-        } else if (mail.type != QUIT) {
-          ASSERT_EQ(mail.type, ENEMY_STATE);
-          ASSERT_EQ(mail.body, flood);
-        }
-      }
-    }
-    // A frame late is a frame lost, as in the game: no catching up.
-    nextFrame = std::max(nextFrame + FRAME, Clock::now());
-    std::this_thread::sleep_until(nextFrame);
+    flooders.frame(flooding ? FLOOD_PER_FRAME : 0);
+    for (Honest& h : honest)
+      ASSERT_TRUE(honestFrame(h, flooding, true)) << " after " << secondsSince(start) << " s";
+    waitFrame(nextFrame);
   }
   EXPECT_FALSE(server.waitExit(0));
+}
+
+// The host's client stops reading for 2.5 s (a long frame on a loaded
+// machine, shorter than the server's 4 s stall time) while a dozen
+// connections flood, each under half its share, and the guest goes on: the
+// mails pile up for the host, yet it is not cut off, and once it reads again
+// every mail reaches it whole and in order. When it then stops reading for
+// good it is cut off, and the session ends.
+TEST(RelayServer, AHostThatPausesReadingIsCutOffOnlyWhenItTakesNothingForTheStallTime) {
+  constexpr int FLOODERS = 12;
+  constexpr size_t FLOOD_PER_FRAME = 7 * 1024;
+  constexpr auto PAUSE = std::chrono::milliseconds(2500);
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  // A small receive buffer keeps the system from soaking up the pile for it.
+  Honest honest[2] = {{TestClient(port, 16384), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
+  joinHonest(honest);
+  if (HasFatalFailure()) return;
+  Flooders flooders(port, FLOODERS);
+  ASSERT_TRUE(flooders.connected());
+
+  const auto start = Clock::now();
+  // By then the host's queue has backed up: with its small buffer it takes
+  // less a frame than the senders let through send.
+  const auto pauseFrom = start + std::chrono::seconds(5), pauseTo = pauseFrom + PAUSE;
+  const auto floodUntil = pauseTo + std::chrono::seconds(3);
+  const auto deadline = floodUntil + std::chrono::seconds(60);
+  auto nextFrame = start;
+  for (;;) {
+    const auto now = Clock::now();
+    const bool flooding = now < floodUntil;
+    if (!flooding && allArrived(honest)) break;
+    ASSERT_LT(now, deadline) << "received " << honest[0].received << " and " << honest[1].received;
+    flooders.frame(flooding ? FLOOD_PER_FRAME : 0);
+    const bool hostReads = now < pauseFrom || now >= pauseTo;
+    ASSERT_TRUE(honestFrame(honest[0], flooding, hostReads))
+        << " after " << secondsSince(start) << " s";
+    ASSERT_TRUE(honestFrame(honest[1], flooding, true)) << " after " << secondsSince(start) << " s";
+    waitFrame(nextFrame);
+  }
+  EXPECT_FALSE(server.waitExit(0));
+
+  // Now the host stops reading for good while the others go on sending: it
+  // is cut off once it has taken nothing for the stall time, not before.
+  const auto stop = Clock::now();
+  while (!server.errorOutputShows("session ended: the host's client left", 0)) {
+    ASSERT_LT(Clock::now(), stop + std::chrono::seconds(30)) << "the host was never cut off";
+    flooders.frame(FLOOD_PER_FRAME);
+    EXPECT_TRUE(honestFrame(honest[0], true, false));
+    // The guest's connection ends with the session.
+    (void)honestFrame(honest[1], true, true);
+    waitFrame(nextFrame);
+  }
+  // The stall time is 4 s; the system's buffers took bytes for a while after
+  // the stop, and the last frames before it may have come late.
+  EXPECT_GE(secondsSince(stop), 3.5) << "the host was cut off before its stall time";
+  EXPECT_EQ(server.waitExit(10000), 0);
 }
 
 // The most the system lets one connection's send buffer grow to: what the

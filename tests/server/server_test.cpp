@@ -192,37 +192,51 @@ TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
 }
 
 // Who a backed-up queue holds back: the heaviest senders, until the rest
-// send no more than UNHELD_RATE, and nobody for a queue that is not backed
-// up. A queue near its limit holds everyone while its client takes its
-// mails, and only the senders above LIGHT_RATE when it takes nothing.
+// send no more than UNHELD_RATE and, once the queue is tight, no more than
+// its room takes until the receiver's stall time is up; nobody for a queue
+// that is not backed up, and everyone for a queue near its limit, whether
+// its client takes its mails or not.
 TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
+  using server::SEND_QUEUE_LIMIT;
   using server::SHARE_RATE;
+  using std::chrono::milliseconds;
+  constexpr size_t NEAR_LIMIT = SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE;
   struct Case {
     const char* what;
     size_t queued;              // in the receiver's queue
     std::vector<double> rates;  // of the senders, bytes a second
     std::vector<bool> held;     // which of them are held back
-    bool taking = true;         // the receiver took its mails lately
+    milliseconds stalled{0};    // since the receiver last took its mails
   };
   const Case cases[] = {
       {"a short queue", server::HOLD_LEVEL, {4 * SHARE_RATE, SHARE_RATE}, {false, false}},
       {"flooders beside a game stream",
        server::HOLD_LEVEL + 1,
-       {0.9 * SHARE_RATE, 0.1 * SHARE_RATE, 0.95 * SHARE_RATE, 0.8 * SHARE_RATE},
+       {0.9 * SHARE_RATE, 0.1 * SHARE_RATE, 0.95 * SHARE_RATE, 0.6 * SHARE_RATE},
        {true, false, true, false}},
-      {"one heavy game stream alone",
+      {"the heaviest game stream alone",
        3 * server::HOLD_LEVEL,
-       {SHARE_RATE, 0.05 * SHARE_RATE},
+       {0.5 * SHARE_RATE, 0.05 * SHARE_RATE},
        {false, false}},
-      {"a queue near its limit",
-       server::SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE,
-       {0.01 * SHARE_RATE, 0.01 * SHARE_RATE},
-       {true, true}},
+      {"a queue near its limit", NEAR_LIMIT, {0.01 * SHARE_RATE, 0.01 * SHARE_RATE}, {true, true}},
       {"a queue near its limit whose client takes nothing",
-       server::SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE,
+       NEAR_LIMIT,
        {0.01 * SHARE_RATE, 0.6 * SHARE_RATE},
-       {false, true},
-       false},
+       {true, true},
+       milliseconds(2000)},
+      {"a client that just stopped taking, with half its queue full",
+       2u << 20,
+       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
+       {false, false, false, false}},
+      {"a client that just stopped taking, with its queue tight",
+       SEND_QUEUE_LIMIT / 8 * 7,
+       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
+       {true, true, true, false}},
+      {"the same client a moment before its stall time is up",
+       SEND_QUEUE_LIMIT / 8 * 7,
+       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
+       {true, false, false, false},
+       server::STALL_TIME - milliseconds(250)},
   };
   for (const Case& c : cases) {
     server::Clients clients;
@@ -237,7 +251,7 @@ TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
           size_t(rate * std::chrono::duration<double>(server::RATE_TIME).count()));
     }
     ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(c.queued)));
-    receiver->lastDrained = c.taking ? start : start - 2 * server::TAKING_TIME;
+    receiver->lastDrained = start - c.stalled;
     clients.holdBack(start);
     for (size_t i = 0; i < senders.size(); ++i)
       EXPECT_EQ(senders[i]->held, c.held[i]) << c.what << ", sender " << i;
@@ -280,6 +294,12 @@ TEST(Clients, ASenderIsReadOnlyWhenEveryQueueHasRoomForItsNextRead) {
   EXPECT_TRUE(clients.roomFor(*sender));
   EXPECT_TRUE(clients.roomFor(*receiver));  // its own queue is not in the way
   ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(1)));
+  EXPECT_FALSE(clients.roomFor(*sender));
+  // Nor when the receiver has taken nothing for a while: it is cut off for
+  // that only at its stall time, never by an overflow before.
+  const auto now = std::chrono::steady_clock::now();
+  receiver->lastDrained = now - server::STALL_TIME / 2;
+  clients.holdBack(now);
   EXPECT_FALSE(clients.roomFor(*sender));
 }
 
