@@ -51,12 +51,17 @@ add_dependencies(test_launcher_windows qel_launcher_stub)
 target_compile_definitions(test_launcher_windows PRIVATE
   QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>")
 
+# A host's client that ends while a program of its own keeps its connection.
+add_executable(qel_host_stub tests/server/host_stub_windows.cpp)
+target_link_libraries(qel_host_stub PRIVATE ws2_32)
+target_link_options(qel_host_stub PRIVATE -municode)
 qel_windows_test(NAME server_windows SOURCES tests/server/relay_windows.cpp
   LIBS yab qel_mail qel_startup)
-add_dependencies(test_server_windows qel-server qel_argv_stub)
+add_dependencies(test_server_windows qel-server qel_argv_stub qel_host_stub)
 target_compile_definitions(test_server_windows PRIVATE
   QEL_SERVER_PROGRAM="$<TARGET_FILE:qel-server>"
-  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>")
+  QEL_ARGV_STUB="$<TARGET_FILE:qel_argv_stub>"
+  QEL_HOST_STUB="$<TARGET_FILE:qel_host_stub>")
 
 # The dialog needs a display: Wine draws it on the X server of the run.
 qel_windows_test(NAME launcher_dialog_windows SOURCES tests/launcher/dialog_windows.cpp

@@ -48,10 +48,19 @@ struct WaitEntry {
 // Returns false when a signal interrupted the wait.
 bool waitForSockets(std::span<WaitEntry> entries, int timeoutMs);
 
+// A program the server started, until it is seen to end: a process handle on
+// Windows, a process id on POSIX.
+using ProgramHandle = std::intptr_t;
+constexpr ProgramHandle NO_PROGRAM = -1;
+
 // The absolute path of the running program; `argv0` when it cannot be found.
 std::string ownProgramPath(const char* argv0);
 // Starts args[0] with the argument vector `args`, the server's environment and
-// working folder, inheriting none of its sockets. True when it was started.
-bool startProgram(const std::vector<std::string>& args);
+// working folder, inheriting none of its sockets. NO_PROGRAM when it could not
+// be started.
+ProgramHandle startProgram(const std::vector<std::string>& args);
+// True once the program has ended, without waiting; the handle is then given
+// up (a POSIX child is reaped) and must not be asked about again.
+bool programEnded(ProgramHandle program);
 
 }  // namespace server

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -135,14 +136,20 @@ std::string ownProgramPath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
-bool startProgram(const std::vector<std::string>& args) {
-  if (args.empty()) return false;
+ProgramHandle startProgram(const std::vector<std::string>& args) {
+  if (args.empty()) return NO_PROGRAM;
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid;
   // Our sockets are all close-on-exec, so the client inherits none of them.
-  return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return NO_PROGRAM;
+  return pid;
+}
+
+bool programEnded(ProgramHandle program) {
+  int status = 0;
+  return ::waitpid(pid_t(program), &status, WNOHANG) == pid_t(program);
 }
 
 }  // namespace server

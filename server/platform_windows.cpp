@@ -155,9 +155,17 @@ std::string ownProgramPath(const char* argv0) {
   }
 }
 
-bool startProgram(const std::vector<std::string>& args) {
+ProgramHandle startProgram(const std::vector<std::string>& args) {
   std::string error;
-  return qel::startup::startProgram(args, error);
+  void* process = qel::startup::startWatchedProgram(args, error);
+  return process != nullptr ? reinterpret_cast<ProgramHandle>(process) : NO_PROGRAM;
+}
+
+bool programEnded(ProgramHandle program) {
+  HANDLE process = reinterpret_cast<HANDLE>(program);
+  if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+  ::CloseHandle(process);
+  return true;
 }
 
 }  // namespace server

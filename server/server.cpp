@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -243,7 +244,7 @@ long receiveMail(SocketHandle socket, std::span<uint8_t> buffer) {
   return receiveSome(socket, buffer.first(std::min(buffer.size(), RECEIVE_LIMIT)));
 }
 
-bool startClient(std::span<char* const> args) {
+ProgramHandle startClient(std::span<char* const> args) {
   // Only the program's own name is rewritten: qel-server[.exe] becomes qel[.exe].
   constexpr std::string_view SERVER = "-server";
   const std::string_view suffix = qel::startup::PROGRAM_SUFFIX;
@@ -257,11 +258,12 @@ bool startClient(std::span<char* const> args) {
   command.push_back(std::string(stem) + std::string(suffix));
   for (size_t i = 1; i < args.size(); ++i) command.emplace_back(args[i]);
   command.emplace_back("127.0.0.1");
-  if (startProgram(command)) return true;
-  std::fprintf(stderr,
-               "qel-server: couldn't start the host's client %s; serving whoever connects\n",
-               command[0].c_str());
-  return false;
+  const ProgramHandle client = startProgram(command);
+  if (client == NO_PROGRAM)
+    std::fprintf(stderr,
+                 "qel-server: couldn't start the host's client %s; serving whoever connects\n",
+                 command[0].c_str());
+  return client;
 }
 
 namespace {
@@ -334,7 +336,10 @@ void serve(std::span<char* const> args, uint16_t port) {
   std::fprintf(stderr, "qel-server: listening on TCP port %u\n",
                unsigned(localPort(session.listener)));
   Clients& clients = session.clients;
-  startClient(args);
+  ProgramHandle host = startClient(args);
+  // When the head connected; when it counts as left if its connection is
+  // still open (the host's client ended without the system closing it).
+  std::optional<std::chrono::steady_clock::time_point> headSince, headDue;
 
   std::vector<WaitEntry> waits;
   uint8_t received[RECEIVE_LIMIT];
@@ -361,6 +366,8 @@ void serve(std::span<char* const> args, uint16_t port) {
       if (!item->outgoing.empty() || item->buffer.size > 0) wakeWithin(STALL_CHECK_MS);
       if (!item->held && !allowed) wakeWithin(item->share.untilAllowed().count());
     }
+    if (host != NO_PROGRAM || headDue)
+      timeout = timeout < 0 ? PROGRAM_CHECK_MS : std::min(timeout, PROGRAM_CHECK_MS);
     if (!waitForSockets(waits, timeout)) break;
 
     if (waits[0].readable) {
@@ -376,6 +383,7 @@ void serve(std::span<char* const> args, uint16_t port) {
         }
       }
       if (socket != NO_SOCKET && clients.add(socket) == nullptr) closeSocket(socket);
+      if (!headSince && !clients.items.empty()) headSince = std::chrono::steady_clock::now();
     }
 
     // Only the clients that were waited on; one accepted just now comes after
@@ -420,8 +428,19 @@ void serve(std::span<char* const> args, uint16_t port) {
       waiting = NO_SOCKET;
     }
 
+    const auto later = std::chrono::steady_clock::now();
+    if (host != NO_PROGRAM && programEnded(host)) {
+      host = NO_PROGRAM;
+      if (headSince && later - *headSince >= HOST_HEAD_AGE) headDue = later + CLOSE_GRACE;
+    }
+    if (headDue && later >= *headDue && !clients.items.empty() && !clients.items.front()->left) {
+      std::fprintf(stderr,
+                   "qel-server: the host's client ended, but its connection was never closed\n");
+      clients.items.front()->left = true;
+    }
+
     session.flush();
-    clients.dropStalled(std::chrono::steady_clock::now());
+    clients.dropStalled(later);
     if (session.dropLeft() || headLeft) {
       // The one line a host who left by accident, or a guest's operator, reads.
       std::fprintf(stderr, "qel-server: session ended: the host's client left\n");

@@ -91,6 +91,14 @@ constexpr std::chrono::milliseconds IDLE_GRACE{10000};
 constexpr int STALL_CHECK_MS = 100;
 // Enemy-create mails kept for newcomers; later ones are still relayed, not kept.
 constexpr size_t REPLAY_LIMIT = 1u << 20;
+// The host's client that the server started is looked at this often until
+// it ends. A head connected at least HOST_HEAD_AGE before that end is the
+// host's client's connection: when the system has not reported it closed
+// CLOSE_GRACE after the end (Wine can keep the sockets of a killed program
+// open for good), the head is counted as left all the same.
+constexpr int PROGRAM_CHECK_MS = 250;
+constexpr std::chrono::milliseconds HOST_HEAD_AGE{5000};
+constexpr std::chrono::milliseconds CLOSE_GRACE{2000};
 
 // The decimal digits of `text` in order, every other character skipped; the
 // port is the low 16 bits of the result.
@@ -242,11 +250,13 @@ long receiveMail(SocketHandle socket, std::span<uint8_t> buffer);
 // Starts the host's client: this program's path without its trailing
 // "-server", with this program's arguments and "127.0.0.1" appended. Throws
 // when the program name does not end in "-server"; says on standard error
-// when the client could not be started.
-bool startClient(std::span<char* const> args);
+// when the client could not be started (NO_PROGRAM).
+ProgramHandle startClient(std::span<char* const> args);
 
 // Listens on `port` (printing the port on standard error), starts the host's
-// client and relays until the head client leaves. Throws on the failures that end the server.
+// client and relays until the head client leaves (or, when its connection
+// outlives the host's client, CLOSE_GRACE after that client ended). Throws on
+// the failures that end the server.
 void serve(std::span<char* const> args, uint16_t port);
 
 // The program: qel-server HANDLE PORT. With fewer arguments prints the usage

@@ -52,10 +52,10 @@ std::string executablePath() {
 
 std::string executableFolder() { return utf8(wuxsys::folderOf(wide(executablePath()))); }
 
-bool startProgram(const std::vector<std::string>& args, std::string& error) {
+void* startWatchedProgram(const std::vector<std::string>& args, std::string& error) {
   if (args.empty()) {
     error = "no program to start";
-    return false;
+    return nullptr;
   }
   std::wstring program = wide(args[0]);
   std::wstring line = wide(windowsCommandLine(args));
@@ -66,10 +66,16 @@ bool startProgram(const std::vector<std::string>& args, std::string& error) {
   if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
     error = systemMessage(::GetLastError());
-    return false;
+    return nullptr;
   }
   ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  return process.hProcess;
+}
+
+bool startProgram(const std::vector<std::string>& args, std::string& error) {
+  HANDLE process = startWatchedProgram(args, error);
+  if (process == nullptr) return false;
+  ::CloseHandle(process);
   return true;
 }
 

@@ -23,4 +23,9 @@ using MessageBoxCall = int (*)(void* owner, const wchar_t* text, const wchar_t* 
                                unsigned style);
 MessageBoxCall& messageBox();
 
+// Starts a program as startProgram does and hands over its process handle (a
+// HANDLE the caller closes) for waiting on its end; null when it could not be
+// started, the system's reason then in `error`.
+void* startWatchedProgram(const std::vector<std::string>& args, std::string& error);
+
 }  // namespace qel::startup

@@ -1,17 +1,24 @@
 // The Windows relay server under Wine, on loopback: started the way the
 // launcher starts it, it starts the host's client beside itself with the same
-// arguments and "127.0.0.1", and relays mails between yab connections.
+// arguments and "127.0.0.1", and relays mails between yab connections; when
+// the host's client ends and its connection stays open, the session ends all
+// the same. Whatever a test started is ended, and its folder removed, however
+// it ends.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "qel/online/mailheader.h"
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
+#include "server/server.h"
+#include "tests/support/started_programs_windows.h"
 #include "tests/support/stub_record.h"
 #include "yab/yab.h"
 
@@ -49,6 +56,7 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
   fs::path folder = fs::current_path() / "relay host";
   fs::remove_all(folder);
   fs::create_directories(folder);
+  qeltest::StartedPrograms started({folder});
   fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
   fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
   uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
@@ -101,6 +109,48 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
   // The head leaves and the server ends.
   YAB_close(head);
   YAB_quit();
+}
+
+// The host's client connects as the head, then ends while a program of its
+// own keeps its connection open, as Wine can keep the sockets of a killed
+// program open for good: no close ever reaches the server, which still ends
+// the session soon after the client it started has ended, saying why.
+TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen) {
+  fs::path folder = fs::current_path() / "relay kept";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  qeltest::StartedPrograms started({folder});
+  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
+  fs::copy_file(QEL_HOST_STUB, folder / "qel.exe");
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 1) % 20000);
+
+  std::string error;
+  HANDLE server = qel::startup::startWatchedProgram(
+      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
+      error);
+  ASSERT_NE(server, nullptr) << error;
+  const auto connectBy = Clock::now() + std::chrono::seconds(120);
+  while (!fs::exists(folder / "qel.exe.connected") && Clock::now() < connectBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(fs::exists(folder / "qel.exe.connected")) << "the host's client never connected";
+  // Long enough connected to be the host's client's own connection.
+  std::this_thread::sleep_for(server::HOST_HEAD_AGE + std::chrono::seconds(1));
+  std::ofstream(folder / "qel.exe.end").put('x');
+
+  const bool ended = ::WaitForSingleObject(server, 60000) == WAIT_OBJECT_0;
+  DWORD code = 1;
+  ::GetExitCodeProcess(server, &code);
+  ::CloseHandle(server);
+  ASSERT_TRUE(ended) << "the server still runs a minute after its host's client ended";
+  EXPECT_EQ(code, 0u);
+  // The connection was still open: the program that keeps it still runs.
+  EXPECT_FALSE(qeltest::startedProcesses().empty()) << "the connection's keeper ended";
+  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("qel-server: the host's client ended, but its connection was never "
+                        "closed\r\nqel-server: session ended: the host's client left\r\n"),
+            std::string::npos)
+      << logged;
 }
 
 }  // namespace
