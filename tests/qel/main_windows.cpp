@@ -12,11 +12,15 @@
 //   the host's client is gone, the server's last line is in its log.
 // The title of the real qel.exe is read from the screen, saved for review
 // (qel_exe_title.png in the build folder) and must not be blank.
-// Every wait is bounded; a stuck run fails naming what is missing.
+// Every wait is bounded; a stuck run fails naming what is missing. Windows
+// are looked for among the programs this test started (other Wine programs
+// may be on the screen), and every program it started is ended, and its
+// folders removed, however a test ends.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +37,7 @@
 #include "qel/startup/startup_windows.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/screen_windows.h"
+#include "tests/support/started_programs_windows.h"
 #include "wux/text/tree.h"
 #include "yab/yab.h"
 
@@ -73,16 +78,24 @@ struct Process {
   }
 };
 
+// Whether a program this test started shows the window.
+bool startedHere(HWND window) {
+  DWORD id = 0;
+  ::GetWindowThreadProcessId(window, &id);
+  const std::vector<DWORD> started = qeltest::startedProcesses();
+  return std::find(started.begin(), started.end(), id) != started.end();
+}
+
 // A visible top-level window of this class and title (either may be null)
-// within the limit. (GLFW's hidden helper window has the class of its
-// windows too.)
+// of a program this test started, within the limit. (GLFW's hidden helper
+// window has the class of its windows too.)
 HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title,
                    std::chrono::seconds limit) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, title); window != nullptr;
          window = ::FindWindowExW(nullptr, window, windowClass, title))
-      if (::IsWindowVisible(window)) return window;
+      if (::IsWindowVisible(window) && startedHere(window)) return window;
     std::this_thread::sleep_for(100ms);
   }
   return nullptr;
@@ -93,6 +106,7 @@ TEST(QelExe, AnErrorThatEscapesIsShownInABoxTitledErrorAndEndsWithCodeOne) {
   const fs::path folder = fs::current_path() / "qel without data";
   fs::remove_all(folder);
   fs::create_directories(folder);
+  qeltest::StartedPrograms started({folder});
   fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
   for (const auto& entry : fs::directory_iterator(PROGRAMS))
     if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), folder / entry.path().filename());
@@ -182,6 +196,7 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
   // The settings beside the programs: player 1 on the mouse, a small window.
   const fs::path settings = PROGRAMS / ".qel";
   fs::remove_all(settings);
+  qeltest::StartedPrograms started({settings});
 
   launcher::Launcher launcher{fs::current_path() / "net.txt", PROGRAMS,
                               qel::startup::startProgram};
@@ -242,7 +257,6 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
   EXPECT_NE(serverLog.find("qel-server: session ended: the host's client left\r\n"),
             std::string::npos)
       << serverLog;
-  fs::remove_all(settings);
 }
 
 }  // namespace
