@@ -4,6 +4,12 @@ enable_testing()
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 
+# Wine's own line when a program crashes (it then starts its debugger). The
+# program's exit code need not show it (a crash on the way out keeps the code
+# it was ending with), so a test whose output holds it fails: the programs a
+# test starts write to the test's output too.
+set(QEL_WINE_CRASH "wine: Unhandled")
+
 # qel_windows_test(NAME <name> SOURCES <files>... LIBS <targets>...
 #                  [IN_PROGRAM_FOLDER] [RUN_BY_SCRIPT])
 # One GoogleTest program, run whole by ctest under Wine in its build folder
@@ -25,7 +31,8 @@ function(qel_windows_test)
   if(NOT ARG_RUN_BY_SCRIPT)
     add_test(NAME windows.${ARG_NAME} COMMAND test_${ARG_NAME}
              WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 300)
+    set_tests_properties(windows.${ARG_NAME} PROPERTIES TIMEOUT 300
+      FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
   endif()
 endfunction()
 
@@ -93,7 +100,7 @@ foreach(mode IN ITEMS 1252 932 read-only)
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/scenes/folders_windows.sh" ${mode}
             "${QEL_PROGRAM_DIR}" "${CMAKE_BINARY_DIR}")
   set_tests_properties(windows.folders_${mode} PROPERTIES TIMEOUT 600
-    RESOURCE_LOCK qel_program_folder)
+    RESOURCE_LOCK qel_program_folder FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
 endforeach()
 # Wine sets the dialog font anew for the Japanese run's code page: the
 # dialog's Japanese font is back only after that run.
@@ -130,7 +137,8 @@ add_dependencies(qel_online_bot qel_data qel_dlls)
 add_test(NAME windows.online_with_linux
   COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/scenes/online/twoclients_windows.sh"
           "${QEL_PROGRAM_DIR}" "${CMAKE_BINARY_DIR}" "${QEL_HOST_BUILD}")
-set_tests_properties(windows.online_with_linux PROPERTIES TIMEOUT 600)
+set_tests_properties(windows.online_with_linux PROPERTIES TIMEOUT 600
+  FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
 
 # The folder players get (scripts/windows-package.sh), installed stripped: a
 # licence beside every DLL and every library linked into a program, no DLL

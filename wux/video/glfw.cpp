@@ -208,6 +208,7 @@ bool init() {
   initFailure.clear();
   bool started = api.init() == GLFW_TRUE;
   initializing = false;
+  if (started) keepSystemLibraries();
   if (started && !initFailure.empty()) std::fprintf(stderr, "GLFW: %s\n", initFailure.c_str());
   return started;
 }

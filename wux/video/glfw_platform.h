@@ -12,4 +12,9 @@ namespace wux::video::glfw {
 extern const std::initializer_list<const char*> GLFW_NAMES;
 extern const std::initializer_list<const char*> GLU_NAMES;
 
+// Called once GLFW has started: keeps loaded, until the program ends, the
+// system libraries GLFW loaded that must not be unloaded while the program
+// runs (on Windows the XInput DLL; nothing on Linux).
+void keepSystemLibraries();
+
 }  // namespace wux::video::glfw

@@ -22,6 +22,8 @@ void* openLibrary(std::initializer_list<const char*> names) {
   throw std::runtime_error("couldn't load " + tried);
 }
 
+void keepSystemLibraries() {}
+
 void* findSymbol(void* library, const char* libraryName, const char* symbol) {
   void* address = library == nullptr ? nullptr : dlsym(library, symbol);
   if (address == nullptr)

@@ -23,6 +23,19 @@ void* openLibrary(std::initializer_list<const char*> names) {
   throw std::runtime_error("couldn't load " + tried);
 }
 
+// GLFW loads the first XInput DLL it finds and frees it in glfwTerminate.
+// Wine's XInput ends its device thread on that unload by an event the thread
+// sets as its last call: the DLL can be unmapped before the thread returns
+// from it, and the program then crashes on its way out. Pinned, the DLL stays
+// mapped until the process ends.
+void keepSystemLibraries() {
+  for (const wchar_t* name :
+       {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll", L"xinput1_2.dll", L"xinput1_1.dll"}) {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
+  }
+}
+
 void* findSymbol(void* library, const char* libraryName, const char* symbol) {
   void* address = library == nullptr
                       ? nullptr

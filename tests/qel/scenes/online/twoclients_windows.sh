@@ -67,11 +67,18 @@ value() {
   echo "${line#* }"
 }
 end_all() {
-  local host_pid
+  local host_pid pid
   host_pid=$(value "$host_report" pid)
   if [ -n "$host_pid" ] && ! grep -q '^exit ' "$host_report"; then kill -9 "$host_pid" 2>/dev/null || true; fi
   if alive "$guest_pid"; then kill -9 "$guest_pid" 2>/dev/null || true; fi
   if alive "$server_pid"; then kill -9 "$server_pid" 2>/dev/null || true; fi
+  # And whatever those started in the run's folders (Wine's debugger, started
+  # in the guest's folder when a Wine program crashes, waits there for good).
+  for pid in $(ls /proc | grep -x '[0-9]*'); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
+      "$work"/*) kill -9 "$pid" 2>/dev/null || true ;;
+    esac
+  done
 }
 trap end_all EXIT
 show() {
@@ -159,6 +166,9 @@ scenes() { { grep '^scene ' "$1" || true; } | { grep -vx 'scene title' || true; 
 damaged() { grep -q "^damaged $2 " "$1"; }
 
 expect "the guest (under Wine) ended with code $guest_exit" [ "$guest_exit" = 0 ]
+# A crash on the way out leaves the exit code as it was: Wine says so.
+expect "a Wine program of the guest crashed: $(grep -m 1 '^wine: Unhandled' "$work/guest-stderr.txt")" \
+  [ -z "$(grep -m 1 '^wine: Unhandled' "$work/guest-stderr.txt")" ]
 expect "the relay server ended with code $server_exit" [ "$server_exit" = 0 ]
 # Both online, down to the first floor (the opening movie may come between
 # the title and the camp).
