@@ -89,8 +89,7 @@ bool startedHere(HWND window) {
 // A visible top-level window of this class and title (either may be null)
 // of a program this test started, within the limit. (GLFW's hidden helper
 // window has the class of its windows too.)
-HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title,
-                   std::chrono::seconds limit) {
+HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title, std::chrono::seconds limit) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {
     for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, title); window != nullptr;
@@ -196,10 +195,10 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
   // The settings beside the programs: player 1 on the mouse, a small window.
   const fs::path settings = PROGRAMS / ".qel";
   fs::remove_all(settings);
-  qeltest::StartedPrograms started({settings});
+  const fs::path values = fs::current_path() / "net.txt";
+  qeltest::StartedPrograms started({settings, values});
 
-  launcher::Launcher launcher{fs::current_path() / "net.txt", PROGRAMS,
-                              qel::startup::startProgram};
+  launcher::Launcher launcher{values, PROGRAMS, qel::startup::startProgram};
   ASSERT_EQ(launcher.ok({handleName, std::to_string(port), ""}), "");
 
   // The host's client opens its window, then connects as the session's head.

@@ -47,10 +47,10 @@ inline std::vector<DWORD> startedProcesses() {
                       sizeof(ULONG_PTR);
   for (size_t i = 0; i < head.NumberOfProcessIdsInList && i < room; ++i) {
     ULONG_PTR id = 0;
-    std::memcpy(&id,
-                buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) +
-                    i * sizeof(ULONG_PTR),
-                sizeof id);
+    std::memcpy(
+        &id,
+        buffer + offsetof(JOBOBJECT_BASIC_PROCESS_ID_LIST, ProcessIdList) + i * sizeof(ULONG_PTR),
+        sizeof id);
     if (DWORD(id) != ::GetCurrentProcessId()) started.push_back(DWORD(id));
   }
   return started;

@@ -29,8 +29,8 @@ void* openLibrary(std::initializer_list<const char*> names) {
 // from it, and the program then crashes on its way out. Pinned, the DLL stays
 // mapped until the process ends.
 void keepSystemLibraries() {
-  for (const wchar_t* name :
-       {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll", L"xinput1_2.dll", L"xinput1_1.dll"}) {
+  for (const wchar_t* name : {L"xinput1_4.dll", L"xinput1_3.dll", L"xinput9_1_0.dll",
+                              L"xinput1_2.dll", L"xinput1_1.dll"}) {
     HMODULE module = nullptr;
     ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module);
   }
