@@ -12,7 +12,10 @@
 //   that called it at all, "most_allocs_in_a_frame" the most calls in one
 //   frame, "worst_logic_ms" the slowest frame's logic and "worst_logic_cpu_ms"
 //   the most processor time one frame's logic took (the thread's own time,
-//   which a loaded machine's other work does not stretch);
+//   which a loaded machine's other work does not stretch) and
+//   "waiting_frames" the frames whose logic gave up the processor of its own
+//   accord (voluntary context switches: it waited on another thread, another
+//   process such as the X server, or the disk);
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
 //   before) and cold (the cache emptied first), and what the floor holds at
@@ -25,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -77,6 +81,7 @@ struct Figures {
   size_t allocs = 0;
   size_t mostAllocs = 0;  // in one frame
   int allocatingFrames = 0;
+  int waitingFrames = 0;  // frames whose logic waited on something
   int measured = 0;
   size_t heapBefore = 0;   // malloc's bytes in use when the scene was asked for
   size_t heapAtFirst = 0;  // and at its first frame
@@ -96,6 +101,7 @@ class MeasuredLoop : public bench::FixedLoop {
   void runScene(Frame frame) override {
     int n = 0;
     GameLoop::runScene([&](int32_t state) -> int32_t {
+      const long waits0 = voluntarySwitches();
       const double cpu0 = threadSeconds();
       const auto t0 = Steady::now();
       if (!figures.firstFrame) {
@@ -118,6 +124,7 @@ class MeasuredLoop : public bench::FixedLoop {
         figures.allocs += made;
         figures.mostAllocs = std::max(figures.mostAllocs, made);
         if (made > 0) ++figures.allocatingFrames;
+        if (logicEndWaits > waits0) ++figures.waitingFrames;
         ++figures.measured;
       }
       if (++n >= warmFrames + frames) {
@@ -137,6 +144,11 @@ class MeasuredLoop : public bench::FixedLoop {
   }
 
   static size_t heapInUse() { return mallinfo2().uordblks; }
+  static long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+  }
   static double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -148,6 +160,7 @@ class MeasuredLoop : public bench::FixedLoop {
     scene.secondTasks.add(
         [this](int32_t) -> int32_t {
           logicEndCpu = threadSeconds();
+          logicEndWaits = voluntarySwitches();
           logicEnd = Steady::now();
           return 0;
         },
@@ -164,6 +177,7 @@ class MeasuredLoop : public bench::FixedLoop {
   NoWaitClock clock;
   Steady::time_point logicEnd;
   double logicEndCpu = 0.0;
+  long logicEndWaits = 0;
 };
 
 // A home folder of its own for the saves the floors write, removed at exit.
@@ -261,6 +275,7 @@ void report(benchmark::State& state, const Figures& f) {
   state.counters["draw_ms_per_frame"] = f.draw.count() * 1000.0 / frames;
   state.counters["allocs_per_frame"] = double(f.allocs) / frames;
   state.counters["allocating_frames"] = double(f.allocatingFrames);
+  state.counters["waiting_frames"] = double(f.waitingFrames);
   state.counters["most_allocs_in_a_frame"] = double(f.mostAllocs);
   state.counters["worst_logic_ms"] = f.worstLogic.count() * 1000.0;
   state.counters["worst_logic_cpu_ms"] = f.worstLogicCpu * 1000.0;

@@ -37,6 +37,8 @@ struct Api {
   decltype(&::glfwSetKeyCallback) setKeyCallback;
   decltype(&::glfwSetMouseButtonCallback) setMouseButtonCallback;
   decltype(&::glfwSetScrollCallback) setScrollCallback;
+  decltype(&::glfwSetCursorPosCallback) setCursorPosCallback;
+  decltype(&::glfwSetCursorEnterCallback) setCursorEnterCallback;
   decltype(&::glfwGetKey) getKey;
   decltype(&::glfwGetMouseButton) getMouseButton;
   decltype(&::glfwGetCursorPos) getCursorPos;
@@ -58,6 +60,12 @@ KeyCallback keyCallback = nullptr;
 MouseButtonCallback mouseButtonCallback = nullptr;
 WindowSizeCallback sizeCallback = nullptr;
 double wheel = 0.0;
+// The pointer as the last poll found it, or where setMousePos put it since.
+// Asking GLFW asks the X server and waits for its answer, so it is asked in
+// the poll, and only when the window's events say the pointer moved (an
+// event may be older than a warp: it only says to ask).
+double cursorX = 0.0, cursorY = 0.0;
+bool cursorMoved = false;
 
 template <class F>
 void bind(F& slot, void* library, const char* libraryName, const char* symbol) {
@@ -74,6 +82,20 @@ void onSize(GLFWwindow*, int width, int height) {
 }
 void onScroll(GLFWwindow*, double, double yoffset) {
   if (std::isfinite(yoffset)) wheel += yoffset;
+}
+void onCursorPos(GLFWwindow*, double, double) { cursorMoved = true; }
+void onCursorEnter(GLFWwindow*, int) { cursorMoved = true; }
+
+void poll() {
+  api.pollEvents();
+  if (!cursorMoved || window == nullptr) return;
+  cursorMoved = false;
+  double x = 0.0, y = 0.0;
+  api.getCursorPos(window, &x, &y);
+  if (std::isfinite(x) && std::isfinite(y)) {
+    cursorX = x;
+    cursorY = y;
+  }
 }
 
 }  // namespace
@@ -167,6 +189,8 @@ void load() {
   bind(a.setKeyCallback, lib, name, "glfwSetKeyCallback");
   bind(a.setMouseButtonCallback, lib, name, "glfwSetMouseButtonCallback");
   bind(a.setScrollCallback, lib, name, "glfwSetScrollCallback");
+  bind(a.setCursorPosCallback, lib, name, "glfwSetCursorPosCallback");
+  bind(a.setCursorEnterCallback, lib, name, "glfwSetCursorEnterCallback");
   bind(a.getKey, lib, name, "glfwGetKey");
   bind(a.getMouseButton, lib, name, "glfwGetMouseButton");
   bind(a.getCursorPos, lib, name, "glfwGetCursorPos");
@@ -258,6 +282,10 @@ bool openWindow(int width, int height, int depthBits, int stencilBits, int sampl
   api.setMouseButtonCallback(window, onMouseButton);
   api.setFramebufferSizeCallback(window, onSize);
   api.setScrollCallback(window, onScroll);
+  cursorX = cursorY = 0.0;
+  cursorMoved = true;  // asked at the first poll
+  api.setCursorPosCallback(window, onCursorPos);
+  api.setCursorEnterCallback(window, onCursorEnter);
   return true;
 }
 
@@ -296,11 +324,11 @@ void swapInterval(int interval) {
 void swapBuffers() {
   if (window == nullptr) return;
   api.swapBuffers(window);
-  api.pollEvents();
+  poll();
 }
 
 void pollEvents() {
-  if (window != nullptr) api.pollEvents();
+  if (window != nullptr) poll();
 }
 
 void enable(int token) {
@@ -337,14 +365,19 @@ int getMouseButton(int button) {
 }
 
 void getMousePos(int* x, int* y) {
-  double fx = 0.0, fy = 0.0;
-  if (window != nullptr) api.getCursorPos(window, &fx, &fy);
+  const double fx = window != nullptr ? cursorX : 0.0;
+  const double fy = window != nullptr ? cursorY : 0.0;
   if (x != nullptr) *x = static_cast<int>(std::floor(fx));
   if (y != nullptr) *y = static_cast<int>(std::floor(fy));
 }
 
 void setMousePos(int x, int y) {
-  if (window != nullptr) api.setCursorPos(window, x, y);
+  if (window == nullptr) return;
+  api.setCursorPos(window, x, y);
+  // Seen at once; the next poll asks where the display really put it.
+  cursorX = x;
+  cursorY = y;
+  cursorMoved = true;
 }
 
 int getMouseWheel() { return static_cast<int>(std::lround(wheel)); }

@@ -118,7 +118,12 @@ void setMouseButtonCallback(MouseButtonCallback callback);
 
 int getKey(int key);  // PRESS or RELEASE, key in the GLFW 2 numbering
 int getMouseButton(int button);
-void getMousePos(int* x, int* y);  // window pixels, origin top left
+// Window pixels, origin top left: where the pointer was at the last poll of
+// events (in the swap), or where setMousePos put it since. Asks the window
+// system nothing, so a frame that reads it never waits on the display; the
+// poll asks only when the window's events say the pointer moved, and a
+// pointer that left the window keeps the place where it left.
+void getMousePos(int* x, int* y);
 void setMousePos(int x, int y);
 int getMouseWheel();  // accumulated wheel steps since the window opened
 

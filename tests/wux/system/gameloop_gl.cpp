@@ -7,6 +7,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/mesa_pin.h"
@@ -533,6 +535,50 @@ TEST(GameLoopInput, RealKeyEventsArriveInsideTheSwap) {
   ASSERT_EQ(seen.size(), 6u);
   EXPECT_EQ(seen[4], std::make_pair(int(glfw::KEY_ESC), true));
   EXPECT_TRUE(loop.quitRequested);
+}
+
+}  // namespace
+
+// The pointer as the window's motion events place it. Reading it sends
+// nothing to the X server: a frame that reads it never waits for the
+// server's answer (which, while the server copies out the last frame, takes
+// milliseconds).
+namespace {
+
+TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) {
+  qeltest::XTest x;
+  ASSERT_TRUE(x.ready()) << x.error();
+  GameLoop loop("QEL", nullptr);  // at the top left of the screen: no window manager
+  int mx = -1, my = -1;
+  for (auto [px, py] : {std::pair{30, 40}, std::pair{200, 100}}) {
+    x.moveTo(px, py);
+    for (int i = 0; i < 500 && !(mx == px && my == py); ++i) {
+      loop.screen().swap();
+      glfw::getMousePos(&mx, &my);
+      usleep(1000);
+    }
+    EXPECT_EQ(mx, px);
+    EXPECT_EQ(my, py);
+  }
+  glfw::setMousePos(300, 200);  // GLFW reports no motion for its own warp
+  glfw::getMousePos(&mx, &my);
+  EXPECT_EQ(mx, 300);
+  EXPECT_EQ(my, 200);
+
+  // GLFW's own connection numbers every request it sends.
+  void* glfwLibrary = dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD);
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(glfwLibrary, nullptr);
+  ASSERT_NE(x11, nullptr);
+  auto display = reinterpret_cast<void* (*)()>(dlsym(glfwLibrary, "glfwGetX11Display"));
+  auto nextRequest = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XNextRequest"));
+  ASSERT_NE(display, nullptr);
+  ASSERT_NE(nextRequest, nullptr);
+  const unsigned long before = nextRequest(display());
+  for (int i = 0; i < 10; ++i) glfw::getMousePos(&mx, &my);
+  EXPECT_EQ(nextRequest(display()), before);
+  dlclose(x11);
+  dlclose(glfwLibrary);
 }
 
 }  // namespace
