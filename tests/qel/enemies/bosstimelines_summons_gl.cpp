@@ -301,16 +301,11 @@ TEST_F(SummonTimelinesTest, SummonsAppearWhenTheBossesFight) {
     int seenAt = -1;
     std::string thrownIn;
     for (int f = 0; f < 60 * 90 && seenAt < 0; ++f) {
-      // A chase can run on for good (the dummy always out of reach): every
-      // 30 s a fresh boss takes over where the dummy stands.
-      if (f > 0 && f % (60 * 30) == 0) {
-        boss->terminate();
-        step();
-        boss = enterEnemy(enemy(c.kind), player->position + Vector3(4.0f, 0.0f, -0.7f));
-      }
       ASSERT_NO_THROW(step());
       // The dummy keeps to the middle range, where the bosses use their
-      // specials, and is never knocked away.
+      // specials, and is never knocked away: it is moved with its body (its
+      // controller writes the body's place back at each step, and a dummy
+      // has nothing that stops a knock-back's slide).
       Vector3 away = player->position - boss->position;
       away.z = 0.0f;
       if (away.square() < 0.01f) away = Vector3(-1.0f, 0.0f, 0.0f);
@@ -318,13 +313,9 @@ TEST_F(SummonTimelinesTest, SummonsAppearWhenTheBossesFight) {
       player->velocity = Vector3(0.0f, 0.0f, 0.0f);
       player->position = boss->position + away * 6.0f;
       player->position.z = 0.7f;
+      player->motionSetter(player);
       player->life.fill();
       boss->life.fill();
-      // The camera follows the boss, which chases the dummy: a boss acts only
-      // while it is on screen.
-      wux::video::Camera* camera = scene->camera();
-      camera->position = boss->position + Vector3(0.0f, -20.0f, 12.0f);
-      camera->update();
       for (Animator* a : all())
         if (a != reference && a->useCount > 0 && signature(a) == wanted) {
           seenAt = f;
