@@ -18,6 +18,7 @@
 #include "qel/starters/messagequeue.h"
 #include "tests/support/heap_bytes.h"
 #include "tests/support/test_loop.h"
+#include "tests/wux/audio/recording_ovn.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
@@ -206,6 +207,9 @@ TEST_F(ActionScenes, TwentyCampDungeonChangesKeepTheCacheAndTheHeapBounded) {
     ASSERT_EQ(result->location, next);
     where = next;
     qel::releaseMemory();
+    // The recording audio layer keeps every call of every frame (some
+    // hundred bytes a change): dropped, so the figure is the game's own.
+    recording::reset();
     bytes.push_back(qeltest::heapBytesInUse());
     cached.push_back(wux::file::Cache::instance().total());
   }

@@ -12,7 +12,7 @@ std::vector<std::string> names() {
   return out;
 }
 
-void reset() { calls.clear(); }
+void reset() { std::vector<Call>().swap(calls); }
 
 namespace {
 // Distinct addresses to hand out as handles; never dereferenced.

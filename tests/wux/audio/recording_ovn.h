@@ -22,6 +22,7 @@ struct Call {
 extern std::vector<Call> calls;
 
 std::vector<std::string> names();
+// Forgets every call and gives back the record's memory.
 void reset();
 
 }  // namespace recording
