@@ -5,8 +5,11 @@
  * The library owns every OpenAL object; callers hold only opaque handles and
  * the int32 play state of each playback. Every call returns at once and none
  * throws. Without an audio device every call still works and plays nothing.
- * Music is refilled on the caller's thread inside OVN_updateMusic: call the
- * library from one thread only. */
+ * Effects, the listener and the effect volume reach OpenAL through the
+ * library's own thread, so playing and stopping never wait for the mixer;
+ * loading and freeing a sound wait for what was handed over. Music is
+ * refilled on the caller's thread inside OVN_updateMusic: call the library
+ * from one thread only. */
 #ifndef OVN_OVN_H
 #define OVN_OVN_H
 

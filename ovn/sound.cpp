@@ -2,16 +2,29 @@
 // Effects play through a fixed pool of sources; when all are busy the oldest
 // playback gives way. A play state is (serial << 8 | slot + 1): it stops its
 // own playback only while the slot still carries the same serial.
+//
+// OpenAL Soft's mixer holds the device lock while it mixes, and starting or
+// stopping a source takes that lock: a caller would wait for the mix. So the
+// caller's thread keeps the pool's book (which slot plays what, until when,
+// from each sound's length) and hands the source calls, the listener's and
+// the volumes to the effects thread through a fixed ring; playing, stopping
+// and moving the listener never wait. Loading, freeing, starting and ending
+// the device wait for the ring to empty.
 #include "ovn/ovn.h"
 #include "ovn/state.h"
 #include "ovn/wav.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 struct OVN_Sound {
   ALuint buffer = 0;  // 0 when loaded without a device: the sound stays silent
+  std::chrono::nanoseconds length{0};
 };
 
 namespace ovn {
@@ -30,12 +43,34 @@ namespace {
 
 constexpr int POOL_SIZE = 32;
 constexpr int32_t SERIAL_MASK = 0x7FFFFF;
+constexpr uint32_t RING_SIZE = 256;  // commands in flight; a power of two
+
+using Clock = std::chrono::steady_clock;
 
 struct Slot {
   ALuint source = 0;
   OVN_Sound* sound = nullptr;
   int32_t serial = 0;      // 0: no playback has used the slot since its last release
   uint64_t startedAt = 0;  // order of starts, to pick the oldest
+  Clock::time_point endsAt{};
+};
+
+// What the effects thread does, in the order handed over.
+struct Command {
+  enum Kind : uint8_t {
+    play,
+    release,
+    listenerPosition,
+    listenerOrientation,
+    setGain,
+    setDistance,
+    quit
+  };
+  Kind kind = quit;
+  ALuint source = 0;
+  ALuint buffer = 0;
+  float values[6] = {};  // a position, or front and up
+  float gain = 1.0f, distance = 1.0f;
 };
 
 struct Effects {
@@ -44,20 +79,119 @@ struct Effects {
   int32_t nextSerial = 1;
   uint64_t starts = 0;
   std::vector<OVN_Sound*> live;  // every sound not yet freed
+
+  Command ring[RING_SIZE];
+  std::atomic<uint32_t> head{0};  // written by the caller's thread
+  std::atomic<uint32_t> tail{0};  // by the effects thread
+  std::thread thread;
 };
 
+// Never destroyed: a program may end without OVN_quit, and the thread is
+// then ended by stopAtExit (before OpenAL's own clean-up, registered earlier).
 Effects& effects() {
-  static Effects instance;
-  return instance;
+  static Effects* instance = new Effects;
+  return *instance;
 }
 
 bool finite3(const float* v) {
   return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
+void run(const Command& c) {
+  switch (c.kind) {
+    case Command::play:
+      alSourceStop(c.source);
+      alSourcei(c.source, AL_BUFFER, static_cast<ALint>(c.buffer));
+      alSourcefv(c.source, AL_POSITION, c.values);
+      alSourcef(c.source, AL_GAIN, c.gain);
+      alSourcef(c.source, AL_REFERENCE_DISTANCE, c.distance);
+      alSourcePlay(c.source);
+      break;
+    case Command::release:
+      alSourceStop(c.source);
+      alSourcei(c.source, AL_BUFFER, 0);
+      break;
+    case Command::listenerPosition: alListenerfv(AL_POSITION, c.values); break;
+    case Command::listenerOrientation: alListenerfv(AL_ORIENTATION, c.values); break;
+    case Command::setGain: alSourcef(c.source, AL_GAIN, c.gain); break;
+    case Command::setDistance: alSourcef(c.source, AL_REFERENCE_DISTANCE, c.distance); break;
+    case Command::quit: break;
+  }
+}
+
+void effectsThread(Effects* fx) {
+  for (;;) {
+    const uint32_t head = fx->head.load(std::memory_order_acquire);
+    uint32_t tail = fx->tail.load(std::memory_order_relaxed);
+    for (; tail != head; ++tail) {
+      const Command& c = fx->ring[tail % RING_SIZE];
+      if (c.kind == Command::quit) {
+        fx->tail.store(tail + 1, std::memory_order_release);
+        fx->tail.notify_all();
+        return;
+      }
+      run(c);
+      fx->tail.store(tail + 1, std::memory_order_release);
+    }
+    fx->tail.notify_all();
+    fx->head.wait(head, std::memory_order_acquire);
+  }
+}
+
+// Hands a command over; with the ring full (the effects thread far behind)
+// the command is dropped rather than waited for.
+bool send(const Command& c) {
+  Effects& fx = effects();
+  if (!fx.thread.joinable()) return false;
+  const uint32_t head = fx.head.load(std::memory_order_relaxed);
+  if (head - fx.tail.load(std::memory_order_acquire) >= RING_SIZE) return false;
+  fx.ring[head % RING_SIZE] = c;
+  fx.head.store(head + 1, std::memory_order_release);
+  fx.head.notify_one();
+  return true;
+}
+
+// Waits until the effects thread has run every command handed over.
+void drain() {
+  Effects& fx = effects();
+  if (!fx.thread.joinable()) return;
+  const uint32_t head = fx.head.load(std::memory_order_relaxed);
+  for (uint32_t tail = fx.tail.load(std::memory_order_acquire); tail != head;
+       tail = fx.tail.load(std::memory_order_acquire))
+    fx.tail.wait(tail, std::memory_order_acquire);
+}
+
+void stopThread();
+void stopAtExit() { stopThread(); }
+
+void startThread() {
+  Effects& fx = effects();
+  fx.head.store(0);
+  fx.tail.store(0);
+  fx.thread = std::thread(effectsThread, &fx);
+  static const bool registered = std::atexit(stopAtExit) == 0;
+  (void)registered;
+}
+
+void stopThread() {
+  Effects& fx = effects();
+  if (!fx.thread.joinable()) return;
+  Command quit;
+  quit.kind = Command::quit;
+  // The ring may be full: the thread empties it.
+  while (!send(quit)) drain();
+  fx.thread.join();
+}
+
 void release(Slot& slot) {
-  alSourceStop(slot.source);
-  alSourcei(slot.source, AL_BUFFER, 0);
+  Command c;
+  c.kind = Command::release;
+  c.source = slot.source;
+  if (slot.serial != 0 && !send(c)) {
+    // Not handed over (full ring): done here, waiting if it must.
+    drain();
+    run(c);
+  }
   slot.sound = nullptr;
   slot.serial = 0;
 }
@@ -72,11 +206,7 @@ Slot* slotOf(const int32_t* playState) {
   return &slot;
 }
 
-bool isPlaying(const Slot& slot) {
-  ALint playing = AL_STOPPED;
-  alGetSourcei(slot.source, AL_SOURCE_STATE, &playing);
-  return playing == AL_PLAYING;
-}
+bool isPlaying(const Slot& slot) { return slot.serial != 0 && Clock::now() < slot.endsAt; }
 
 Slot* freeSlot() {
   Effects& fx = effects();
@@ -122,6 +252,7 @@ extern "C" int32_t OVN_initialize(void) {
     slot = Slot{slot.source};
     ++fx.slotCount;
   }
+  startThread();
   openMusic();
   return 1;
 }
@@ -130,9 +261,10 @@ extern "C" void OVN_quit(void) {
   State& s = state();
   if (!hasDevice()) return;
   closeMusic();
+  stopThread();
   Effects& fx = effects();
   for (int i = 0; i < fx.slotCount; ++i) {
-    release(fx.slots[i]);
+    release(fx.slots[i]);  // the thread has ended: done here
     alDeleteSources(1, &fx.slots[i].source);
     fx.slots[i] = Slot{};
   }
@@ -158,6 +290,9 @@ extern "C" OVN_Sound* OVN_loadSound(const char* file) {
     return nullptr;
   }
   auto* sound = new OVN_Sound;
+  sound->length = std::chrono::nanoseconds(
+      wav.rate > 0 ? int64_t(wav.samples.size() / size_t(wav.bits / 8)) * 1000000000 / wav.rate
+                   : 0);
   if (hasDevice()) {
     clearErrors();
     alGenBuffers(1, &sound->buffer);
@@ -183,6 +318,7 @@ extern "C" void OVN_freeSound(OVN_Sound* sound) {
     // OpenAL refuses to delete a buffer that a source still holds.
     for (int i = 0; i < fx.slotCount; ++i)
       if (fx.slots[i].sound == sound) release(fx.slots[i]);
+    drain();
     alDeleteBuffers(1, &sound->buffer);
   }
   std::erase(fx.live, sound);
@@ -195,15 +331,18 @@ extern "C" void OVN_playSound(OVN_Sound* sound, const float* position, int32_t* 
   Slot* slot = freeSlot();
   if (slot == nullptr) return;
   Effects& fx = effects();
-  release(*slot);
-  alSourcei(slot->source, AL_BUFFER, static_cast<ALint>(sound->buffer));
-  alSourcefv(slot->source, AL_POSITION, position);
-  alSourcef(slot->source, AL_GAIN, state().volume[OVN_CHANNEL_EFFECTS]);
-  alSourcef(slot->source, AL_REFERENCE_DISTANCE, state().minDistance);
-  alSourcePlay(slot->source);
+  Command c;
+  c.kind = Command::play;
+  c.source = slot->source;
+  c.buffer = sound->buffer;
+  for (int i = 0; i < 3; ++i) c.values[i] = position[i];
+  c.gain = state().volume[OVN_CHANNEL_EFFECTS];
+  c.distance = state().minDistance;
+  if (!send(c)) return;  // the effects thread is far behind: this one is not heard
   slot->sound = sound;
   slot->serial = fx.nextSerial;
   slot->startedAt = ++fx.starts;
+  slot->endsAt = Clock::now() + sound->length;
   fx.nextSerial = fx.nextSerial >= SERIAL_MASK ? 1 : fx.nextSerial + 1;
   if (playState != nullptr)
     *playState = slot->serial << 8 | static_cast<int32_t>(slot - fx.slots + 1);
@@ -222,12 +361,18 @@ extern "C" int32_t OVN_isSoundPlaying(const int32_t* playState) {
 
 extern "C" void OVN_setListenerPosition(const float* position) {
   if (!hasDevice() || !finite3(position)) return;
-  alListenerfv(AL_POSITION, position);
+  Command c;
+  c.kind = Command::listenerPosition;
+  for (int i = 0; i < 3; ++i) c.values[i] = position[i];
+  send(c);
 }
 
 extern "C" void OVN_setListenerOrientation(const float* frontAndUp) {
   if (!hasDevice() || !finite3(frontAndUp) || !finite3(frontAndUp + 3)) return;
-  alListenerfv(AL_ORIENTATION, frontAndUp);
+  Command c;
+  c.kind = Command::listenerOrientation;
+  for (int i = 0; i < 6; ++i) c.values[i] = frontAndUp[i];
+  send(c);
 }
 
 extern "C" void OVN_setMinDistance(float distance) {
@@ -235,8 +380,13 @@ extern "C" void OVN_setMinDistance(float distance) {
   state().minDistance = distance;
   if (!hasDevice()) return;
   Effects& fx = effects();
-  for (int i = 0; i < fx.slotCount; ++i)
-    alSourcef(fx.slots[i].source, AL_REFERENCE_DISTANCE, distance);
+  Command c;
+  c.kind = Command::setDistance;
+  c.distance = distance;
+  for (int i = 0; i < fx.slotCount; ++i) {
+    c.source = fx.slots[i].source;
+    send(c);
+  }
 }
 
 extern "C" void OVN_setVolume(int32_t channel, float volume) {
@@ -248,6 +398,11 @@ extern "C" void OVN_setVolume(int32_t channel, float volume) {
     return;
   }
   Effects& fx = effects();
-  for (int i = 0; i < fx.slotCount; ++i)
-    alSourcef(fx.slots[i].source, AL_GAIN, state().volume[OVN_CHANNEL_EFFECTS]);
+  Command c;
+  c.kind = Command::setGain;
+  c.gain = state().volume[OVN_CHANNEL_EFFECTS];
+  for (int i = 0; i < fx.slotCount; ++i) {
+    c.source = fx.slots[i].source;
+    send(c);
+  }
 }
