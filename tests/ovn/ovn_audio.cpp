@@ -4,6 +4,8 @@
 #include "tests/ovn/testsignal.h"
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +103,43 @@ TEST_F(Effects, FreeingAPlayingBufferStopsOnlyItsPlaybacks) {
   OVN_stopSound(&b);
   EXPECT_TRUE(OVN_isSoundPlaying(&fresh[0]));
   EXPECT_TRUE(OVN_isSoundPlaying(&fresh[1]));
+}
+
+// Playing, stopping and moving the listener make no OpenAL call on the
+// caller's thread (such a call can wait for the mixer): this thread is given
+// a context of its own, which sees none of them, while the device's context
+// gets them from the layer's thread.
+TEST_F(Effects, PlayingAndTheListenerLeaveTheCallersThreadAlone) {
+  auto setThreadContext = reinterpret_cast<PFNALCSETTHREADCONTEXTPROC>(
+      alcGetProcAddress(nullptr, "alcSetThreadContext"));
+  ASSERT_NE(setThreadContext, nullptr) << "OpenAL Soft without ALC_EXT_thread_local_context";
+  ALCcontext* own = alcCreateContext(alcGetContextsDevice(alcGetCurrentContext()), nullptr);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(setThreadContext(own));
+  const float place[3] = {5.0f, 6.0f, 7.0f};
+  const float frontAndUp[6] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  int32_t state = 0;
+  OVN_setListenerPosition(place);
+  OVN_setListenerOrientation(frontAndUp);
+  OVN_playSound(tone, at, &state);
+  EXPECT_TRUE(OVN_isSoundPlaying(&state));
+  OVN_stopSound(&state);
+  OVN_setVolume(OVN_CHANNEL_EFFECTS, 0.5f);
+  float seen[3] = {-1.0f, -1.0f, -1.0f};
+  alGetListenerfv(AL_POSITION, seen);
+  EXPECT_EQ(seen[0], 0.0f);
+  EXPECT_EQ(seen[1], 0.0f);
+  EXPECT_EQ(seen[2], 0.0f);
+  setThreadContext(nullptr);
+  alcDestroyContext(own);
+  // The device's own context, from the layer's thread (bounded wait).
+  for (int i = 0; i < 400 && seen[0] != 5.0f; ++i) {
+    alGetListenerfv(AL_POSITION, seen);
+    if (seen[0] != 5.0f) OVN_delay(5);
+  }
+  EXPECT_EQ(seen[0], 5.0f);
+  EXPECT_EQ(seen[1], 6.0f);
+  EXPECT_EQ(seen[2], 7.0f);
 }
 
 TEST_F(Effects, HarmlessInputsChangeNothing) {
