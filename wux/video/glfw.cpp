@@ -63,9 +63,13 @@ double wheel = 0.0;
 // The pointer as the last poll found it, or where setMousePos put it since.
 // Asking GLFW asks the X server and waits for its answer, so it is asked in
 // the poll, and only when the window's events say the pointer moved (an
-// event may be older than a warp: it only says to ask).
+// event may be older than a warp: it only says to ask). GLFW drops a motion
+// that ends on the spot it last warped the pointer to, taking it for the
+// warp's own, so a poll without an event still asks every ASK_EVERY polls.
 double cursorX = 0.0, cursorY = 0.0;
 bool cursorMoved = false;
+constexpr int ASK_EVERY = 10;
+int pollsUnasked = 0;
 
 template <class F>
 void bind(F& slot, void* library, const char* libraryName, const char* symbol) {
@@ -88,8 +92,10 @@ void onCursorEnter(GLFWwindow*, int) { cursorMoved = true; }
 
 void poll() {
   api.pollEvents();
-  if (!cursorMoved || window == nullptr) return;
+  if (window == nullptr) return;
+  if (!cursorMoved && ++pollsUnasked < ASK_EVERY) return;
   cursorMoved = false;
+  pollsUnasked = 0;
   double x = 0.0, y = 0.0;
   api.getCursorPos(window, &x, &y);
   if (std::isfinite(x) && std::isfinite(y)) {

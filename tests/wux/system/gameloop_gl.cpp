@@ -550,7 +550,7 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
   ASSERT_TRUE(x.ready()) << x.error();
   GameLoop loop("QEL", nullptr);  // at the top left of the screen: no window manager
   int mx = -1, my = -1;
-  for (auto [px, py] : {std::pair{30, 40}, std::pair{200, 100}}) {
+  const auto moveAndFind = [&](int px, int py) {
     x.moveTo(px, py);
     for (int i = 0; i < 500 && !(mx == px && my == py); ++i) {
       loop.screen().swap();
@@ -559,11 +559,17 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
     }
     EXPECT_EQ(mx, px);
     EXPECT_EQ(my, py);
-  }
+  };
+  moveAndFind(30, 40);
+  moveAndFind(200, 100);
   glfw::setMousePos(300, 200);  // GLFW reports no motion for its own warp
   glfw::getMousePos(&mx, &my);
   EXPECT_EQ(mx, 300);
   EXPECT_EQ(my, 200);
+  // Nor for a later move of the player's that ends on the warp's spot: the
+  // pointer is still found there.
+  moveAndFind(30, 40);
+  moveAndFind(300, 200);
 
   // GLFW's own connection numbers every request it sends.
   void* glfwLibrary = dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD);
