@@ -8,8 +8,11 @@
 // caller's thread keeps the pool's book (which slot plays what, until when,
 // from each sound's length) and hands the source calls, the listener's and
 // the volumes to the effects thread through a fixed ring; playing, stopping
-// and moving the listener never wait. Loading, freeing, starting and ending
-// the device wait for the ring to empty.
+// and moving the listener never wait for OpenAL. Loading, freeing, starting
+// and ending the device wait for the ring to empty. The thread sleeps and is
+// woken through a mutex that is held only to check the ring and to wake,
+// never across an OpenAL call (the standard library's atomic waits lose
+// wake-ups in the Windows build's C++ library, and the game then hung).
 #include "ovn/ovn.h"
 #include "ovn/state.h"
 #include "ovn/wav.h"
@@ -18,7 +21,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,6 +88,9 @@ struct Effects {
   Command ring[RING_SIZE];
   std::atomic<uint32_t> head{0};  // written by the caller's thread
   std::atomic<uint32_t> tail{0};  // by the effects thread
+  std::mutex lock;
+  std::condition_variable handedOver;  // head moved
+  std::condition_variable ran;         // tail moved
   std::thread thread;
 };
 
@@ -120,21 +128,26 @@ void run(const Command& c) {
 }
 
 void effectsThread(Effects* fx) {
-  for (;;) {
-    const uint32_t head = fx->head.load(std::memory_order_acquire);
+  for (bool quit = false; !quit;) {
     uint32_t tail = fx->tail.load(std::memory_order_relaxed);
-    for (; tail != head; ++tail) {
+    uint32_t head = tail;
+    {
+      std::unique_lock<std::mutex> sleep(fx->lock);
+      fx->handedOver.wait(sleep, [&] {
+        head = fx->head.load(std::memory_order_acquire);
+        return head != tail;
+      });
+    }
+    for (; tail != head && !quit; ++tail) {
       const Command& c = fx->ring[tail % RING_SIZE];
-      if (c.kind == Command::quit) {
-        fx->tail.store(tail + 1, std::memory_order_release);
-        fx->tail.notify_all();
-        return;
-      }
-      run(c);
+      if (c.kind == Command::quit)
+        quit = true;
+      else
+        run(c);
       fx->tail.store(tail + 1, std::memory_order_release);
     }
-    fx->tail.notify_all();
-    fx->head.wait(head, std::memory_order_acquire);
+    { std::lock_guard<std::mutex> wake(fx->lock); }
+    fx->ran.notify_all();
   }
 }
 
@@ -146,8 +159,11 @@ bool send(const Command& c) {
   const uint32_t head = fx.head.load(std::memory_order_relaxed);
   if (head - fx.tail.load(std::memory_order_acquire) >= RING_SIZE) return false;
   fx.ring[head % RING_SIZE] = c;
-  fx.head.store(head + 1, std::memory_order_release);
-  fx.head.notify_one();
+  {
+    std::lock_guard<std::mutex> wake(fx.lock);
+    fx.head.store(head + 1, std::memory_order_release);
+  }
+  fx.handedOver.notify_one();
   return true;
 }
 
@@ -156,9 +172,8 @@ void drain() {
   Effects& fx = effects();
   if (!fx.thread.joinable()) return;
   const uint32_t head = fx.head.load(std::memory_order_relaxed);
-  for (uint32_t tail = fx.tail.load(std::memory_order_acquire); tail != head;
-       tail = fx.tail.load(std::memory_order_acquire))
-    fx.tail.wait(tail, std::memory_order_acquire);
+  std::unique_lock<std::mutex> sleep(fx.lock);
+  fx.ran.wait(sleep, [&] { return fx.tail.load(std::memory_order_acquire) == head; });
 }
 
 void stopThread();
