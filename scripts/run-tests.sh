@@ -63,13 +63,16 @@ run_ctest "$@" 2>&1 | tee "$log" || status=$?
 # LeakSanitizer's check at a test program's exit runs in a tracer process of
 # its own, and it scans each library's thread-local blocks where its records
 # say they are. A block of a loaded library's (allocated on its first use)
-# that lands 16 bytes past a page boundary is taken by the sanitizer for an older C library's layout: it reads a size and
-# a start from the 16 bytes before the block, scans that garbage range and the
-# tracer crashes ("Tracer caught signal 11", after "DTLS N at <garbage>" when
-# LSAN_OPTIONS has verbosity=1:log_threads=1). It has happened once in a few
-# hundred runs of a drawing test, after every test of the program had passed.
-# Such a program is run once more, so its leak check is still made; any other
-# failure, or the same crash again, fails the run as before.
+# that lands 16 bytes past a page boundary is taken by the sanitizer for an
+# older C library's layout: it reads a size and a start from the 16 bytes
+# before the block, scans that garbage range and the tracer crashes ("Tracer
+# caught signal 11", after "DTLS N at <garbage>" when LSAN_OPTIONS has
+# verbosity=1:log_threads=1). A program whose path and timing
+# put the block there crashes at most of its exits. So a program whose every
+# test passed and whose tracer crashed is run once more without that scan
+# (use_tls=0: without those roots the check can only report more, never
+# less), so its leak check is still made; any other failure, or a failure of
+# the rerun, fails the run as before.
 tracer_crashes=$(awk '
   / Test +#[0-9]+: .*\*\*\*/ { match($0, /#[0-9]+:/); test = substr($0, RSTART + 1, RLENGTH - 2); next }
   /^ *[0-9]+\/[0-9]+ Test +#/ || /^ +Start +[0-9]+:/ { test = ""; next }
@@ -85,8 +88,8 @@ if [ -z "$tracer_crashes" ] || grep -qx other <<<"$tracer_crashes"; then
   exit "$status"
 fi
 for number in $tracer_crashes; do
-  echo "run-tests: test #$number passed, then LeakSanitizer's tracer crashed at its exit (above); running it once more" >&2
-  run_ctest -I "$number,$number" || exit 1
+  echo "run-tests: test #$number passed, then LeakSanitizer's tracer crashed at its exit (above); running it once more without the thread-local scan" >&2
+  LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}use_tls=0" run_ctest -I "$number,$number" || exit 1
 done
 echo "run-tests: every test passed (the reruns above passed with their leak checks)" >&2
 exit 0
