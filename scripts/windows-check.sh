@@ -8,7 +8,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/windows
 
-./scripts/windows-build.sh
+# The build's own lines go to a log, so that what the tests print comes
+# first; a failed build shows the log's end.
+log=build/windows-build.log
+mkdir -p build
+echo "windows-check.sh: building the Windows programs and tests (log: $log)"
+if ! ./scripts/windows-build.sh >"$log" 2>&1; then
+  tail -n 60 "$log" >&2
+  echo "windows-check.sh: the Windows build failed (whole log: $log)" >&2
+  exit 1
+fi
 
 export WINEPREFIX="$PWD/$build/wineprefix"
 # Quiet Wine: its fixme notes are not the project's; no desktop integration,
