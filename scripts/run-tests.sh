@@ -85,6 +85,19 @@ tracer_crashes=$(awk '
     for (t in failed) print t
   }' "$log")
 if [ -z "$tracer_crashes" ] || grep -qx other <<<"$tracer_crashes"; then
+  # A long run's log is often read from its end: each failed test's last
+  # lines once more, after ctest's summary.
+  awk '
+    / Test +#[0-9]+: .*\*\*\*/ { test = $0; count[test] = 0; next }
+    /^ *[0-9]+\/[0-9]+ Test +#/ || /^ +Start +[0-9]+:/ || /^[0-9]+% tests passed/ { test = ""; next }
+    test != "" { lines[test, count[test]++] = $0 }
+    END {
+      for (t in count) {
+        print "run-tests: what this failed test printed last:"
+        print "  " t
+        for (i = (count[t] > 40 ? count[t] - 40 : 0); i < count[t]; i++) print "  " lines[t, i]
+      }
+    }' "$log" >&2
   exit "$status"
 fi
 for number in $tracer_crashes; do

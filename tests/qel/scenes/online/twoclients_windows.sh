@@ -87,9 +87,11 @@ show() {
   echo "--- server's (and host's) errors"; cat "$work/server-stderr.txt" 2>/dev/null || true
   echo "--- guest's errors"; cat "$work/guest-stderr.txt" 2>/dev/null || true
 }
+# What went wrong comes last too, where a long log is read first.
 fail() {
   echo "twoclients_windows.sh: $*" >&2
   show >&2
+  echo "twoclients_windows.sh: $*" >&2
   exit 1
 }
 # Waits up to $3 seconds until the report $1 holds a line of the key $2.
@@ -213,6 +215,7 @@ done
 if [ ${#problems[@]} -gt 0 ]; then
   printf 'twoclients_windows.sh: %s\n' "${problems[@]}" >&2
   show >&2
+  printf 'twoclients_windows.sh: %s\n' "${problems[@]}" >&2
   exit 1
 fi
 echo "twoclients_windows.sh: the Windows guest and the Linux host met on the first floor," \
