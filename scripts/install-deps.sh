@@ -27,7 +27,8 @@ BUILD=(
 )
 # The input tests load libX11 and libXtst by name; the font tests read a
 # DejaVu face; clang and its runtime build the fuzz targets; the online tests
-# make two network hosts with iproute2's ip.
+# make two network hosts with iproute2's ip; gdb shows where a stuck online
+# run's host stands.
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -35,6 +36,7 @@ TEST=(
   fonts-dejavu-extra
   git
   iproute2
+  gdb
   # the Windows build (scripts/windows-deps.sh, windows-check.sh, windows-package.sh):
   # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, Wine, and
   # the locale sources for its Japanese code page run

@@ -94,6 +94,13 @@ fail() {
   echo "twoclients_windows.sh: $*" >&2
   exit 1
 }
+# Where each thread of the stuck process $1 stands, when gdb is at hand.
+host_stacks() {
+  if [ -n "$1" ] && alive "$1" && command -v gdb >/dev/null; then
+    echo "--- where the host's threads stand"
+    timeout 120 gdb -p "$1" -batch -ex "thread apply all bt" 2>&1 | grep -E '^(Thread|#)' || true
+  fi
+}
 # Waits up to $3 seconds until the report $1 holds a line of the key $2.
 wait_for() {
   local deadline=$((SECONDS + $3))
@@ -145,7 +152,10 @@ windows_report="Z:${guest_report//\//\\}"
 guest_pid=$!
 wait_end "$guest_pid" "$GUEST_RUN_S" || fail "the guest's run did not end within $GUEST_RUN_S s"
 guest_exit=$ended
-wait_for "$host_report" exit "$HOST_END_S" || fail "the host's run did not end after the guest left"
+if ! wait_for "$host_report" exit "$HOST_END_S"; then
+  host_stacks "$(value "$host_report" pid)" >&2
+  fail "the host's run did not end after the guest left"
+fi
 wait_end "$server_pid" "$SERVER_END_S" || fail "the relay server still runs after its host left"
 server_exit=$ended
 echo "twoclients_windows.sh: the run took $((SECONDS - started)) s"
