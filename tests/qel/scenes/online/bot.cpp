@@ -13,6 +13,7 @@
 // bounded by frames and by wall time. Test code only: the game never ships it. It is built
 // for Linux and for Windows; what it asks of the system lies in bot_platform.h.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "qel/online/mailheader.h"
 #include "qel/online/remote.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
@@ -74,6 +76,49 @@ class Report {
   std::FILE* file_ = nullptr;
 };
 
+// The mails of one direction of the session's byte stream, counted by type
+// as their headers pass (a call may carry part of a mail, or several).
+class MailTally {
+ public:
+  void feed(std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+      if (skip_ > 0) {
+        const size_t n = std::min(skip_, bytes.size());
+        skip_ -= n;
+        bytes = bytes.subspan(n);
+        continue;
+      }
+      const size_t n = std::min(qel::MailHeader::SIZE - have_, bytes.size());
+      std::copy_n(bytes.begin(), n, head_.begin() + have_);
+      have_ += n;
+      bytes = bytes.subspan(n);
+      if (have_ == qel::MailHeader::SIZE) {
+        const qel::MailHeader header = qel::MailHeader::read(head_.data());
+        ++byType_[header.type];
+        skip_ = header.length;
+        have_ = 0;
+      }
+    }
+  }
+  uint64_t count(qel::MailType type) const {
+    const auto found = byType_.find(uint16_t(type));
+    return found == byType_.end() ? 0 : found->second;
+  }
+  // "<type>:<count> ..." in the order of the types.
+  std::string describe() const {
+    std::string out;
+    for (const auto& [type, count] : byType_)
+      out += (out.empty() ? "" : " ") + std::to_string(type) + ":" + std::to_string(count);
+    return out.empty() ? "none" : out;
+  }
+
+ private:
+  std::array<uint8_t, qel::MailHeader::SIZE> head_{};
+  size_t have_ = 0;
+  size_t skip_ = 0;
+  std::map<uint16_t, uint64_t> byType_;
+};
+
 // The session's socket with the time spent in its calls added up, so the
 // bot can tell how long each frame spent on the network: all of it (which on
 // a loaded machine includes being preempted), and what of it the thread was
@@ -101,6 +146,9 @@ struct SocketTimes {
   // The longest sleep of the run on the socket, and on page faults.
   Sleep longest;
   Sleep longestOnFaults;
+  // What went out and what came in, by mail type.
+  MailTally sent;
+  MailTally received;
 };
 
 // The session may drop its socket (when the server closes the connection);
@@ -110,10 +158,14 @@ class TimedSocket : public wux::system::Socket {
   TimedSocket(std::unique_ptr<wux::system::Socket> inner, SocketTimes& times)
       : inner_(std::move(inner)), times_(times) {}
   int64_t receive(std::span<uint8_t> buffer) override {
-    return timed("receive", buffer.size(), [&] { return inner_->receive(buffer); });
+    const int64_t n = timed("receive", buffer.size(), [&] { return inner_->receive(buffer); });
+    if (n > 0) times_.received.feed(buffer.first(size_t(n)));
+    return n;
   }
   int64_t send(std::span<const uint8_t> bytes) override {
-    return timed("send", bytes.size(), [&] { return inner_->send(bytes); });
+    const int64_t n = timed("send", bytes.size(), [&] { return inner_->send(bytes); });
+    if (n > 0) times_.sent.feed(bytes.first(size_t(n)));
+    return n;
   }
 
  private:
@@ -272,6 +324,10 @@ struct Bot {
     report.line("longest-socket-wait-ms", std::to_string(milliseconds(longestSocketWait)));
     report.line("longest-socket-sleep", describe(socket.longest));
     report.line("longest-fault-sleep", describe(socket.longestOnFaults));
+    // Mails by type (3 is damage): a guest's strikes that land send damage
+    // mails, and the host takes them in.
+    report.line("mails-sent", socket.sent.describe());
+    report.line("mails-received", socket.received.describe());
   }
 
   void tick() {
