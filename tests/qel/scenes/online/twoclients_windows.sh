@@ -152,9 +152,9 @@ windows_report="Z:${guest_report//\//\\}"
 guest_pid=$!
 wait_end "$guest_pid" "$GUEST_RUN_S" || fail "the guest's run did not end within $GUEST_RUN_S s"
 guest_exit=$ended
-# Wine's server ends with SIGKILL a process whose threads have all ended but
-# whose Unix side has not exited a second later (its libraries' last clean-up
-# on a loaded machine): the program's own last line says how it ended.
+# Wine's server can end a program's process with SIGKILL while it exits (seen
+# on a loaded machine: status 137 after the program's report said it had
+# returned 0): the program's own last line says how it ended.
 if [ "$guest_exit" = 137 ] && grep -qx 'exit 0' "$guest_report"; then
   echo "twoclients_windows.sh: the guest returned 0 (its report says so); Wine then ended its process with SIGKILL"
   guest_exit=0
