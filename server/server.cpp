@@ -133,6 +133,7 @@ Clients::Item* Clients::add(SocketHandle socket, std::chrono::steady_clock::time
   for (const auto& other : items)
     if (!other->lastInfo.empty()) send(*item, other->lastInfo);
   for (const auto& block : replay) send(*item, block);
+  if (!lastMusic.empty()) send(*item, lastMusic);
   items.push_back(std::move(item));
   return items.back().get();
 }
@@ -221,6 +222,9 @@ void Clients::relay(Item& sender, MailView mail) {
     case MailType::enemyClear:
       replay.clear();
       replayBytes = 0;
+      break;
+    case MailType::bgm:
+      if (&sender == items.front().get()) lastMusic.assign(bytes.begin(), bytes.end());
       break;
     default: break;
   }

@@ -2,8 +2,8 @@
 // session. It listens on one TCP port, starts the hosting player's client,
 // gives each connection a one-bit id and forwards every mail to the other
 // clients with the sender's id stamped in. For newcomers it keeps each
-// client's latest player info and the enemy-create mails since the last enemy
-// clear; damage goes to the head (oldest) client alone; a closed connection
+// client's latest player info, the enemy-create mails since the last enemy
+// clear and the head's latest music mail; damage goes to the head (oldest) client alone; a closed connection
 // becomes a quit mail; the server ends when the head client leaves. It reads
 // nothing of a mail beyond its header, never blocks on a send, and reads or
 // writes no file. Each sender's mails reach every receiver whole and in the
@@ -54,9 +54,9 @@ constexpr size_t MAX_CLIENTS = 32;
 // Bytes read from one client in one pass of the loop.
 constexpr size_t RECEIVE_LIMIT = 1024;
 // The most bytes queued for one receiver. Large enough for a newcomer's whole
-// replay (32 player infos and REPLAY_LIMIT) and for about STALL_TIME of one
-// sender's share, twice the heaviest game stream (a host with 100 enemies
-// sends about 480 KB a second).
+// replay (32 player infos, REPLAY_LIMIT and a music mail) and for about
+// STALL_TIME of one sender's share, twice the heaviest game stream (a host
+// with 100 enemies sends about 480 KB a second).
 constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
 // Room in every queue kept for the server's own quit mails: senders are not
 // read into it.
@@ -209,10 +209,13 @@ struct Clients {
   std::vector<std::unique_ptr<Item>> items;  // connection order; the first is the head
   std::vector<std::vector<uint8_t>> replay;  // enemy-create mails as relayed
   size_t replayBytes = 0;
+  // The head's latest music mail as relayed: a guest that joins later plays
+  // the host's music, not the silence of a track it never heard of.
+  std::vector<uint8_t> lastMusic;
 
   // Gives the connection the lowest free id and queues its replay: the cached
-  // player infos in client order, then the enemy-create mails. Null when all
-  // 32 ids are taken.
+  // player infos in client order, then the enemy-create mails, then the
+  // head's latest music mail. Null when all 32 ids are taken.
   Item* add(SocketHandle socket,
             std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
   // The connection a newcomer takes the place of when all ids are taken: the

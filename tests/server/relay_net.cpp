@@ -73,20 +73,24 @@ TEST(RelayServer, IdsAreTheLowestFreeBitAndQuitMailsCarryTheLeaversId) {
   EXPECT_EQ(d.receive(), (Mail{4, 42, {1, 2, 3}}));
 }
 
-TEST(RelayServer, NewcomerGetsCachedInfosThenEnemiesBeforeAnythingElse) {
+TEST(RelayServer, NewcomerGetsCachedInfosThenEnemiesThenTheHostsMusicBeforeAnythingElse) {
   ServerProcess server;
   uint16_t port = server.startOnFreePort();
   TestClient a(port), b(port);
   ASSERT_TRUE(b.connected());
   a.send(wire(PLAYER_INFO, text("location base")));
   a.send(wire(ENEMY_CREATE, text("id.enemy 0")));  // wiped by the clear below
+  a.send(wire(BGM, text("bgm 3")));
   a.send(wire(ENEMY_CLEAR, {}));
   a.send(wire(PLAYER_INFO, text("location dungeon1")));  // replaces the first
+  a.send(wire(BGM, text("bgm 4")));                      // replaces the first
   a.send(wire(ENEMY_CREATE, text("id.enemy 1")));
   a.send(wire(ENEMY_CREATE, text("id.enemy 2")));
   b.send(wire(PLAYER_INFO, text("name_player B")));
-  for (int i = 0; i < 6; ++i) ASSERT_TRUE(b.receive()) << i;
+  b.send(wire(BGM, text("bgm 5")));  // only the host's music is kept
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(b.receive()) << i;
   ASSERT_EQ(a.receive(), (Mail{2, PLAYER_INFO, text("name_player B")}));
+  ASSERT_EQ(a.receive(), (Mail{2, BGM, text("bgm 5")}));
 
   TestClient c(port);
   // Once a has c's marker, c is registered; a's next mail must follow the replay.
@@ -99,6 +103,7 @@ TEST(RelayServer, NewcomerGetsCachedInfosThenEnemiesBeforeAnythingElse) {
       {2, PLAYER_INFO, text("name_player B")},
       {1, ENEMY_CREATE, text("id.enemy 1")},
       {1, ENEMY_CREATE, text("id.enemy 2")},
+      {1, BGM, text("bgm 4")},
   };
   for (const Mail& expected : replay) EXPECT_EQ(c.receive(), expected);
   EXPECT_EQ(c.receive(), (Mail{1, PLAYER_STATE, state(9)}));
@@ -110,6 +115,7 @@ TEST(RelayServer, NewcomerGetsCachedInfosThenEnemiesBeforeAnythingElse) {
   EXPECT_EQ(d.receive(), replay[0]);
   EXPECT_EQ(d.receive(), replay[2]);
   EXPECT_EQ(d.receive(), replay[3]);
+  EXPECT_EQ(d.receive(), replay[4]);
   EXPECT_TRUE(d.poll(100).empty());
 }
 
