@@ -24,8 +24,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "qel/core/wiring.h"
 #include "qel/online/mailheader.h"
 #include "qel/online/remote.h"
 #include "qel/scenes/client.h"
@@ -76,6 +78,20 @@ class Report {
   std::FILE* file_ = nullptr;
 };
 
+template <class Key>
+std::string describeCounts(const std::map<Key, uint64_t>& counts) {
+  std::string out;
+  for (const auto& [key, count] : counts) {
+    out += (out.empty() ? "" : " ");
+    if constexpr (std::is_same_v<Key, std::string>)
+      out += key;
+    else
+      out += std::to_string(key);
+    out += ":" + std::to_string(count);
+  }
+  return out.empty() ? "none" : out;
+}
+
 // The mails of one direction of the session's byte stream, counted by type
 // as their headers pass (a call may carry part of a mail, or several).
 class MailTally {
@@ -84,6 +100,14 @@ class MailTally {
     while (!bytes.empty()) {
       if (skip_ > 0) {
         const size_t n = std::min(skip_, bytes.size());
+        if (damage_) {
+          body_.insert(body_.end(), bytes.begin(), bytes.begin() + ptrdiff_t(n));
+          if (body_.size() == qel::RemoteDamage::SIZE) {
+            const auto d = qel::RemoteDamage::decode(
+                std::span<const uint8_t, qel::RemoteDamage::SIZE>(body_.data(), body_.size()));
+            ++targets_[d.targetId];
+          }
+        }
         skip_ -= n;
         bytes = bytes.subspan(n);
         continue;
@@ -97,6 +121,9 @@ class MailTally {
         ++byType_[header.type];
         skip_ = header.length;
         have_ = 0;
+        damage_ = header.type == uint16_t(qel::MailType::damage) &&
+                  header.length == qel::RemoteDamage::SIZE;
+        body_.clear();
       }
     }
   }
@@ -105,15 +132,15 @@ class MailTally {
     return found == byType_.end() ? 0 : found->second;
   }
   // "<type>:<count> ..." in the order of the types.
-  std::string describe() const {
-    std::string out;
-    for (const auto& [type, count] : byType_)
-      out += (out.empty() ? "" : " ") + std::to_string(type) + ":" + std::to_string(count);
-    return out.empty() ? "none" : out;
-  }
+  std::string describe() const { return describeCounts(byType_); }
+  // The damage mails' targets: "<enemy id>:<count> ...".
+  std::string describeTargets() const { return describeCounts(targets_); }
 
  private:
   std::array<uint8_t, qel::MailHeader::SIZE> head_{};
+  bool damage_ = false;
+  std::vector<uint8_t> body_;
+  std::map<int32_t, uint64_t> targets_;
   size_t have_ = 0;
   size_t skip_ = 0;
   std::map<uint16_t, uint64_t> byType_;
@@ -276,12 +303,51 @@ struct Bot {
   float closest = 1e18f;       // squared distance to the nearest mirror
   int closeFrames = 0;         // frames spent striking within reach
   std::vector<std::pair<float, Animator*>> candidates;
+  // What the guest's strikes did: the mirrored enemies its own collisions
+  // hurt, by id (each one sent a damage mail), and the animations its fighter
+  // played while within reach, by name, in frames.
+  std::map<int32_t, uint64_t> struck;
+  std::map<std::string, uint64_t> closeAnimations;
 
   void enter(Where w, std::string name) {
     where = w;
     location = std::move(name);
     frame = 0;
     report.line("scene", location);
+  }
+  // One fighter as it stands: "<id> at x,y,z life v/m <animation>@t freeze f
+  // invincible i group g".
+  static std::string describeFighter(const Animator* a) {
+    std::string name = "?";
+    for (const auto& [n, i] : a->timer.indices)
+      if (i == a->timer.position.index) name = n;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "%d at %.2f,%.2f,%.2f life %u/%u %s@%.2f freeze %.2f invincible %.2f group %u "
+                  "use %u%s",
+                  a->remote ? int(a->remote->id) : -1, double(a->position.x), double(a->position.y),
+                  double(a->position.z), a->life.value, a->life.max, name.c_str(),
+                  a->timer.position.time, double(a->collision.freeze),
+                  double(a->regist.invincibility), unsigned(a->group), unsigned(a->useCount),
+                  a->terminated ? " terminated" : "");
+    return text;
+  }
+  static std::string animationName(const Animator* a) {
+    for (const auto& [n, i] : a->timer.indices)
+      if (i == a->timer.position.index) return n;
+    return "?";
+  }
+  // Where the lead and every enemy of the floor stand, as "probe" lines.
+  void probe(const char* when) {
+    Animator* a = lead();
+    report.line("probe", std::string(when) + " frame " + std::to_string(frame) + " lead " +
+                             (a ? describeFighter(a) : std::string("none")));
+    for (Animator* avatar : fighters->players->remotePlayers)
+      report.line("probe", std::string(when) + " avatar " + describeFighter(avatar));
+    for (const auto& e : fighters->enemies->activeEnemies)
+      if (e.animator != nullptr)
+        report.line("probe", std::string(when) + " enemy " + describeFighter(e.animator) +
+                                 (mirrored(e.animator) ? " mirrored" : ""));
   }
   void release() {
     stick.x = stick.y = 0.0f;
@@ -328,6 +394,9 @@ struct Bot {
     // mails, and the host takes them in.
     report.line("mails-sent", socket.sent.describe());
     report.line("mails-received", socket.received.describe());
+    report.line("damage-sent-to", socket.sent.describeTargets());
+    report.line("damage-received-for", socket.received.describeTargets());
+    report.line("strikes-landed-on", describeCounts(struck));
   }
 
   void tick() {
@@ -492,7 +561,10 @@ struct Bot {
     }
     if (sawEnemy) shootTogether();
     if (sawQuitNotice && ++afterNotice == 40) screenshot("notice");
-    if (afterNotice > 60) quit("the guest has left");
+    if (afterNotice > 60) {
+      if (!sawHit) probe("at the end");
+      quit("the guest has left");
+    }
   }
 
   // The guest: to the enemies mirrored from the host, striking when close,
@@ -565,9 +637,12 @@ struct Bot {
       return;
     }
     // Four enemies of eight hits each: the 29th hit fells one at the latest.
+    if (!sawHit && frame % 900 == 0) probe("no hit yet");
     if (sawHit ? ++afterHit > 13000 : frame > 3600) {
       report.line("approach", "closest " + std::to_string(std::sqrt(closest)) + ", " +
                                   std::to_string(closeFrames) + " frames within reach");
+      report.line("close-animations", describeCounts(closeAnimations));
+      probe("at the end");
       screenshot("nohit");
       quit(sawHit ? "no enemy struck fell" : "no hit landed");
       return;
@@ -586,6 +661,7 @@ struct Bot {
     Animator* a = lead();
     steerTo(target->position.x, target->position.y);
     if (best < 3.0f * 3.0f) {
+      if (!host) ++closeAnimations[animationName(a)];
       const int phase = closeFrames++ % 240;
       const float dx = target->position.x - a->position.x;
       const float dy = target->position.y - a->position.y;
@@ -624,6 +700,17 @@ qel::ClientScenes recordingScenes(wux::system::GameLoop& loop, qel::Pauser& paus
                                 (remote->socket ? " connected" : " unconnected"));
   if (remote->socket)
     remote->socket = std::make_unique<TimedSocket>(std::move(remote->socket), bot.socket);
+  // The guest's hits on the host's enemies, counted as the collision rule
+  // hands them to the session.
+  qel::Wiring wiring = qel::wiring();
+  if (wiring.session) {
+    auto attack = wiring.session->attack;
+    wiring.session->attack = [attack](int32_t damage, Vector3 impulse, float freeze, int32_t id) {
+      ++bot.struck[id];
+      attack(damage, impulse, freeze, id);
+    };
+    qel::wire(std::move(wiring));
+  }
   {
     auto message = remote->hooks.createMessageFrame;
     remote->hooks.createMessageFrame = [message](wux::system::Scene& scene,
