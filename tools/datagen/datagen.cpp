@@ -604,7 +604,7 @@ std::string armatureText(const Entry& entry) {
         double scale = 1;
         bool root = b.parent < 0;
         bool moved = only >= 0 ? static_cast<int>(i) == only
-                               : (motion == "swing" || motion == "swell" ? !root : root);
+                               : (motion == "swing" || motion == "slash" || motion == "swell" ? !root : root);
         if (moved) {
           if (motion == "grow") {
             scale = 0.3 + t;
@@ -617,6 +617,11 @@ std::string armatureText(const Entry& entry) {
             rotation = about({0, 0, 1}, 2 * PI * f / frames);
           } else if (motion == "swing") {
             rotation = about({1, 0, 0}, 0.6 * wave);
+          } else if (motion == "slash") {
+            // A blade lying along the bone's -x (as the weapon trails
+            // read it) turned out in front, from 60 degrees right of
+            // straight ahead across to 60 degrees left, and back.
+            rotation = about({0, 0, 1}, -PI / 2 - PI / 3 * std::cos(2 * PI * t));
           } else if (motion == "bob") {
             // Up and back down to where it stands, never into the ground.
             location[2] += 0.05 * (1 - std::cos(2 * PI * t));

@@ -144,6 +144,49 @@ TEST_F(FightTest, EveryClassRunsItsLeftChainAmongDummies) {
   }
 }
 
+// A sword's chain hits what stands straight ahead, against the fighter or a
+// step away, small or large: the blade sweeps in front of the fighter, not
+// only through bodies pressed into its own (an enemy busy with another
+// player, which never comes close, could not be hit).
+TEST_F(FightTest, ASwordsChainHitsATargetStraightAhead) {
+  struct Case {
+    float radius;  // the target's body: a player's, the first floor's enemy's
+    float gap;     // between the two bodies
+  } cases[] = {{0.4f, 0.0f}, {0.4f, 0.4f}, {0.8f, 0.0f}, {0.8f, 0.4f}};
+  Ground ground(*scene);
+  for (const Case& c : cases) {
+    const float distance = qel::PLAYER_WIDTH + c.radius + c.gap;
+    SCOPED_TRACE("radius " + std::to_string(c.radius) + " at " + std::to_string(distance));
+    const qel::Equipment items[] = {qel::Equipment("woodsword"), qel::Equipment("woodring")};
+    Animator* fighter = qel::createPlayer(qel::playerHooks(), fighters, "brakkel", items,
+                                          qel::CookBonus{}, Animator::Event());
+    Target target;
+    Animator* dummy = Animator::create(*scene, nullptr, "stand", qeltest::standTable(),
+                                       qel::characterController(c.radius, 1.4f));
+    dummy->life.set(1000000);
+    dummy->collision.handler = wux::base::curry(&counted, &target);
+    Animator::Starter d;
+    d.position = Vector3(0.0f, distance, 0.05f);
+    d.group = qel::CollisionGroup::enemies;
+    dummy->enter(&d);
+    Animator::Starter s;
+    s.position = Vector3(0.0f, 0.0f, 0.05f);
+    s.group = qel::CollisionGroup::players;
+    fighter->enter(&s);
+    // Pressed and let go every four frames, as a player mashes the button,
+    // the cursor on the target.
+    for (int f = 0; f < 40 && target.hits == 0; ++f) {
+      fighter->input->cursor = dummy->position;
+      fighter->input->buttons[qel::Input::attack] = (f / 4) % 2 == 0;
+      drawnFrame();
+    }
+    EXPECT_GT(target.hits, 0);
+    fighter->terminate();
+    dummy->terminate();
+    drawnFrame();
+  }
+}
+
 // The doll class at a dummy 4 units ahead: a charged left attack (the four
 // dolls fly out beside the fighter and fire the long laser), a plain one,
 // then the right attack held (the target cursor marks the dummy, the right
