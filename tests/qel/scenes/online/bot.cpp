@@ -279,8 +279,8 @@ struct Bot {
 
   // Bounds: the run quits itself after these. The host, started first,
   // waits for the guest to leave.
-  static constexpr int FRAME_LIMIT = 25000;
-  static constexpr std::chrono::seconds HOST_WALL_LIMIT{480};
+  static constexpr int FRAME_LIMIT = 40000;
+  static constexpr std::chrono::seconds HOST_WALL_LIMIT{660};
   static constexpr std::chrono::seconds GUEST_WALL_LIMIT{420};
 
   // The floor.

@@ -4,7 +4,9 @@
 // loopback; two network hosts (namespaces of the test's own joined by a veth
 // pair, the guest connecting to the host's address); and the same two hosts
 // over a slow link (a userspace relay in the test holding every byte 80 ms ±
-// 20 ms each way and passing it on in pieces of a few bytes). The relay server
+// 20 ms each way and passing it on in pieces of a few bytes); and loopback
+// with a guest that joins late, once the host fights on its floor (it learns
+// the players, the enemies and the music from the server). The relay server
 // starts the host's client beside itself as it does for a player (here the
 // scripted client of bot.cpp lies there as "qel"); the test starts the guest.
 // Each client has its own HOME. Both play a new game down to the first floor;
@@ -53,6 +55,7 @@ constexpr const char* GUEST = "ゲスト";
 constexpr int HOST_CONNECT_MS = 30'000;
 constexpr int GUEST_RUN_MS = 430'000;
 constexpr int HOST_END_MS = 30'000;
+constexpr int HOST_FLOOR_MS = 180'000;
 // A frame at 60 frames a second: no frame may wait on a socket longer.
 constexpr double FRAME_MS = 1000.0 / 60.0;
 
@@ -61,6 +64,7 @@ enum class Network { loopback, twoHosts, slowLink };
 struct OnlineRun {
   const char* name;  // names the reports and the screenshots
   Network network;
+  bool lateGuest = false;  // the guest starts once the host's enemies are active
 };
 
 void PrintTo(const OnlineRun& run, std::ostream* out) { *out << run.name; }
@@ -69,6 +73,7 @@ const OnlineRun RUNS[] = {
     {"loopback", Network::loopback},
     {"twohosts", Network::twoHosts},
     {"slowlink", Network::slowLink},
+    {"latejoin", Network::loopback, true},
 };
 
 std::string slurp(const fs::path& file) {
@@ -285,6 +290,13 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
       << "the host's client did not start" << reports() << "--- server's errors\n"
       << server.errorOutput();
   ASSERT_EQ(*host.first("online"), "host connected") << reports();
+
+  // A late guest connects once the host is on its floor with its enemies
+  // about: after the host's music and enemy mails went out.
+  if (run.lateGuest) {
+    ASSERT_TRUE(host.waitFor("enemies", HOST_FLOOR_MS))
+        << "the host's enemies did not come" << reports();
+  }
 
   // Where the guest connects: the server itself, or the slow link to it.
   std::string address = "localhost";

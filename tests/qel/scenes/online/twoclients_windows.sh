@@ -33,7 +33,7 @@ done
 
 HOST=Host GUEST=ゲスト
 # Bounds of the phases; the clients bound themselves too (bot.cpp: the
-# guest quits after 420 s, the host after 480 s).
+# guest quits after 420 s, the host after 660 s).
 HOST_CONNECT_S=120 GUEST_RUN_S=450 HOST_END_S=60 SERVER_END_S=30
 
 work="$build/online_windows"
