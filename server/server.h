@@ -3,11 +3,11 @@
 // gives each connection a one-bit id and forwards every mail to the other
 // clients with the sender's id stamped in. For newcomers it keeps each
 // client's latest player info, the enemy-create mails since the last enemy
-// clear and the head's latest music mail; damage goes to the head (oldest) client alone; a closed connection
-// becomes a quit mail; the server ends when the head client leaves. It reads
-// nothing of a mail beyond its header, never blocks on a send, and reads or
-// writes no file. Each sender's mails reach every receiver whole and in the
-// order sent.
+// clear and the head's latest music mail; damage goes to the head (oldest)
+// client alone; a closed connection becomes a quit mail; the server ends when
+// the head client leaves. It reads nothing of a mail beyond its header, never
+// blocks on a send, and reads or writes no file. Each sender's mails reach
+// every receiver whole and in the order sent.
 //
 // Nobody's bytes crowd out the others':
 // - Fair share: each sender may pass on SHARE_RATE bytes a second (in bursts

@@ -603,8 +603,10 @@ std::string armatureText(const Entry& entry) {
         Quat rotation;
         double scale = 1;
         bool root = b.parent < 0;
-        bool moved = only >= 0 ? static_cast<int>(i) == only
-                               : (motion == "swing" || motion == "slash" || motion == "swell" ? !root : root);
+        bool moved =
+            only >= 0
+                ? static_cast<int>(i) == only
+                : (motion == "swing" || motion == "slash" || motion == "swell" ? !root : root);
         if (moved) {
           if (motion == "grow") {
             scale = 0.3 + t;

@@ -27,7 +27,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "qel/core/wiring.h"
 #include "qel/online/mailheader.h"
 #include "qel/online/remote.h"
 #include "qel/scenes/client.h"
@@ -126,10 +125,6 @@ class MailTally {
         body_.clear();
       }
     }
-  }
-  uint64_t count(qel::MailType type) const {
-    const auto found = byType_.find(uint16_t(type));
-    return found == byType_.end() ? 0 : found->second;
   }
   // "<type>:<count> ..." in the order of the types.
   std::string describe() const { return describeCounts(byType_); }
@@ -303,10 +298,8 @@ struct Bot {
   float closest = 1e18f;       // squared distance to the nearest mirror
   int closeFrames = 0;         // frames spent striking within reach
   std::vector<std::pair<float, Animator*>> candidates;
-  // What the guest's strikes did: the mirrored enemies its own collisions
-  // hurt, by id (each one sent a damage mail), and the animations its fighter
-  // played while within reach, by name, in frames.
-  std::map<int32_t, uint64_t> struck;
+  // The animations the guest's fighter played while within reach, by name,
+  // in frames.
   std::map<std::string, uint64_t> closeAnimations;
 
   void enter(Where w, std::string name) {
@@ -318,9 +311,7 @@ struct Bot {
   // One fighter as it stands: "<id> at x,y,z life v/m <animation>@t freeze f
   // invincible i group g".
   static std::string describeFighter(const Animator* a) {
-    std::string name = "?";
-    for (const auto& [n, i] : a->timer.indices)
-      if (i == a->timer.position.index) name = n;
+    const std::string name = animationName(a);
     char text[256];
     std::snprintf(text, sizeof text,
                   "%d at %.2f,%.2f,%.2f life %u/%u %s@%.2f freeze %.2f invincible %.2f group %u "
@@ -396,7 +387,6 @@ struct Bot {
     report.line("mails-received", socket.received.describe());
     report.line("damage-sent-to", socket.sent.describeTargets());
     report.line("damage-received-for", socket.received.describeTargets());
-    report.line("strikes-landed-on", describeCounts(struck));
   }
 
   void tick() {
@@ -700,17 +690,6 @@ qel::ClientScenes recordingScenes(wux::system::GameLoop& loop, qel::Pauser& paus
                                 (remote->socket ? " connected" : " unconnected"));
   if (remote->socket)
     remote->socket = std::make_unique<TimedSocket>(std::move(remote->socket), bot.socket);
-  // The guest's hits on the host's enemies, counted as the collision rule
-  // hands them to the session.
-  qel::Wiring wiring = qel::wiring();
-  if (wiring.session) {
-    auto attack = wiring.session->attack;
-    wiring.session->attack = [attack](int32_t damage, Vector3 impulse, float freeze, int32_t id) {
-      ++bot.struck[id];
-      attack(damage, impulse, freeze, id);
-    };
-    qel::wire(std::move(wiring));
-  }
   {
     auto message = remote->hooks.createMessageFrame;
     remote->hooks.createMessageFrame = [message](wux::system::Scene& scene,
