@@ -28,7 +28,8 @@ BUILD=(
 # The input tests load libX11 and libXtst by name; the font tests read a
 # DejaVu face; clang and its runtime build the fuzz targets; the online tests
 # make two network hosts with iproute2's ip; gdb shows where a stuck online
-# run's host stands.
+# run's host stands; libc6-dbg names the C library's functions in the leak
+# check's reports, which its suppressions (scripts/lsan.supp) match.
 TEST=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -37,6 +38,7 @@ TEST=(
   git
   iproute2
   gdb
+  libc6-dbg
   # the Windows build (scripts/windows-deps.sh, windows-check.sh, windows-package.sh):
   # cross-compiler, zlib for mingw-w64, apt-get source's unpacker, Wine, and
   # the locale sources for its Japanese code page run
