@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs the command lines README.md shows (its lines indented by four spaces),
-# in order, from the top of the source tree, and fails when one no longer
-# works or when the README and the table below disagree. A ctest case (readme)
-# runs it, so a README that drifts from the system fails the tests.
+# Runs the command lines README.md and the pages of docs/ show (their lines
+# indented by four spaces), in the table's order, from the top of the source
+# tree, and fails when one no longer works or when the pages and the table
+# below disagree. A ctest case (readme) runs it, so a README or a page that
+# drifts from the system fails the tests.
 #   scripts/check-readme.sh [SOURCE_DIR]
-# Each README command is listed once in CHECKS as "command|check|note":
+# Each command shown is listed once in CHECKS as "command|check|note":
 #   run       ends with status 0
 #   status N  ends with status N
 #   serve     a relay server: prints its port, takes a head client, and ends
@@ -12,12 +13,14 @@
 #             own where the system allows, so the port never meets another run's)
 #   skip      not run here; the note says why (a person, another machine, or
 #             this check's own caller)
-# A new program or command in the README gets its line here.
+# A new program or command in the README or docs/ gets its line here.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
 CHECKS=(
   './test.sh|skip|runs this check itself'
+  './test.sh -L game|skip|a part of the run that runs this check'
+  'scripts/fresh-check.sh|skip|for maintainers: needs root, downloads packages and builds everything in a new root'
   './run.sh|skip|starts the game in a window for a person to play'
   'scripts/install-deps.sh --list run|run|'
   'scripts/install-deps.sh run build|run|'
@@ -32,14 +35,16 @@ CHECKS=(
   'build/release/bin/qel-server "Mr.X" 30000|serve|'
 )
 
-mapfile -t shown < <(sed -n 's/^    \([^ ].*\)$/\1/p' README.md)
+pages=(README.md docs/*.md)
+mapfile -t shown < <(sed -n 's/^    \([^ ].*\)$/\1/p' "${pages[@]}")
 declare -A known=()
 for entry in "${CHECKS[@]}"; do known["${entry%%|*}"]=1; done
 
 status=0
 for line in "${shown[@]}"; do
   [[ -v known["$line"] ]] && continue
-  echo "check-readme: README.md shows '$line', which scripts/check-readme.sh does not list" >&2
+  where=$(grep -lxF -- "    $line" "${pages[@]}" | paste -sd ' ')
+  echo "check-readme: $where shows '$line', which scripts/check-readme.sh does not list" >&2
   status=1
 done
 declare -A seen=()
@@ -47,7 +52,7 @@ for line in "${shown[@]}"; do seen["$line"]=1; done
 for entry in "${CHECKS[@]}"; do
   line=${entry%%|*}
   [[ -v seen["$line"] ]] && continue
-  echo "check-readme: scripts/check-readme.sh lists '$line', which README.md no longer shows" >&2
+  echo "check-readme: scripts/check-readme.sh lists '$line', which neither README.md nor docs/ shows" >&2
   status=1
 done
 [ $status -eq 0 ] || exit 1
