@@ -7,6 +7,8 @@
 //   rerun_program MODE
 //   MODE: crash-once    the tracer "crashes" unless the thread-local scan is off
 //         crash-always  the tracer "crashes" at every exit
+//         dlerror       as crash-once, after a failed dlopen (the C library
+//                       keeps its error record for the thread)
 //         leak          as crash-once, and a block of the program's own leaks
 //         fail          the test fails, then the tracer "crashes"
 #include <dlfcn.h>
@@ -44,14 +46,18 @@ void* volatile lost;
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
-  if (mode != "crash-once" && mode != "crash-always" && mode != "leak" && mode != "fail") {
-    std::fprintf(stderr, "usage: rerun_program crash-once|crash-always|leak|fail\n");
+  if (mode != "crash-once" && mode != "crash-always" && mode != "dlerror" && mode != "leak" &&
+      mode != "fail") {
+    std::fprintf(stderr, "usage: rerun_program crash-once|crash-always|dlerror|leak|fail\n");
     return 2;
   }
   // zlib: present wherever the game runs, and not linked into this program.
   if (dlopen("libz.so.1", RTLD_NOW | RTLD_GLOBAL) == nullptr) {
     std::fprintf(stderr, "rerun_program: %s\n", dlerror());
     return 2;
+  }
+  if (mode == "dlerror" && dlopen("libqel-rerun-no-such-library.so", RTLD_NOW) == nullptr) {
+    std::printf("as expected: %s\n", dlerror());
   }
   if (mode == "leak") leakABlock();
   const char* lsan = std::getenv("LSAN_OPTIONS");

@@ -3,7 +3,8 @@
 # program's exit: the program is run again without the thread-local scan and
 # the run is green when the rerun's leak check finds only the dynamic
 # loader's blocks, with or without names for the loader's functions
-# (symbolize=0 takes every name away, as on a Debian without libc6-dbg); a
+# (symbolize=0 takes every name away, as on a Debian without libc6-dbg), and
+# with the C library's dlerror record, which only names suppress; a
 # leak of the program's own fails the run, and so does a failed test; a
 # tracer that crashes at every exit leaves the run green and says so.
 # run-tests.sh and scripts/lsan.supp run as written from a copy of the tree,
@@ -79,9 +80,15 @@ check() {
 check crash-once 1 0 "the reruns above passed with their leak checks"
 check crash-once 0 0 "the reruns above passed with their leak checks"
 check crash-always 0 0 "the leak check of test(s) #1 could not be made"
+# The C library's dlerror record is suppressed by its function's name, which
+# libc6-dbg (the test group) gives.
+check dlerror 1 0 "the reruns above passed with their leak checks"
 check leak 1 fail "Direct leak of 48 byte(s)"
 check leak 0 fail "Direct leak of 48 byte(s)"
 check fail 1 fail "Rerun.Program"
 
+if [ "$failures" -gt 0 ] && ! dpkg-query -W -f='${Status}' libc6-dbg 2>/dev/null | grep -q "ok installed"; then
+  echo "run-tests-rerun: libc6-dbg is not installed (scripts/install-deps.sh test): without it the C library's functions have no names" >&2
+fi
 [ "$failures" -eq 0 ] || exit 1
 echo "run-tests-rerun: a rerun after a tracer crash passes with the loader's blocks, with or without names, and fails on the program's own leak"
