@@ -144,7 +144,7 @@ for number in $tracer_crashes; do
   [ "$checked" -eq 1 ] || unchecked+=("$number")
 done
 if [ ${#unchecked[@]} -gt 0 ]; then
-  echo "run-tests: every test passed; the leak check of test(s) #${unchecked[*]} could not be made: LeakSanitizer's tracer crashed at each of their $((attempts + 1)) exits" >&2
+  echo "run-tests: every test passed; the leak check of test(s)$(printf ' #%s' "${unchecked[@]}") could not be made: LeakSanitizer's tracer crashed at each of their $((attempts + 1)) exits" >&2
   exit 0
 fi
 echo "run-tests: every test passed (the reruns above passed with their leak checks)" >&2
