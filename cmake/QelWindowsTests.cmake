@@ -79,6 +79,13 @@ add_dependencies(test_launcher_dialog_windows launcher)
 target_compile_definitions(test_launcher_dialog_windows PRIVATE
   QEL_STUB_PROGRAM="$<TARGET_FILE:qel_launcher_stub>"
   QEL_LAUNCHER_PROGRAM="$<TARGET_FILE:launcher>")
+# The dialog draws with the game's font beside the programs when the system
+# has no Japanese font: shown in a prefix without one, under code page 1252.
+add_dependencies(test_launcher_dialog_windows qel_data)
+add_test(NAME windows.launcher_western
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/launcher/western_windows.sh" "${CMAKE_CURRENT_BINARY_DIR}")
+set_tests_properties(windows.launcher_western PROPERTIES TIMEOUT 600
+  FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
 
 # The whole client in this process, beside the data folder, on a scripted
 # joystick: the title, the camp, the first floor, a fight and the save in

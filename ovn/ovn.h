@@ -7,7 +7,9 @@
  * throws. Without an audio device every call still works and plays nothing.
  * Effects, the listener and the effect volume reach OpenAL through the
  * library's own thread, so playing and stopping never wait for the mixer;
- * loading and freeing a sound wait for what was handed over. Music is
+ * freeing a sound waits for what was handed over. Only the latest word on
+ * each source, the listener and the effect volume is handed over, so a held
+ * up thread loses nothing but what a newer call replaced. Music is
  * refilled on the caller's thread inside OVN_updateMusic: call the library
  * from one thread only. */
 #ifndef OVN_OVN_H

@@ -6,22 +6,28 @@
 // OpenAL Soft's mixer holds the device lock while it mixes, and starting or
 // stopping a source takes that lock: a caller would wait for the mix. So the
 // caller's thread keeps the pool's book (which slot plays what, until when,
-// from each sound's length) and hands the source calls, the listener's and
-// the volumes to the effects thread through a fixed ring; playing, stopping
-// and moving the listener never wait for OpenAL. Loading, freeing, starting
-// and ending the device wait for the ring to empty. The thread sleeps and is
-// woken through a mutex that is held only to check the ring and to wake,
-// never across an OpenAL call (the standard library's atomic waits lose
-// wake-ups in the Windows build's C++ library, and the game then hung).
+// from each sound's length) and hands the work to the effects thread, which
+// makes every OpenAL call of playing, stopping, the listener and the effect
+// volume. What is handed over is the latest word on each thing, never a
+// queue: per source the last play or release asked for, and one latest
+// listener position, orientation, effect volume and distance. However long
+// the thread is held up (a stalled mixer, a busy machine), nothing piles up
+// and nothing is dropped but what a newer word on the same thing replaced: a
+// play whose source the book has since given to a newer play, or an older
+// listener position. Freeing a sound and ending the device wait for what
+// was handed over. The thread sleeps and is woken through a mutex
+// that is held only to hand over or take the words, never across an OpenAL
+// call (the standard library's atomic waits lose wake-ups in the Windows
+// build's C++ library, and the game then hung).
 #include "ovn/ovn.h"
 #include "ovn/state.h"
 #include "ovn/wav.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -48,7 +54,6 @@ namespace {
 
 constexpr int POOL_SIZE = 32;
 constexpr int32_t SERIAL_MASK = 0x7FFFFF;
-constexpr uint32_t RING_SIZE = 256;  // commands in flight; a power of two
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,21 +65,20 @@ struct Slot {
   Clock::time_point endsAt{};
 };
 
-// What the effects thread does, in the order handed over.
-struct Command {
-  enum Kind : uint8_t {
-    play,
-    release,
-    listenerPosition,
-    listenerOrientation,
-    setGain,
-    setDistance,
-    quit
-  };
-  Kind kind = quit;
-  ALuint source = 0;
+// The last thing asked of one source and not yet done.
+struct SourceWord {
+  enum Kind : uint8_t { none, play, release };
+  Kind kind = none;
   ALuint buffer = 0;
-  float values[6] = {};  // a position, or front and up
+  float position[3] = {};
+};
+
+// Everything handed over and not yet taken by the effects thread.
+struct Words {
+  SourceWord sources[POOL_SIZE];
+  bool listenerMoved = false, listenerTurned = false, gainSet = false, distanceSet = false;
+  float listenerPosition[3] = {};
+  float listenerOrientation[6] = {};
   float gain = 1.0f, distance = 1.0f;
 };
 
@@ -85,13 +89,19 @@ struct Effects {
   uint64_t starts = 0;
   std::vector<OVN_Sound*> live;  // every sound not yet freed
 
-  Command ring[RING_SIZE];
-  std::atomic<uint32_t> head{0};  // written by the caller's thread
-  std::atomic<uint32_t> tail{0};  // by the effects thread
+  // Guarded by lock: the words, how many hand-overs were made and how many
+  // the thread has carried out, and whether it is to end.
   std::mutex lock;
-  std::condition_variable handedOver;  // head moved
-  std::condition_variable ran;         // tail moved
+  Words words;
+  uint64_t handed = 0;
+  uint64_t done = 0;
+  bool quitting = false;
+  std::condition_variable handedOver;  // handed or quitting changed
+  std::condition_variable ran;         // done changed
   std::thread thread;
+
+  // The effects thread's own: the gain and distance new plays get.
+  float gain = 1.0f, distance = 1.0f;
 };
 
 // Never destroyed: a program may end without OVN_quit, and the thread is
@@ -105,75 +115,90 @@ bool finite3(const float* v) {
   return v != nullptr && std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-void run(const Command& c) {
-  switch (c.kind) {
-    case Command::play:
-      alSourceStop(c.source);
-      alSourcei(c.source, AL_BUFFER, static_cast<ALint>(c.buffer));
-      alSourcefv(c.source, AL_POSITION, c.values);
-      alSourcef(c.source, AL_GAIN, c.gain);
-      alSourcef(c.source, AL_REFERENCE_DISTANCE, c.distance);
-      alSourcePlay(c.source);
+void runSource(Effects& fx, ALuint source, const SourceWord& w) {
+  switch (w.kind) {
+    case SourceWord::play:
+      alSourceStop(source);
+      alSourcei(source, AL_BUFFER, static_cast<ALint>(w.buffer));
+      alSourcefv(source, AL_POSITION, w.position);
+      alSourcef(source, AL_GAIN, fx.gain);
+      alSourcef(source, AL_REFERENCE_DISTANCE, fx.distance);
+      alSourcePlay(source);
       break;
-    case Command::release:
-      alSourceStop(c.source);
-      alSourcei(c.source, AL_BUFFER, 0);
+    case SourceWord::release:
+      alSourceStop(source);
+      alSourcei(source, AL_BUFFER, 0);
       break;
-    case Command::listenerPosition: alListenerfv(AL_POSITION, c.values); break;
-    case Command::listenerOrientation: alListenerfv(AL_ORIENTATION, c.values); break;
-    case Command::setGain: alSourcef(c.source, AL_GAIN, c.gain); break;
-    case Command::setDistance: alSourcef(c.source, AL_REFERENCE_DISTANCE, c.distance); break;
-    case Command::quit: break;
+    case SourceWord::none: break;
+  }
+}
+
+// Carries out what was taken: the settings first, so that the plays among
+// them start with the newest gain and distance.
+void run(Effects& fx, const Words& w) {
+  if (w.listenerMoved) alListenerfv(AL_POSITION, w.listenerPosition);
+  if (w.listenerTurned) alListenerfv(AL_ORIENTATION, w.listenerOrientation);
+  if (w.gainSet) fx.gain = w.gain;
+  if (w.distanceSet) fx.distance = w.distance;
+  for (int i = 0; i < fx.slotCount; ++i) {
+    const ALuint source = fx.slots[i].source;
+    if (w.gainSet && w.sources[i].kind != SourceWord::play) alSourcef(source, AL_GAIN, fx.gain);
+    if (w.distanceSet && w.sources[i].kind != SourceWord::play)
+      alSourcef(source, AL_REFERENCE_DISTANCE, fx.distance);
+    runSource(fx, source, w.sources[i]);
   }
 }
 
 void effectsThread(Effects* fx) {
+  Words taken;
   for (bool quit = false; !quit;) {
-    uint32_t tail = fx->tail.load(std::memory_order_relaxed);
-    uint32_t head = tail;
+    uint64_t generation = 0;
     {
       std::unique_lock<std::mutex> sleep(fx->lock);
-      fx->handedOver.wait(sleep, [&] {
-        head = fx->head.load(std::memory_order_acquire);
-        return head != tail;
-      });
+      fx->handedOver.wait(sleep, [&] { return fx->handed != fx->done || fx->quitting; });
+      taken = fx->words;
+      fx->words = Words{};
+      generation = fx->handed;
+      quit = fx->quitting;
     }
-    for (; tail != head && !quit; ++tail) {
-      const Command& c = fx->ring[tail % RING_SIZE];
-      if (c.kind == Command::quit)
-        quit = true;
-      else
-        run(c);
-      fx->tail.store(tail + 1, std::memory_order_release);
+    run(*fx, taken);
+    {
+      std::lock_guard<std::mutex> wake(fx->lock);
+      fx->done = generation;
     }
-    { std::lock_guard<std::mutex> wake(fx->lock); }
     fx->ran.notify_all();
   }
 }
 
-// Hands a command over; with the ring full (the effects thread far behind)
-// the command is dropped rather than waited for.
-bool send(const Command& c) {
+bool running() { return effects().thread.joinable(); }
+
+// Hands a word over to the effects thread: change() writes it into the words
+// under the lock. Without the thread (not started, or ended) the words are
+// carried out here at once.
+template <class Change>
+void handOver(Change change) {
   Effects& fx = effects();
-  if (!fx.thread.joinable()) return false;
-  const uint32_t head = fx.head.load(std::memory_order_relaxed);
-  if (head - fx.tail.load(std::memory_order_acquire) >= RING_SIZE) return false;
-  fx.ring[head % RING_SIZE] = c;
+  if (!running()) {
+    Words w;
+    change(w);
+    run(fx, w);
+    return;
+  }
   {
     std::lock_guard<std::mutex> wake(fx.lock);
-    fx.head.store(head + 1, std::memory_order_release);
+    change(fx.words);
+    ++fx.handed;
   }
   fx.handedOver.notify_one();
-  return true;
 }
 
-// Waits until the effects thread has run every command handed over.
+// Waits until the effects thread has carried out everything handed over.
 void drain() {
   Effects& fx = effects();
-  if (!fx.thread.joinable()) return;
-  const uint32_t head = fx.head.load(std::memory_order_relaxed);
+  if (!running()) return;
   std::unique_lock<std::mutex> sleep(fx.lock);
-  fx.ran.wait(sleep, [&] { return fx.tail.load(std::memory_order_acquire) == head; });
+  const uint64_t handed = fx.handed;
+  fx.ran.wait(sleep, [&] { return fx.done >= handed; });
 }
 
 void stopThread();
@@ -181,8 +206,14 @@ void stopAtExit() { stopThread(); }
 
 void startThread() {
   Effects& fx = effects();
-  fx.head.store(0);
-  fx.tail.store(0);
+  {
+    std::lock_guard<std::mutex> guard(fx.lock);
+    fx.words = Words{};
+    fx.handed = fx.done = 0;
+    fx.quitting = false;
+  }
+  fx.gain = state().volume[OVN_CHANNEL_EFFECTS];
+  fx.distance = state().minDistance;
   fx.thread = std::thread(effectsThread, &fx);
   static const bool registered = std::atexit(stopAtExit) == 0;
   (void)registered;
@@ -191,21 +222,18 @@ void startThread() {
 void stopThread() {
   Effects& fx = effects();
   if (!fx.thread.joinable()) return;
-  Command quit;
-  quit.kind = Command::quit;
-  // The ring may be full: the thread empties it.
-  while (!send(quit)) drain();
+  {
+    std::lock_guard<std::mutex> wake(fx.lock);
+    fx.quitting = true;  // what was handed over is carried out first
+  }
+  fx.handedOver.notify_one();
   fx.thread.join();
 }
 
 void release(Slot& slot) {
-  Command c;
-  c.kind = Command::release;
-  c.source = slot.source;
-  if (slot.serial != 0 && !send(c)) {
-    // Not handed over (full ring): done here, waiting if it must.
-    drain();
-    run(c);
+  if (slot.serial != 0) {
+    const int index = static_cast<int>(&slot - effects().slots);
+    handOver([&](Words& w) { w.sources[index] = SourceWord{SourceWord::release}; });
   }
   slot.sound = nullptr;
   slot.serial = 0;
@@ -346,21 +374,21 @@ extern "C" void OVN_playSound(OVN_Sound* sound, const float* position, int32_t* 
   Slot* slot = freeSlot();
   if (slot == nullptr) return;
   Effects& fx = effects();
-  Command c;
-  c.kind = Command::play;
-  c.source = slot->source;
-  c.buffer = sound->buffer;
-  for (int i = 0; i < 3; ++i) c.values[i] = position[i];
-  c.gain = state().volume[OVN_CHANNEL_EFFECTS];
-  c.distance = state().minDistance;
-  if (!send(c)) return;  // the effects thread is far behind: this one is not heard
+  const int index = static_cast<int>(slot - fx.slots);
+  // Replaces whatever was still asked of this source: the book has given it
+  // to this playback.
+  handOver([&](Words& w) {
+    SourceWord& word = w.sources[index];
+    word.kind = SourceWord::play;
+    word.buffer = sound->buffer;
+    for (int k = 0; k < 3; ++k) word.position[k] = position[k];
+  });
   slot->sound = sound;
   slot->serial = fx.nextSerial;
   slot->startedAt = ++fx.starts;
   slot->endsAt = Clock::now() + sound->length;
   fx.nextSerial = fx.nextSerial >= SERIAL_MASK ? 1 : fx.nextSerial + 1;
-  if (playState != nullptr)
-    *playState = slot->serial << 8 | static_cast<int32_t>(slot - fx.slots + 1);
+  if (playState != nullptr) *playState = slot->serial << 8 | static_cast<int32_t>(index + 1);
 }
 
 extern "C" void OVN_stopSound(int32_t* playState) {
@@ -376,32 +404,28 @@ extern "C" int32_t OVN_isSoundPlaying(const int32_t* playState) {
 
 extern "C" void OVN_setListenerPosition(const float* position) {
   if (!hasDevice() || !finite3(position)) return;
-  Command c;
-  c.kind = Command::listenerPosition;
-  for (int i = 0; i < 3; ++i) c.values[i] = position[i];
-  send(c);
+  handOver([&](Words& w) {
+    w.listenerMoved = true;
+    for (int k = 0; k < 3; ++k) w.listenerPosition[k] = position[k];
+  });
 }
 
 extern "C" void OVN_setListenerOrientation(const float* frontAndUp) {
   if (!hasDevice() || !finite3(frontAndUp) || !finite3(frontAndUp + 3)) return;
-  Command c;
-  c.kind = Command::listenerOrientation;
-  for (int i = 0; i < 6; ++i) c.values[i] = frontAndUp[i];
-  send(c);
+  handOver([&](Words& w) {
+    w.listenerTurned = true;
+    for (int k = 0; k < 6; ++k) w.listenerOrientation[k] = frontAndUp[k];
+  });
 }
 
 extern "C" void OVN_setMinDistance(float distance) {
   if (!(distance > 0.0f) || !std::isfinite(distance)) return;
   state().minDistance = distance;
   if (!hasDevice()) return;
-  Effects& fx = effects();
-  Command c;
-  c.kind = Command::setDistance;
-  c.distance = distance;
-  for (int i = 0; i < fx.slotCount; ++i) {
-    c.source = fx.slots[i].source;
-    send(c);
-  }
+  handOver([&](Words& w) {
+    w.distanceSet = true;
+    w.distance = distance;
+  });
 }
 
 extern "C" void OVN_setVolume(int32_t channel, float volume) {
@@ -412,12 +436,8 @@ extern "C" void OVN_setVolume(int32_t channel, float volume) {
     applyMusicVolume();
     return;
   }
-  Effects& fx = effects();
-  Command c;
-  c.kind = Command::setGain;
-  c.gain = state().volume[OVN_CHANNEL_EFFECTS];
-  for (int i = 0; i < fx.slotCount; ++i) {
-    c.source = fx.slots[i].source;
-    send(c);
-  }
+  handOver([&](Words& w) {
+    w.gainSet = true;
+    w.gain = state().volume[OVN_CHANNEL_EFFECTS];
+  });
 }

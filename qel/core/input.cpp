@@ -33,6 +33,13 @@ JoystickDevice& joystickDevice() {
 // The one buffer of pushedButtonIndex: grows to the largest count seen.
 std::vector<uint8_t> pushedBuffer;
 
+// Per joystick, the physical buttons sampleJoysticks saw pressed since the
+// joystick's last update; sized when a VirtualJoystick of it is initialised
+// (empty: nobody reads it, so it is not sampled). The sample buffer grows to
+// the largest count among them.
+std::array<std::vector<uint8_t>, MAX_STICKS> sampledPresses;
+std::vector<uint8_t> sampleBuffer;
+
 constexpr std::array<std::string_view, VirtualJoystick::BUTTON_COUNT> BUTTON_NAMES = {
     "攻撃  決定", "ロマン技  取り消し",
     "回避",       "メニュー呼び出し",
@@ -166,6 +173,10 @@ void VirtualJoystick::initialize(uint32_t stick, std::span<const Buttons> config
   const auto axisCount = known ? size_t(std::clamp(joystickDevice().axisCount(stick), 0, 1024)) : 0;
   rawButtons.assign(buttonCount, 0);
   axes.assign(axisCount, 0.0f);
+  if (known) {
+    sampledPresses[stick].assign(buttonCount, 0);
+    if (sampleBuffer.size() < buttonCount) sampleBuffer.resize(buttonCount);
+  }
   const size_t n = std::max(buttonCount, configured.size());
   map.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -183,6 +194,13 @@ void VirtualJoystick::update() {
       joystickDevice().buttons(joystick, rawButtons.data(), int32_t(rawButtons.size()));
   for (int32_t i = 0; i < nb && size_t(i) < rawButtons.size() && size_t(i) < map.size(); ++i)
     if (rawButtons[size_t(i)] != 0) pressed[map[size_t(i)] % BUTTON_COUNT] = true;
+  if (joystick < MAX_STICKS) {
+    // Pressed and released again since the last update: one press now.
+    std::vector<uint8_t>& seen = sampledPresses[joystick];
+    for (size_t i = 0; i < seen.size() && i < map.size(); ++i)
+      if (seen[i] != 0) pressed[map[i] % BUTTON_COUNT] = true;
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+  }
 
   if (axes.size() >= 2 && joystickDevice().axes(joystick, axes.data(), int32_t(axes.size())) >= 2) {
     x = axes[0];
@@ -214,6 +232,17 @@ void VirtualJoystick::update() {
   }
 }
 
+void sampleJoysticks() {
+  for (uint32_t j = 0; j < MAX_STICKS; ++j) {
+    std::vector<uint8_t>& seen = sampledPresses[j];
+    if (seen.empty()) continue;
+    const int32_t count = int32_t(std::min(seen.size(), sampleBuffer.size()));
+    const int32_t n = joystickDevice().buttons(j, sampleBuffer.data(), count);
+    for (int32_t i = 0; i < n && i < count; ++i)
+      if (sampleBuffer[size_t(i)] != 0) seen[size_t(i)] = 1;
+  }
+}
+
 // ---- Assignment ----
 
 void assignMouse(wux::system::Scene& scene, Input* input) {
@@ -237,6 +266,7 @@ void assignJoystick(uint32_t joystick, wux::base::Delegate<Vector3()> origin,
     r->input = input;
   });
   input->joystickDriven = true;
+  scene.gameLoop->addBetweenFrames(&sampleJoysticks);
   scene.secondTasks.add(curry(&joystickTask, record), 100);
 }
 

@@ -88,7 +88,9 @@ struct VirtualJoystick {
   // Sizes the arrays to the joystick; a map shorter than its buttons is
   // completed with i mod 9, and an entry outside 0..8 becomes i mod 9.
   void initialize(uint32_t joystick, std::span<const Buttons> map);
-  // Reads the device: the virtual buttons and the shaped stick.
+  // Reads the device: the virtual buttons and the shaped stick. A physical
+  // button that a sample since the last update saw pressed counts as
+  // pressed, also when it is up again by now.
   void update();
 
   float x = 0.0f;
@@ -100,6 +102,12 @@ struct VirtualJoystick {
   std::vector<float> axes;
 };
 
+// Reads the buttons of every joystick that a VirtualJoystick reads and keeps
+// the presses for its next update. A joystick is read as it stands when
+// asked, so a press and release that both fall between two reads are lost;
+// the game loop calls this while it waits between frames (assignJoystick
+// registers it), so a press shorter than a frame is still seen once.
+void sampleJoysticks();
 // Drives input from the mouse and keyboard of the scene's window.
 void assignMouse(wux::system::Scene& scene, Input* input);
 // Drives input from a joystick; the cursor is placed around origin().

@@ -397,9 +397,11 @@ void PageButton::resizePages(GraphicContext& context) {
   float w = 0.0f, h = 0.0f;
   for (const auto& f : pages) {
     if (!f) continue;
-    w = std::max(w, f->width);
-    h = std::max(h, f->height);
+    const Vector2 rows = Frame::size(f->rows);
+    w = std::max(w, rows.x);
+    h = std::max(h, rows.y);
   }
+  h += COUNTER_STRIP;
   for (const auto& f : pages)
     if (f && (f->width != w || f->height != h)) f->resize(w, h, context);
 }
@@ -452,7 +454,7 @@ Vector2 PageButton::renderPosition(Animator* a, int32_t index, int32_t direction
 Vector2 PageButton::digitPosition(Animator* a, int32_t index) const {
   const Frame* f = currentFrame(index);
   const Vector2 c = f->renderPosition(a);
-  return Vector2(c.x, c.y + f->height / 2.0f + 0.1f);
+  return Vector2(c.x, c.y - f->height / 2.0f + COUNTER_STRIP / 2.0f);
 }
 
 void PageButton::draw(Animator* a) {
@@ -460,8 +462,9 @@ void PageButton::draw(Animator* a) {
   if (currentFrame(index) == nullptr) return;
   if (count >= 2) {
     if (digit == nullptr) digit = &sceneDigit(*a->scene);
+    // In the rows' text colour: the page behind it is white.
     digit->draw(uint32_t(index + 1), pageCount(), digitPosition(a, index), digitSize(index),
-                wux::video::WHITE);
+                wux::video::BLACK);
   }
   const Color colour = blinkFirstHalf(a->scene->gameLoop->currentTime(), BLINK)
                            ? Color{0, 255, 255, 255}

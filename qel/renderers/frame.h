@@ -144,9 +144,14 @@ struct PageButton {
   static constexpr float RADIUS = 0.1f;
   static constexpr double BLINK = 0.5;
   static constexpr float DIGIT_SIZE = 0.0625f;
+  // Two or more pages keep a strip below their rows for the page counter.
+  static constexpr float COUNTER_STRIP = DIGIT_SIZE + 1.0f / 30.0f;
 
-  // Two or more pages are all resized to the largest width and height. A
-  // null page is one not built yet (setPage builds it in).
+  // Two or more pages are all resized to the largest width and height of
+  // their rows, and COUNTER_STRIP taller, for the page counter below the
+  // rows: inside its page, so that it never runs over the arrows or what
+  // lies around the list. A null page is one not built yet (setPage builds
+  // it in).
   PageButton(std::vector<std::shared_ptr<Frame>> pages, wux::video::GraphicContext& context);
   // count pages, none built yet, shown first from page firstShown: nothing
   // is made per page until it is shown, so a list of any length opens alike.
@@ -174,7 +179,9 @@ struct PageButton {
   // The size of the page counter's digits: DIGIT_SIZE, or less when the
   // counter "index/count" would be wider than the page.
   float digitSize(int32_t index) const;
+  // Where an arrow is drawn: above the page, beside its centre.
   Vector2 renderPosition(Animator* a, int32_t index, int32_t direction) const;
+  // The centre of the page counter: in the strip below the page's rows.
   Vector2 digitPosition(Animator* a, int32_t index) const;
 
   // The pages built so far by number, up to the last one built.

@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "qel/startup/startup_windows.h"
 #include "stub_fixture.h"
@@ -66,12 +68,17 @@ TEST_F(DialogRun, AFailedStartIsShownAndCancelStoresWithoutStarting) {
   EXPECT_EQ(run.initialValues(), (Values{"ノルヴェ", "30000", ""}));
 }
 
-// The dialog as a player sees it, in the Japanese font of the test's Wine
-// prefix (scripts/windows-check.sh): saved for review as launcher_dialog.png
-// in the build folder. The font the dialog draws with holds a glyph for
-// every character of its caption and controls: without one, Windows draws
-// boxes.
+// The dialog as a player sees it, saved for review in the build folder as
+// launcher_dialog.png, or launcher_dialog_<QEL_SHOT_TAG>.png. Every control
+// draws with a font that holds a glyph for each character of its text
+// (without one, Windows draws boxes): in the Japanese font of the check's
+// prefix (scripts/windows-check.sh), and in a prefix without any Japanese
+// font under a Western code page (tests/launcher/western_windows.sh) in the
+// game's own font beside the programs, which the launcher loads for itself.
 TEST_F(DialogRun, DrawsItsJapaneseTextsWithGlyphsOfItsFont) {
+  const fs::path gameFont = fs::path(QEL_PROGRAM_DIR) / "font.ttf";
+  ASSERT_TRUE(fs::exists(gameFont)) << gameFont;
+  fs::copy_file(gameFont, folder / "font.ttf");
   launcher::Launcher run = make();
   launcher::Dialog dialog(run);
   HWND window =
@@ -86,33 +93,38 @@ TEST_F(DialogRun, DrawsItsJapaneseTextsWithGlyphsOfItsFont) {
     ::Sleep(20);
   }
 
-  std::vector<HWND> windows{window};
-  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-    windows.push_back(child);
-  auto font = reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0));
+  // The caption is left out: the system draws the title bar in its own font.
   HDC context = ::GetDC(window);
-  HGDIOBJ previous = ::SelectObject(context, font);
-  wchar_t face[LF_FACESIZE] = {};
-  ::GetTextFaceW(context, LF_FACESIZE, face);
-  for (HWND each : windows) {
+  int controls = 0;
+  for (HWND each = ::GetWindow(window, GW_CHILD); each; each = ::GetWindow(each, GW_HWNDNEXT)) {
+    ++controls;
+    auto font = reinterpret_cast<HFONT>(::SendMessageW(each, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    HGDIOBJ previous = ::SelectObject(context, font);
+    wchar_t face[LF_FACESIZE] = {};
+    ::GetTextFaceW(context, LF_FACESIZE, face);
     std::wstring text(size_t(::GetWindowTextLengthW(each)) + 1, L'\0');
     text.resize(size_t(::GetWindowTextW(each, text.data(), int(text.size()))));
     std::vector<WORD> glyphs(text.size());
     ::GetGlyphIndicesW(context, text.c_str(), int(text.size()), glyphs.data(),
                        GGI_MARK_NONEXISTING_GLYPHS);
     for (size_t i = 0; i < text.size(); ++i)
-      EXPECT_NE(glyphs[i], 0xFFFF) << "the dialog's font " << qel::startup::utf8(face)
-                                   << " has no glyph for character " << i << " of \""
-                                   << qel::startup::utf8(text) << "\"";
+      EXPECT_NE(glyphs[i], 0xFFFF)
+          << "the font " << qel::startup::utf8(face) << " has no glyph for character " << i
+          << " of \"" << qel::startup::utf8(text) << "\"";
+    ::SelectObject(context, previous);
   }
-  ::SelectObject(context, previous);
   ::ReleaseDC(window, context);
+  EXPECT_EQ(controls, 9) << "three labels, three fields, two buttons and the failure line";
 
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> shown = qeltest::screenshotWindow(window, width, height);
   ASSERT_GT(width * height, 0u);
-  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/launcher_dialog.png", width, height,
-                        shown);
+  const char* tag = std::getenv("QEL_SHOT_TAG");
+  const std::string name = tag != nullptr && *tag != '\0'
+                               ? "launcher_dialog_" + std::string(tag) + ".png"
+                               : "launcher_dialog.png";
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/" + name, width, height, shown);
 }
 
 // launcher.exe itself carries its dialog and its icon group (resources in a

@@ -100,6 +100,11 @@ void GameLoop::addOnClickEvent(ClickHandler handler) {
   clickHandlers.push_back(std::move(handler));
 }
 void GameLoop::addOnUpdate(void (*function)()) { updateFunctions.push_back(function); }
+void GameLoop::addBetweenFrames(void (*function)()) {
+  if (function != nullptr &&
+      std::find(betweenFrames.begin(), betweenFrames.end(), function) == betweenFrames.end())
+    betweenFrames.push_back(function);
+}
 void GameLoop::quit() { quitRequested = true; }
 void GameLoop::setTitle(std::string windowTitle) {
   title = std::move(windowTitle);
@@ -171,6 +176,7 @@ void GameLoop::advanceClock(double& t0, bool fixedStep) {
 
 void GameLoop::paceAndSwap(uint32_t& ticks) {
   if (!drawing) {
+    runBetweenFrames();
     glfw::pollEvents();  // what the swap would have done besides
     return;
   }
@@ -178,14 +184,37 @@ void GameLoop::paceAndSwap(uint32_t& ticks) {
   if (refreshRate == 30) budget = 32;
   if (refreshRate == 60) budget = 15;
   if (budget == 0) {
+    runBetweenFrames();
     window->swap();
     return;
   }
   // Unsigned on purpose: an overrun wraps to a large value and waits not.
-  const uint32_t wait = ticks + budget - clock->ticks();
-  if (wait > 0 && wait < budget + 1) clock->delay(wait);
+  const uint32_t remaining = ticks + budget - clock->ticks();
+  if (remaining > 0 && remaining < budget + 1)
+    wait(remaining);
+  else
+    runBetweenFrames();
   window->swap();
   ticks = clock->ticks();
+}
+
+void GameLoop::wait(uint32_t milliseconds) {
+  // Sliced only for those who sample between frames: the slices add up to
+  // the wait, whatever the clock does meanwhile.
+  if (betweenFrames.empty()) {
+    clock->delay(milliseconds);
+    return;
+  }
+  while (milliseconds > 0) {
+    const uint32_t slice = std::min(milliseconds, WAIT_SLICE);
+    clock->delay(slice);
+    milliseconds -= slice;
+    runBetweenFrames();
+  }
+}
+
+void GameLoop::runBetweenFrames() {
+  for (void (*function)() : betweenFrames) function();
 }
 
 void GameLoop::key(int k, int action) {

@@ -62,6 +62,12 @@ class GameLoop {
   virtual void addOnKeyEvent(KeyHandler handler);
   virtual void addOnClickEvent(ClickHandler handler);
   virtual void addOnUpdate(void (*function)());
+  // Functions the loop calls while it waits for the next frame: after every
+  // WAIT_SLICE of the wait, or once before the swap when the frame has no
+  // wait. For devices read as states (joysticks), so that a press shorter
+  // than a frame can still be seen. Adding one already there does nothing.
+  void addBetweenFrames(void (*function)());
+  static constexpr uint32_t WAIT_SLICE = 8;  // milliseconds
   // Calls frame once per frame until it returns a negative value or quit()
   // was called; returns at once when quit() was called before.
   virtual void runScene(Frame frame);
@@ -119,6 +125,8 @@ class GameLoop {
   void openWindow();
   void advanceClock(double& t0, bool fixedStep);
   void paceAndSwap(uint32_t& ticks);
+  void wait(uint32_t milliseconds);
+  void runBetweenFrames();
 
   std::string title;
   std::unique_ptr<Config> ownConfig;
@@ -128,6 +136,7 @@ class GameLoop {
   std::vector<ClickHandler> clickHandlers;
   std::vector<KeyHandler> keyHandlers;
   std::vector<void (*)()> updateFunctions;
+  std::vector<void (*)()> betweenFrames;
   Clock realClock;
   Clock* clock = &realClock;
   double time = 0.0;

@@ -70,6 +70,12 @@ double cursorX = 0.0, cursorY = 0.0;
 bool cursorMoved = false;
 constexpr int ASK_EVERY = 10;
 int pollsUnasked = 0;
+// Keys and mouse buttons pressed during the last poll (GLFW 3 numbering).
+// GLFW reports a button as it stands after the poll, so a press whose release
+// came in the same poll (a touchpad tap, a quick click or key) would never be
+// seen by a frame that reads states: it reads as held until the next poll.
+bool keyPressedInPoll[GLFW_KEY_LAST + 1] = {};
+bool buttonPressedInPoll[GLFW_MOUSE_BUTTON_LAST + 1] = {};
 
 template <class F>
 void bind(F& slot, void* library, const char* libraryName, const char* symbol) {
@@ -90,7 +96,13 @@ void onScroll(GLFWwindow*, double, double yoffset) {
 void onCursorPos(GLFWwindow*, double, double) { cursorMoved = true; }
 void onCursorEnter(GLFWwindow*, int) { cursorMoved = true; }
 
+void forgetPresses() {
+  std::fill(std::begin(keyPressedInPoll), std::end(keyPressedInPoll), false);
+  std::fill(std::begin(buttonPressedInPoll), std::end(buttonPressedInPoll), false);
+}
+
 void poll() {
+  forgetPresses();
   api.pollEvents();
   if (window == nullptr) return;
   if (!cursorMoved && ++pollsUnasked < ASK_EVERY) return;
@@ -159,12 +171,16 @@ int untranslateKey(int key) {
 }
 
 void deliverKey(int glfw3Key, int glfw3Action) {
+  if (glfw3Action == GLFW_PRESS && glfw3Key >= 0 && glfw3Key <= GLFW_KEY_LAST)
+    keyPressedInPoll[glfw3Key] = true;
   int key = translateKey(glfw3Key);
   if (key == KEY_UNKNOWN || keyCallback == nullptr) return;
   keyCallback(key, toAction(glfw3Action));
 }
 
 void deliverMouseButton(int button, int glfw3Action) {
+  if (glfw3Action == GLFW_PRESS && button >= 0 && button <= GLFW_MOUSE_BUTTON_LAST)
+    buttonPressedInPoll[button] = true;
   if (mouseButtonCallback != nullptr) mouseButtonCallback(button, toAction(glfw3Action));
 }
 
@@ -252,6 +268,7 @@ void terminate() {
   keyCallback = nullptr;
   mouseButtonCallback = nullptr;
   sizeCallback = nullptr;
+  forgetPresses();
   api.terminate();
 }
 
@@ -300,6 +317,7 @@ void closeWindow() {
   api.destroyWindow(window);
   window = nullptr;
   windowTitleSet.clear();
+  forgetPresses();
 }
 
 bool isWindowOpen() { return window != nullptr; }
@@ -362,11 +380,13 @@ void setMouseButtonCallback(MouseButtonCallback callback) { mouseButtonCallback 
 int getKey(int key) {
   int k = untranslateKey(key);
   if (window == nullptr || k < 0) return RELEASE;
+  if (k <= GLFW_KEY_LAST && keyPressedInPoll[k]) return PRESS;
   return api.getKey(window, k) == GLFW_RELEASE ? RELEASE : PRESS;
 }
 
 int getMouseButton(int button) {
   if (window == nullptr || button < 0 || button > GLFW_MOUSE_BUTTON_LAST) return RELEASE;
+  if (buttonPressedInPoll[button]) return PRESS;
   return api.getMouseButton(window, button) == GLFW_PRESS ? PRESS : RELEASE;
 }
 

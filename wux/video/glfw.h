@@ -116,7 +116,11 @@ void setWindowSizeCallback(WindowSizeCallback callback);
 void setKeyCallback(KeyCallback callback);
 void setMouseButtonCallback(MouseButtonCallback callback);
 
-int getKey(int key);  // PRESS or RELEASE, key in the GLFW 2 numbering
+// PRESS while held, and also until the next poll when the last poll saw it
+// pressed: a press and release between two polls (a quick click, a touchpad
+// tap) reads as one press, and a held button reads as before. The key is in
+// the GLFW 2 numbering.
+int getKey(int key);
 int getMouseButton(int button);
 // Window pixels, origin top left: where the pointer was at the last poll of
 // events (in the swap), or where setMousePos put it since. Asks the window
@@ -131,6 +135,10 @@ int getJoystickParam(int joystick, int param);
 // Fill at most count entries; return how many were filled. Odd axes are
 // negated, so that up and forward are positive as GLFW 2 had them.
 int getJoystickPos(int joystick, float* pos, int count);
+// Joysticks send no events: their buttons are read as they stand when asked.
+// An ask takes in every device event since the last one (on Linux in order,
+// on Windows as one snapshot), so a press and release that both fall between
+// two asks leave no trace; only asking more often catches shorter presses.
 int getJoystickButtons(int joystick, unsigned char* buttons, int count);
 
 double getTime();
@@ -146,7 +154,8 @@ int translateKey(int glfw3Key);
 // GLFW 2 key code back to GLFW 3; -1 when there is none.
 int untranslateKey(int glfw2Key);
 
-// What the installed GLFW 3 callbacks do with an event, exposed so that the
+// What the installed GLFW 3 callbacks do with an event (a press is also kept
+// for getKey and getMouseButton until the next poll), exposed so that the
 // translation can be driven without a keyboard.
 void deliverKey(int glfw3Key, int glfw3Action);
 void deliverMouseButton(int button, int glfw3Action);

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "qel/core/input.h"
 #include "qel/core/wiring.h"
 #include "tests/qel/core/animator_fixture.h"
 #include "tests/support/xtest.h"
+#include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
 #include "wux/video/camera.h"
 #include "wux/video/glfw.h"
@@ -157,6 +159,96 @@ TEST_F(MouseTest, WheelMovementIsButtonTwoForOneFrame) {
   EXPECT_TRUE(input.buttons[qel::Input::evade]) << "either direction";
 }
 
+// What the window system delivered in the last poll: (GLFW 2 code, action).
+std::vector<std::pair<int, int>> delivered;
+void onKey(int key, int action) {
+  delivered.emplace_back(key, action);
+  wux::system::GameLoop::key(key, action);
+}
+void onMouseButton(int button, int action) {
+  delivered.emplace_back(button, action);
+  wux::system::GameLoop::mouseButton(button, action);
+}
+
+// A press and release that both fall between two frames (a touchpad tap, a
+// quick click or key) count as one press in the next frame; a held button
+// reads as held for as long as it is held, and up after its release.
+TEST_F(MouseTest, AQuickPressBetweenFramesIsOnePressAndAHeldOneStaysHeld) {
+  struct Case {
+    const char* device;
+    bool key;
+    unsigned long code;  // X button or key symbol
+    int glfwCode;
+    Input::Button button;
+  } cases[] = {
+      {"left mouse button", false, 1, glfw::MOUSE_BUTTON_LEFT, Input::attack},
+      {"right mouse button", false, 3, glfw::MOUSE_BUTTON_RIGHT, Input::special},
+      {"space bar", true, XK_SPACE, glfw::KEY_SPACE, Input::menu},
+  };
+  glfw::setKeyCallback(onKey);
+  glfw::setMouseButtonCallback(onMouseButton);
+  auto send = [&](const Case& c, bool down) {
+    if (c.key)
+      x.key(c.code, down);
+    else
+      x.button(unsigned(c.code), down);
+  };
+  // Polls the window's events, as the buffer swap between two frames does,
+  // until one poll brought something of the case's (bounded); true when it
+  // brought the press and the release together.
+  auto betweenFrames = [](const Case& c) {
+    for (int i = 0; i < 200; ++i) {
+      delivered.clear();
+      glfw::pollEvents();
+      bool press = false, release = false;
+      for (auto [code, action] : delivered) {
+        if (code != c.glfwCode) continue;
+        (action == glfw::PRESS ? press : release) = true;
+      }
+      if (press || release) return press && release;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    frame();
+    ASSERT_FALSE(input.buttons[c.button]);
+    // The X server may hand the two over in separate polls: then it was no
+    // press between two frames, and the pair is sent again.
+    bool together = false;
+    for (int attempt = 0; attempt < 10 && !together; ++attempt) {
+      send(c, true);
+      send(c, false);
+      together = betweenFrames(c);
+      if (!together) {
+        betweenFrames(c);  // the release
+        frame();
+      }
+    }
+    ASSERT_TRUE(together) << "the X server never delivered a press with its release";
+    frame();
+    EXPECT_TRUE(input.buttons[c.button]) << "pressed and released between two frames";
+    glfw::pollEvents();
+    frame();
+    EXPECT_FALSE(input.buttons[c.button]) << "one press, one frame";
+
+    send(c, true);
+    betweenFrames(c);
+    for (int i = 0; i < 3; ++i) {
+      frame();
+      EXPECT_TRUE(input.buttons[c.button]) << "held, frame " << i;
+      glfw::pollEvents();
+    }
+    send(c, false);
+    betweenFrames(c);
+    frame();
+    EXPECT_FALSE(input.buttons[c.button]) << "released";
+  }
+  glfw::setKeyCallback(wux::system::GameLoop::key);
+  glfw::setMouseButtonCallback(wux::system::GameLoop::mouseButton);
+}
+
 TEST_F(MouseTest, HoldingCRecentresThePointer) {
   glfw::setMousePos(10, 20);
   x.key(XK_C, true);
@@ -223,6 +315,41 @@ TEST_F(JoystickTaskTest, StickUpAimsForwardAroundTheOrigin) {
   pad.stick[1] = 0.0f;
   frame();
   expectNear(input.cursor, Vector3(1.5f, 0.0f, 0.7f));
+}
+
+// A joystick is read as it stands: a press counts when some read sees it.
+// The loop reads the joysticks also while it waits between frames (as
+// sampleJoysticks here), so a press that a wait saw and that is up again by
+// the next frame counts as one press in that frame; a press and release
+// that both fall between two reads leave nothing to see.
+TEST_F(JoystickTaskTest, APressSeenBetweenFramesIsOnePressAndAHeldOneStaysHeld) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> heldAtSamples;  // between the first and second frame
+    bool heldAtFrames;                   // at the second and third frame
+    bool second, third;                  // attack in the second and third frame
+  } cases[] = {
+      {"pressed and released during the wait", {0, 1, 0}, false, true, false},
+      {"held through the wait and the frames", {1, 1, 1}, true, true, true},
+      {"released during the wait, pressed again by the frame", {1, 0}, true, true, true},
+  };
+  ASSERT_GE(pad.buttonCount(0), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pad.held[VirtualJoystick::attack] = 0;
+    frame();
+    ASSERT_FALSE(input.buttons[Input::attack]);
+    for (uint8_t held : c.heldAtSamples) {
+      pad.held[VirtualJoystick::attack] = held;
+      qel::sampleJoysticks();
+    }
+    pad.held[VirtualJoystick::attack] = c.heldAtFrames ? 1 : 0;
+    frame();
+    EXPECT_EQ(input.buttons[Input::attack], c.second);
+    qel::sampleJoysticks();
+    frame();
+    EXPECT_EQ(input.buttons[Input::attack], c.third);
+  }
 }
 
 TEST_F(JoystickTaskTest, AimModeMovesTheCursorAndButtonsRouteByState) {

@@ -1,11 +1,13 @@
 // The life bar drawn in a real frame at full, half and zero life and with a
-// maximum of 0 (pixels read back), the page counter's digits, the scene's
+// maximum of 0 (pixels read back), the page counter's digits (the frames of
+// a list of 1 to 100,000 items saved for review as page_counter_*.png), the scene's
 // drop list kept by the enter and leave events of the drops it links, and the
 // radar centred on the ground at the middle of the view, turned with it.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "qel/renderers/lifebar.h"
 #include "qel/renderers/radar.h"
 #include "tests/support/mesa_pin.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
 
 #include "wux/file/cache.h"
@@ -214,6 +217,81 @@ TEST_F(HudTest, ThePageCounterFitsItsPage) {
   }
 }
 
+// A list box as the camp menu's equip list shows it: pages of seven rows of
+// an item's width and height (icon and name; drawn blank here, so that only
+// the page counter can darken the page), against the left edge of the
+// screen, and the page button over them. Nothing but the page arrows may lie
+// outside the page's box (above it stand the HUD's panels), and the counter
+// must be there whenever there are pages to count. Lists of 1 and 7 items
+// have one page and no counter; 8 items two; 100,000 items 14,286, shown at
+// the first page and at the last ("14286/14286", the widest counter).
+TEST_F(HudTest, ThePageCounterLiesInsideItsPageForAnyNumberOfItems) {
+  struct Case {
+    uint32_t items;
+    uint32_t shown;  // page
+  } cases[] = {{1, 0}, {7, 0}, {8, 1}, {100000, 0}, {100000, 14285}};
+  constexpr float ROW_WIDTH = 0.9f, ROW_HEIGHT = 32.0f / 240.0f;
+  sharedLoop().screen().setClearColor(0.25f, 0.3f, 0.4f);
+  qel::Input input;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.items << " items, page " << c.shown + 1);
+    auto s = std::make_unique<wux::system::Scene>(sharedLoop());
+    s->fade = 0.0f;
+    auto& context = sharedLoop().graphicContext();
+    const uint32_t pageCount = (c.items + 6) / 7;
+    const uint32_t rows = std::min(7u, c.items - 7 * c.shown);
+    auto button = std::make_shared<qel::PageButton>(pageCount, c.shown, context);
+    auto page = std::make_shared<qel::Frame>(
+        context, std::vector<qel::FrameComponentPtr>(rows, row(ROW_WIDTH, ROW_HEIGHT)));
+    button->setPage(c.shown, page, context);
+    Animator* list =
+        Animator::create(*s, &input, std::to_string(c.shown), qel::pageButtonRenderer(button));
+    list->enter(Vector3(-1, 0, 0));
+    Animator* frame = Animator::create(*s, &input, "selectnone", qel::frameRenderer(page));
+    frame->enter(Vector3(-1, 0, 2));
+    s->execute();
+    s->execute();
+
+    std::vector<Color> shot(size_t(WIDTH) * HEIGHT);
+    glFinish();
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
+    // The page's box in pixels, the rounded background included, and a
+    // pixel more for the edge.
+    const auto centre = page->renderPosition(frame);
+    const float halfW = page->width / 2.0f + qel::Frame::RADIUS;
+    const float halfH = page->height / 2.0f + qel::Frame::RADIUS;
+    auto px = [](float x) { return float(WIDTH) / 2.0f + x * float(HEIGHT) / 2.0f; };
+    auto py = [](float y) { return float(HEIGHT) / 2.0f + y * float(HEIGHT) / 2.0f; };
+    const float left = px(centre.x - halfW) - 1.5f, right = px(centre.x + halfW) + 1.5f;
+    const float bottom = py(centre.y - halfH) - 1.5f, top = py(centre.y + halfH) + 1.5f;
+    auto clear = [](Color k) {
+      return k.r > 55 && k.r < 75 && k.g > 70 && k.g < 85 && k.b > 95 && k.b < 110;
+    };
+    auto arrow = [](Color k) { return k.r < 40 && k.b > 200; };
+    auto paper = [](Color k) { return k.r > 245 && k.g > 245 && k.b > 245; };
+    int outside = 0, counter = 0;
+    for (int y = 0; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x) {
+        const Color k = shot[size_t(y) * WIDTH + size_t(x)];
+        const bool inBox =
+            float(x) >= left && float(x) <= right && float(y) >= bottom && float(y) <= top;
+        if (!inBox && !clear(k) && !arrow(k)) ++outside;
+        if (inBox && !paper(k) && !clear(k) && !arrow(k)) ++counter;
+      }
+    std::vector<uint8_t> bytes(shot.size() * 4);
+    std::memcpy(bytes.data(), shot.data(), bytes.size());
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/page_counter_" +
+                              std::to_string(c.items) + "_" + std::to_string(c.shown + 1) + ".png",
+                          WIDTH, HEIGHT, bytes);
+    EXPECT_EQ(outside, 0) << "pixels drawn outside the page's box that are no arrow";
+    if (pageCount >= 2)
+      EXPECT_GT(counter, 20) << "the counter is not shown on its page";
+    else
+      EXPECT_EQ(counter, 0) << "one page: nothing to count";
+  }
+  sharedLoop().screen().setClearColor(0.0f, 0.0f, 0.0f);
+}
+
 TEST_F(HudTest, PagesShareOneBoxAndTurnByArrowClicksAfterARelease) {
   qel::Input input;
   Pages p = pages(*scene, &input, 2);
@@ -258,13 +336,17 @@ TEST_F(HudTest, ArrowsAndCounterOnlyWhereThereArePages) {
     auto s = std::make_unique<wux::system::Scene>(sharedLoop());
     s->fade = 0.0f;
     Pages p = pages(*s, &input, n);
+    // The page itself, as the list box shows it: the counter lies on it.
+    Animator::create(*s, &input, "selectnone", qel::frameRenderer(p.button->pages[0]))
+        ->enter(Vector3(0, 0, 2));
     s->execute();
     s->execute();
-    const float y = p.button->digitPosition(p.animator, 0).y;
+    const float y = p.button->renderPosition(p.animator, 0, 1).y;
     EXPECT_EQ(count(0.02f, y - 0.1f, 0.4f, y + 0.1f, cyan) > 0, n == 2) << "next arrow";
     EXPECT_EQ(count(-0.4f, y - 0.1f, -0.06f, y + 0.1f, cyan), 0) << "no previous on page 1";
-    auto whiteDigit = [](Color k) { return k.r > 200 && k.g > 200 && k.b > 200; };
-    EXPECT_EQ(count(-0.12f, y - 0.04f, 0.02f, y + 0.04f, whiteDigit) > 0, n == 2) << "counter";
+    const float dy = p.button->digitPosition(p.animator, 0).y;
+    auto darkDigit = [](Color k) { return k.r < 60 && k.g < 60 && k.b < 60; };
+    EXPECT_EQ(count(-0.12f, dy - 0.04f, 0.02f, dy + 0.04f, darkDigit) > 0, n == 2) << "counter";
   }
 }
 

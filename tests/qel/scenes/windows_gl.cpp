@@ -18,6 +18,7 @@
 #include "qel/core/notices.h"
 #include "qel/core/wiring.h"
 #include "qel/renderers/droplist.h"
+#include "qel/renderers/frame.h"
 #include "qel/scenes/descriptions.h"
 #include "qel/scenes/hud.h"
 #include "qel/scenes/listbox.h"
@@ -179,7 +180,9 @@ TEST_F(WindowTest, MouseFocusesNothingUntilThePointerIsOnARow) {
   EXPECT_EQ(log.events.size(), 1u) << "a confirm on no row does nothing";
   EXPECT_EQ(playCount(), sounds) << "and no focus sound for −1";
 
-  input.gui.stick = Vector3(0.0f, 0.0f, 0.0f);  // the middle of seven rows
+  // The middle of seven rows: half the page counter's strip below them
+  // above the window's middle.
+  input.gui.stick = Vector3(0.0f, qel::PageButton::COUNTER_STRIP / 2.0f, 0.0f);
   frames(2);
   EXPECT_EQ(page->timer.position.index, 3);
   EXPECT_EQ(log.events.back(), "focus 3");

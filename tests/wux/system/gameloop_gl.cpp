@@ -403,6 +403,48 @@ TEST(GameLoopPacing, AFrameThatOverranDoesNotWait) {
   }
 }
 
+// Devices read as states are sampled while the loop waits: after every
+// slice of the wait, the slices adding up to the wait the frame had; a frame
+// without a wait still samples once before its swap.
+TEST(GameLoopPacing, BetweenFramesFunctionsRunThroughTheWait) {
+  static std::vector<uint32_t>* samples;  // the clock's ticks at each call
+  static FakeClock* ticking;
+  struct Case {
+    int rate;
+    double work;  // per frame
+    std::vector<uint32_t> delays;
+  } cases[] = {
+      {60, 0.0, {8, 7}},
+      {30, 0.004, {8, 8, 8, 4}},
+      {60, 0.020, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, work " << c.work);
+    qeltest::MapConfig config{{"refreshrate", std::to_string(c.rate)}};
+    GameLoop loop("QEL", &config);
+    FakeClock clock;
+    ticking = &clock;
+    std::vector<uint32_t> seen;
+    samples = &seen;
+    loop.setClock(&clock);
+    void (*sample)() = [] { samples->push_back(ticking->ms); };
+    loop.addBetweenFrames(sample);
+    loop.addBetweenFrames(sample);  // the same function: called once
+    uint32_t frameEnd = 0;
+    loop.runScene([&](int32_t) {
+      clock.work(c.work);
+      frameEnd = clock.ms;
+      return -1;
+    });
+    EXPECT_EQ(clock.delays, c.delays);
+    std::vector<uint32_t> expected;
+    uint32_t at = frameEnd;
+    for (uint32_t d : c.delays) expected.push_back(at += d);
+    if (c.delays.empty()) expected.push_back(frameEnd);
+    EXPECT_EQ(seen, expected);
+  }
+}
+
 TEST(GameLoopPacing, MeasuredStepIsClampedAndTheClockKeptInStep) {
   // Refresh rate 0 measures; a refresh rate with vsync 0 measures too rather
   // than leaving the clock without a step.
