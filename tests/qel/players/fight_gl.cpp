@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -298,6 +299,34 @@ TEST_F(StrikeTest, EveryStrikeOfEveryWeaponHitsABodyStraightAhead) {
         EXPECT_GT(hits[animation], 0);
         clear();
       }
+  }
+}
+
+// Every weapon whose trails strike fells a first-floor enemy (life 32) that
+// stands touching the fighter, knock-back off, within 30 seconds of the attack button held (let
+// go for two frames a second, so that a held shot flies and a chain starts
+// again). The hits and seconds it took are printed for review.
+TEST_F(StrikeTest, EveryWeaponFellsAFirstFloorEnemyFromTouching) {
+  Ground ground(*scene);
+  for (const std::string& weapon : everyWeapon()) {
+    SCOPED_TRACE(weapon);
+    build(weapon);
+    target(REACHES[2], 32);
+    fighter->input->cursor = dummy->position;
+    int f = 0;
+    for (; f < 900 && dummy->life.value > 0; ++f) {
+      fighter->input->buttons[qel::Input::attack] = f % 30 < 28;
+      drawnFrame();
+    }
+    int landed = 0;
+    for (const auto& [animation, n] : hits) landed += n;
+    // The weapons that strike with shots alone are measured, not held to it.
+    if (!rows.empty()) {
+      EXPECT_EQ(dummy->life.value, 0);
+    }
+    std::printf("%-16s %3d hits, %5.1f s\n", weapon.c_str(), landed, double(f) / 30.0);
+    RecordProperty("seconds_" + weapon, std::to_string(double(f) / 30.0));
+    clear();
   }
 }
 
