@@ -53,6 +53,17 @@ inline constexpr float ONEHANDSWORD_SAFE_SECONDS = 0.875f;
 // length; a start of -1 opens the window from the first frame.
 const std::vector<GuardSource>& guardWindows();
 
+// Where one weapon trail strikes: the blade's two points on a bone of the
+// player armature, swept over a window (seconds) of one animation.
+struct TrailRow {
+  std::string animation;
+  std::string bone;
+  float start = 0.0f;
+  float end = 0.0f;
+  Vector3 base{0.0f, 0.0f, 0.0f};
+  Vector3 tip{0.0f, 0.0f, 0.0f};
+};
+
 // Everything one build makes and the table makers fill, in the order the
 // builder goes: records, transitions, trails, events, motions.
 struct PlayerBuild {
@@ -90,6 +101,7 @@ struct PlayerBuild {
 
   std::vector<TransitionSource> transitions;
   std::vector<UpdaterSource> trails;
+  std::vector<TrailRow> trailRows;  // where each of the trails strikes
   std::vector<UpdaterSource> motions;
   std::vector<EventSource> events;
 };

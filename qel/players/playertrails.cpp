@@ -163,9 +163,14 @@ void addPlayerTrails(PlayerBuild& b) {
   const WeaponHooks& w = b.weapons != nullptr ? *b.weapons : NONE;
   const Effects effects{w, b.status.skills};
   // Without a striker or a hit effect no swing can hit: the trail waits.
+  auto row = [&](std::string animation, const TrajectorySource& t) {
+    b.trailRows.push_back({std::move(animation), t.bone, t.start, t.end, t.base, t.tip});
+  };
   auto trail = [&](std::string animation, const TrajectorySource& t) {
-    if (w.striker && t.strike.handlerFactory)
+    if (w.striker && t.strike.handlerFactory) {
+      row(animation, t);
       b.trails.push_back(updaterSource({std::move(animation)}, t.create(w.striker)));
+    }
   };
   auto motion = [&](std::vector<std::string> names, Animator::UpdaterFactory f) {
     if (f) b.motions.push_back(updaterSource(std::move(names), std::move(f)));
@@ -361,7 +366,10 @@ void addPlayerTrails(PlayerBuild& b) {
           t.strike.handlerFactory = chained(w.hit2, countsFor(b.combo));
           attackOf(t.strike, 0.4f, 5.0f, t.strike.attack.angle);
         }
-        if (w.striker && t.strike.handlerFactory) ten.push_back(t.create(w.striker));
+        if (w.striker && t.strike.handlerFactory) {
+          row("fostrabellin", t);
+          ten.push_back(t.create(w.striker));
+        }
       }
       if (!ten.empty())
         b.trails.push_back(

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/datagen/strikemotions.h"
 #include "tools/datagen/ways.h"
 
 namespace tools::datagen {
@@ -543,11 +544,7 @@ Quat about(Vec3 axis, double angle) {
 }
 
 std::string armatureText(const Entry& entry) {
-  struct Bone {
-    std::string name;
-    int parent;
-    Vec3 head;
-  };
+  using Bone = ArmatureBone;
   std::vector<Bone> bones;
   std::map<std::string, int> indexOf;
   for (const Line* line : entry.linesOf("bone")) {
@@ -592,6 +589,10 @@ std::string armatureText(const Entry& entry) {
       only = it->second;
     }
     out << "\n\"" << line->words[0] << "\" poses " << frames << "\n";
+    if (motion == "strike") {
+      out << strikePoses(entry, *line, frames, bones);
+      continue;
+    }
     for (int f = 0; f < frames; ++f) {
       double t = static_cast<double>(f) / (frames - 1);
       double wave = std::sin(2 * PI * t);

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "qel/core/input.h"
 #include "qel/core/wiring.h"
 #include "qel/players/fighter.h"
+#include "qel/state/equipment.h"
 #include "qel/updaters/movement.h"
 #include "tests/qel/core/animator_fixture.h"
 #include "tests/support/png_writer.h"
@@ -26,6 +30,8 @@
 #include "wux/physics/rigidbody.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
+#include "wux/video/armature.h"
+#include "wux/video/trajectory.h"
 
 namespace {
 
@@ -144,46 +150,233 @@ TEST_F(FightTest, EveryClassRunsItsLeftChainAmongDummies) {
   }
 }
 
-// A sword's chain hits what stands straight ahead, against the fighter or a
-// step away, small or large: the blade sweeps in front of the fighter, not
-// only through bodies pressed into its own (an enemy busy with another
-// player, which never comes close, could not be hit).
-TEST_F(FightTest, ASwordsChainHitsATargetStraightAhead) {
-  struct Case {
-    float radius;  // the target's body: a player's, the first floor's enemy's
-    float gap;     // between the two bodies
-  } cases[] = {{0.4f, 0.0f}, {0.4f, 0.4f}, {0.8f, 0.0f}, {0.8f, 0.4f}};
-  Ground ground(*scene);
-  for (const Case& c : cases) {
-    const float distance = qel::PLAYER_WIDTH + c.radius + c.gap;
-    SCOPED_TRACE("radius " + std::to_string(c.radius) + " at " + std::to_string(distance));
-    const qel::Equipment items[] = {qel::Equipment("woodsword"), qel::Equipment("woodring")};
-    Animator* fighter = qel::createPlayer(qel::playerHooks(), fighters, "brakkel", items,
-                                          qel::CookBonus{}, Animator::Event());
-    Target target;
-    Animator* dummy = Animator::create(*scene, nullptr, "stand", qeltest::standTable(),
-                                       qel::characterController(c.radius, 1.4f));
-    dummy->life.set(1000000);
-    dummy->collision.handler = wux::base::curry(&counted, &target);
-    Animator::Starter d;
-    d.position = Vector3(0.0f, distance, 0.05f);
-    d.group = qel::CollisionGroup::enemies;
-    dummy->enter(&d);
+// The bodies a strike must reach straight ahead: a player's (the smallest)
+// and the first floor's enemy's, touching the fighter or half a step beyond.
+struct Reach {
+  const char* body;
+  float radius;
+  float gap;  // between the two bodies
+};
+constexpr Reach REACHES[] = {
+    {"player", qel::PLAYER_WIDTH / 2.0f, 0.0f},
+    {"player", qel::PLAYER_WIDTH / 2.0f, 0.5f},
+    {"enemy", 0.4f, 0.0f},
+    {"enemy", 0.4f, 0.5f},
+};
+
+std::string nameOf(const Animator* a) {
+  for (const auto& [name, index] : a->timer.indices)
+    if (index == a->timer.position.index) return name;
+  return "";
+}
+
+// A fighter built by the game's builder with the game's hooks, whose
+// trails' rows are kept and whose strikers tell which animation they struck
+// in; a dummy straight ahead counts the hits of each animation.
+class StrikeTest : public FightTest {
+ protected:
+  Animator* build(std::string_view weapon) {
+    qel::PlayerHooks hooks = qel::playerHooks();
+    hooks.trails = [this, inner = hooks.trails](qel::PlayerBuild& b) {
+      inner(b);
+      rows = b.trailRows;
+      armature = b.armature;
+    };
+    hooks.weapons.striker = [this, real = hooks.weapons.striker](qel::StrikerSource* s,
+                                                                 Animator::CollisionHandler h) {
+      Animator* striker = real(s, h);
+      striker->addEvent([this, s](Animator* a) { struckIn[a] = nameOf(s->owner); }, {});
+      return striker;
+    };
+    const qel::Equipment items[] = {qel::Equipment(weapon), qel::Equipment("woodring")};
+    fighter =
+        qel::createPlayer(hooks, fighters, "brakkel", items, qel::CookBonus{}, Animator::Event());
     Animator::Starter s;
     s.position = Vector3(0.0f, 0.0f, 0.05f);
     s.group = qel::CollisionGroup::players;
     fighter->enter(&s);
-    // Pressed and let go every four frames, as a player mashes the button,
-    // the cursor on the target.
-    for (int f = 0; f < 40 && target.hits == 0; ++f) {
-      fighter->input->cursor = dummy->position;
-      fighter->input->buttons[qel::Input::attack] = (f / 4) % 2 == 0;
+    // The cursor just above the fighter: it stands where it is.
+    fighter->input->cursor = fighter->position + Vector3(0.0f, 0.0f, 0.7f);
+    return fighter;
+  }
+  // A dummy of that body straight ahead; knock-back off, so that it stays
+  // where the next strike finds it.
+  Animator* target(const Reach& r, int life = 1000000) {
+    dummy = Animator::create(*scene, nullptr, "stand", qeltest::standTable(),
+                             qel::characterController(2.0f * r.radius, 1.4f));
+    dummy->life.set(life);
+    dummy->regist.knockbackRate = 0.0f;
+    dummy->collision.handler = [this](Animator*, Animator::CollisionContext c) {
+      if (c.result == qel::CollisionResult::none || c.other == nullptr) return;
+      auto it = struckIn.find(c.other);
+      ++hits[it == struckIn.end() ? "" : it->second];
+    };
+    Animator::Starter d;
+    d.position = Vector3(0.0f, qel::PLAYER_WIDTH / 2.0f + r.radius + r.gap, 0.05f);
+    d.group = qel::CollisionGroup::enemies;
+    dummy->enter(&d);
+    return dummy;
+  }
+  void clear() {
+    if (fighter != nullptr) fighter->terminate();
+    if (dummy != nullptr) dummy->terminate();
+    fighter = dummy = nullptr;
+    hits.clear();
+    drawnFrame();
+  }
+
+  Animator* fighter = nullptr;
+  Animator* dummy = nullptr;
+  std::vector<qel::TrailRow> rows;
+  std::shared_ptr<wux::video::Armature> armature;
+  std::map<const Animator*, std::string> struckIn;
+  std::map<std::string, int> hits;  // by the animation struck in
+};
+
+// The first weapon of every class and every unique weapon, from the table.
+std::vector<std::string> everyWeapon() {
+  std::vector<std::string> keys;
+  std::set<qel::Equipment::Type> classes;
+  for (const qel::Equipment::Base& b : qel::EQUIPMENTS)
+    if (b.type != qel::Equipment::Type::ring && b.unique == nullptr &&
+        classes.insert(b.type).second)
+      keys.emplace_back(b.key);
+  for (const qel::Equipment::Base* b : qel::uniqueEquipments())
+    if (b->type != qel::Equipment::Type::ring) keys.emplace_back(b->key);
+  return keys;
+}
+
+// The animations of a fighter's trails, in the order of their rows.
+std::vector<std::string> struckAnimations(const std::vector<qel::TrailRow>& rows) {
+  std::vector<std::string> names;
+  for (const qel::TrailRow& r : rows)
+    if (std::find(names.begin(), names.end(), r.animation) == names.end())
+      names.push_back(r.animation);
+  return names;
+}
+
+// A sword's chain, the button held, hits what stands straight ahead with
+// every strike, against the fighter or a step away, small or large: the
+// blade sweeps in front of the fighter, not only through bodies pressed
+// into its own (an enemy busy with another player, which never comes close,
+// could not be hit).
+TEST_F(StrikeTest, ASwordsChainHitsATargetStraightAhead) {
+  Ground ground(*scene);
+  for (const Reach& r : REACHES) {
+    SCOPED_TRACE(std::string(r.body) + " " + std::to_string(r.gap) + " beyond touching");
+    build("woodsword");
+    target(r);
+    // Held through the chain (each hit's hit-stop holds the fighter too).
+    for (int f = 0; f < 80; ++f) {
+      fighter->input->buttons[qel::Input::attack] = f < 40;
       drawnFrame();
     }
-    EXPECT_GT(target.hits, 0);
-    fighter->terminate();
-    dummy->terminate();
-    drawnFrame();
+    for (const char* strike : {"strike0", "strike1", "strike2"}) EXPECT_GT(hits[strike], 0) << strike;
+    clear();
+  }
+}
+
+// Every strike of every weapon whose trails strike (each class and unique
+// weapon of the table; the left chains, the sword's counter, the charged
+// greatsword, the tirmo special, the sotobaff punches and kick) hits a
+// body straight ahead, touching the fighter or half a step beyond it.
+TEST_F(StrikeTest, EveryStrikeOfEveryWeaponHitsABodyStraightAhead) {
+  Ground ground(*scene);
+  for (const std::string& weapon : everyWeapon()) {
+    build(weapon);
+    const std::vector<std::string> animations = struckAnimations(rows);
+    clear();
+    for (const std::string& animation : animations)
+      for (const Reach& r : REACHES) {
+        SCOPED_TRACE(weapon + " " + animation + " at a " + r.body + " " +
+                     std::to_string(r.gap) + " beyond touching");
+        build(weapon);
+        target(r);
+        drawnFrame();
+        fighter->timer.update({fighter->animationIndex(animation), 0.0});
+        const int frames = int(fighter->timer.length(fighter->timer.position.index) * 30.0) + 4;
+        for (int f = 0; f < frames; ++f) drawnFrame();
+        EXPECT_GT(hits[animation], 0);
+        clear();
+      }
+  }
+}
+
+// Every weapon whose trails strike fells a first-floor enemy (life 32) that
+// stands touching the fighter, knock-back off, within 30 seconds of the attack button held (let
+// go for two frames a second, so that a held shot flies and a chain starts
+// again). The hits and seconds it took are printed for review.
+TEST_F(StrikeTest, EveryWeaponFellsAFirstFloorEnemyFromTouching) {
+  Ground ground(*scene);
+  for (const std::string& weapon : everyWeapon()) {
+    SCOPED_TRACE(weapon);
+    build(weapon);
+    target(REACHES[2], 32);
+    fighter->input->cursor = dummy->position;
+    int f = 0;
+    for (; f < 900 && dummy->life.value > 0; ++f) {
+      fighter->input->buttons[qel::Input::attack] = f % 30 < 28;
+      drawnFrame();
+    }
+    int landed = 0;
+    for (const auto& [animation, n] : hits) landed += n;
+    // The weapons that strike with shots alone are measured, not held to it.
+    if (!rows.empty()) {
+      EXPECT_EQ(dummy->life.value, 0);
+    }
+    std::printf("%-16s %3d hits, %5.1f s\n", weapon.c_str(), landed, double(f) / 30.0);
+    RecordProperty("seconds_" + weapon, std::to_string(double(f) / 30.0));
+    clear();
+  }
+}
+
+// Without physics: every trail of every weapon, sampled over its window on
+// the generated armature as the game samples it, crosses the line straight
+// ahead of the fighter between its body and the blade's reach, lies
+// straight ahead at the middle of its window, and at a body's height.
+TEST_F(StrikeTest, EveryTrailSweepsTheLineStraightAhead) {
+  constexpr int SAMPLES = 32;
+  const float body = qel::PLAYER_WIDTH / 2.0f;
+  for (const std::string& weapon : everyWeapon()) {
+    build(weapon);
+    const std::vector<qel::TrailRow> trails = rows;
+    clear();
+    for (const qel::TrailRow& row : trails) {
+      SCOPED_TRACE(weapon + " " + row.animation + " " + row.bone + " from " +
+                   std::to_string(row.start));
+      auto list = armature->animationList();
+      wux::video::TrajectoryPosition position{row.base, row.tip, armature->boneTree(), row.bone};
+      wux::video::TrajectoryTime time{row.start, row.end,
+                                      list->items().at(list->indexOf(row.animation))};
+      const wux::video::TrajectoryVertices ribbon(position, time, SAMPLES);
+      const float length = (row.tip - row.base).length();
+      const float reach = body + std::max(length, std::max(std::hypot(row.tip.x, row.tip.y),
+                                                           std::hypot(row.base.x, row.base.y)));
+      // The blade between two samples, in steps, against the line x = 0
+      // from the body out to the reach.
+      auto crosses = [&](Vector3 a, Vector3 b) {
+        if ((a.x > 0.0f) == (b.x > 0.0f) && std::abs(a.x) > 0.02f && std::abs(b.x) > 0.02f)
+          return false;
+        const float k = std::abs(a.x - b.x) < 1e-6f ? 0.5f : a.x / (a.x - b.x);
+        const float y = a.y + (b.y - a.y) * std::clamp(k, 0.0f, 1.0f);
+        return y >= body - 0.02f && y <= reach;
+      };
+      bool crossed = false;
+      const auto& v = ribbon.vertices;
+      for (int i = 0; i + 1 < SAMPLES && !crossed; ++i)
+        for (int step = 0; step <= 8 && !crossed; ++step) {
+          const float u = float(step) / 8.0f;
+          const Vector3 base = v[2 * i].position * (1.0f - u) + v[2 * i + 2].position * u;
+          const Vector3 tip = v[2 * i + 1].position * (1.0f - u) + v[2 * i + 3].position * u;
+          crossed = crosses(base, tip);
+        }
+      EXPECT_TRUE(crossed);
+      const int m = (SAMPLES - 1) / 2;
+      const Vector3 middle = (v[2 * m].position + v[2 * m + 1].position) * 0.5f;
+      EXPECT_GT(middle.y, 0.0f);
+      EXPECT_LT(std::abs(std::atan2(middle.x, middle.y)), 0.6f) << "ahead at the middle";
+      EXPECT_LT(std::abs(middle.z), qel::PLAYER_HEIGHT / 2.0f);
+    }
   }
 }
 

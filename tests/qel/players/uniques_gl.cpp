@@ -270,7 +270,9 @@ TEST_F(UniquesTest, EachUniqueWeaponsSpecialStrikesHealsOrShowsInItsOwnWay) {
        .shows = {.ahead = 0.0f, .shortest = 2.0 - 0.04, .longest = 2.0 + 0.04}},
       {.name = "deathscythe_blade",
        .weapon = "deathscythe",
-       .script = {{.frames = 22, .left = true}, {.frames = 40, .right = true}, {.frames = 20}},
+       // The left swing's hits on the targets around hold the fighter in
+       // hit-stop, so the right button waits longer for frame 20.
+       .script = {{.frames = 22, .left = true}, {.frames = 70, .right = true}, {.frames = 20}},
        .spy = [](qel::WeaponHooks& w, Spy* s) { spyOn(w.scytheRAttack, s); },
        .strikes = {{0.4f, 6.0f, 0.0f, 1, 1}},
        .heal = Heal::drain},

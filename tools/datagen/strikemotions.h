@@ -1,0 +1,40 @@
+// The player's strike motions: for every animation whose weapon trails are
+// blades, fists or shins, the poses that carry each trail's bone across the
+// space in front of the fighter within the trail's own window. A blade lies
+// straight ahead at the middle of its window and reaches from the body out
+// to its length; a fist or forearm thrusts straight out and back; a kick
+// pitches the shin forward. Before the first window the bone winds up from
+// its rest, after the last it follows through and comes back to rest, so
+// that the animation ends where the next one starts.
+//
+// The windows, bones and blade points are the game's trail rows, listed
+// here as the generator needs them; a trail row the game adds needs its row
+// here too (the players' tests sample every trail row of the game over the
+// armature written from these motions). Nothing here reads files.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tools/datagen/manifest.h"
+
+namespace tools::datagen {
+
+// A bone of the armature being written: its parent's index (-1 for a root)
+// and its head in the figure's space, already lowered by held=.
+struct ArmatureBone {
+  std::string name;
+  int parent;
+  std::array<double, 3> head;
+};
+
+// The poses of the animation line (motion "strike"), frames of them, each
+// listing every bone as the armature file does: location, rotation
+// (x y z w), scale. A ManifestError names the line when no trail row has
+// the animation, a row names a bone the armature lacks, or the blades that
+// share a bone cannot all reach a target straight ahead.
+std::string strikePoses(const Entry& armature, const Line& animation, int frames,
+                        const std::vector<ArmatureBone>& bones);
+
+}  // namespace tools::datagen
