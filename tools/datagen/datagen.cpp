@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/datagen/enemymotions.h"
 #include "tools/datagen/ways.h"
 
 namespace tools::datagen {
@@ -592,6 +593,13 @@ std::string armatureText(const Entry& entry) {
       only = it->second;
     }
     out << "\n\"" << line->words[0] << "\" poses " << frames << "\n";
+    // An enemy's blade strikes sweep as its trail rows ask (enemymotions.h).
+    std::vector<ArmatureBone> rig;
+    for (const Bone& b : bones) rig.push_back({b.name, b.parent, b.head});
+    if (std::string poses = enemyStrikePoses(entry, *line, frames, rig); !poses.empty()) {
+      out << poses;
+      continue;
+    }
     for (int f = 0; f < frames; ++f) {
       double t = static_cast<double>(f) / (frames - 1);
       double wave = std::sin(2 * PI * t);
