@@ -1,11 +1,12 @@
-// The weapon trails of the kinds that swing a weapon, each striking along
-// its ribbon, and the focus strikes that attack motions start each time
-// their animation starts.
+// The weapon trails of the kinds that swing a weapon (the rows of
+// trailrows.h), each striking along its ribbon, and the focus strikes that
+// attack motions start each time their animation starts.
 
 #include "qel/core/units.h"
 #include "qel/enemies/bossattacks.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/shots.h"
+#include "qel/enemies/trailrows.h"
 #include "qel/renderers/skinnedmesh.h"
 #include "qel/renderers/trail.h"
 #include "qel/starters/spawners.h"
@@ -25,7 +26,16 @@ using wux::base::curry;
 constexpr float HEAVY_FREEZE = 16.0f / 30.0f;
 constexpr float FOCUS_FREEZE = 8.0f / 30.0f;
 
-using StrikeValues = TrailStrikeValues;
+TrailStrikeValues strikeValuesOf(TrailBlow blow) {
+  switch (blow) {
+    case TrailBlow::heavyDouble: return {{2, 1}, HEAVY_FREEZE, 8.0f, true};
+    case TrailBlow::heavy: return {{1, 1}, HEAVY_FREEZE, 8.0f, true};
+    case TrailBlow::heavyStrong: return {{5, 4}, HEAVY_FREEZE, 8.0f, true};
+    case TrailBlow::light: return {{1, 1}, 0.4f, 6.0f, false};
+    case TrailBlow::lightHeavy: return {{1, 1}, 0.4f, 6.0f, true};
+  }
+  return {};
+}
 
 // The strike source of one trail, filled by the trail when it is bound.
 Animator::Spawner bindTrailStrike(std::shared_ptr<StrikeEventSource>& source, Animator* owner,
@@ -137,57 +147,14 @@ Animator::UpdaterFactory focusStrikeOf(std::string_view kind) {
 void addWeaponTrails(EnemyBuild& b) {
   auto& rows = b.tables.trails;
   const std::string& name = b.source->name;
-  const StrikeValues heavy{{1, 1}, HEAVY_FREEZE, 8.0f, true};
-  const StrikeValues light{{1, 1}, 0.4f, 6.0f, false};
-  auto row = [&](const char* animation, float from, float to, const char* bone, Vector3 p1,
-                 Vector3 p2, const StrikeValues& v, uint32_t samples = 32) {
-    rows.push_back(
-        {{animation},
-         enemyTrail(float(f2t(from)), float(f2t(to)), p1, p2, bone, b.armature, samples, v)});
-  };
-  if (name == "virlesh") {
-    const StrikeValues doubled{{2, 1}, HEAVY_FREEZE, 8.0f, true};
-    row("attack0", 41, 46, "plummedar.r", {-0.516f, -0.652f, -0.096f}, {-0.516f, 0.0f, -0.096f},
-        doubled);
-    row("attack0", 41, 46, "plummedar..l", {0.516f, -0.652f, -0.096f}, {0.516f, 0.0f, -0.096f},
-        doubled);
-  } else if (name == "maid_boomerang") {
-    row("attack_l", 15, 21, "weapon.R", {-0.52f, 0, 0.17f}, {-1.38f, 0, 0.17f}, light);
-    row("attack_l", 37, 42, "weapon.R", {-0.52f, 0, 0.17f}, {-1.38f, 0, 0.17f}, light);
-  } else if (name == "chibi_gembrol") {
-    row("attack0", 17, 25, "zenwan.r", {-0.513f, 0.0044f, 0.122f}, {-1.913f, 0.0044f, 0.122f},
-        light);
-  } else if (name == "pelmu") {
-    row("attack_l", 3, 12, "arm1.L", {0.3f, 0, 0.17f}, {1.6f, 0, 0.17f}, heavy);
-  } else if (name == "darvune") {
-    row("attack_l", 2, 6, "arm1.L", {0.53f, 0.01f, 0.17f}, {1.03f, 0.01f, 0.17f}, heavy);
-    row("attack_l1", 2, 6, "arm1.R", {-0.53f, 0.01f, 0.17f}, {-1.03f, 0.01f, 0.17f}, heavy);
-  } else if (name == "garvel") {
-    const Vector3 p1(-0.57f, 0.03f, 0.17f), p2(-1.13f, -0.09f, 0.17f);
-    row("attack_l", 2, 6, "weapon.R", p1, p2, heavy);
-    row("attack_l1", 1, 5, "weapon.R", p1, p2, heavy);
-    row("attack_r", 11, 15, "weapon.R", p1, p2, heavy);
-  } else if (name == "pembrik_z") {
-    row("attack0_0", 72, 76, "zenwan.r", {0.272f, 0.1f, -0.5f}, {0.272f, -0.1f, -0.5f}, heavy, 8);
-    row("attack0_1", 72, 76, "zenwan.l", {-0.272f, 0.1f, -0.5f}, {-0.272f, -0.1f, -0.5f}, heavy, 8);
-  } else if (name == "gersk") {
-    const StrikeValues strong{{5, 4}, HEAVY_FREEZE, 8.0f, true};
-    const Vector3 p1(-0.47f, -0.09f, 0.03f), p2(-0.47f, -1.8f, 0.03f);
-    row("attack0", 41, 46, "te.r", p1, p2, strong);
-    row("attack0", 61, 67, "te.r", p1, p2, strong);
-  } else if (name == "belvasho") {
-    const Vector3 p1(-0.5f, -0.1f, 0.0f), p2(-0.5f, -0.6f, 0.0f);
-    row("attack0", 27, 30, "scythe", p1, p2, light);
-    row("attack0", 53, 57, "scythe", p1, p2, light);
-  } else if (name == "nollo") {
-    const Vector3 p1(0.61f, 0, 0), p2(1.4f, 0, 0);
-    row("attack0", 45, 49, "kestrune", p1, p2, light);
-    row("attack0", 66, 70, "kestrune", p1, p2, light);
-    row("attack0", 92, 97, "kestrune", p1, p2, light);
-  } else if (name == "gembrol") {
-    row("attack0", 24, 29, "zenwan.r", {-1.38f, 0.15f, 0.73f}, {-2.57f, 0.15f, 0.73f},
-        {{1, 1}, 0.4f, 6.0f, true});
-  } else if (name == "pindrel" || name == "zorvalna") {
+  for (const EnemyTrailRow& t : enemyTrailsOf(name)) {
+    const Vector3 p1(t.p1[0], t.p1[1], t.p1[2]), p2(t.p2[0], t.p2[1], t.p2[2]);
+    const std::string bone(t.bone);
+    rows.push_back({{std::string(t.animation)},
+                    enemyTrail(float(f2t(float(t.from))), float(f2t(float(t.to))), p1, p2,
+                               bone.c_str(), b.armature, t.samples, strikeValuesOf(t.blow))});
+  }
+  if (name == "pindrel" || name == "zorvalna") {
     const bool pindrel = name == "pindrel";
     auto armature = wux::video::ArmatureFile::opCall(
         wux::file::Path(b.folder + (pindrel ? "armature_trajectory.wuxa" : "armature_crow.wuxa")));

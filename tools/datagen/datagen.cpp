@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/datagen/enemymotions.h"
 #include "tools/datagen/strikemotions.h"
 #include "tools/datagen/ways.h"
 
@@ -589,6 +590,12 @@ std::string armatureText(const Entry& entry) {
       only = it->second;
     }
     out << "\n\"" << line->words[0] << "\" poses " << frames << "\n";
+    // Blade strikes sweep as the trail rows ask: an enemy's by its kind's
+    // rows (enemymotions.h), a player's by the weapons' (strikemotions.h).
+    if (std::string poses = enemyStrikePoses(entry, *line, frames, bones); !poses.empty()) {
+      out << poses;
+      continue;
+    }
     if (motion == "strike") {
       out << strikePoses(entry, *line, frames, bones);
       continue;

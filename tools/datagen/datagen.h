@@ -6,6 +6,7 @@
 // only when its bytes change, so an unchanged data set keeps its times.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@
 #include "tools/datagen/manifest.h"
 
 namespace tools::datagen {
+
+// A bone of an armature being written: its parent's position in the list
+// (-1 for a root) and its head where the file's rest pose puts it (already
+// lowered by the armature's held= height).
+struct ArmatureBone {
+  std::string name;
+  int parent = -1;
+  std::array<double, 3> head{};
+};
 
 // A stable 32-bit seed of a text (FNV-1a).
 uint32_t seedOf(std::string_view text);

@@ -17,17 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/datagen/datagen.h"
 #include "tools/datagen/manifest.h"
 
 namespace tools::datagen {
-
-// A bone of the armature being written: its parent's index (-1 for a root)
-// and its head in the figure's space, already lowered by held=.
-struct ArmatureBone {
-  std::string name;
-  int parent;
-  std::array<double, 3> head;
-};
 
 // The poses of the animation line (motion "strike"), frames of them, each
 // listing every bone as the armature file does: location, rotation

@@ -1,13 +1,13 @@
 // The soak: every kind of the enemy table fights a dummy player for a minute
-// of simulated time at 1/60 s, its AI acting as on the online host and its
-// attack entities, trails and timelines live. Over the second half no pool
-// may grow (no animator is made after 30 s but the new items of drops), the
-// task list may hold no more
+// and a half of simulated time at 1/60 s, its AI acting as on the online host
+// and its attack entities, trails and timelines live. Over the last half
+// minute no pool may grow (no animator is made after 60 s but the new items
+// of drops), the task list may hold no more
 // than the animators' and the resident memory must grow by less than 1 MiB;
 // after the enemy has gone, all it started ends within ten seconds. One ctest
 // case per kind.
 //
-// So that the first half holds every kind of moment the second can bring,
+// So that the first minute holds every kind of moment the rest can bring,
 // the dummy walks wide for 15 s (the AI chases, turns and uses its ranged
 // attack) and then stands at the origin, knocking the enemy back twice; and
 // the dice roll in turn through every value (the scripted random source), so
@@ -32,8 +32,13 @@ using qel::Animator;
 using qel::Vector3;
 
 constexpr int FRAMES_PER_SECOND = 60;
-constexpr int SOAK_FRAMES = 60 * FRAMES_PER_SECOND;
-constexpr int SETTLED_FRAME = 30 * FRAMES_PER_SECOND;
+constexpr int SOAK_FRAMES = 90 * FRAMES_PER_SECOND;
+// A minute before the pools are taken as settled: the blades that land hold
+// their enemy still for a moment at each hit, and the rhythm that brings a
+// kind's busiest moment (pelmu's danger tapes outlive its throw, so two
+// throws in a row show five) may come in the second half minute.
+constexpr int SETTLED_FRAME = 60 * FRAMES_PER_SECOND;
+constexpr int KNOCKING_FRAMES = 30 * FRAMES_PER_SECOND;
 constexpr int WIDE_FRAMES = 15 * FRAMES_PER_SECOND;
 constexpr int LEG_FRAMES = 3 * FRAMES_PER_SECOND;
 constexpr float LEG = 3.0f;
@@ -112,7 +117,7 @@ class SoakTest : public qeltest::EnemyTest, public testing::WithParamInterface<s
   }
 };
 
-TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
+TEST_P(SoakTest, FightsADummyPlayerForAMinuteAndAHalf) {
   // As on the online host: the AI acts off screen too.
   fighters->online = true;
   Animator* player = pacingPlayer();
@@ -134,11 +139,11 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
     }
     ASSERT_NO_THROW(step()) << "at frame " << i;
     player->life.fill();
-    // Twice in the first half the dummy knocks the enemy back (a hit's
+    // Twice in the first half minute the dummy knocks the enemy back (a hit's
     // reaction starts "knockback" at −1/30 s), between its attacks, so that
     // the knock-back's smoke and a boss's drop have their pools before any
     // of the kind's own blows (pelmu's blast hits pelmu) could knock it back.
-    if (i >= nextKnock && i < SETTLED_FRAME && isIdle(e)) {
+    if (i >= nextKnock && i < KNOCKING_FRAMES && isIdle(e)) {
       e->timer.update(Animator::Timer::Position{e->animationIndex("knockback"), -1.0 / 30.0});
       nextKnock += KNOCK_FRAMES;
     }
@@ -150,7 +155,7 @@ TEST_P(SoakTest, FightsADummyPlayerForAMinute) {
   EXPECT_GE(e->useCount, 1);
   EXPECT_GT(e->life.value, 0u);
   EXPECT_EQ(animators.size(), settledAnimators + size_t(drops - settledDrops))
-      << "animators made after 30 s besides " << drops - settledDrops << " drops";
+      << "animators made after 60 s besides " << drops - settledDrops << " drops";
   // One task per running animator, the damage numbers and the world's step:
   // an animator whose task were added twice would soon pass this.
   EXPECT_LE(mostTasks, animators.size() + qel::DamageViewerPool::SIZE + 1u) << "tasks pile up";
