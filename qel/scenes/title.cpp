@@ -1,6 +1,7 @@
 #include "qel/scenes/title.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "qel/core/bgm.h"
@@ -45,6 +46,15 @@ void choose(Scene& scene, std::shared_ptr<SaveData> save) {
   scene.fadeOut();
 }
 
+// "DATA02", as the slot list labels slot 1.
+std::string slotLabel(uint32_t index) {
+  char label[16];
+  std::snprintf(label, sizeof label, "DATA%02u", index + 1);
+  return label;
+}
+
+std::string inUseText(uint32_t index) { return slotLabel(index) + TITLE_SLOT_IN_USE; }
+
 std::vector<std::string> saveNames(const std::vector<std::shared_ptr<SaveData>>& saves) {
   std::vector<std::string> names;
   names.reserve(saves.size());
@@ -61,7 +71,12 @@ Animator* dataSelectMenu(Scene& scene, Input* input, bool load) {
       return;
     }
     if (load) {
-      choose(s, saves->list[size_t(index)]);
+      // Another running game plays it: its progress would be written over
+      // by whichever game ends last, so it is not offered read-only either.
+      if (auto save = saves->claim(size_t(index)))
+        choose(s, std::move(save));
+      else
+        print(s, box->input, inUseText(saves->list[size_t(index)]->index), &titleLoadMenu);
     } else {
       playGameStart(s);
       titleRemoveConfirmMenu(s, box->input, saves, index);
@@ -161,15 +176,26 @@ Animator* print(Scene& scene, Input* input, std::string text, MenuStep next) {
 }
 
 Animator* titleCharacterSelectMenu(Scene& scene, Input* input) {
-  const uint32_t slot = SaveDatas::of(scene)->freeIndex();
-  if (slot == SaveDatas::NO_INDEX) {
-    print(scene, input, TITLE_SLOTS_FULL, &titleTopMenu);
+  if (TitleResult::of(scene)->save) return nullptr;  // chosen already
+  std::vector<uint32_t> passed;
+  std::shared_ptr<SaveData> save = SaveDatas::of(scene)->createNew(&passed);
+  if (!save) {
+    print(scene, input, passed.empty() ? TITLE_SLOTS_FULL : inUseText(passed.front()),
+          &titleTopMenu);
     return nullptr;
   }
-  playGameStart(scene);
-  TitleResult* result = TitleResult::of(scene);
-  if (!result->save) result->save = SaveData::create(slot, wux::text::Tree());
-  scene.fadeOut();
+  if (passed.empty()) {
+    choose(scene, std::move(save));
+    return nullptr;
+  }
+  // The slot a player would look for holds another game's: say where this one goes.
+  print(scene, input,
+        slotLabel(passed.front()) + TITLE_NEW_GAME_MOVED + slotLabel(save->index) +
+            TITLE_NEW_GAME_MOVED_END,
+        [save](Scene& s, Input*) -> Animator* {
+          choose(s, save);
+          return nullptr;
+        });
   return nullptr;
 }
 
@@ -182,7 +208,12 @@ Animator* titleRemoveConfirmMenu(Scene& scene, Input* input, SaveDatas* saves, i
   std::shared_ptr<SaveData> target = saves->list.at(size_t(index));
   ListCallback onSelect = [saves, target](Animator* box, int32_t choice) {
     if (choice == 0) {
+      if (!target->claim()) {
+        print(*box->scene, box->input, inUseText(target->index), &titleTopMenu);
+        return;
+      }
       saves->remove(target);
+      target->hold.reset();
       titleRemoveMenu(*box->scene, box->input);
     } else {
       titleTopMenu(*box->scene, box->input);
@@ -233,6 +264,21 @@ Animator* titleCoopDataSelectMenu(Scene& scene, Input* input) {
     }
     c.datas.push_back(candidates[size_t(index)]);
     if (int32_t(c.datas.size()) >= c.count) {
+      // Every player's slot is claimed, or none: one another game holds
+      // sends the players back to the top menu.
+      SaveDatas* saves = SaveDatas::of(s);
+      for (auto& chosen : c.datas) {
+        const auto at = std::find(saves->list.begin(), saves->list.end(), chosen);
+        std::shared_ptr<SaveData> claimed =
+            at != saves->list.end() ? saves->claim(size_t(at - saves->list.begin())) : nullptr;
+        if (!claimed) {
+          const uint32_t slot = chosen->index;
+          for (auto& other : saves->list) other->hold.reset();
+          print(s, box->input, inUseText(slot), &titleTopMenu);
+          return;
+        }
+        chosen = std::move(claimed);
+      }
       choose(s, c.datas.front());
     } else {
       titleCoopDataSelectMenu(s, box->input);

@@ -4,7 +4,9 @@
 // cooperative game (one per player, first player first). Each menu is a list
 // box that opens the next one from its selection handler; one Input, owned
 // by the scene, serves them all. A new save lives in memory only: the
-// location loop writes it at the end of the run. Quitting here ends the
+// location loop writes it at the end of the run. A chosen slot is claimed
+// for this game; one that another running game holds is refused with a
+// message (a new game takes the next free slot and says which). Quitting here ends the
 // title without a save. The cooperative choice is module state read by the
 // location loop.
 #pragma once
@@ -77,6 +79,12 @@ inline constexpr const char* TITLE_REMOVE = "データを消す";
 inline constexpr const char* TITLE_SETTINGS = "設定を変える";
 inline constexpr const char* TITLE_QUIT = "ゲームをやめる";
 inline constexpr const char* TITLE_SLOTS_FULL = "これ以上データを作れないよー";
+// After a slot's label: another running game (sharing the save folder) plays it.
+inline constexpr const char* TITLE_SLOT_IN_USE = " はほかのゲームが使っているよ";
+// A new game that passes a slot another game holds: "<passed> は使用中なので
+// <taken> ではじめるよ".
+inline constexpr const char* TITLE_NEW_GAME_MOVED = " は使用中なので ";
+inline constexpr const char* TITLE_NEW_GAME_MOVED_END = " ではじめるよ";
 // Shown at the title when the home folder cannot be used.
 inline constexpr const char* NO_HOME_NOTICE =
     "ホームフォルダが使えないので、\nゲームも設定もセーブできないよ";

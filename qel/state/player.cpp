@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <type_traits>
+#include <utility>
 
 #include "qel/core/animator.h"
 #include "qel/core/input.h"
@@ -292,10 +294,64 @@ void SaveData::Potal::load(const Tree& tree) {
 std::shared_ptr<SaveData> SaveData::open(uint32_t index) {
   Path path = pathOf(index);
   if (!path.exists()) return nullptr;
-  const Tree tree = readSaveTree(path.read());
+  const std::string text = path.read();
+  const Tree tree = readSaveTree(text);
   const std::string reason = saveDamage(tree);
   if (!reason.empty()) throw wux::file::FormatError(path.path, reason);
+  for (const std::string& line : repeatedKeys(text)) diagnostic(path.shown() + ": " + line);
   return create(index, tree);
+}
+
+std::vector<std::string> repeatedKeys(std::string_view text) {
+  constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+  if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+  // Placed as the tree's reader places them: a line under the last group
+  // line one level up, a line with no such group skipped, and a key given
+  // again in one group replacing the earlier one, group and all.
+  struct Given {
+    std::string name;  // "potions/potion0"
+    std::vector<size_t> lines;
+    std::string value;
+    bool group = false;
+  };
+  std::vector<Given> keys;
+  std::map<std::pair<size_t, std::string>, size_t, std::less<>> where;  // (group line, key)
+  constexpr uint32_t DEPTHS = Tree::MAX_DEPTH;
+  size_t groups[DEPTHS] = {0};  // the line of the group at each depth; 0 the root
+  std::string names[DEPTHS];
+  bool placed[DEPTHS] = {true};
+  size_t number = 0;
+  for (std::string_view line : wux::text::splitLines(text)) {
+    ++number;
+    const Tree::ParseResult r = Tree::parse(line);
+    if (r.key.empty() || r.depth >= DEPTHS || !placed[r.depth]) continue;
+    std::string name =
+        names[r.depth].empty() ? std::string(r.key) : names[r.depth] + "/" + std::string(r.key);
+    auto [at, added] = where.try_emplace({groups[r.depth], std::string(r.key)}, keys.size());
+    if (added) keys.push_back(Given{name, {}, {}, false});
+    Given& given = keys[at->second];
+    given.lines.push_back(number);
+    std::string_view value = r.value;
+    while (!value.empty() && wux::text::isSpace(value.back())) value.remove_suffix(1);
+    given.value = std::string(value);
+    given.group = r.value.empty();
+    if (r.value.empty() && r.depth + 1 < DEPTHS) {
+      groups[r.depth + 1] = number;
+      names[r.depth + 1] = std::move(name);
+      placed[r.depth + 1] = true;
+    }
+  }
+  std::vector<std::string> said;
+  for (const Given& given : keys) {
+    if (given.lines.size() < 2) continue;
+    std::string lines;
+    for (size_t k = 0; k + 1 < given.lines.size(); ++k)
+      lines += (k == 0 ? "" : ", ") + std::to_string(given.lines[k]);
+    lines += " and " + std::to_string(given.lines.back());
+    said.push_back(printable(given.name) + " is given on lines " + lines + "; the last" +
+                   (given.group ? "" : ", " + quoted(given.value) + ",") + " is used");
+  }
+  return said;
 }
 
 Tree readSaveTree(std::string_view text) {
@@ -321,6 +377,25 @@ std::shared_ptr<SaveData> SaveData::create(uint32_t index, const Tree& tree) {
 }
 
 Path SaveData::pathOf(uint32_t index) { return Path("$HOME/.qel/" + fileName(index)); }
+
+Path SaveData::lockPathOf(uint32_t index) {
+  return Path("$HOME/.qel/save" + std::to_string(index) + ".lock");
+}
+
+bool SaveData::claim() {
+  if (hold) return true;
+  const Path path = lockPathOf(index);
+  if (!path.storable()) return true;  // nothing is kept: the player was told
+  try {
+    std::unique_ptr<wux::file::FileLock> lock = wux::file::FileLock::tryLock(path);
+    if (!lock) return false;
+    hold = std::move(lock);
+  } catch (const std::exception& error) {
+    diagnostic(printable(error.what()) + "; " + slotLabel(index) +
+               " is played without a guard against another game using it");
+  }
+  return true;
+}
 
 void SaveData::load(const Tree& tree) {
   playtime = std::max(readNumber<int32_t>(tree, "playtime", 0), 0);
@@ -442,9 +517,22 @@ void SaveDatas::initialize(wux::system::Scene&) { initialize(); }
 void SaveDatas::initialize() {
   list.clear();
   damaged = 0;
+  unwritable = 0;
   for (uint32_t i = 0; i < MAX_COUNT; ++i) {
     try {
-      if (auto s = SaveData::open(i)) list.push_back(std::move(s));
+      if (auto s = SaveData::open(i)) {
+        list.push_back(std::move(s));
+        continue;
+      }
+      // No file: free only when one can be made there.
+      const Path path = SaveData::pathOf(i);
+      if (path.storable() && !path.replaceable()) {
+        unwritable |= 1u << i;
+        diagnostic("slot " + std::to_string(i) + " not used for a new game: " + path.shown() +
+                   " cannot be made (a link to a folder that does not exist?)");
+        postNotice(slotLabel(i) + " のファイル " + fileName(i) + " は作れないので、\n" +
+                   "新しいデータには使わないよ");
+      }
     } catch (const std::exception& error) {
       damaged |= 1u << i;
       diagnostic("slot " + std::to_string(i) + " not listed: " + error.what());
@@ -455,12 +543,45 @@ void SaveDatas::initialize() {
 }
 
 uint32_t SaveDatas::freeIndex() const {
-  uint32_t used = damaged;
+  uint32_t used = damaged | unwritable;
   for (const auto& s : list)
     if (s->index < MAX_COUNT) used |= 1u << s->index;
   for (uint32_t i = 0; i < MAX_COUNT; ++i)
     if (!(used & (1u << i))) return i;
   return NO_INDEX;
+}
+
+std::shared_ptr<SaveData> SaveDatas::createNew(std::vector<uint32_t>* passed) {
+  uint32_t used = damaged | unwritable;
+  for (const auto& s : list)
+    if (s->index < MAX_COUNT) used |= 1u << s->index;
+  for (uint32_t i = 0; i < MAX_COUNT; ++i) {
+    if (used & (1u << i)) continue;
+    auto save = SaveData::create(i, Tree());
+    // A file there now was saved by another game since the list was read.
+    if (save->claim() && !SaveData::pathOf(i).exists()) return save;
+    if (passed) passed->push_back(i);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<SaveData> SaveDatas::claim(size_t k) {
+  std::shared_ptr<SaveData>& listed = list.at(k);
+  if (listed->hold) return listed;
+  auto claimed = std::make_shared<SaveData>(*listed);
+  if (!claimed->claim()) return nullptr;
+  try {
+    if (auto fresh = SaveData::open(claimed->index)) {
+      fresh->hold = std::move(claimed->hold);
+      claimed = std::move(fresh);
+    }
+  } catch (const std::exception& error) {
+    diagnostic("slot " + std::to_string(claimed->index) +
+               " can no longer be read: " + printable(error.what()));
+    return nullptr;
+  }
+  listed = claimed;
+  return claimed;
 }
 
 void SaveDatas::remove(const std::shared_ptr<SaveData>& s) {

@@ -6,7 +6,11 @@
 // Reading never trusts the file: unknown items are skipped, misplaced ones
 // moved to the carried items, unknown characters replaced by the defaults.
 // The per-scene SaveDatas lists every slot file; one damaged slot never hides
-// the others and its number is never handed out for a new game.
+// the others and its number is never handed out for a new game, nor is the
+// number of a slot whose file could not be made there. A game holds the slot
+// it plays (a lock file beside it, given up by the system when the game ends,
+// however it ends), so two games sharing a save folder never play, and write,
+// one slot unseen: the title refuses a slot another running game holds.
 #pragma once
 
 #include <array>
@@ -97,6 +101,8 @@ struct SaveData {
   Flags flags;
   std::string subquest;
   std::vector<UndefinedEquipment> undefinedItems;
+  // This game's hold on the slot while it plays it; empty until claim().
+  std::shared_ptr<wux::file::FileLock> hold;
 
   // The slot read from its file; null when the file does not exist. An
   // unreadable file raises wux::file::FileError.
@@ -104,6 +110,15 @@ struct SaveData {
   // A slot filled from tree (an empty tree is a new game).
   static std::shared_ptr<SaveData> create(uint32_t index, const wux::text::Tree& tree);
   static wux::file::Path pathOf(uint32_t index);
+  // The slot's lock file, "$HOME/.qel/save<n>.lock".
+  static wux::file::Path lockPathOf(uint32_t index);
+
+  // Takes the slot for this game until the record goes (or hold is reset):
+  // false when another running game holds it. Where no lock file can be made
+  // (no home folder, a folder that cannot be written) the slot is taken
+  // unguarded, said on the error output: its save then says what it cannot
+  // write.
+  bool claim();
 
   void load(const wux::text::Tree& tree);
   wux::text::Tree createTree() const;
@@ -127,14 +142,26 @@ struct SaveDatas {
   std::vector<std::shared_ptr<SaveData>> list;
   // Slot numbers whose file exists but could not be read: kept from reuse.
   uint32_t damaged = 0;
+  // Slot numbers without a file where none can be made (a link whose target's
+  // folder is missing): never chosen for a new game.
+  uint32_t unwritable = 0;
 
   // The scene's list ("savedatas"), read on first use.
   static SaveDatas* of(wux::system::Scene& scene);
   void initialize(wux::system::Scene& scene);
   void initialize();
-  // The lowest slot number in use by neither a listed nor a damaged slot;
-  // NO_INDEX when all 32 are taken.
+  // The lowest slot number in use by neither a listed, a damaged nor an
+  // unwritable slot; NO_INDEX when all 32 are taken.
   uint32_t freeIndex() const;
+  // A new game in the lowest free slot that no other running game holds,
+  // claimed; null when there is none. `passed` gets the free slot numbers
+  // before it that other games hold.
+  std::shared_ptr<SaveData> createNew(std::vector<uint32_t>* passed = nullptr);
+  // The listed slot k claimed for this game and read again, so that what
+  // another game saved there since the list was read is played on, not
+  // written over; it replaces the listed record. Null when another running
+  // game holds it (or its file can no longer be read).
+  std::shared_ptr<SaveData> claim(size_t k);
   void remove(const std::shared_ptr<SaveData>& s);
 };
 

@@ -166,6 +166,18 @@ bool Path::replaceable() const {
   return !name.empty() && platform::replaceable(name);
 }
 
+std::unique_ptr<FileLock> FileLock::tryLock(const Path& path) {
+  const Path folder = path.dirname();
+  if (!folder.path.empty() && !folder.exists()) folder.mkdir();
+  std::string name = path.realPath();
+  if (name.empty()) throw FileError(path.path, "empty file name");
+  const intptr_t handle = platform::lockFile(name, path.shown());
+  if (handle == platform::NO_LOCK) return nullptr;
+  return std::unique_ptr<FileLock>(new FileLock(handle));
+}
+
+FileLock::~FileLock() { platform::unlockFile(handle_); }
+
 void Path::mkdir() const { platform::makeDirectory(realPath(), shown()); }
 
 void Path::remove() const { platform::removeFile(realPath(), shown()); }

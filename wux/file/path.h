@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -133,6 +134,25 @@ struct Path {
 
  private:
   static void changeDirectory(const Directory& dir);
+};
+
+// A running program's exclusive hold on a lock file. While it lives, no other
+// FileLock of the same file can be taken, by this process or another; the
+// system gives the hold up when the process ends, however it ends, so a crash
+// leaves none behind. The file itself carries nothing (on Windows it goes with
+// its hold; elsewhere it stays, empty).
+class FileLock {
+ public:
+  // The hold on the file (made when missing, and its folder, one level);
+  // null when another holder has it. FileError when it cannot be made.
+  static std::unique_ptr<FileLock> tryLock(const Path& path);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  explicit FileLock(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_;
 };
 
 // The configuration and save files are built from texts this way.

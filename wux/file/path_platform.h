@@ -4,6 +4,7 @@
 // `display`, the file name as the caller wrote it; nothing here keeps state.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ std::string shownName(const std::string& root, std::string_view rest, std::strin
 bool exists(const std::string& name);
 // Nothing at name, or a regular file the user may write.
 bool replaceable(const std::string& name);
+// An exclusive hold on the file `name` (made when missing), kept until
+// unlockFile or the end of the process, however it ends: a second hold on the
+// same file, from this process or another, fails while the first is kept.
+// NO_LOCK when another holder has it; FileError when the file cannot be made.
+inline constexpr intptr_t NO_LOCK = -1;
+intptr_t lockFile(const std::string& name, std::string_view display);
+void unlockFile(intptr_t lock);
 std::string readFile(const std::string& name, std::string_view display, unsigned long long limit);
 void writeFileReplacing(const std::string& name, std::string_view bytes, std::string_view display);
 void makeDirectory(const std::string& name, std::string_view display);

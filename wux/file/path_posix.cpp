@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -152,6 +153,8 @@ std::string shownName(const std::string&, std::string_view, std::string_view wri
   return std::string(written);
 }
 
+std::string linkTarget(const std::string& name, std::string_view display);
+
 bool exists(const std::string& name) {
   struct stat info;
   return ::stat(name.c_str(), &info) == 0;
@@ -159,7 +162,20 @@ bool exists(const std::string& name) {
 
 bool replaceable(const std::string& name) {
   struct stat info;
-  if (::stat(name.c_str(), &info) != 0) return errno == ENOENT;
+  if (::stat(name.c_str(), &info) != 0) {
+    if (errno != ENOENT) return false;
+    // Nothing there. A link is written through: its target can be made only
+    // in a folder that exists (the writer makes the name's own folder, never
+    // a link's).
+    struct stat link;
+    if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    try {
+      const std::string folder = parentOf(linkTarget(name, name));
+      return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    } catch (const FileError&) {
+      return false;
+    }
+  }
   // The write bit too: access() grants root every file.
   return S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) != 0 && ::access(name.c_str(), W_OK) == 0;
 }
@@ -272,6 +288,27 @@ void writeFileReplacing(const std::string& name, std::string_view bytes, std::st
   // The rename itself reaches the disk with the folder.
   Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.fd >= 0) ::fsync(directory.fd);
+}
+
+intptr_t lockFile(const std::string& name, std::string_view display) {
+  // flock, not fcntl: its hold belongs to this open file, so two holds of one
+  // process exclude each other too, and closing another descriptor of the
+  // same file drops nothing. Read access is enough to hold it.
+  int fd;
+  do fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, newFileMode());
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) fail(display, errno);
+  Descriptor file(fd);
+  int rc;
+  do rc = ::flock(file.fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return file.release();
+  if (errno == EWOULDBLOCK) return NO_LOCK;
+  fail(display, errno);
+}
+
+void unlockFile(intptr_t lock) {
+  if (lock >= 0) ::close(int(lock));
 }
 
 void makeDirectory(const std::string& name, std::string_view display) {

@@ -188,6 +188,23 @@ void writeFileReplacing(const std::string& name, std::string_view bytes, std::st
   }
 }
 
+intptr_t lockFile(const std::string& name, std::string_view display) {
+  // Opened shared with nobody: a second open fails while this handle lives,
+  // and the system closes it, and deletes the file, when the process ends.
+  HANDLE file = ::CreateFileW(wide(name, display).c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file != INVALID_HANDLE_VALUE) return reinterpret_cast<intptr_t>(file);
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return NO_LOCK;
+  // Also denied while the last holder's file is being deleted.
+  if (error == ERROR_ACCESS_DENIED && exists(name)) return NO_LOCK;
+  fail(display, error);
+}
+
+void unlockFile(intptr_t lock) {
+  if (lock != NO_LOCK) ::CloseHandle(reinterpret_cast<HANDLE>(lock));
+}
+
 void makeDirectory(const std::string& name, std::string_view display) {
   if (!::CreateDirectoryW(wide(name, display).c_str(), nullptr)) fail(display);
 }

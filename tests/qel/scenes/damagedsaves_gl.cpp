@@ -4,7 +4,8 @@
 // check, and a screenshot per case saved for review), a new game played to
 // ESC takes another slot, and the file is byte for byte what it was. A slot
 // that is a link to a file not made yet is free: the new game is written
-// through the link, which stays.
+// through the link, which stays. A link into a folder that does not exist
+// is told the same way and never taken: the game played is saved elsewhere.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,7 +32,7 @@ std::string replaced(const std::string& from, const std::string& to) {
 class DamagedSaves : public clientrun::ClientRun {};
 
 TEST_F(DamagedSaves, AreToldAtTheTitleAndStayAsTheyWereAfterANewGame) {
-  enum class Kind { file, folder, danglingLink };
+  enum class Kind { file, folder, danglingLink, linkIntoNoFolder };
   struct Case {
     const char* name;
     Kind kind;
@@ -47,6 +48,8 @@ TEST_F(DamagedSaves, AreToldAtTheTitleAndStayAsTheyWereAfterANewGame) {
       {"cut_short", Kind::file, WHOLE.substr(0, 30), "no \"player\""},
       {"a_folder", Kind::folder, "", "save0.txt"},
       {"dangling_link", Kind::danglingLink, "", nullptr},
+      {"link_into_a_missing_folder", Kind::linkIntoNoFolder, "",
+       "qel.player: slot 0 not used for a new game: $HOME/.qel/save0.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -63,6 +66,7 @@ TEST_F(DamagedSaves, AreToldAtTheTitleAndStayAsTheyWereAfterANewGame) {
         fs::create_directories(target.parent_path());
         fs::create_symlink(target, slot);
         break;
+      case Kind::linkIntoNoFolder: fs::create_symlink(target, slot); break;
     }
     seen.newGame = true;
     seen.screenshot =
@@ -73,9 +77,11 @@ TEST_F(DamagedSaves, AreToldAtTheTitleAndStayAsTheyWereAfterANewGame) {
     const clientrun::MessageRows message =
         clientrun::messageRows(seen.pixels, seen.width, seen.height);
     if (c.reason != nullptr) {
-      EXPECT_NE(errors.find("qel.player: slot 0 not listed: $HOME/.qel/save0.txt"),
-                std::string::npos)
-          << errors;
+      if (c.kind != Kind::linkIntoNoFolder) {
+        EXPECT_NE(errors.find("qel.player: slot 0 not listed: $HOME/.qel/save0.txt"),
+                  std::string::npos)
+            << errors;
+      }
       EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
       EXPECT_EQ(seen.messages, 1u) << "no notice at the title";
       EXPECT_GT(message.rows, 0) << "no message window seen at the top";
@@ -83,6 +89,11 @@ TEST_F(DamagedSaves, AreToldAtTheTitleAndStayAsTheyWereAfterANewGame) {
       // Left as it was; the new game took the next slot.
       if (c.kind == Kind::file) {
         EXPECT_EQ(slurp(slot), c.text);
+      } else if (c.kind == Kind::linkIntoNoFolder) {
+        EXPECT_TRUE(fs::is_symlink(slot));
+        EXPECT_EQ(fs::read_symlink(slot), target);
+        EXPECT_FALSE(fs::exists(target.parent_path()));
+        EXPECT_EQ(errors.find("couldn't save"), std::string::npos) << errors;
       } else {
         EXPECT_TRUE(fs::is_directory(slot / "inside"));
       }

@@ -4,7 +4,8 @@
 // game in the lowest free slot and the message when all 32 are taken, load
 // and remove with their confirmation, the cooperative count and the per-player
 // save lists (chosen saves hidden, cancel giving the previous player another
-// choice), quit, and a screenshot of the title with its menu for review.
+// choice), quit, two games sharing the save folder, and a screenshot of the
+// title with its menu for review.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -241,6 +242,79 @@ TEST_F(TitleMenus, AllSlotsTakenShowsAMessageThenTheTopMenu) {
   choose(0);
   EXPECT_EQ(result(), nullptr);
   EXPECT_EQ(menu()->position, Vector3(0.0f, -0.75f, 0.0f));
+}
+
+// Two games sharing the save folder, each at its own title (game A chooses
+// first and plays on while game B's title is up): B's new game passes the
+// slot A plays and says where it goes; B is told that a slot A plays is in
+// use, and can neither continue nor remove it. The messages are saved for
+// review as title_in_use_<case>.png.
+TEST_F(TitleMenus, TwoGamesInOneSaveFolder) {
+  enum Step { newGame, load0, remove0 };
+  struct Case {
+    const char* name;
+    Step a, b;
+    int bSlot;             // the slot B's choice gives it; -1: none
+    bool toldInUse;        // B sees a one-row message in the middle
+    int rowsAfterMessage;  // the menu B is back at after the message (0: the title ends)
+  } cases[] = {
+      {"new_games", newGame, newGame, 1, true, 0},
+      {"continue_one_slot", load0, load0, -1, true, 1},
+      {"remove_a_played_slot", load0, remove0, -1, true, 5},
+      {"new_game_beside_a_played_slot", load0, newGame, 1, false, 0},
+  };
+  auto act = [this](Step step) {
+    switch (step) {
+      case newGame: choose(0); break;
+      case load0:
+        choose(1);
+        choose(0);
+        break;
+      case remove0:
+        choose(2);
+        choose(0);
+        choose(0);  // 本当に消す
+        break;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scene.reset();
+    fs::remove_all(layout->home / ".qel");
+    if (c.a == load0) makeSaves({0});
+    open();
+    act(c.a);
+    std::shared_ptr<SaveData> a = result();  // A plays it from here on
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->index, 0u);
+    scene.reset();
+    open();  // B's title
+    act(c.b);
+    if (c.toldInUse) {
+      EXPECT_EQ(result(), nullptr);
+      ASSERT_NE(menu(), nullptr);
+      EXPECT_EQ(rows(), 1);
+      EXPECT_EQ(menu()->position, Vector3(0.0f, 0.0f, 0.0f)) << "no message";
+      loop->screen().setClearColor(0.25f, 0.3f, 0.4f);
+      scene->execute();
+      std::vector<uint8_t> shot(size_t(WIDTH) * HEIGHT * 4);
+      glFinish();
+      glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, shot.data());
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/title_in_use_" + c.name + ".png",
+                            WIDTH, HEIGHT, shot);
+      choose(0);
+    }
+    if (c.bSlot >= 0) {
+      ASSERT_NE(result(), nullptr);
+      EXPECT_EQ(result()->index, uint32_t(c.bSlot));
+    } else {
+      EXPECT_EQ(result(), nullptr);
+      EXPECT_EQ(rows(), c.rowsAfterMessage);
+    }
+    if (c.a == load0) {
+      EXPECT_TRUE(fs::exists(layout->home / ".qel" / "save0.txt"));
+    }
+  }
 }
 
 TEST_F(TitleMenus, SettingsWithoutItsMenusStayAtTheTopAndQuitEndsTheTitle) {

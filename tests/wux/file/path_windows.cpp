@@ -75,4 +75,17 @@ TEST(WindowsRoots, MissingFilesRaiseFileErrorsNamingThemInWindowsForm) {
   }
 }
 
+// A lock file is held by one holder at a time, in this process too, and goes
+// with its last holder.
+TEST(WindowsRoots, ALockFileHasOneHolderAndGoesWithIt) {
+  wux::file::Path::resetRoots();
+  const wux::file::Path path("$HOME/.qel/locktest.lock");
+  std::unique_ptr<wux::file::FileLock> first = wux::file::FileLock::tryLock(path);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(wux::file::FileLock::tryLock(path), nullptr);
+  first.reset();
+  EXPECT_FALSE(path.exists());
+  EXPECT_NE(wux::file::FileLock::tryLock(path), nullptr);
+}
+
 }  // namespace
