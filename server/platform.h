@@ -23,9 +23,24 @@ constexpr SocketHandle NO_SOCKET = -1;
 SocketHandle listenTcp(uint16_t port);
 // The port a listening socket is bound to (the one the system chose for 0).
 uint16_t localPort(SocketHandle socket);
-// Accepts one waiting connection, non-blocking and with small writes sent at
-// once. NO_SOCKET when the connection went away before it was taken.
-SocketHandle acceptClient(SocketHandle listener);
+// An IPv4 peer: address and port in host byte order.
+struct PeerAddress {
+  uint32_t host = 0;
+  uint16_t port = 0;
+};
+
+// What the system may hold of a connection's outgoing bytes that it has not
+// sent yet (a peer that reads slowly leaves them unsent): they go in the
+// order written, whoever sent them, so the less it holds the sooner the
+// server's own turns decide what goes next. Bytes on their way are not
+// counted, so a long link is as fast as before. A couple of frames of the
+// heaviest game stream. Where the system has no such limit, it is not set.
+constexpr int UNSENT_LIMIT = 16 << 10;
+
+// Accepts one waiting connection, non-blocking, with small writes sent at
+// once and at most UNSENT_LIMIT bytes unsent, and says where it comes from.
+// NO_SOCKET when the connection went away before it was taken.
+SocketHandle acceptClient(SocketHandle listener, PeerAddress& peer);
 
 // Received byte count; 0 when the peer closed or the connection failed; -1
 // when nothing is waiting after all.

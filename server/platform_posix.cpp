@@ -59,8 +59,11 @@ uint16_t localPort(SocketHandle socket) {
   return ntohs(address.sin_port);
 }
 
-SocketHandle acceptClient(SocketHandle listener) {
-  int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+SocketHandle acceptClient(SocketHandle listener, PeerAddress& peer) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&address), &length,
+                     SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (fd < 0) {
     switch (errno) {
       // The connection is gone or was never there: not the server's failure.
@@ -82,9 +85,12 @@ SocketHandle acceptClient(SocketHandle listener) {
       default: fail("couldn't accept a connection");
     }
   }
+  peer = {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
   // Mails are small and must arrive within a frame.
   int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  int unsent = UNSENT_LIMIT;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsent, sizeof unsent);
   return fd;
 }
 

@@ -76,8 +76,10 @@ uint16_t localPort(SocketHandle socket) {
   return ntohs(address.sin_port);
 }
 
-SocketHandle acceptClient(SocketHandle listener) {
-  SOCKET s = ::accept(native(listener), nullptr, nullptr);
+SocketHandle acceptClient(SocketHandle listener, PeerAddress& peer) {
+  sockaddr_in address{};
+  int length = sizeof address;
+  SOCKET s = ::accept(native(listener), reinterpret_cast<sockaddr*>(&address), &length);
   if (s == INVALID_SOCKET) {
     switch (::WSAGetLastError()) {
       // The connection is gone or was never there: not the server's failure.
@@ -92,6 +94,7 @@ SocketHandle acceptClient(SocketHandle listener) {
     }
   }
   notInherited(s);
+  peer = {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
   u_long nonBlocking = 1;
   ::ioctlsocket(s, FIONBIO, &nonBlocking);
   // Mails are small and must arrive within a frame.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -37,8 +38,42 @@ uint32_t parsePort(std::string_view text) {
   return value;
 }
 
-bool SendQueue::push(std::span<const uint8_t> bytes) {
-  if (size_ + bytes.size() > SEND_QUEUE_LIMIT) return false;
+std::string addressText(const PeerAddress& peer) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", unsigned(peer.host >> 24),
+                unsigned((peer.host >> 16) & 255), unsigned((peer.host >> 8) & 255),
+                unsigned(peer.host & 255), unsigned(peer.port));
+  return text;
+}
+
+std::string handleOf(std::span<const uint8_t> body) {
+  constexpr std::string_view KEY = "name_player ";
+  constexpr size_t MOST = 64;
+  const std::string_view text(reinterpret_cast<const char*>(body.data()), body.size());
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of(std::string_view("\r\n\0", 3), at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    if (line.starts_with(KEY)) {
+      std::string handle(line.substr(KEY.size(), MOST));
+      // Never half a UTF-8 character at the cut.
+      if (line.size() - KEY.size() > MOST) {
+        size_t last = handle.size();
+        while (last > 0 && (uint8_t(handle[last - 1]) & 0xc0) == 0x80) --last;
+        const uint8_t lead = last > 0 ? uint8_t(handle[last - 1]) : 0;
+        const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (last > 0 && handle.size() - (last - 1) < length) handle.resize(last - 1);
+      }
+      for (char& c : handle)
+        if (uint8_t(c) < 0x20 || c == 0x7f) c = '?';
+      return handle;
+    }
+    at = end + 1;
+  }
+  return {};
+}
+
+void SendQueue::push(std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     const size_t end = start_ + size_;
     if (end == blocks_.size() * QUEUE_BLOCK)
@@ -49,7 +84,16 @@ bool SendQueue::push(std::span<const uint8_t> bytes) {
     size_ += count;
     bytes = bytes.subspan(count);
   }
-  return true;
+}
+
+void SendQueue::peek(uint8_t* out, size_t count) const {
+  count = std::min(count, size_);
+  size_t offset = start_;
+  for (size_t block = 0; count > 0; ++block, offset = 0) {
+    const size_t piece = std::min(count, QUEUE_BLOCK - offset);
+    out = std::copy_n(blocks_[block].get() + offset, piece, out);
+    count -= piece;
+  }
 }
 
 void SendQueue::pop(size_t count) {
@@ -69,34 +113,51 @@ void SendQueue::pop(size_t count) {
   }
 }
 
-void Clients::send(Item& to, std::span<const uint8_t> bytes) {
-  if (to.left) return;
-  if (to.outgoing.empty()) {
-    to.lastDrained = std::chrono::steady_clock::now();
-    to.drained = 0;
-  }
-  // Never full here: roomFor holds back every sender whose next read could
-  // fill a queue, QUEUE_RESERVE takes the server's own quit mails, and a
-  // newcomer's replay goes into its empty queue. Should it ever be, the mail
-  // cannot be dropped without breaking the order, so the client is cut off.
-  if (!to.outgoing.push(bytes)) to.left = true;
+void Outbox::push(size_t slot, std::span<const uint8_t> mail) {
+  queues_[slot].push(mail);
+  owed_ += mail.size();
+  waiting_ |= 1u << slot;
 }
 
-void Clients::drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now) {
-  to.outgoing.pop(bytes);
-  to.drained += bytes;
-  if (to.drained >= STALL_PROGRESS || to.outgoing.empty()) {
-    to.lastDrained = now;
-    to.drained = 0;
+std::span<const uint8_t> Outbox::pending() {
+  // The wire is refilled once the socket has taken all of it, so that what
+  // waits behind the socket is never more than a turn or so.
+  if (wireStart_ == wire_.size()) {
+    wire_.clear();
+    wireStart_ = 0;
+    // The replay first, whole.
+    while (!first_.empty() && wire_.size() < TURN_BYTES) {
+      const std::span<const uint8_t> piece = first_.pending();
+      wire_.insert(wire_.end(), piece.begin(), piece.end());
+      first_.pop(piece.size());
+    }
+    while (first_.empty() && waiting_ != 0 && wire_.size() < TURN_BYTES) {
+      if (turnLeft_ == 0 || queues_[turn_].empty()) {
+        // The next sender with mails, after the one whose turn ended.
+        const uint32_t after = uint32_t(uint64_t(waiting_) >> (turn_ + 1) << (turn_ + 1));
+        turn_ = size_t(std::countr_zero(after != 0 ? after : waiting_));
+        turnLeft_ = TURN_BYTES;
+      }
+      SendQueue& queue = queues_[turn_];
+      uint8_t header[qel::MailHeader::SIZE];
+      queue.peek(header, sizeof header);
+      const size_t size = qel::MailHeader::read(header).mailSize();
+      const size_t at = wire_.size();
+      wire_.resize(at + size);
+      queue.peek(wire_.data() + at, size);
+      queue.pop(size);
+      owed_ -= size;
+      turnLeft_ -= std::min(turnLeft_, size);
+      if (queue.empty()) {
+        waiting_ &= ~(1u << turn_);
+        turnLeft_ = 0;
+      }
+    }
   }
+  return {wire_.data() + wireStart_, wire_.size() - wireStart_};
 }
 
-void SendRate::advance(Clock::time_point now, bool frozen) {
-  if (now > last_ && !frozen)
-    value_ *= std::exp(-std::chrono::duration<double>(now - last_).count() /
-                       std::chrono::duration<double>(RATE_TIME).count());
-  last_ = now;
-}
+void Outbox::pop(size_t count) { wireStart_ = std::min(wire_.size(), wireStart_ + count); }
 
 bool ReadShare::allows(Clock::time_point now) {
   if (now > last_) {
@@ -113,97 +174,131 @@ std::chrono::milliseconds ReadShare::untilAllowed() const {
   return std::chrono::milliseconds(int64_t(std::ceil(missing * 1000.0 / SHARE_RATE)));
 }
 
-void Clients::dropStalled(std::chrono::steady_clock::time_point now) {
-  for (const auto& item : items) {
-    if (item->left) continue;
-    if (!item->outgoing.empty() && now - item->lastDrained >= STALL_TIME) item->left = true;
-    if (item->buffer.size > 0 && now - item->partialSince >= MAIL_TIME) item->left = true;
+void Intake::advance(Clock::time_point now) {
+  const int64_t slot =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) / SLOT;
+  for (int64_t i = std::max(last_ + 1, slot - int64_t(slots_.size()) + 1); i <= slot; ++i)
+    slots_[size_t(i) % slots_.size()] = 0;
+  last_ = std::max(last_, slot);
+}
+
+void Intake::take(Clock::time_point now, size_t bytes) {
+  advance(now);
+  slots_[size_t(last_) % slots_.size()] += bytes;
+}
+
+size_t Intake::total(Clock::time_point now, Clock::duration span) {
+  advance(now);
+  span = std::clamp<Clock::duration>(span, Clock::duration(1), PACE_TIME);
+  // The slots that cover the span, the current one (begun) among them.
+  const size_t count = std::min(slots_.size(), size_t((span + SLOT - Clock::duration(1)) / SLOT));
+  size_t taken = 0;
+  for (size_t i = 0; i < count; ++i) taken += slots_[size_t(last_ - int64_t(i)) % slots_.size()];
+  return taken;
+}
+
+bool Intake::keepsUp(Clock::time_point now, Clock::time_point since) {
+  const auto span = std::min<Clock::duration>(now - since, PACE_TIME);
+  if (span < SLOT) return true;
+  return double(total(now, span)) >= PACE_RATE * std::chrono::duration<double>(span).count();
+}
+
+size_t Clients::Item::slot() const { return size_t(std::countr_zero(id)); }
+
+void Clients::leave(Item& item, const char* what, const std::string& why) {
+  if (item.left) return;
+  item.left = true;
+  std::string who = item.handle.empty() ? std::string() : " (" + item.handle + ")";
+  std::fprintf(stderr, "qel-server: client %u at %s%s %s%s%s\n", unsigned(item.id),
+               item.address.c_str(), who.c_str(), what, why.empty() ? "" : ": ", why.c_str());
+}
+
+void Clients::send(Item& to, const Item& sender, std::span<const uint8_t> mail) {
+  if (to.left) return;
+  if (to.outbox.empty()) to.backlogSince = Clock::now();
+  to.outbox.push(sender.slot(), mail);
+  if (to.outbox.owed() > BACKLOG_LIMIT) {
+    leave(to, "cut off",
+          "it was owed more than " + std::to_string(BACKLOG_LIMIT >> 10) +
+              " KiB, taking less than " + std::to_string(size_t(PACE_RATE) >> 10) +
+              " KiB a second");
+    to.outbox = Outbox();
   }
 }
 
-Clients::Item* Clients::add(SocketHandle socket, std::chrono::steady_clock::time_point now) {
+void Clients::drained(Item& to, size_t bytes, Clock::time_point now) {
+  to.outbox.pop(bytes);
+  to.intake.take(now, bytes);
+  to.taken += bytes;
+}
+
+void Clients::dropStalled(Clock::time_point now) {
+  for (const auto& item : items)
+    if (!item->left && item->buffer.size > 0 && now - item->partialSince >= MAIL_TIME)
+      leave(
+          *item, "cut off",
+          "a mail of it stayed incomplete for " + std::to_string(MAIL_TIME.count() / 1000) + " s");
+}
+
+Clients::Item* Clients::add(SocketHandle socket, PeerAddress peer, Clock::time_point now) {
   uint32_t used = 0;
   for (const auto& item : items) used |= item->id;
   if (used == ~0u) return nullptr;
   auto item = std::make_unique<Item>();
   item->socket = socket;
   item->id = ~used & (used + 1);  // the lowest clear bit
+  item->peer = peer;
+  item->address = addressText(peer);
   item->share = ReadShare(now);
   item->lastMail = now;
+  item->backlogSince = now;
   for (const auto& other : items)
-    if (!other->lastInfo.empty()) send(*item, other->lastInfo);
-  for (const auto& block : replay) send(*item, block);
-  if (!lastMusic.empty()) send(*item, lastMusic);
+    if (!other->lastInfo.empty()) item->outbox.pushFirst(other->lastInfo);
+  for (const auto& block : replay) item->outbox.pushFirst(block);
+  if (!lastMusic.empty()) item->outbox.pushFirst(lastMusic);
   items.push_back(std::move(item));
   return items.back().get();
 }
 
-Clients::Item* Clients::displaceable(std::chrono::steady_clock::time_point now) const {
-  Item* oldest = nullptr;
+size_t Clients::placesOf(uint32_t host) const {
+  return size_t(std::count_if(items.begin(), items.end(), [host](const auto& item) {
+    return !item->left && item->peer.host == host;
+  }));
+}
+
+Clients::Item* Clients::displaceable() const {
+  Item* chosen = nullptr;
+  size_t chosenPlaces = 0;
   for (size_t i = 1; i < items.size(); ++i) {
     Item& item = *items[i];
-    if (item.left || now - item.lastMail < IDLE_GRACE) continue;
-    if (oldest == nullptr || item.lastMail < oldest->lastMail) oldest = &item;
+    if (item.left || item.player()) continue;
+    const size_t places = placesOf(item.peer.host);
+    if (chosen == nullptr || places > chosenPlaces ||
+        (places == chosenPlaces && item.lastMail < chosen->lastMail)) {
+      chosen = &item;
+      chosenPlaces = places;
+    }
   }
-  return oldest;
+  return chosen;
 }
 
-bool Clients::roomFor(const Item& sender) const {
-  // A read completes at most the buffered bytes and the received ones.
-  const size_t most = std::min(qel::MAIL_BUFFER_SIZE, sender.buffer.size + RECEIVE_LIMIT);
-  for (const auto& item : items)
-    if (item.get() != &sender && !item->left && item->outgoing.room() < QUEUE_RESERVE + most)
-      return false;
-  return true;
-}
-
-void Clients::holdBack(std::chrono::steady_clock::time_point now) {
-  for (const auto& item : items) {
-    item->rate.advance(now, !item->offered);
-    item->held = false;
+void Clients::holdBack(Clock::time_point now) {
+  std::array<bool, MAX_CLIENTS> keepsUp{};
+  for (size_t i = 0; i < items.size(); ++i) {
+    Item& receiver = *items[i];
+    keepsUp[i] = !receiver.left && !receiver.outbox.empty() &&
+                 receiver.intake.keepsUp(now, receiver.backlogSince);
   }
-  std::array<Item*, MAX_CLIENTS> senders;
-  for (const auto& receiver : items) {
-    if (receiver->left) continue;
-    const size_t queued = receiver->outgoing.size();
-    if (queued > HOLD_LEVEL) receiver->backedUp = true;
-    if (queued <= HOLD_LEVEL / 2) receiver->backedUp = false;
-    // A queue that a read could fill holds back every sender (the exact test
-    // is roomFor, just before each read) until its client takes its mails or
-    // is cut off for taking none.
-    const size_t kept = QUEUE_RESERVE + 2 * qel::MAIL_BUFFER_SIZE;
-    const size_t room = receiver->outgoing.room();
-    const bool full = room < kept;
-    if (!receiver->backedUp && !full) continue;
-    // The senders let through send no more than UNHELD_RATE together and,
-    // once the queue is tight, no more than its room takes until the end of
-    // the receiver's stall time, should it take nothing more: the lightest
-    // senders' mails fit until then, so one that stops for a while is not cut
-    // off before it.
-    double limit = UNHELD_RATE;
-    if (room < kept + TIGHT_ROOM) {
-      const double timeLeft =
-          std::chrono::duration<double>(receiver->lastDrained + STALL_TIME - now).count();
-      limit = std::min(limit, double(full ? 0 : room - kept) / std::max(timeLeft, 0.001));
-    }
-    size_t count = 0;
-    double unheld = 0;
-    for (const auto& sender : items) {
-      if (sender == receiver || sender->left) continue;
-      if (full) sender->held = true;
-      senders[count++] = sender.get();
-      unheld += sender->rate.value();
-    }
-    std::sort(senders.begin(), senders.begin() + long(count),
-              [](const Item* a, const Item* b) { return a->rate.value() > b->rate.value(); });
-    for (size_t i = 0; i < count && unheld > limit; ++i) {
-      senders[i]->held = true;
-      unheld -= senders[i]->rate.value();
-    }
+  for (const auto& sender : items) {
+    // A read completes at most the buffered bytes and the received ones.
+    const size_t most = std::min(qel::MAIL_BUFFER_SIZE, sender->buffer.size + RECEIVE_LIMIT);
+    sender->held = false;
+    for (size_t i = 0; i < items.size() && !sender->held; ++i)
+      sender->held = keepsUp[i] && items[i] != sender &&
+                     items[i]->outbox.queued(sender->slot()) + most > HOLD_BYTES;
+    // Time spent held back is the server's, not the sender's.
+    if (sender->held) sender->partialSince = now;
   }
-  // Time spent held back is the server's, not the sender's.
-  for (const auto& item : items)
-    if (item->held) item->partialSince = now;
 }
 
 void Clients::relay(Item& sender, MailView mail) {
@@ -212,7 +307,15 @@ void Clients::relay(Item& sender, MailView mail) {
   mail.setHeader(header);
   std::span<const uint8_t> bytes = mail.bytes();
   switch (MailType(header.type)) {
-    case MailType::playerInfo: sender.lastInfo.assign(bytes.begin(), bytes.end()); break;
+    case MailType::playerInfo: {
+      const bool joined = sender.lastInfo.empty();
+      sender.lastInfo.assign(bytes.begin(), bytes.end());
+      sender.handle = handleOf(bytes.subspan(MailHeader::SIZE));
+      if (joined)
+        std::fprintf(stderr, "qel-server: client %u at %s joined as %s\n", unsigned(sender.id),
+                     sender.address.c_str(), sender.handle.c_str());
+      break;
+    }
     case MailType::enemyCreate:
       if (replayBytes + bytes.size() <= REPLAY_LIMIT) {
         replay.emplace_back(bytes.begin(), bytes.end());
@@ -229,7 +332,7 @@ void Clients::relay(Item& sender, MailView mail) {
     default: break;
   }
   for (const auto& item : items)
-    if (item.get() != &sender) send(*item, bytes);
+    if (item.get() != &sender) send(*item, sender, bytes);
 }
 
 int relayVisitor(Clients& clients, Clients::Item& sender, MailView mail) {
@@ -237,7 +340,7 @@ int relayVisitor(Clients& clients, Clients::Item& sender, MailView mail) {
   if (MailType(header.type) == MailType::damage) {
     header.from = sender.id;
     mail.setHeader(header);
-    if (!clients.items.empty()) clients.send(*clients.items.front(), mail.bytes());
+    if (!clients.items.empty()) clients.send(*clients.items.front(), sender, mail.bytes());
   } else {
     clients.relay(sender, mail);
   }
@@ -272,41 +375,191 @@ ProgramHandle startClient(std::span<char* const> args) {
 
 namespace {
 
-// The sockets of one serve call, shut down however it ends.
-struct Session {
-  SocketHandle listener = NO_SOCKET;
-  Clients clients;
-
-  ~Session() {
-    for (const auto& item : clients.items) {
-      if (item->socket == NO_SOCKET) continue;
-      // Last chance for queued mails (the head's quit mail among them).
-      if (!item->left) sendSome(item->socket, item->outgoing.pending());
-      shutdownSocket(item->socket);
-    }
-    if (listener != NO_SOCKET) closeSocket(listener);
+// One serve call: its sockets, shut down however it ends, and the phases of
+// each pass of its loop.
+class Session {
+ public:
+  Session(std::span<char* const> args, uint16_t port) {
+    listener_ = listenTcp(port);
+    // The port text is read digit by digit and wraps, so say what it became.
+    std::fprintf(stderr, "qel-server: listening on TCP port %u\n", unsigned(localPort(listener_)));
+    host_ = startClient(args);
   }
 
-  void flush() {
-    const auto now = std::chrono::steady_clock::now();
-    for (const auto& item : clients.items) {
+  ~Session() {
+    for (const auto& item : clients_.items) {
+      if (item->socket == NO_SOCKET) continue;
+      // Last chance for queued mails (the head's quit mail among them).
+      if (!item->left) sendSome(item->socket, item->outbox.pending());
+      shutdownSocket(item->socket);
+    }
+    if (newcomer_ != NO_SOCKET) closeSocket(newcomer_);
+    if (listener_ != NO_SOCKET) closeSocket(listener_);
+  }
+
+  // One pass; false once the session has ended.
+  bool pass() {
+    if (!wait()) return false;
+    if (waits_[0].readable) accept();
+    read();
+    forward();
+    // The newcomer's place is free once the displaced one's quit mail is out.
+    bool headLeft = false;
+    if (newcomer_ != NO_SOCKET) {
+      headLeft = dropLeft();
+      if (clients_.add(newcomer_, newcomerPeer_) == nullptr) closeSocket(newcomer_);
+      newcomer_ = NO_SOCKET;
+    }
+    watchHostProgram();
+    write();
+    clients_.dropStalled(Clock::now());
+    if (dropLeft() || headLeft) {
+      // The one line a host who left by accident, or a guest's operator, reads.
+      std::fprintf(stderr, "qel-server: session ended: the host's client left\n");
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  // Decides who is held back, then waits for the sockets: a sender beyond its
+  // share or held back is not read (its mails wait in its own connection).
+  // False when a signal interrupted the wait.
+  bool wait() {
+    const auto now = Clock::now();
+    clients_.holdBack(now);
+    int timeout = -1;
+    auto wakeWithin = [&](int64_t milliseconds) {
+      const int wait = int(std::clamp<int64_t>(milliseconds, 1, CHECK_MS));
+      timeout = timeout < 0 ? wait : std::min(timeout, wait);
+    };
+    waits_.clear();
+    waits_.push_back({listener_, true, false});
+    for (const auto& item : clients_.items) {
+      const bool allowed = !item->held && item->share.allows(now);
+      waits_.push_back({item->socket, allowed, !item->outbox.empty()});
+      // Receivers' paces and incomplete mails are clocked; a sender beyond its
+      // share is read once it allows a receive.
+      if (!item->outbox.empty() || item->buffer.size > 0 || item->held) wakeWithin(CHECK_MS);
+      if (!item->held && !allowed) wakeWithin(item->share.untilAllowed().count());
+    }
+    if (host_ != NO_PROGRAM || headDue_) wakeWithin(PROGRAM_CHECK_MS);
+    return waitForSockets(waits_, timeout);
+  }
+
+  // Takes one newcomer: a free place, or the place of a connection that never
+  // became a player, or none.
+  void accept() {
+    PeerAddress peer;
+    SocketHandle socket = acceptClient(listener_, peer);
+    if (socket == NO_SOCKET) return;
+    const std::string address = addressText(peer);
+    const size_t held = clients_.placesOf(peer.host);
+    if (held >= ADDRESS_PLACES || newcomer_ != NO_SOCKET) {
+      std::fprintf(stderr, "qel-server: refused a connection from %s: %s\n", address.c_str(),
+                   newcomer_ != NO_SOCKET ? "another newcomer is taking a place"
+                                          : "its address holds as many places as one may");
+      closeSocket(socket);
+      return;
+    }
+    if (clients_.items.size() == MAX_CLIENTS) {
+      Clients::Item* idle = clients_.displaceable();
+      if (idle == nullptr) {
+        std::fprintf(stderr,
+                     "qel-server: refused a connection from %s: every place is a player's\n",
+                     address.c_str());
+        closeSocket(socket);
+        return;
+      }
+      clients_.leave(*idle, "gave its place to a newcomer",
+                     "it never played, and its address holds " +
+                         std::to_string(clients_.placesOf(idle->peer.host)) + " places");
+      newcomer_ = socket;
+      newcomerPeer_ = peer;
+      return;
+    }
+    clients_.add(socket, peer);
+    if (!headSince_) headSince_ = Clock::now();
+  }
+
+  // One receive from each client waited on that has something to read.
+  void read() {
+    // Only the clients that were waited on; one accepted just now comes after
+    // them. A held-back client is reported only when it hung up or failed:
+    // that is read at once.
+    for (size_t i = 0; i + 1 < waits_.size(); ++i) {
+      Clients::Item& item = *clients_.items[i];
+      item.fresh = 0;
+      if (!waits_[i + 1].readable || item.left) continue;
+      const size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
+      const long count = receiveMail(item.socket, {received_, std::min(room, sizeof received_)});
+      if (count < 0) continue;
+      if (count == 0) {
+        clients_.leave(item, "left");
+        continue;
+      }
+      item.share.spend(size_t(count));
+      item.buffer.add({received_, size_t(count)});
+      item.fresh = size_t(count);
+    }
+  }
+
+  // Every mail completed by this pass's reads goes to its receivers' queues.
+  void forward() {
+    const auto now = Clock::now();
+    for (size_t i = 0; i < clients_.items.size(); ++i) {
+      Clients::Item& item = *clients_.items[i];
+      if (item.fresh == 0 || item.left) continue;
+      const bool wasEmpty = item.buffer.size == item.fresh;
+      bool whole = false;
+      item.buffer.opApply([&](MailView mail) {
+        whole = true;
+        return relayVisitor(clients_, item, mail);
+      });
+      if (whole) item.lastMail = now;
+      if (item.buffer.size > 0 && (wasEmpty || whole)) item.partialSince = now;
+      // A mail longer than the buffer can never complete: nothing behind it
+      // could be read, so the connection ends here.
+      if (item.buffer.hasOversizedMail()) clients_.leave(item, "cut off", "its mail is too long");
+      item.fresh = 0;
+    }
+  }
+
+  // Hands each socket what it takes of its outbox.
+  void write() {
+    const auto now = Clock::now();
+    for (const auto& item : clients_.items) {
       // Piece by piece, as long as the socket takes whole pieces.
-      while (!item->left && !item->outgoing.empty()) {
-        const std::span<const uint8_t> pending = item->outgoing.pending();
-        long sent = sendSome(item->socket, pending);
-        if (sent < 0) item->left = true;
+      while (!item->left && !item->outbox.empty()) {
+        const std::span<const uint8_t> pending = item->outbox.pending();
+        const long sent = sendSome(item->socket, pending);
+        if (sent < 0) clients_.leave(*item, "left", "its connection failed");
         if (sent <= 0) break;
-        clients.drained(*item, size_t(sent), now);
+        clients_.drained(*item, size_t(sent), now);
         if (size_t(sent) < pending.size()) break;
       }
     }
+  }
+
+  // The host's client that this server started: once it has ended, its
+  // connection counts as left CLOSE_GRACE later even if never closed.
+  void watchHostProgram() {
+    const auto now = Clock::now();
+    if (host_ != NO_PROGRAM && programEnded(host_)) {
+      host_ = NO_PROGRAM;
+      if (headSince_ && now - *headSince_ >= HOST_HEAD_AGE) headDue_ = now + CLOSE_GRACE;
+    }
+    auto& items = clients_.items;
+    if (headDue_ && now >= *headDue_ && !items.empty() && !items.front()->left)
+      clients_.leave(*items.front(), "left",
+                     "the host's client ended, but its connection was never closed");
   }
 
   // Turns every left client into a quit mail for the others and drops it.
   // Returns true when the head client was among them.
   bool dropLeft() {
     bool headLeft = false;
-    auto& items = clients.items;
+    auto& items = clients_.items;
     while (std::any_of(items.begin(), items.end(), [](const auto& item) { return item->left; })) {
       bool connectedBefore = false;
       // Index loop: a quit mail may cut off a later client, handled in this sweep.
@@ -320,137 +573,34 @@ struct Session {
         if (!connectedBefore) headLeft = true;
         uint8_t quit[MailHeader::SIZE];
         MailHeader{0, uint16_t(MailType::quit), 0}.write(quit);
-        clients.relay(item, MailView(quit));
+        clients_.relay(item, MailView(quit));
         closeSocket(item.socket);
         item.socket = NO_SOCKET;
       }
       std::erase_if(items, [](const auto& item) { return item->socket == NO_SOCKET; });
-      flush();
+      write();
     }
     return headLeft;
   }
+
+  SocketHandle listener_ = NO_SOCKET;
+  Clients clients_;
+  ProgramHandle host_ = NO_PROGRAM;
+  // When the head connected; when it counts as left if its connection is
+  // still open (the host's client ended without the system closing it).
+  std::optional<Clock::time_point> headSince_, headDue_;
+  std::vector<WaitEntry> waits_;
+  uint8_t received_[RECEIVE_LIMIT];
+  // A newcomer accepted in place of a displaced connection, until that one is gone.
+  SocketHandle newcomer_ = NO_SOCKET;
+  PeerAddress newcomerPeer_;
 };
 
 }  // namespace
 
 void serve(std::span<char* const> args, uint16_t port) {
-  Session session;
-  session.listener = listenTcp(port);
-  // The port text is read digit by digit and wraps, so say what it became.
-  std::fprintf(stderr, "qel-server: listening on TCP port %u\n",
-               unsigned(localPort(session.listener)));
-  Clients& clients = session.clients;
-  ProgramHandle host = startClient(args);
-  // When the head connected; when it counts as left if its connection is
-  // still open (the host's client ended without the system closing it).
-  std::optional<std::chrono::steady_clock::time_point> headSince, headDue;
-
-  std::vector<WaitEntry> waits;
-  uint8_t received[RECEIVE_LIMIT];
-  // A newcomer accepted in place of an idle connection, until that one is gone.
-  SocketHandle waiting = NO_SOCKET;
-  for (bool running = true; running;) {
-    // A sender beyond its share, or held back by a backed-up receiver, is not
-    // read (its mails wait in its own connection); the others are.
-    const auto now = std::chrono::steady_clock::now();
-    clients.holdBack(now);
-    int timeout = -1;
-    auto wakeWithin = [&](int64_t milliseconds) {
-      const int wait = int(std::clamp<int64_t>(milliseconds, 1, STALL_CHECK_MS));
-      timeout = timeout < 0 ? wait : std::min(timeout, wait);
-    };
-    waits.clear();
-    waits.push_back({session.listener, true, false});
-    for (const auto& item : clients.items) {
-      const bool allowed = !item->held && item->share.allows(now);
-      item->offered = !item->held;
-      waits.push_back({item->socket, allowed, !item->outgoing.empty()});
-      // Queues that may stall and mails that may stay incomplete are looked at
-      // again; a sender beyond its share is read once it allows a receive.
-      if (!item->outgoing.empty() || item->buffer.size > 0) wakeWithin(STALL_CHECK_MS);
-      if (!item->held && !allowed) wakeWithin(item->share.untilAllowed().count());
-    }
-    if (host != NO_PROGRAM || headDue)
-      timeout = timeout < 0 ? PROGRAM_CHECK_MS : std::min(timeout, PROGRAM_CHECK_MS);
-    if (!waitForSockets(waits, timeout)) break;
-
-    if (waits[0].readable) {
-      SocketHandle socket = acceptClient(session.listener);
-      if (socket != NO_SOCKET && clients.items.size() == MAX_CLIENTS) {
-        // Every id is taken: the newcomer takes the place of the longest idle
-        // connection once that one has left, or is closed at once when none
-        // has been idle long enough.
-        if (Clients::Item* idle = clients.displaceable(std::chrono::steady_clock::now())) {
-          idle->left = true;
-          waiting = socket;
-          socket = NO_SOCKET;
-        }
-      }
-      if (socket != NO_SOCKET && clients.add(socket) == nullptr) closeSocket(socket);
-      if (!headSince && !clients.items.empty()) headSince = std::chrono::steady_clock::now();
-    }
-
-    // Only the clients that were waited on; one accepted just now comes after
-    // them. A held-back client is reported only when it hung up or failed:
-    // that is read at once.
-    for (size_t i = 0; i + 1 < waits.size(); ++i) {
-      Clients::Item& item = *clients.items[i];
-      if (!waits[i + 1].readable || item.left) continue;
-      if (!clients.roomFor(item)) {
-        item.offered = false;
-        continue;
-      }
-      size_t room = qel::MAIL_BUFFER_SIZE - item.buffer.size;
-      long count = receiveMail(item.socket, {received, std::min(room, sizeof received)});
-      if (count < 0) continue;
-      if (count == 0) {
-        item.left = true;
-        continue;
-      }
-      const auto readAt = std::chrono::steady_clock::now();
-      item.share.spend(size_t(count));
-      item.rate.add(size_t(count));
-      const bool wasEmpty = item.buffer.size == 0;
-      bool whole = false;
-      item.buffer.add({received, size_t(count)});
-      item.buffer.opApply([&](MailView mail) {
-        whole = true;
-        return relayVisitor(clients, item, mail);
-      });
-      if (whole) item.lastMail = readAt;
-      if (item.buffer.size > 0 && (wasEmpty || whole)) item.partialSince = readAt;
-      // A mail longer than the buffer can never complete: nothing behind it
-      // could be read, so the connection ends here.
-      if (item.buffer.hasOversizedMail()) item.left = true;
-    }
-
-    // The newcomer's place is free once the idle one's quit mail is out.
-    bool headLeft = false;
-    if (waiting != NO_SOCKET) {
-      headLeft = session.dropLeft();
-      if (clients.add(waiting) == nullptr) closeSocket(waiting);
-      waiting = NO_SOCKET;
-    }
-
-    const auto later = std::chrono::steady_clock::now();
-    if (host != NO_PROGRAM && programEnded(host)) {
-      host = NO_PROGRAM;
-      if (headSince && later - *headSince >= HOST_HEAD_AGE) headDue = later + CLOSE_GRACE;
-    }
-    if (headDue && later >= *headDue && !clients.items.empty() && !clients.items.front()->left) {
-      std::fprintf(stderr,
-                   "qel-server: the host's client ended, but its connection was never closed\n");
-      clients.items.front()->left = true;
-    }
-
-    session.flush();
-    clients.dropStalled(later);
-    if (session.dropLeft() || headLeft) {
-      // The one line a host who left by accident, or a guest's operator, reads.
-      std::fprintf(stderr, "qel-server: session ended: the host's client left\n");
-      running = false;
-    }
-  }
+  Session session(args, port);
+  while (session.pass()) {}
 }
 
 int main(int argc, char** argv) {

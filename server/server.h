@@ -5,43 +5,55 @@
 // client's latest player info, the enemy-create mails since the last enemy
 // clear and the head's latest music mail; damage goes to the head (oldest)
 // client alone; a closed connection becomes a quit mail; the server ends when
-// the head client leaves. It reads nothing of a mail beyond its header, never
-// blocks on a send, and reads or writes no file. Each sender's mails reach
+// the head client leaves. It reads nothing of a mail beyond its header but
+// the handle name in a player info (for its console), never blocks on a
+// send, and reads or writes no file. Each sender's mails reach
 // every receiver whole and in the order sent.
 //
-// Nobody's bytes crowd out the others':
-// - Fair share: each sender may pass on SHARE_RATE bytes a second (in bursts
-//   of SHARE_BURST); one that sends more is not read until its share has
-//   grown back, so a flood waits in the flooder's own connection.
-// - Back pressure: each receiver has a queue of at most SEND_QUEUE_LIMIT
-//   bytes. When a queue backs up past HOLD_LEVEL, the server stops reading
-//   the heaviest senders (by their recent rate) until the others together
-//   send no more than UNHELD_RATE and, once less than TIGHT_ROOM is left,
-//   no more than that room takes until the receiver's stall time is up
-//   (should it take nothing more); it reads them again once the queue is
-//   down to half of HOLD_LEVEL. A queue that a read could overflow holds back every sender.
-//   So many senders flooding together slow themselves down, the lighter
-//   senders' mails go on, and no queue ever overflows.
-// - A receiver is cut off only for its own failure: mails wait for it and it
-//   takes less than STALL_PROGRESS bytes of them in STALL_TIME. A client that
-//   stops reading for less than that keeps its place, however much the
-//   others send meanwhile.
-//
-// Nobody holds a place they do not use:
-// - A mail that stays incomplete for MAIL_TIME closes its connection (time
-//   the server itself does not read the sender does not count).
-// - When all 32 ids are taken, a newcomer takes the place of the connection
-//   that has sent no whole mail for the longest time, when that is at least
-//   IDLE_GRACE (counted from its connection); never the head's place.
+// Fairness, in seven rules (the constants below carry the numbers):
+// 1. Share: each sender is read at most SHARE_RATE bytes a second (in bursts
+//    of SHARE_BURST); what it sends beyond that waits in its own connection.
+// 2. Turns: each receiver has one queue per sender, and its socket is fed
+//    whole mails from those queues in turn, at most TURN_BYTES from each a
+//    turn (a newcomer's replay goes first). A sender's backlog delays
+//    another sender's mails by at most one turn.
+// 3. Keeping up: a receiver keeps up when, since its mails began to wait
+//    (over the last PACE_TIME at most), it has taken at least PACE_RATE
+//    bytes a second on average, more than the heaviest game stream. One
+//    whose queue was empty and that stops taking is found out within a
+//    quarter of a second.
+// 4. Hold: a sender is not read while its queue at a receiver that keeps up
+//    could pass HOLD_BYTES with its next read: whoever sends more than such
+//    a receiver's turns give it, with any number of connections, waits in
+//    its own connections. A receiver that does not keep up holds back
+//    nobody, so it never slows what the others get.
+// 5. Bound: a receiver that is owed more than BACKLOG_LIMIT bytes is cut off.
+//    Only one that does not keep up gets there (one that does is owed at most
+//    HOLD_BYTES by each of 31 senders). It is cut off rather than given fewer
+//    states: the server never reads a mail's body, and a guest that cannot
+//    take the host's stream could not play from what is left of it.
+// 6. A mail left incomplete for MAIL_TIME closes its connection (time the
+//    server does not read its sender does not count).
+// 7. Places: one source address holds at most ADDRESS_PLACES of the 32
+//    places; beyond that its connections are closed at once. When every place
+//    is taken, a newcomer takes the place of a connection that never became a
+//    player (it sent no player info and took less than PLAYER_BYTES), from the
+//    address holding the most places, the one silent the longest first;
+//    never the head's place. When there is none, the newcomer is closed.
+// Every cut-off, place given up and newcomer refused is one line on standard
+// error (the client's id, its address, why), as are a player joining (with
+// its handle name) and leaving, and the session's end.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,42 +65,41 @@ namespace server {
 constexpr size_t MAX_CLIENTS = 32;
 // Bytes read from one client in one pass of the loop.
 constexpr size_t RECEIVE_LIMIT = 1024;
-// The most bytes queued for one receiver. Large enough for a newcomer's whole
-// replay (32 player infos, REPLAY_LIMIT and a music mail) and for about
-// STALL_TIME of one sender's share, twice the heaviest game stream (a host
-// with 100 enemies sends about 480 KB a second).
-constexpr size_t SEND_QUEUE_LIMIT = 4u << 20;
-// Room in every queue kept for the server's own quit mails: senders are not
-// read into it.
-constexpr size_t QUEUE_RESERVE = 64u << 10;
-// A receiver's queue past this holds back the heaviest senders; at half of
-// it they are read again.
-constexpr size_t HOLD_LEVEL = 256u << 10;
-// Each sender's share of the relay: bytes a second on average, about twice
-// the heaviest game stream, and the most it may send at once.
+// Each sender's share of the relay, bytes a second, and the most it may send
+// at once: about twice the heaviest game stream (a host with 100 enemies
+// sends about 480 KB a second).
 constexpr double SHARE_RATE = 1 << 20;
 constexpr double SHARE_BURST = 64 << 10;
-// What the senders not held back may send together, bytes a second, while a
-// receiver's queue is backed up: one and a half shares.
-constexpr double UNHELD_RATE = 1.5 * SHARE_RATE;
-// A queue with less room than this (besides the room a read and the server's
-// own mails need) is tight: it lets in only what fits until its receiver's
-// stall time is up.
-constexpr size_t TIGHT_ROOM = 1u << 20;
-// How far back a sender's rate looks (the time constant of its average).
-constexpr std::chrono::milliseconds RATE_TIME{250};
-// A client with bytes waiting that takes less than STALL_PROGRESS of them
-// (and does not empty its queue) in STALL_TIME has stopped reading; it is cut
-// off. A game client reads all that waits every frame.
-constexpr std::chrono::milliseconds STALL_TIME{4000};
-constexpr size_t STALL_PROGRESS = 64u << 10;
+// The pace that counts as keeping up, bytes a second: a little more than the
+// heaviest game stream, so a receiver that keeps up is never behind on a
+// game's sender; well below what a game client takes (all that waits, every
+// frame) even on a busy machine.
+constexpr double PACE_RATE = 512 << 10;
+// What one sender's queue gives a receiver's socket in one turn (at least a
+// whole mail): small enough that eight flooders' turns take a game client
+// a fraction of a frame to read, large enough to keep writes few.
+constexpr size_t TURN_BYTES = 4u << 10;
+// A sender's queue at a receiver that keeps up holds at most this much:
+// eight frames of the heaviest game stream and room for the largest mail;
+// 31 of them take half of BACKLOG_LIMIT.
+constexpr size_t HOLD_BYTES = 64u << 10;
+// The most a receiver may be owed before it is cut off: about eight seconds
+// of the heaviest game stream.
+constexpr size_t BACKLOG_LIMIT = 4u << 20;
+// How far back keeping up is judged: long enough for a client's long frame
+// or a short stall on its link, short enough that a client that stopped is
+// found out before its backlog does the others harm.
+constexpr std::chrono::milliseconds PACE_TIME{4000};
+// Places one source address may hold: several machines behind one router,
+// but never more than a quarter of the places.
+constexpr size_t ADDRESS_PLACES = 8;
+// A connection that took this much of what it was sent reads it: more than
+// the system's buffers hold for a connection that does not.
+constexpr size_t PLAYER_BYTES = 1u << 20;
 // A mail incomplete for this long closes its connection.
 constexpr std::chrono::milliseconds MAIL_TIME{5000};
-// A connection that has sent no whole mail for this long (since it connected
-// or since its last one) gives its place to a newcomer when all are taken.
-constexpr std::chrono::milliseconds IDLE_GRACE{10000};
-// How often the wait wakes up to look for stalled clients while bytes wait.
-constexpr int STALL_CHECK_MS = 100;
+// How often the wait wakes up to look at the clocks while bytes wait.
+constexpr int CHECK_MS = 100;
 // Enemy-create mails kept for newcomers; later ones are still relayed, not kept.
 constexpr size_t REPLAY_LIMIT = 1u << 20;
 // The host's client that the server started is looked at this often until
@@ -100,32 +111,38 @@ constexpr int PROGRAM_CHECK_MS = 250;
 constexpr std::chrono::milliseconds HOST_HEAD_AGE{5000};
 constexpr std::chrono::milliseconds CLOSE_GRACE{2000};
 
+using Clock = std::chrono::steady_clock;
+
 // The decimal digits of `text` in order, every other character skipped; the
 // port is the low 16 bits of the result.
 uint32_t parsePort(std::string_view text);
 
-// Bytes accepted for one client that its socket has not taken yet, at most
-// SEND_QUEUE_LIMIT: a line of blocks of QUEUE_BLOCK bytes, taken as bytes
-// arrive and given back as the socket takes them. Nothing queued is ever
-// moved, and a queue touches new memory only as fast as bytes fill it: the
-// queues of many clients that stop reading grow together without stalling
-// the server on copies and fresh pages.
+// "a.b.c.d:port" of a peer.
+std::string addressText(const PeerAddress& peer);
+
+// The handle name of a player-info body (its top-level "name_player" line),
+// at most 64 bytes, with control characters shown as '?'; empty when absent.
+std::string handleOf(std::span<const uint8_t> body);
+
+// Bytes in order, in blocks of QUEUE_BLOCK bytes taken as bytes arrive and
+// given back as they leave. Nothing queued is ever moved, and a queue touches
+// new memory only as fast as bytes fill it.
 class SendQueue {
  public:
-  static constexpr size_t QUEUE_BLOCK = 64u << 10;
+  static constexpr size_t QUEUE_BLOCK = 16u << 10;
 
-  // False, queueing nothing, when the bytes would pass SEND_QUEUE_LIMIT.
-  bool push(std::span<const uint8_t> bytes);
+  void push(std::span<const uint8_t> bytes);
   // The oldest queued bytes that lie together: all of them, or those up to
   // the end of their block (the rest follow once these are popped).
   std::span<const uint8_t> pending() const {
     if (size_ == 0) return {};
     return {blocks_.front().get() + start_, std::min(size_, QUEUE_BLOCK - start_)};
   }
+  // Copies the oldest `count` bytes (at most size()) to `out`, popping nothing.
+  void peek(uint8_t* out, size_t count) const;
   void pop(size_t count);
   bool empty() const { return size_ == 0; }
   size_t size() const { return size_; }
-  size_t room() const { return SEND_QUEUE_LIMIT - size_; }
 
  private:
   using Block = std::unique_ptr<uint8_t[]>;
@@ -139,13 +156,41 @@ class SendQueue {
   size_t size_ = 0;
 };
 
+// What waits for one receiver: the server's own first mails (a newcomer's
+// replay), then one queue per sender (by the sender's id bit) whose whole
+// mails are handed to the socket in turns, TURN_BYTES from each.
+class Outbox {
+ public:
+  // Queued before every sender's mails.
+  void pushFirst(std::span<const uint8_t> mail) { first_.push(mail); }
+  // One whole mail of the sender with id bit `slot`.
+  void push(size_t slot, std::span<const uint8_t> mail);
+  // Bytes for the socket, in whole mails but for the part of one that the
+  // socket already took; empty when nothing waits.
+  std::span<const uint8_t> pending();
+  void pop(size_t count);
+  size_t queued(size_t slot) const { return queues_[slot].size(); }
+  // Bytes the senders' queues hold.
+  size_t owed() const { return owed_; }
+  bool empty() const { return owed_ == 0 && first_.empty() && wireStart_ == wire_.size(); }
+
+ private:
+  SendQueue first_;
+  std::array<SendQueue, MAX_CLIENTS> queues_;
+  size_t owed_ = 0;
+  uint32_t waiting_ = 0;  // a bit per sender whose queue holds mails
+  size_t turn_ = 0;       // the sender whose turn it is
+  size_t turnLeft_ = 0;   // bytes its turn may still give
+  // Whole mails taken from the queues, not yet all taken by the socket.
+  std::vector<uint8_t> wire_;
+  size_t wireStart_ = 0;
+};
+
 // The fair share of one sender: a bucket that fills at SHARE_RATE up to
 // SHARE_BURST and empties by the bytes received. The sender may be read while
 // the bucket holds a whole receive (RECEIVE_LIMIT bytes).
 class ReadShare {
  public:
-  using Clock = std::chrono::steady_clock;
-
   ReadShare() = default;
   explicit ReadShare(Clock::time_point now) : last_(now) {}
   // Fills the bucket up to `now`; true when a receive fits the share.
@@ -159,23 +204,22 @@ class ReadShare {
   Clock::time_point last_{};
 };
 
-// A recent rate, bytes a second: an average that forgets over RATE_TIME. A
-// sender's counts the time it was not held back: frozen while it is, so a
-// held flooder stays the heaviest instead of looking quiet.
-class SendRate {
+// What a receiver's socket took over the last PACE_TIME, in sixteen slots.
+class Intake {
  public:
-  using Clock = std::chrono::steady_clock;
+  static constexpr auto SLOT = PACE_TIME / 16;
 
-  // Brings the average up to `now`; a frozen one keeps its value.
-  void advance(Clock::time_point now, bool frozen);
-  void add(size_t bytes) {
-    value_ += double(bytes) / std::chrono::duration<double>(RATE_TIME).count();
-  }
-  double value() const { return value_; }
+  void take(Clock::time_point now, size_t bytes);
+  // What was taken in the slots that cover the last `span` (at most PACE_TIME).
+  size_t total(Clock::time_point now, Clock::duration span);
+  // Whether it took at least PACE_RATE bytes a second since `since` (over
+  // the last PACE_TIME at most); true within the first slot after `since`.
+  bool keepsUp(Clock::time_point now, Clock::time_point since);
 
  private:
-  double value_ = 0;
-  Clock::time_point last_{};
+  void advance(Clock::time_point now);
+  std::array<size_t, 16> slots_{};
+  int64_t last_ = 0;  // the number of the latest slot since the clock's epoch
 };
 
 struct Clients {
@@ -183,27 +227,31 @@ struct Clients {
     qel::MailBuffer buffer;
     SocketHandle socket = NO_SOCKET;
     uint32_t id = 0;
+    PeerAddress peer;
+    std::string address;  // peer as text
+    std::string handle;   // from its latest player info
     std::vector<uint8_t> lastInfo;
-    SendQueue outgoing;
-    // When the queue began to fill, or the socket last emptied it or took
-    // STALL_PROGRESS bytes of it (counted in `drained`): the start of a stall.
-    std::chrono::steady_clock::time_point lastDrained;
-    size_t drained = 0;
+    Outbox outbox;
+    // Since when mails wait for it (while its outbox is not empty).
+    Clock::time_point backlogSince;
+    Intake intake;
+    size_t taken = 0;  // bytes its socket took in all
     ReadShare share;
-    SendRate rate;
     // When it connected or last sent a whole mail.
-    std::chrono::steady_clock::time_point lastMail;
+    Clock::time_point lastMail;
     // Since when its buffer holds the incomplete mail it holds now.
-    std::chrono::steady_clock::time_point partialSince;
-    // Not read in this pass: a backed-up receiver holds it back.
+    Clock::time_point partialSince;
+    // Bytes received in this pass, not yet forwarded.
+    size_t fresh = 0;
+    // Not read in this pass: a receiver that keeps up holds it back.
     bool held = false;
-    // Not held back in the last pass: its rate was open to change.
-    bool offered = false;
-    // Its queue is past HOLD_LEVEL and has not yet drained to half of it.
-    bool backedUp = false;
-    // Closed, failed or cut off: gets nothing more and is dropped, with a quit
-    // mail for the others, before the next wait.
+    // Closed, failed, cut off or displaced: gets nothing more and is
+    // dropped, with a quit mail for the others, before the next wait.
     bool left = false;
+
+    size_t slot() const;
+    // It sent a player info or reads what it is sent.
+    bool player() const { return !lastInfo.empty() || taken >= PLAYER_BYTES; }
   };
 
   std::vector<std::unique_ptr<Item>> items;  // connection order; the first is the head
@@ -213,33 +261,30 @@ struct Clients {
   // the host's music, not the silence of a track it never heard of.
   std::vector<uint8_t> lastMusic;
 
-  // Gives the connection the lowest free id and queues its replay: the cached
-  // player infos in client order, then the enemy-create mails, then the
-  // head's latest music mail. Null when all 32 ids are taken.
-  Item* add(SocketHandle socket,
-            std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
-  // The connection a newcomer takes the place of when all ids are taken: the
-  // one, never the head, that has sent no whole mail for the longest time,
-  // when that is at least IDLE_GRACE. Null when there is none.
-  Item* displaceable(std::chrono::steady_clock::time_point now) const;
-  // Decides which senders this pass holds back (Item::held) from the queues
-  // of the receivers and the senders' rates.
-  void holdBack(std::chrono::steady_clock::time_point now);
-  // True when every receiver of `sender`'s mails has room, besides
-  // QUEUE_RESERVE, for all that its next read could complete.
-  bool roomFor(const Item& sender) const;
-  // Counts bytes the socket of `to` took from its queue.
-  void drained(Item& to, size_t bytes, std::chrono::steady_clock::time_point now);
+  // Gives the connection the lowest free id and queues its replay first: the
+  // cached player infos in client order, then the enemy-create mails, then
+  // the head's latest music mail. Null when all 32 ids are taken.
+  Item* add(SocketHandle socket, PeerAddress peer = {}, Clock::time_point now = Clock::now());
+  // Places the connections from `host` hold.
+  size_t placesOf(uint32_t host) const;
+  // The connection a newcomer takes the place of when all are taken: never
+  // the head nor a player; of the address holding the most places, the one
+  // silent the longest. Null when there is none.
+  Item* displaceable() const;
+  // Marks the client left, saying on standard error what happened and why.
+  void leave(Item& item, const char* what, const std::string& why = {});
+  // Decides which senders this pass holds back (Item::held).
+  void holdBack(Clock::time_point now);
+  // Counts bytes the socket of `to` took from its outbox.
+  void drained(Item& to, size_t bytes, Clock::time_point now);
   // Stamps the sender's id, updates the caches, and queues the mail for every
   // other client.
   void relay(Item& sender, qel::MailView mail);
-  // Queues bytes for one client. Its queue never overflows (roomFor holds
-  // the senders back first); should it all the same, the client is left.
-  void send(Item& to, std::span<const uint8_t> bytes);
-  // Marks left every client that has taken too little of its queue since
-  // STALL_TIME before `now`, and every one whose incomplete mail has waited
-  // MAIL_TIME.
-  void dropStalled(std::chrono::steady_clock::time_point now);
+  // Queues one of the sender's mails for one client; cuts the client off
+  // when it is owed more than BACKLOG_LIMIT.
+  void send(Item& to, const Item& sender, std::span<const uint8_t> mail);
+  // Marks left every client whose incomplete mail has waited MAIL_TIME.
+  void dropStalled(Clock::time_point now);
 };
 
 // Handles one complete mail of `sender`: damage goes to the head client only,
@@ -258,8 +303,9 @@ ProgramHandle startClient(std::span<char* const> args);
 
 // Listens on `port` (printing the port on standard error), starts the host's
 // client and relays until the head client leaves (or, when its connection
-// outlives the host's client, CLOSE_GRACE after that client ended). Throws on
-// the failures that end the server.
+// outlives the host's client, CLOSE_GRACE after that client ended). Each pass
+// waits, then accepts, reads, forwards, writes and watches the host's
+// program. Throws on the failures that end the server.
 void serve(std::span<char* const> args, uint16_t port);
 
 // The program: qel-server HANDLE PORT. With fewer arguments prints the usage

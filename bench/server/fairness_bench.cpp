@@ -10,13 +10,21 @@
 //                   reads until the server cuts it off;
 //   BM_FourFlooders the two honest clients of BM_Quiet beside four flooders;
 //   BM_FloodersNonReadersIdlers  the same beside four flooders, two clients
-//                   that never read and twenty that connect and stay silent.
+//                   that never read and twenty that connect and stay silent;
+//   BM_PacedQuiet   a host and a guest reading as a game does (at most 64 KiB
+//                   once a frame), each sending ten states a frame;
+//   BM_PacedEightFloodersOneAddress, BM_PacedEightFloodersEightAddresses
+//                   the same beside eight flooders from one address or
+//                   from eight;
+//   BM_PacedSmallBuffers*  the paced ones with 64 KiB receive buffers, quiet
+//                   and beside eight flooders.
 // Each reports the honest mails' delay from the frame that was due to send
-// them (median, p99 and max in ms), the share of them delivered, the flood
-// that reached the honest clients (MiB/s), when the stuck reader was cut off
-// (s) and the server's peak memory (MiB). QEL_BENCH_SECONDS sets the load
-// (10 s by default; a case with non-readers runs at least 6 s, past their
-// cut-off).
+// them (median, p99 and max in ms; head_ the same for the mails reaching the
+// head, the host), the share of them delivered, the flood that reached the
+// honest clients (MiB/s), when the stuck reader was cut off (s) and the
+// server's peak memory (MiB). Every client but the honest ones comes from a
+// loopback address of its own unless told otherwise. QEL_BENCH_SECONDS sets
+// the load (10 s by default; a case with non-readers runs at least 6 s).
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -27,6 +35,7 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,14 +53,19 @@ constexpr size_t STATE = 72;
 // Marks an honest mail's body after its due time.
 constexpr uint32_t HONEST = 0x54534e48;
 
+// What a game client reads in one frame when it reads at a game's pace.
+constexpr size_t PACED_READ = 64 << 10;
+
 struct Honest {
   int fd;
   int perFrame;   // mails a frame
   MailType type;  // playerState for guests, enemyState for the host
+  bool paced;     // reads PACED_READ once a frame, not all at once
 };
 
 struct Figures {
-  std::vector<double> delays;  // ms
+  std::vector<double> delays;      // ms
+  std::vector<double> headDelays;  // ms, of the mails that reached the head
   size_t expected = 0;
   size_t floodBytes = 0;
   double seconds = 0;
@@ -135,12 +149,30 @@ Figures run(const std::vector<Honest>& honest, const std::vector<int>& flooders,
   std::vector<std::vector<uint8_t>> inboxes(honest.size());
   for (const Honest& h : honest) polls.push_back({h.fd, POLLIN, 0});
   std::vector<uint8_t> chunk(65536);
+  // A paced client's budget for its current frame.
+  const auto frameTime = std::chrono::nanoseconds(1'000'000'000 / FPS);
+  std::vector<size_t> budget(honest.size(), PACED_READ);
+  auto frameOf = [&](Clock::time_point t) { return (t - start) / frameTime; };
+  auto budgetFrame = frameOf(Clock::now());
   while (figures.delays.size() < figures.expected && Clock::now() < drainEnd) {
-    if (poll(polls.data(), polls.size(), 50) <= 0) continue;
+    const auto now = Clock::now();
+    if (frameOf(now) != budgetFrame) {
+      budgetFrame = frameOf(now);
+      std::fill(budget.begin(), budget.end(), PACED_READ);
+    }
+    int timeout = 50;
+    for (size_t i = 0; i < polls.size(); ++i) {
+      const bool spent = honest[i].paced && budget[i] == 0;
+      polls[i].fd = spent ? -1 : honest[i].fd;
+      if (spent) timeout = 1;
+    }
+    if (poll(polls.data(), polls.size(), timeout) <= 0) continue;
     for (size_t i = 0; i < polls.size(); ++i) {
       if (!(polls[i].revents & POLLIN)) continue;
-      ssize_t n = recv(polls[i].fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+      const size_t most = honest[i].paced ? std::min(budget[i], chunk.size()) : chunk.size();
+      ssize_t n = recv(polls[i].fd, chunk.data(), most, MSG_DONTWAIT);
       if (n <= 0) continue;
+      if (honest[i].paced) budget[i] -= size_t(n);
       const Clock::time_point arrived = Clock::now();
       std::vector<uint8_t>& bytes = inboxes[i];
       bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
@@ -154,6 +186,7 @@ Figures run(const std::vector<Honest>& honest, const std::vector<int>& flooders,
           int64_t due;
           std::memcpy(&due, &bytes[at + 8], sizeof due);
           figures.delays.push_back(double(nanos(arrived) - due) / 1e6);
+          if (i == 0) figures.headDelays.push_back(figures.delays.back());
         } else if (header.type == uint16_t(MailType::enemyState)) {
           figures.floodBytes += header.mailSize();
         } else if (header.type == uint16_t(MailType::quit) && figures.cutOff < 0) {
@@ -181,32 +214,48 @@ void report(benchmark::State& state, Figures& f, const RelayProcess& relay) {
   state.counters["median_ms"] = d[d.size() / 2];
   state.counters["p99_ms"] = d[std::min(d.size() - 1, d.size() * 99 / 100)];
   state.counters["max_ms"] = d.back();
+  std::vector<double>& h = f.headDelays;
+  if (!h.empty()) {
+    std::sort(h.begin(), h.end());
+    state.counters["head_median_ms"] = h[h.size() / 2];
+    state.counters["head_p99_ms"] = h[std::min(h.size() - 1, h.size() * 99 / 100)];
+  }
   state.counters["delivered"] = double(d.size()) / double(f.expected);
   state.counters["flood_MiB_per_s"] = double(f.floodBytes) / (1 << 20) / f.seconds;
   if (f.cutOff >= 0) state.counters["stuck_cut_off_s"] = f.cutOff;
   state.SetIterationTime(f.seconds);
 }
 
-// Connects `count` clients in order (the first is the head) and waits until
-// the server has registered them all.
-std::vector<int> connectClients(uint16_t port, int count) {
-  std::vector<int> fds;
-  for (int i = 0; i < count; ++i) fds.push_back(connectTo(port));
-  waitRegistered(fds.back(), fds.front());
-  return fds;
-}
-
 struct Load {
   int perFrame;
   MailType type;
+  bool paced = false;
+  int receiveBuffer = 0;  // set on its socket when not 0 (the system's own otherwise)
 };
 
 // The clients beside the honest ones, connected after them in this order.
 struct Others {
   int flooders = 0;
-  int nonReaders = 0;  // connected, never read
-  int idlers = 0;      // connected, silent
+  int nonReaders = 0;               // connected, never read
+  int idlers = 0;                   // connected, silent
+  const char* floodFrom = nullptr;  // the flooders' one address, if one
 };
+
+// Connects the honest clients from 127.0.0.1 (the first is the head), then
+// the others each from an address of its own, and waits until the server
+// has registered them all.
+std::vector<int> connectClients(uint16_t port, int honest, const Others& others) {
+  std::vector<int> fds;
+  for (int i = 0; i < honest; ++i) fds.push_back(connectTo(port));
+  const int count = others.flooders + others.nonReaders + others.idlers;
+  for (int i = 0; i < count; ++i) {
+    const std::string own = "127.0.3." + std::to_string(i + 1);
+    const bool flooder = i < others.flooders;
+    fds.push_back(connectTo(port, flooder && others.floodFrom ? others.floodFrom : own.c_str()));
+  }
+  waitRegistered(fds.back(), fds.front());
+  return fds;
+}
 
 // Connects the honest clients (the first is the head), then the others, and
 // runs the load.
@@ -215,11 +264,14 @@ void measure(benchmark::State& state, const std::vector<Load>& loads, Others oth
   for (auto _ : state) {
     uint16_t port;
     RelayProcess relay(port);
-    const int count = int(loads.size()) + others.flooders + others.nonReaders + others.idlers;
-    std::vector<int> fds = connectClients(port, count);
+    std::vector<int> fds = connectClients(port, int(loads.size()), others);
     std::vector<Honest> honest;
-    for (size_t i = 0; i < loads.size(); ++i)
-      honest.push_back({fds[i], loads[i].perFrame, loads[i].type});
+    for (size_t i = 0; i < loads.size(); ++i) {
+      honest.push_back({fds[i], loads[i].perFrame, loads[i].type, loads[i].paced});
+      if (loads[i].receiveBuffer > 0)
+        setsockopt(fds[i], SOL_SOCKET, SO_RCVBUF, &loads[i].receiveBuffer,
+                   sizeof loads[i].receiveBuffer);
+    }
     // The non-readers and idlers send only the start-up marker, if last.
     const auto firstFlooder = fds.begin() + long(loads.size());
     Figures f =
@@ -246,11 +298,52 @@ void BM_FloodersNonReadersIdlers(benchmark::State& state) {
   measure(state, GUESTS, {4, 2, 20}, std::max(6.0, loadSeconds()));
 }
 
+const std::vector<Load> PACED = {{10, MailType::enemyState, true},
+                                 {10, MailType::playerState, true}};
+
+void BM_PacedQuiet(benchmark::State& state) { measure(state, PACED, {}, loadSeconds()); }
+
+void BM_PacedEightFloodersOneAddress(benchmark::State& state) {
+  measure(state, PACED, {8, 0, 0, "127.0.0.2"}, loadSeconds());
+}
+
+void BM_PacedEightFloodersEightAddresses(benchmark::State& state) {
+  measure(state, PACED, {8, 0, 0}, loadSeconds());
+}
+
+// The same game clients with receive buffers of one frame's read (64 KiB)
+// instead of the ones the system grows: what waits there is read first,
+// whoever sent it.
+const std::vector<Load> PACED_SMALL = {{10, MailType::enemyState, true, 64 << 10},
+                                       {10, MailType::playerState, true, 64 << 10}};
+
+void BM_PacedSmallBuffersQuiet(benchmark::State& state) {
+  measure(state, PACED_SMALL, {}, loadSeconds());
+}
+
+void BM_PacedSmallBuffersEightFlooders(benchmark::State& state) {
+  measure(state, PACED_SMALL, {8, 0, 0}, loadSeconds());
+}
+
 BENCHMARK(BM_Quiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_Flooding)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StuckReader)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FourFlooders)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_FloodersNonReadersIdlers)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedQuiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedEightFloodersOneAddress)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedEightFloodersEightAddresses)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedSmallBuffersQuiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedSmallBuffersEightFlooders)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

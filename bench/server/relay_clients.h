@@ -19,8 +19,10 @@ using Clock = std::chrono::steady_clock;
 double loadSeconds(double fallback = 10.0);
 
 void noDelay(int fd);
-// A blocking loopback connection with TCP_NODELAY, retried while the server starts.
-int connectTo(uint16_t port);
+// A blocking loopback connection with TCP_NODELAY, retried while the server
+// starts, from the loopback address `source` (the server lets one address
+// hold only a few places; 127.0.0.x stand for other machines).
+int connectTo(uint16_t port, const char* source = "127.0.0.1");
 // A loopback listener on a port the system picks.
 int listenLoopback(uint16_t& port);
 // Sends every byte on a blocking socket; throws when the connection fails.
@@ -42,6 +44,8 @@ class RelayProcess {
 
   // The most memory the server has held so far (VmHWM), in bytes.
   size_t peakMemory() const;
+  // The processor time the server has used so far, user and system, in seconds.
+  double cpuSeconds() const;
 
  private:
   std::filesystem::path folder_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "tests/server/net_harness.h"
@@ -129,8 +130,11 @@ TEST(RelayServer, AFloodingClientCannotCutOffClientsThatReadAtAGamesPace) {
 // keep a test's loop from its honest clients on a loaded machine).
 class Flooders {
  public:
+  // Each from an address of its own: the server lets one address hold only
+  // a few places.
   Flooders(uint16_t port, int count) : sent_(size_t(count), 0) {
-    for (int i = 0; i < count; ++i) clients_.emplace_back(port);
+    for (int i = 0; i < count; ++i)
+      clients_.emplace_back(port, 0, ("127.0.2." + std::to_string(i + 1)).c_str());
     for (int i = 0; i < 1000; ++i) {
       std::vector<uint8_t> one = wire(ENEMY_STATE, floodState());
       burst_.insert(burst_.end(), one.begin(), one.end());
@@ -245,26 +249,28 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
         << "received " << honest[0].received << " and " << honest[1].received;
     flooders.frame(flooding ? FLOOD_PER_FRAME : 0);
     for (Honest& h : honest)
-      ASSERT_TRUE(honestFrame(h, flooding, true)) << " after " << secondsSince(start) << " s";
+      ASSERT_TRUE(honestFrame(h, flooding, true)) << " after " << secondsSince(start) << " s\n"
+                                                  << server.errorOutput();
     waitFrame(nextFrame);
   }
   EXPECT_FALSE(server.waitExit(0));
 }
 
 // The host's client stops reading for 2.5 s (a long frame on a loaded
-// machine, shorter than the server's 4 s stall time) while a dozen
-// connections flood, each under half its share, and the guest goes on: the
-// mails pile up for the host, yet it is not cut off, and once it reads again
-// every mail reaches it whole and in order. When it then stops reading for
-// good it is cut off, and the session ends.
-TEST(RelayServer, AHostThatPausesReadingIsCutOffOnlyWhenItTakesNothingForTheStallTime) {
+// machine) while a dozen connections flood, each heavier than any game but
+// within its share, and
+// the guest goes on: having read a game's pace before, the host still keeps
+// up, so the flooders wait instead of piling mails up for it; it is not cut
+// off, and once it reads again every mail reaches it whole and in order. When
+// it then stops reading for good it falls behind, is owed more than a client
+// may be and is cut off, and the session ends.
+TEST(RelayServer, AHostThatPausesReadingKeepsUpAndIsCutOffOnlyOnceItFallsBehindForGood) {
   constexpr int FLOODERS = 12;
-  constexpr size_t FLOOD_PER_FRAME = 7 * 1024;
+  constexpr size_t FLOOD_PER_FRAME = 12 * 1024;
   constexpr auto PAUSE = std::chrono::milliseconds(2500);
   ServerProcess server;
   uint16_t port = server.startOnFreePort();
-  // A small receive buffer keeps the system from soaking up the pile for it.
-  Honest honest[2] = {{TestClient(port, 16384), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
+  Honest honest[2] = {{TestClient(port), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
   joinHonest(honest);
   if (HasFatalFailure()) return;
   Flooders flooders(port, FLOODERS);
@@ -285,14 +291,18 @@ TEST(RelayServer, AHostThatPausesReadingIsCutOffOnlyWhenItTakesNothingForTheStal
     flooders.frame(flooding ? FLOOD_PER_FRAME : 0);
     const bool hostReads = now < pauseFrom || now >= pauseTo;
     ASSERT_TRUE(honestFrame(honest[0], flooding, hostReads))
-        << " after " << secondsSince(start) << " s";
-    ASSERT_TRUE(honestFrame(honest[1], flooding, true)) << " after " << secondsSince(start) << " s";
+        << " after " << secondsSince(start) << " s\n"
+        << server.errorOutput();
+    ASSERT_TRUE(honestFrame(honest[1], flooding, true))
+        << " after " << secondsSince(start) << " s\n"
+        << server.errorOutput();
     waitFrame(nextFrame);
   }
   EXPECT_FALSE(server.waitExit(0));
 
   // Now the host stops reading for good while the others go on sending: it
-  // is cut off once it has taken nothing for the stall time, not before.
+  // is cut off once it no longer keeps up and its backlog passes the bound,
+  // not while a pause like the one above could still end.
   const auto stop = Clock::now();
   while (!server.errorOutputShows("session ended: the host's client left", 0)) {
     ASSERT_LT(Clock::now(), stop + std::chrono::seconds(30)) << "the host was never cut off";
@@ -302,9 +312,9 @@ TEST(RelayServer, AHostThatPausesReadingIsCutOffOnlyWhenItTakesNothingForTheStal
     (void)honestFrame(honest[1], true, true);
     waitFrame(nextFrame);
   }
-  // The stall time is 4 s; the system's buffers took bytes for a while after
-  // the stop, and the last frames before it may have come late.
-  EXPECT_GE(secondsSince(stop), 3.5) << "the host was cut off before its stall time";
+  EXPECT_GE(secondsSince(stop), 2.5) << "the host was cut off sooner than a pause that ends";
+  EXPECT_NE(server.errorOutput().find("client 1 at 127.0.0.1:"), std::string::npos)
+      << server.errorOutput();
   EXPECT_EQ(server.waitExit(10000), 0);
 }
 
@@ -330,12 +340,16 @@ TEST(RelayServer, AClientThatStopsReadingHoldsUpNoOneElsesMailsBeforeItIsCutOff)
     ASSERT_TRUE(marker.has_value());
     ASSERT_EQ(marker->from, STUCK);
   }
-  // The host streams past all that the stuck one's connection holds and a
-  // megabyte more; from then on only the server's queue for it grows.
-  const uint32_t mails = uint32_t((largestSendBuffer() + (1u << 20)) / 1008 + 1);
+  // The host streams past all that the stuck one's connection holds and five
+  // megabytes more, past the most the server lets a client be owed (4 MiB).
+  const uint32_t mails = uint32_t((largestSendBuffer() + (5u << 20)) / 1008 + 1);
   std::vector<uint8_t> outbox;
   uint32_t sent = 0, received = 0;
   std::optional<uint32_t> quitAt;  // mails the guest had when the stuck one's quit came
+  // The longest the guest waited for the host's next mail, and where.
+  auto lastMail = Clock::now();
+  double longestWait = 0;
+  uint32_t waitedAt = 0;
   auto deadline = Clock::now() + std::chrono::seconds(60);
   while (received < mails) {
     ASSERT_LT(Clock::now(), deadline) << "the guest got " << received << " of " << mails;
@@ -355,13 +369,21 @@ TEST(RelayServer, AClientThatStopsReadingHoldsUpNoOneElsesMailsBeforeItIsCutOff)
       ASSERT_EQ(mail.from, HOST);
       ASSERT_EQ(mail.body, numbered(HOST, received)) << "mail " << received;
       ++received;
+      if (secondsSince(lastMail) > longestWait) {
+        longestWait = secondsSince(lastMail);
+        waitedAt = received;
+      }
+      lastMail = Clock::now();
     }
     ASSERT_FALSE(guest.closed());
   }
-  EXPECT_FALSE(quitAt) << "the host's mails waited until the stuck client was cut off: it "
-                       << "left after " << *quitAt << " of " << mails;
-  // It is cut off all the same, within the stall time once the server's
-  // queue for it has started.
+  // A host's stream that stopped until the stuck client was cut off would
+  // wait seconds; a loaded machine's scheduling, a fraction of one.
+  EXPECT_LT(longestWait, 1.0) << "the host's mails stopped before mail " << waitedAt << " of "
+                              << mails << "; the stuck client left after "
+                              << (quitAt ? std::to_string(*quitAt) : "none");
+  // It is cut off all the same, once the server's backlog for it passes the
+  // bound.
   if (!quitAt) {
     auto cutOff = Clock::now() + std::chrono::seconds(30);
     while (!quitAt && Clock::now() < cutOff)

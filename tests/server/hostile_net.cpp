@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "tests/server/net_harness.h"
@@ -64,8 +65,12 @@ std::vector<uint8_t> oversized(uint16_t length) {
   return bytes;
 }
 
-void connectOne(uint16_t port, std::vector<TestClient>& hostile, int receiveBuffer = 0) {
-  hostile.emplace_back(port, receiveBuffer);
+// The server lets one address hold only a few places, so each hostile
+// connection comes from an address of its own unless one is given.
+void connectOne(uint16_t port, std::vector<TestClient>& hostile, int receiveBuffer = 0,
+                std::string source = {}) {
+  if (source.empty()) source = "127.0.1." + std::to_string(hostile.size() + 1);
+  hostile.emplace_back(port, receiveBuffer, source.c_str());
   ASSERT_TRUE(hostile.back().connected());
 }
 
@@ -165,10 +170,11 @@ const Hostile HOSTILES[] = {
        }
      },
      nullptr, nullptr},
-    {"a 33rd connection", 50, 100, Quits::none,
+    // Thirty from one address: only a few get a place, and the rest, the last
+    // one among them, are closed at once.
+    {"thirty connections from one address", 50, 100, Quits::none,
      [](uint16_t port, auto& h) {
-       for (int i = 0; i < 30; ++i) connectOne(port, h);
-       connectOne(port, h);
+       for (int i = 0; i < 30; ++i) connectOne(port, h, 0, "127.0.0.2");
      },
      nullptr, expectClosed},
 };
@@ -258,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(RelayServer, HostileClient, testing::ValuesIn(HOSTILES)
                            return name;
                          });
 
-// Connections that hold every id without playing: ten trickle mails that
-// never complete and twenty idle. A newcomer is closed while nobody has been
-// idle long; the tricklers are closed within a few seconds; once the idle
-// ones are past their grace a real guest takes the oldest one's place and
-// plays with the host, and the head and the busy guest keep theirs.
+// Connections that hold every place without playing, from a few addresses:
+// ten trickle mails that never complete and twenty stay idle. The tricklers
+// are closed within a few seconds; their places go to ten more idle ones; a
+// real guest from another address then gets in at once, in the place of the
+// oldest idle connection of an address holding the most places, and the head
+// and the busy guest keep theirs.
 TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
-  using std::chrono::milliseconds;
   constexpr uint16_t BGM = 9;
   constexpr uint32_t HOST = 1, GUEST = 2, OLDEST_IDLER = 4;
   ServerProcess server;
@@ -275,18 +281,12 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
   ASSERT_EQ(host.receive(), (Mail{GUEST, BGM, {}}));
 
   std::vector<TestClient> idlers, tricklers;
-  for (int i = 0; i < 20; ++i) connectOne(port, idlers);
-  const auto idleSince = Clock::now();
+  for (int i = 0; i < 20; ++i) connectOne(port, idlers, 0, "127.0.0." + std::to_string(2 + i / 8));
   std::set<uint32_t> tricklerIds;
   for (int i = 0; i < 10; ++i) {
-    connectOne(port, tricklers);
+    connectOne(port, tricklers, 0, "127.0.0." + std::to_string(5 + i / 8));
     tricklers.back().send(trickleStart());
     tricklerIds.insert(1u << (22 + i));
-  }
-  {
-    // Every id is taken, nobody idle past the grace yet: closed at once.
-    TestClient early(port);
-    EXPECT_TRUE(early.closedWithin(10000));
   }
 
   // A byte a second keeps each trickled mail going, and incomplete; the
@@ -316,12 +316,9 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
     for (TestClient& t : tricklers) t.poll(0);
     ASSERT_FALSE(guest.closed());
   }
-  // Their places go to ten more idle connections: all taken again.
-  for (int i = 0; i < 10; ++i) connectOne(port, idlers);
-
-  // Once the first idle connections are past the server's grace of ten
-  // seconds, a real guest gets in.
-  std::this_thread::sleep_until(idleSince + std::chrono::seconds(10) + milliseconds(500));
+  // Their places go to ten more idle connections: all taken again, the
+  // first three addresses holding eight each.
+  for (int i = 0; i < 10; ++i) connectOne(port, idlers, 0, i < 4 ? "127.0.0.4" : "127.0.0.7");
   guest.send(wire(BGM, {}));
   for (auto mail = host.receive(10000); mail != Mail{GUEST, BGM, {}}; mail = host.receive(10000))
     ASSERT_TRUE(mail.has_value());
@@ -331,7 +328,7 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
     while (mail == Mail{GUEST, BGM, {}}) mail = host.receive(10000);
     return mail;
   };
-  TestClient newcomer(port);
+  TestClient newcomer(port, 0, "127.0.0.8");
   ASSERT_TRUE(newcomer.connected());
   newcomer.send(wire(PLAYER_STATE, numbered(OLDEST_IDLER, 0, 72)));
   EXPECT_EQ(nextButMusic(), (Mail{OLDEST_IDLER, QUIT, {}}));
@@ -342,6 +339,8 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
   guest.send(wire(PLAYER_STATE, numbered(GUEST, 1, 72)));
   EXPECT_EQ(nextButMusic(), (Mail{GUEST, PLAYER_STATE, numbered(GUEST, 1, 72)}));
   for (size_t i = 1; i < idlers.size(); ++i) EXPECT_FALSE(idlers[i].closed()) << i;
+  EXPECT_TRUE(server.errorOutputShows("client 4 at 127.0.0.2:", 1000)) << server.errorOutput();
+  EXPECT_NE(server.errorOutput().find("gave its place to a newcomer"), std::string::npos);
   EXPECT_FALSE(server.waitExit(0));
 }
 

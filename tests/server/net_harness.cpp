@@ -133,12 +133,30 @@ bool ServerProcess::errorOutputShows(const std::string& text, int milliseconds) 
   return false;
 }
 
-TestClient::TestClient(uint16_t port, int receiveBuffer) {
+void PrintTo(const Mail& mail, std::ostream* out) {
+  *out << "from " << mail.from << ", type " << mail.type << ", " << mail.body.size() << " bytes";
+  static const char* const DIGITS = "0123456789abcdef";
+  const size_t shown = std::min<size_t>(mail.body.size(), 16);
+  for (size_t i = 0; i < shown; ++i)
+    *out << (i == 0 ? ": " : " ") << DIGITS[mail.body[i] >> 4] << DIGITS[mail.body[i] & 15];
+  if (shown < mail.body.size()) *out << " …";
+}
+
+TestClient::TestClient(uint16_t port, int receiveBuffer, const char* source) {
   auto deadline = Clock::now() + std::chrono::seconds(10);
   while (Clock::now() < deadline) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
       ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (source != nullptr) {
+      sockaddr_in from{};
+      from.sin_family = AF_INET;
+      ::inet_pton(AF_INET, source, &from.sin_addr);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+        ::close(fd);
+        return;
+      }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct Mail {
   std::vector<uint8_t> body;
   bool operator==(const Mail&) const = default;
 };
+
+// "from 2, type 4, 72 bytes: 01 02 03 …" in failure messages.
+void PrintTo(const Mail& mail, std::ostream* out);
 
 // Wire bytes of one mail, written independently of the code under test.
 std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint32_t from = 0);
@@ -69,8 +73,10 @@ class ServerProcess {
 class TestClient {
  public:
   // Connects to 127.0.0.1:port, retrying for a few seconds while the server
-  // starts. `receiveBuffer` > 0 shrinks the socket's receive buffer first.
-  explicit TestClient(uint16_t port, int receiveBuffer = 0);
+  // starts. `receiveBuffer` > 0 shrinks the socket's receive buffer first;
+  // `source` is the loopback address the connection comes from (127.0.0.2 is
+  // a stranger's machine to the server).
+  explicit TestClient(uint16_t port, int receiveBuffer = 0, const char* source = nullptr);
   ~TestClient();
   TestClient(TestClient&& other) noexcept;
   TestClient(const TestClient&) = delete;

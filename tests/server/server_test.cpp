@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include <vector>
 
@@ -44,9 +46,37 @@ std::vector<uint8_t> mail(MailType type, size_t bodySize) {
   return out;
 }
 
+// Everything an outbox hands its socket, in order.
+std::vector<uint8_t> drain(server::Outbox& outbox) {
+  std::vector<uint8_t> out;
+  while (!outbox.empty()) {
+    const std::span<const uint8_t> piece = outbox.pending();
+    out.insert(out.end(), piece.begin(), piece.end());
+    outbox.pop(piece.size());
+  }
+  return out;
+}
+
+// The mails in a stream of bytes, as (from, first body byte) pairs.
+std::vector<std::pair<uint32_t, uint8_t>> mailsIn(const std::vector<uint8_t>& bytes) {
+  std::vector<std::pair<uint32_t, uint8_t>> mails;
+  for (size_t at = 0; at < bytes.size();) {
+    const MailHeader header = MailHeader::read(&bytes[at]);
+    mails.emplace_back(header.from, header.length > 0 ? bytes[at + MailHeader::SIZE] : 0);
+    at += header.mailSize();
+  }
+  return mails;
+}
+
+std::vector<uint8_t> numberedMail(uint32_t from, uint8_t seq, size_t bodySize) {
+  std::vector<uint8_t> out(MailHeader::SIZE + bodySize, seq);
+  MailHeader{from, uint16_t(MailType::enemyState), uint16_t(bodySize)}.write(out.data());
+  return out;
+}
+
 // The worst replay a newcomer can be owed (31 clients with the largest player
-// info and a full enemy cache) must fit its send queue, or joining would cut it off.
-TEST(Clients, FullestReplayFitsTheNewcomersQueue) {
+// info and a full enemy cache) comes to it whole, before anything else.
+TEST(Clients, FullestReplayReachesTheNewcomerWholeAndFirst) {
   server::Clients clients;
   for (size_t i = 0; i < server::MAX_CLIENTS - 1; ++i) {
     server::Clients::Item* item = clients.add(server::NO_SOCKET);
@@ -54,14 +84,14 @@ TEST(Clients, FullestReplayFitsTheNewcomersQueue) {
     EXPECT_EQ(item->id, 1u << i);
     std::vector<uint8_t> info = mail(MailType::playerInfo, qel::MAX_MAIL_BODY);
     server::relayVisitor(clients, *item, MailView(info));
-    for (auto& other : clients.items) other->outgoing.pop(SIZE_MAX);
+    for (auto& other : clients.items) drain(other->outbox);
   }
   std::vector<uint8_t> create = mail(MailType::enemyCreate, 1000);
   size_t kept = server::REPLAY_LIMIT / create.size();
   for (size_t i = 0; i < kept + 50; ++i) {
     std::vector<uint8_t> copy = create;
     server::relayVisitor(clients, *clients.items[0], MailView(copy));
-    for (auto& other : clients.items) other->outgoing.pop(SIZE_MAX);
+    for (auto& other : clients.items) drain(other->outbox);
   }
   // Past the cap enemy-create mails are still relayed, not kept.
   EXPECT_EQ(clients.replay.size(), kept);
@@ -69,63 +99,86 @@ TEST(Clients, FullestReplayFitsTheNewcomersQueue) {
   server::Clients::Item* newcomer = clients.add(server::NO_SOCKET);
   ASSERT_NE(newcomer, nullptr);
   EXPECT_EQ(newcomer->id, 1u << 31);
+  std::vector<uint8_t> state = mail(MailType::enemyState, 72);
+  server::relayVisitor(clients, *clients.items[0], MailView(state));
   EXPECT_FALSE(newcomer->left);
-  EXPECT_EQ(newcomer->outgoing.size(),
-            (server::MAX_CLIENTS - 1) * qel::MAIL_BUFFER_SIZE + kept * create.size());
+  const std::vector<uint8_t> got = drain(newcomer->outbox);
+  const size_t replay = (server::MAX_CLIENTS - 1) * qel::MAIL_BUFFER_SIZE + kept * create.size();
+  ASSERT_EQ(got.size(), replay + state.size());
+  EXPECT_EQ(MailHeader::read(&got[replay]).type, uint16_t(MailType::enemyState));
   EXPECT_EQ(clients.add(server::NO_SOCKET), nullptr);
 }
 
-TEST(Clients, AClientWhoseQueueOverflowsIsLeftOthersAreNot) {
+// A receiver owed more than the bound is cut off; the sender and a receiver
+// that takes its mails are not.
+TEST(Clients, AReceiverOwedMoreThanTheBoundIsCutOffOthersAreNot) {
   server::Clients clients;
   server::Clients::Item* sender = clients.add(server::NO_SOCKET);
   server::Clients::Item* reader = clients.add(server::NO_SOCKET);
-  server::Clients::Item* stalled = clients.add(server::NO_SOCKET);
+  server::Clients::Item* slow = clients.add(server::NO_SOCKET);
   std::vector<uint8_t> state = mail(MailType::enemyState, 72);
-  size_t count = server::SEND_QUEUE_LIMIT / state.size() + 1;
+  size_t count = server::BACKLOG_LIMIT / state.size();
   for (size_t i = 0; i < count; ++i) {
     std::vector<uint8_t> copy = state;
     server::relayVisitor(clients, *sender, MailView(copy));
-    reader->outgoing.pop(SIZE_MAX);
+    drain(reader->outbox);
   }
-  EXPECT_TRUE(stalled->left);
+  EXPECT_FALSE(slow->left);
+  std::vector<uint8_t> copy = state;
+  server::relayVisitor(clients, *sender, MailView(copy));
+  EXPECT_TRUE(slow->left);
+  EXPECT_TRUE(slow->outbox.empty()) << "a client cut off keeps no backlog";
   EXPECT_FALSE(reader->left);
   EXPECT_FALSE(sender->left);
-  EXPECT_LE(stalled->outgoing.pending().size(), server::SEND_QUEUE_LIMIT);
 }
 
-// A long queue holds nobody back; only a client that takes too little of it
-// for STALL_TIME is cut off: a trickle does not count as reading, a frame's
-// read or an emptied queue does.
-TEST(Clients, OnlyAClientThatTakesTooLittleForTheStallTimeIsCutOff) {
-  using server::STALL_TIME;
-  const std::vector<uint8_t> state = mail(MailType::enemyState, 72);
+// The turns of an outbox: the replay first, then each sender's mails in the
+// order sent, a sender with a backlog giving TURN_BYTES a turn, so that
+// another sender's mail comes within one turn of the queues.
+TEST(Outbox, SendersTakeTurnsAndEachKeepsItsOrder) {
   struct Case {
     const char* what;
-    size_t taken;  // bytes the socket takes at half the stall time
-    bool cutOff;   // at one and a quarter stall times
+    std::vector<int> floodMails;  // mails each flooder has queued first
+    size_t floodBody;
   };
   const Case cases[] = {
-      {"nothing", 0, true},
-      {"a trickle", 100, true},
-      {"a frame's read", server::STALL_PROGRESS, false},
-      {"the whole queue", 10000 * state.size(), false},
+      {"one flooder of small mails", {20000}, 72},
+      {"eight flooders of small mails", {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}, 72},
+      {"three flooders of the largest mails", {20, 20, 20}, qel::MAX_MAIL_BODY},
+      {"nobody flooding", {}, 72},
   };
   for (const Case& c : cases) {
-    server::Clients clients;
-    server::Clients::Item* sender = clients.add(server::NO_SOCKET);
-    server::Clients::Item* slow = clients.add(server::NO_SOCKET);
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10000; ++i) {
-      std::vector<uint8_t> copy = state;
-      server::relayVisitor(clients, *sender, MailView(copy));
-    }
-    EXPECT_EQ(slow->outgoing.size(), 10000 * state.size());
-    clients.dropStalled(start + STALL_TIME / 2);
-    EXPECT_FALSE(slow->left) << c.what;
-    if (c.taken > 0) clients.drained(*slow, c.taken, start + STALL_TIME / 2);
-    clients.dropStalled(start + STALL_TIME * 5 / 4);
-    EXPECT_EQ(slow->left, c.cutOff) << c.what;
-    EXPECT_FALSE(sender->left) << c.what;
+    server::Outbox outbox;
+    outbox.pushFirst(numberedMail(0, 0, 40));
+    size_t flooded = 0;
+    for (size_t f = 0; f < c.floodMails.size(); ++f)
+      for (int i = 0; i < c.floodMails[f]; ++i) {
+        outbox.push(f + 2, numberedMail(4u << f, uint8_t(i), c.floodBody));
+        flooded += MailHeader::SIZE + c.floodBody;
+      }
+    outbox.push(1, numberedMail(2, 0, 72));
+    outbox.push(1, numberedMail(2, 1, 72));
+    EXPECT_EQ(outbox.owed(), flooded + 2 * 80) << c.what;
+    const std::vector<uint8_t> bytes = drain(outbox);
+    EXPECT_EQ(outbox.owed(), 0u) << c.what;
+    const auto mails = mailsIn(bytes);
+    ASSERT_FALSE(mails.empty());
+    EXPECT_EQ(mails.front(), (std::pair<uint32_t, uint8_t>{0, 0})) << c.what;
+    // Where the honest sender's first mail came, in bytes: within one turn
+    // of every flooder (each ending on a whole mail) and the replay.
+    size_t at = 0, index = 0;
+    while (mails[index].first != 2) at += MailHeader::read(&bytes[at]).mailSize(), ++index;
+    const size_t turn = std::max(server::TURN_BYTES, MailHeader::SIZE + c.floodBody);
+    EXPECT_LE(at, 48 + c.floodMails.size() * turn) << c.what;
+    // Every sender's mails in the order sent, none lost.
+    std::map<uint32_t, int> next;
+    for (const auto& [from, seq] : mails)
+      if (from != 0) {
+        EXPECT_EQ(seq, uint8_t(next[from]++)) << c.what << ", sender " << from;
+      }
+    EXPECT_EQ(next[2], 2) << c.what;
+    for (size_t f = 0; f < c.floodMails.size(); ++f)
+      EXPECT_EQ(next[4u << f], c.floodMails[f]) << c.what;
   }
 }
 
@@ -146,9 +199,8 @@ TEST(Clients, AMailIncompleteForTheMailTimeClosesItsConnection) {
   EXPECT_FALSE(head->left);
 }
 
-// Rows of the queue: bytes come out in the order they went in, however they
-// fall across its blocks and however it grows and empties; nothing past the
-// limit is taken.
+// Rows of the queue: bytes come out (and are peeked) in the order they went
+// in, however they fall across its blocks and however it grows and empties.
 TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
   struct Case {
     const char* what;
@@ -169,8 +221,13 @@ TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
     for (int step = 0; step < c.steps; ++step) {
       std::vector<uint8_t> bytes(c.push);
       for (uint8_t& b : bytes) b = next++;
-      ASSERT_TRUE(queue.push(bytes)) << c.what;
+      queue.push(bytes);
       queued += c.push;
+      // What peek copies is what the pops below hand out.
+      std::vector<uint8_t> front(std::min<size_t>(queued, 3 * server::SendQueue::QUEUE_BLOCK));
+      queue.peek(front.data(), front.size());
+      for (size_t i = 0; i < front.size(); ++i)
+        ASSERT_EQ(front[i], uint8_t(expected + i)) << c.what << " step " << step;
       for (size_t left = std::min(c.pop, queued); left > 0;) {
         std::span<const uint8_t> piece = queue.pending();
         ASSERT_FALSE(piece.empty()) << c.what;
@@ -184,145 +241,166 @@ TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
       ASSERT_EQ(queue.size(), queued) << c.what;
     }
   }
-  server::SendQueue full;
-  ASSERT_TRUE(full.push(std::vector<uint8_t>(server::SEND_QUEUE_LIMIT - 10)));
-  EXPECT_FALSE(full.push(std::vector<uint8_t>(11)));
-  EXPECT_TRUE(full.push(std::vector<uint8_t>(10)));
-  EXPECT_EQ(full.room(), 0u);
 }
 
-// Who a backed-up queue holds back: the heaviest senders, until the rest
-// send no more than UNHELD_RATE and, once the queue is tight, no more than
-// its room takes until the receiver's stall time is up; nobody for a queue
-// that is not backed up, and everyone for a queue near its limit, whether
-// its client takes its mails or not.
-TEST(Clients, ABackedUpQueueHoldsBackTheHeaviestSendersFirst) {
-  using server::SEND_QUEUE_LIMIT;
-  using server::SHARE_RATE;
+// Keeping up: at least PACE_RATE bytes a second since the mails began to
+// wait, over the last PACE_TIME at most.
+TEST(Intake, KeepingUpIsTakingAShareASecondSinceTheMailsBeganToWait) {
   using std::chrono::milliseconds;
-  constexpr size_t NEAR_LIMIT = SEND_QUEUE_LIMIT - server::QUEUE_RESERVE - qel::MAIL_BUFFER_SIZE;
+  const double pace = server::PACE_RATE;
   struct Case {
     const char* what;
-    size_t queued;              // in the receiver's queue
-    std::vector<double> rates;  // of the senders, bytes a second
-    std::vector<bool> held;     // which of them are held back
-    milliseconds stalled{0};    // since the receiver last took its mails
+    double ratePerSecond;     // taken every 50 ms, at this pace, from the start
+    milliseconds pauseAfter;  // then nothing
+    milliseconds backlogFor;  // judged this long after the mails began to wait
+    bool keepsUp;
   };
   const Case cases[] = {
-      {"a short queue", server::HOLD_LEVEL, {4 * SHARE_RATE, SHARE_RATE}, {false, false}},
-      {"flooders beside a game stream",
-       server::HOLD_LEVEL + 1,
-       {0.9 * SHARE_RATE, 0.1 * SHARE_RATE, 0.95 * SHARE_RATE, 0.6 * SHARE_RATE},
-       {true, false, true, false}},
-      {"the heaviest game stream alone",
-       3 * server::HOLD_LEVEL,
-       {0.5 * SHARE_RATE, 0.05 * SHARE_RATE},
-       {false, false}},
-      {"a queue near its limit", NEAR_LIMIT, {0.01 * SHARE_RATE, 0.01 * SHARE_RATE}, {true, true}},
-      {"a queue near its limit whose client takes nothing",
-       NEAR_LIMIT,
-       {0.01 * SHARE_RATE, 0.6 * SHARE_RATE},
-       {true, true},
-       milliseconds(2000)},
-      {"a client that just stopped taking, with half its queue full",
-       2u << 20,
-       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
-       {false, false, false, false}},
-      {"a client that just stopped taking, with its queue tight",
-       SEND_QUEUE_LIMIT / 8 * 7,
-       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
-       {true, true, true, false}},
-      {"the same client a moment before its stall time is up",
-       SEND_QUEUE_LIMIT / 8 * 7,
-       {0.6 * SHARE_RATE, 0.5 * SHARE_RATE, 0.3 * SHARE_RATE, 0.05 * SHARE_RATE},
-       {true, false, false, false},
-       server::STALL_TIME - milliseconds(250)},
+      {"a game client reading 64 KiB a frame", 3.8e6, milliseconds(60000), milliseconds(3000),
+       true},
+      {"a guest on a poor link", 20000, milliseconds(60000), milliseconds(1000), false},
+      {"just behind, not judged yet", 0, milliseconds(0), milliseconds(100), true},
+      {"a long frame after a fast read", 3.8e6, milliseconds(7500), milliseconds(8500), true},
+      {"stopped for the whole pace time", 3.8e6, milliseconds(6000), milliseconds(10500), false},
+      {"just under the pace", 0.9 * pace, milliseconds(60000), milliseconds(5000), false},
+      {"just over the pace", 1.1 * pace, milliseconds(60000), milliseconds(5000), true},
+  };
+  for (const Case& c : cases) {
+    server::Intake intake;
+    const auto start = server::Clock::time_point{} + std::chrono::hours(1);
+    const auto judged = start + milliseconds(10000);
+    const auto since = judged - c.backlogFor;
+    for (auto t = start; t < judged; t += milliseconds(50))
+      if (t < start + c.pauseAfter) intake.take(t, size_t(c.ratePerSecond / 20));
+    EXPECT_EQ(intake.keepsUp(judged, since), c.keepsUp) << c.what;
+  }
+}
+
+// Who is held back: a sender whose queue at a receiver that keeps up could
+// pass HOLD_BYTES with its next read; never for a receiver that does not keep
+// up, whatever it is owed, nor for one that stopped as soon as its mails
+// began to wait.
+TEST(Clients, OnlyAReceiverThatKeepsUpHoldsBackASender) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    double takenPerSecond;       // by the receiver since its mails began to wait
+    std::vector<size_t> queued;  // each sender's queue at the receiver
+    std::vector<bool> held;
+    // Since its mails began to wait. With no pace of its own, the receiver
+    // read 4 MB a second until 2.5 s ago, and nothing since.
+    std::chrono::milliseconds waiting{3000};
+  };
+  const size_t H = server::HOLD_BYTES;
+  const Case cases[] = {
+      {"keeps up, short queues", 4e6, {H / 4, 1000}, {false, false}},
+      {"keeps up, a flooder past the hold", 4e6, {H, 1000}, {true, false}},
+      {"keeps up, senders just over and under it", 4e6, {H - 1000, H - 1100}, {true, false}},
+      {"a long frame after a fast read", 0, {2 * H}, {true}},
+      {"does not keep up", 20000, {2 * H, 3 * H}, {false, false}},
+      {"stopped once its mails began to wait", 0, {2 * H}, {false}, milliseconds(500)},
   };
   for (const Case& c : cases) {
     server::Clients clients;
     server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
-    const auto start = std::chrono::steady_clock::now();
     std::vector<server::Clients::Item*> senders;
-    for (double rate : c.rates) {
+    const auto now = server::Clock::now();
+    for (size_t i = 0; i < c.queued.size(); ++i) {
+      const size_t q = c.queued[i];
       senders.push_back(clients.add(server::NO_SOCKET));
-      // RATE_TIME's worth of bytes makes the average.
-      senders.back()->rate.advance(start, false);
-      senders.back()->rate.add(
-          size_t(rate * std::chrono::duration<double>(server::RATE_TIME).count()));
+      for (size_t queued = 0; queued < q; queued += 1000)
+        receiver->outbox.push(senders.back()->slot(),
+                              numberedMail(0, 0, std::min<size_t>(1000, q - queued) - 8));
     }
-    ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(c.queued)));
-    receiver->lastDrained = start - c.stalled;
-    clients.holdBack(start);
+    receiver->backlogSince = now - c.waiting;
+    for (auto t = now - c.waiting; t <= now; t += milliseconds(50))
+      receiver->intake.take(t, size_t(c.takenPerSecond / 20));
+    if (c.takenPerSecond == 0 && c.waiting == milliseconds(3000))
+      for (auto t = now - milliseconds(4000); t < now - milliseconds(2500); t += milliseconds(50))
+        receiver->intake.take(t, 200000);
+    clients.holdBack(now);
     for (size_t i = 0; i < senders.size(); ++i)
       EXPECT_EQ(senders[i]->held, c.held[i]) << c.what << ", sender " << i;
     EXPECT_FALSE(receiver->held) << c.what;
   }
 }
 
-// Held back until the queue is down to half the hold level, and a held
-// sender's rate stays as it was meanwhile.
-TEST(Clients, AHeldSenderIsReadAgainOnceTheQueueIsDownToHalf) {
-  server::Clients clients;
-  server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
-  server::Clients::Item* flooder = clients.add(server::NO_SOCKET);
-  const auto start = std::chrono::steady_clock::now();
-  flooder->rate.advance(start, false);
-  flooder->rate.add(size_t(4 * server::SHARE_RATE));
-  const double rate = flooder->rate.value();
-  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(server::HOLD_LEVEL + 1)));
-  clients.holdBack(start);
-  ASSERT_TRUE(flooder->held);
-  flooder->offered = false;
-  receiver->outgoing.pop(server::HOLD_LEVEL / 2);
-  clients.holdBack(start + std::chrono::seconds(5));
-  EXPECT_TRUE(flooder->held);
-  EXPECT_EQ(flooder->rate.value(), rate);
-  receiver->outgoing.pop(1);
-  clients.holdBack(start + std::chrono::seconds(6));
-  EXPECT_FALSE(flooder->held);
-}
-
-// A sender is read only when every queue it reaches has room, besides the
-// reserve, for all that its next read could complete.
-TEST(Clients, ASenderIsReadOnlyWhenEveryQueueHasRoomForItsNextRead) {
-  server::Clients clients;
-  server::Clients::Item* sender = clients.add(server::NO_SOCKET);
-  server::Clients::Item* receiver = clients.add(server::NO_SOCKET);
-  const size_t need = server::QUEUE_RESERVE + 100 + server::RECEIVE_LIMIT;
-  sender->buffer.add(std::vector<uint8_t>(100, 0xff));
-  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(server::SEND_QUEUE_LIMIT - need)));
-  EXPECT_TRUE(clients.roomFor(*sender));
-  EXPECT_TRUE(clients.roomFor(*receiver));  // its own queue is not in the way
-  ASSERT_TRUE(receiver->outgoing.push(std::vector<uint8_t>(1)));
-  EXPECT_FALSE(clients.roomFor(*sender));
-  // Nor when the receiver has taken nothing for a while: it is cut off for
-  // that only at its stall time, never by an overflow before.
-  const auto now = std::chrono::steady_clock::now();
-  receiver->lastDrained = now - server::STALL_TIME / 2;
-  clients.holdBack(now);
-  EXPECT_FALSE(clients.roomFor(*sender));
-}
-
-// When all ids are taken, a newcomer takes the place of the connection idle
-// the longest, once past the grace period; never the head's.
-TEST(Clients, ANewcomerTakesThePlaceOfTheLongestIdleConnectionButNeverTheHeads) {
+// When every place is taken, a newcomer takes the place of a connection that
+// never became a player, from the address holding the most places, the one
+// silent the longest; never the head's, never a player's.
+TEST(Clients, ANewcomerDisplacesOnlyNonPlayersOfTheAddressHoldingTheMostPlaces) {
   using std::chrono::seconds;
-  const auto start = std::chrono::steady_clock::now();
-  server::Clients clients;
-  for (size_t i = 0; i < server::MAX_CLIENTS; ++i)
-    ASSERT_NE(clients.add(server::NO_SOCKET, start + seconds(i)), nullptr);
-  ASSERT_EQ(clients.add(server::NO_SOCKET), nullptr);
-  const auto grace = server::IDLE_GRACE;
-  // The head, first and oldest, is never taken; the next is, once past grace.
-  EXPECT_EQ(clients.displaceable(start + seconds(1) + grace - std::chrono::milliseconds(1)),
-            nullptr);
-  EXPECT_EQ(clients.displaceable(start + seconds(1) + grace), clients.items[1].get());
-  // A whole mail makes a connection busy again: the next idlest is taken.
-  clients.items[1]->lastMail = start + seconds(40);
-  EXPECT_EQ(clients.displaceable(start + seconds(40) + grace), clients.items[2].get());
-  // None idle: nobody's place is taken.
-  for (auto& item : clients.items) item->lastMail = start + seconds(40);
-  EXPECT_EQ(clients.displaceable(start + seconds(40) + grace / 2), nullptr);
+  constexpr uint32_t HOME = 0x7f000001, A = 0x7f000002, B = 0x7f000003;
+  // The places after the head and A's go to B and three more addresses in
+  // turn, so B holds the most of them and has the oldest.
+  constexpr uint32_t OTHERS[] = {B, 0x7f000004, 0x7f000005, 0x7f000006};
+  struct Case {
+    const char* what;
+    size_t fromA;                           // places of A, connected right after the head
+    bool aPlayers;                          // A's connections sent a player info
+    bool bPlayers;                          // the other addresses' did
+    std::optional<uint32_t> displacedHost;  // whose connection goes, if any
+  };
+  const Case cases[] = {
+      {"A holds the most", 8, false, false, A},
+      {"B holds the most", 4, false, false, B},
+      {"the most are players", 8, true, false, B},
+      {"everyone plays", 8, true, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto start = server::Clock::now();
+    server::Clients clients;
+    clients.add(server::NO_SOCKET, {HOME, 1}, start);
+    std::vector<uint8_t> info = mail(MailType::playerInfo, 16);
+    for (size_t i = 1; i < server::MAX_CLIENTS; ++i) {
+      const bool fromA = i <= c.fromA;
+      const uint32_t host = fromA ? A : OTHERS[(i - c.fromA - 1) % 4];
+      server::Clients::Item* item =
+          clients.add(server::NO_SOCKET, {host, uint16_t(i)}, start + seconds(i));
+      if (fromA ? c.aPlayers : c.bPlayers) item->lastInfo = info;
+    }
+    server::Clients::Item* chosen = clients.displaceable();
+    if (!c.displacedHost) {
+      EXPECT_EQ(chosen, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(chosen, nullptr) << c.what;
+    EXPECT_EQ(chosen->peer.host, *c.displacedHost) << c.what;
+    // The oldest of them: the silent the longest.
+    for (const auto& item : clients.items)
+      if (item->peer.host == chosen->peer.host && !item->player()) {
+        EXPECT_GE(item->lastMail, chosen->lastMail) << c.what;
+      }
+  }
+  // A connection that reads what it is sent is a player though it sent nothing.
+  server::Clients::Item reader;
+  reader.taken = server::PLAYER_BYTES;
+  EXPECT_TRUE(reader.player());
+}
+
+// The handle name shown on the console comes from the player info's top-level
+// "name_player" line, short and without control characters.
+TEST(HandleOf, TheNamePlayerLineOfAPlayerInfo) {
+  struct Case {
+    std::string body;
+    std::string handle;
+  };
+  const std::string japanese = "\xe3\x83\x97\xe3\x83\xac\xe3\x82\xa4\xe3\x83\xa4";
+  const Case cases[] = {
+      {"location base\r\nname shuna\r\nname_player Mr.X\r\nequipments\r\n\t0 a", "Mr.X"},
+      {"name_player " + japanese + std::string(4, '\0'), japanese},
+      {"location base\r\nname shuna", ""},
+      {"\tname_player nested\r\nname_player top", "top"},
+      {"name_player a\x1b[2Jb", "a?[2Jb"},
+      {"name_player " + std::string(70, 'x'), std::string(64, 'x')},
+      // Cut at 64 bytes, never inside a character.
+      {"name_player " + std::string(62, 'x') + japanese, std::string(62, 'x')},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> body(c.body.begin(), c.body.end());
+    EXPECT_EQ(server::handleOf(body), c.handle) << c.body;
+  }
+  EXPECT_EQ(server::addressText({0x7f000002, 40001}), "127.0.0.2:40001");
 }
 
 // A sender's share: a burst at once, then SHARE_RATE bytes a second however
