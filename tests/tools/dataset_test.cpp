@@ -1,7 +1,7 @@
 // The generator and the manifest: strict manifest parsing, identical bytes on
 // every run, numbers the token scanner reads, and every non-drawing file of
 // the data set read back with what the manifest promises (armature bones and
-// animations, terrain triangles equal to their mesh's, textures, sounds,
+// animations, terrain triangles holding their mesh's body, textures, sounds,
 // music and the font).
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -165,6 +165,14 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
        "held= must be 0 or more"},
       {"missing copy source", "copy f.ttf /nonexistent/font.ttf\n",
        "/nonexistent/font.ttf: cannot read"},
+      {"held taller without its vertex file",
+       "mesh a.wuxm\n  part x box format=4 size=1,1,0.25 body=2\n",
+       "a.wuxm: a part with body= needs \"terrain a.wuxt from=a.wuxm\""},
+      {"held lower than drawn",
+       "mesh a.wuxm\n  part x box format=4 size=1,1,3 body=2\nterrain a.wuxt from=a.wuxm\n",
+       "body= must exceed the box's height"},
+      {"a movie's boards unmarked", "png t.png 8 8 solid movie=opening\n",
+       "a board of the movie opening needs a png entry with movie=opening"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,7 +265,10 @@ TEST_F(DataSetFiles, ArmaturesHoldThePromisedBonesAndAnimations) {
   }
 }
 
-TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
+// A terrain vertex file holds the body of its mesh: every triangle of the
+// mesh's parts as drawn, but for a part drawn lower than it holds (body=) a
+// body on the same footprint that reaches as high as body= says.
+TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshBodies) {
   auto terrains = entriesOf("terrain");
   ASSERT_FALSE(terrains.empty());
   for (const Entry* e : terrains) {
@@ -266,11 +277,47 @@ TEST_F(DataSetFiles, TerrainFilesHoldTheirMeshTriangles) {
     std::string meshPath = e->header.option("from");
     auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / meshPath), meshPath, true);
     const auto& positions = *mesh.shape.positions;
-    ASSERT_EQ(vertices->size(), positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) {
-      ASSERT_NEAR((*vertices)[i].x, positions[i].x, 1e-6);
-      ASSERT_NEAR((*vertices)[i].z, positions[i].z, 1e-6);
+    auto key = [](const wux::math::Vector3* corner) {
+      std::array<long, 9> k{};
+      for (int c = 0; c < 3; ++c) {
+        k[size_t(3 * c)] = std::lround(corner[c].x * 1e4);
+        k[size_t(3 * c + 1)] = std::lround(corner[c].y * 1e4);
+        k[size_t(3 * c + 2)] = std::lround(corner[c].z * 1e4);
+      }
+      return k;
+    };
+    ASSERT_EQ(vertices->size() % 3, 0u);
+    std::set<std::array<long, 9>> held;
+    for (size_t i = 0; i < vertices->size(); i += 3) held.insert(key(&(*vertices)[i]));
+    const Entry* meshEntry = qeltest::manifest().find(meshPath);
+    ASSERT_NE(meshEntry, nullptr);
+    const auto lines = meshEntry->linesOf("part");
+    ASSERT_EQ(lines.size(), mesh.parts.size());
+    size_t offset = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(lines[i]->words[0]);
+      const size_t count = 3 * mesh.parts[i].faces.size();
+      if (!lines[i]->has("body")) {
+        for (size_t k = offset; k < offset + count; k += 3)
+          ASSERT_TRUE(held.contains(key(&positions[k]))) << "a drawn triangle the body lacks";
+      } else {
+        float low[3] = {1e9f, 1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+        for (size_t k = offset; k < offset + count; ++k) {
+          low[0] = std::min(low[0], positions[k].x), high[0] = std::max(high[0], positions[k].x);
+          low[1] = std::min(low[1], positions[k].y), high[1] = std::max(high[1], positions[k].y);
+          low[2] = std::min(low[2], positions[k].z);
+        }
+        float top = -1e9f;
+        for (const auto& v : *vertices)
+          if (v.x >= low[0] - 1e-3f && v.x <= high[0] + 1e-3f && v.y >= low[1] - 1e-3f &&
+              v.y <= high[1] + 1e-3f)
+            top = std::max(top, v.z);
+        EXPECT_NEAR(top, low[2] + std::stof(lines[i]->option("body")), 1e-4f)
+            << "the body does not reach as high as body= says";
+      }
+      offset += count;
     }
+    EXPECT_EQ(offset, positions.size());
     EXPECT_EQ(wux::file::Cache::instance().find(qeltest::lib(e->path))->size,
               12u * vertices->size());
   }

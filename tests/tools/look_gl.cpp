@@ -13,8 +13,9 @@
 // camp and of floor 1 are seen from the follow camera 20 units away and
 // must cover a clear patch of the view (look_stairs_<location>.png). The
 // ribbons the swings leave, drawn by adding their colour, fade out at their
-// edges instead of showing as white cards. New rows of the tables join by
-// themselves.
+// edges instead of showing as white cards. Every place is saved seen from
+// above with its ways and the points where the party arrives
+// (look_ways.png). New rows of the tables join by themselves.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
 #include "tests/tools/dataset.h"
+#include "tools/datagen/ways.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/video/armaturefile.h"
@@ -413,6 +415,67 @@ TEST_F(Look, StairsOfTheCampAndTheFirstFloorStandOutTwentyUnitsAhead) {
             HEIGHT, with);
     }
   }
+}
+
+// Every place of the location table seen from straight above, over the
+// square that holds its stairs and the points where the party arrives, with
+// every terrain piece (flagged ones too) and a white dot on each arrival
+// point, in the table's order, six to a row: the ways start at every
+// arrival and a way on (pale cyan) and a way back (orange) between the
+// same stairs run side by side (look_ways.png, for review).
+TEST_F(Look, TheWaysOfEveryPlaceAreSavedForReview) {
+  constexpr int SIDE = 320, GAP = 4, SHEET_COLUMNS = 6;
+  const auto& sources = qel::locationSources();
+  const int rows = int(sources.size() + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+  const int sheetWidth = SHEET_COLUMNS * SIDE, sheetHeight = rows * SIDE;
+  std::vector<uint8_t> sheet(size_t(sheetWidth) * sheetHeight * 4, 0);
+  wux::video::Material white;
+  white.color = wux::video::WHITE;
+  for (size_t n = 0; n < sources.size(); ++n) {
+    const qel::Location& l = qel::locations().at(sources[n].name);
+    const auto arrivals = tools::ways::arrivalsIn(l.name);
+    float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
+    auto take = [&](float x, float y) {
+      low[0] = std::min(low[0], x), low[1] = std::min(low[1], y);
+      high[0] = std::max(high[0], x), high[1] = std::max(high[1], y);
+    };
+    for (const auto& s : l.stairs) take(s.x, s.y);
+    for (const auto& a : arrivals) take(float(a.at.x), float(a.at.y));
+    if (low[0] > high[0]) take(0, 0);
+    const float half = std::max(high[0] - low[0], high[1] - low[1]) / 2 + 8;
+    const Vector3 centre((low[0] + high[0]) / 2, (low[1] + high[1]) / 2, 0);
+    glViewport(0, 0, WIDTH, HEIGHT);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, HEIGHT - SIDE + GAP, SIDE - GAP, SIDE - GAP);
+    context->state({true, true, false, wux::video::LAYER_MIDDLE});
+    Matrix projection, view;
+    projection.ortho(Vector3(-half, -half, -100), Vector3(half, half, -1));
+    view.view(centre + Vector3(0, 0, 50), Vector3(0, 0, -1), Vector3(0, 1, 0), Vector3(1, 0, 0));
+    context->projectionMatrix(&projection);
+    context->viewMatrix(&view);
+    for (const qel::TerrainMeshSource& piece : l.terrain) {
+      if (!piece.armature.empty()) continue;
+      for (auto& [name, source] : MeshFile::opCall(
+               wux::file::Path("$LIB/" + std::string(piece.mesh) + ".wuxm"), *context)) {
+        if (auto& texture = source->material()->texture) texture->repeat();
+        wux::video::BasicMesh(source).draw(Vector3(0, 0, 0));
+      }
+    }
+    for (const auto& a : arrivals)
+      wux::video::BasicMesh(
+          wux::video::createStaticDisplayList<0>(qel::circleVertices(half / 60, 12), *context),
+          [&]() { return &white; })
+          .draw(Vector3(float(a.at.x), float(a.at.y), 0.5f));
+    const std::vector<uint8_t> window = readWindow();
+    const int sx = int(n % SHEET_COLUMNS) * SIDE;
+    const int sy = sheetHeight - (int(n / SHEET_COLUMNS) + 1) * SIDE;
+    for (int y = 0; y < SIDE; ++y)
+      std::copy_n(&window[(size_t(HEIGHT - SIDE + y) * WIDTH) * 4], SIDE * 4,
+                  &sheet[(size_t(sy + y) * sheetWidth + sx) * 4]);
+  }
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/look_ways.png", sheetWidth,
+                        sheetHeight, sheet);
 }
 
 TEST_F(Look, SwingRibbonsFadeOutAtTheirEdges) {

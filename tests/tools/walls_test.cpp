@@ -1,6 +1,7 @@
 // The walls of every place of the location table, as the generated data
-// builds them: the terrain body of the place's pieces (the triangles that
-// reach z = 0.1, as the terrain renderer keeps them) and the ground plane in
+// builds them: the terrain body of the place's pieces (the triangles of the
+// terrain vertex file beside a piece's mesh, or else of the mesh, that reach
+// z = 0.1, as the terrain renderer keeps them) and the ground plane in
 // a physics world, and rows of characters of the players' size driven at
 // full running speed into every wall, a few units apart all along it, and
 // into every corner, for four seconds, the way the game drives them each
@@ -18,6 +19,7 @@
 
 #include "qel/state/locations.h"
 #include "tests/tools/dataset.h"
+#include "wux/file/terrain.h"
 #include "wux/physics/charactercontroller.h"
 #include "wux/physics/rayresult.h"
 #include "wux/physics/rigidbody.h"
@@ -59,8 +61,12 @@ TEST_P(PlaceWalls, HoldCharactersDrivenIntoThemAllAlongAndIntoTheCorners) {
   for (const auto& piece : place.terrain) {
     if (!piece.armature.empty()) continue;
     const std::string path = std::string(piece.mesh) + ".wuxm";
-    auto mesh = wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / path), path, true);
-    const auto& p = *mesh.shape.positions;
+    const std::string vertices = std::string(piece.mesh) + ".wuxt";
+    std::vector<Vector3> p;
+    if (fs::exists(fs::path(qeltest::DATA) / vertices))
+      p = wux::file::parseTerrainVertices(slurp(fs::path(qeltest::DATA) / vertices), vertices);
+    else
+      p = *wux::video::parseMesh(slurp(fs::path(qeltest::DATA) / path), path, true).shape.positions;
     for (size_t k = 0; k + 2 < p.size(); k += 3)
       if (std::max({p[k].z, p[k + 1].z, p[k + 2].z}) >= 0.1f)
         kept.insert(kept.end(), p.begin() + long(k), p.begin() + long(k) + 3);

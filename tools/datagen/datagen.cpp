@@ -287,12 +287,13 @@ Shape beacon(const Entry& entry, const Line& part, Vec3 size) {
 }
 
 // The ways of a place: from each arrival point to each other stair, a row of
-// arrowheads pointing on, every SPACING units, up to the stair's circle.
+// arrowheads pointing on, each way in its own lane (ways::arrowsOf), up to
+// the stair's circle.
 // half= is the half size of the walkable square the ways keep inside;
 // toward=on keeps the ways to stairs that lead on (deeper), toward=back
 // those to stairs that lead back, so that each has its own colour.
 Shape waysShape(const Entry& entry, const Line& part) {
-  constexpr double SPACING = 1.6, LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
+  constexpr double LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
   const qel::Location& place = placeOf(entry, part);
   const std::string toward = part.option("toward");
   if (toward != "on" && toward != "back")
@@ -303,51 +304,64 @@ Shape waysShape(const Entry& entry, const Line& part) {
   } catch (const std::runtime_error& e) {
     throw ManifestError(where(entry, part) + ": " + e.what());
   }
-  std::erase_if(all, [&](const ways::Way& way) {
-    return ways::leadsOn(place, place.stairs[way.stair]) != (toward == "on");
-  });
-  if (all.empty()) throw ManifestError(where(entry, part) + ": the place has no way to paint");
+  const std::vector<std::vector<ways::Arrow>> painted = ways::paintedArrows(place, all);
+  std::vector<ways::Arrow> arrows;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (ways::leadsOn(place, place.stairs[all[i].stair]) == (toward == "on"))
+      arrows.insert(arrows.end(), painted[i].begin(), painted[i].end());
+  if (arrows.empty()) throw ManifestError(where(entry, part) + ": the place has no way to paint");
   Shape s;
   auto vertex = [&](double x, double y, double u, double v) {
     return s.add({{x, y, 0}, {0, 0, 1}, {u, v}});
   };
-  for (const ways::Way& way : all) {
-    const auto& stair = place.stairs[way.stair];
-    const double stop = ways::groundRadius(stair.radius) + 0.6;
-    double carried = 1.0;  // the first arrowhead a unit ahead of the arrival point
-    for (size_t k = 0; k + 1 < way.corners.size(); ++k) {
-      const ways::Point a = way.corners[k], b = way.corners[k + 1];
-      const double length = std::hypot(b.x - a.x, b.y - a.y);
-      if (length <= 0) continue;
-      const double dx = (b.x - a.x) / length, dy = (b.y - a.y) / length;
-      double t = carried;
-      for (; t <= length; t += SPACING) {
-        const double x = a.x + dx * t, y = a.y + dy * t;
-        if (std::hypot(x - stair.x, y - stair.y) < stop) break;
-        // An arrowhead: two arms from the back corners to the tip.
-        const double tipX = x + dx * LENGTH / 2, tipY = y + dy * LENGTH / 2;
-        for (double side : {-1.0, 1.0}) {
-          const double backX = x - dx * LENGTH / 2 + side * -dy * SPAN;
-          const double backY = y - dy * LENGTH / 2 + side * dx * SPAN;
-          // The arm's width across its own direction.
-          const double ax = tipX - backX, ay = tipY - backY, al = std::hypot(ax, ay);
-          const double nx = -ay / al * ARM / 2, ny = ax / al * ARM / 2;
-          int p0 = vertex(backX - nx, backY - ny, 0, 0);
-          int p1 = vertex(tipX - nx, tipY - ny, 1, 0);
-          int p2 = vertex(tipX + nx, tipY + ny, 1, 1);
-          int p3 = vertex(backX + nx, backY + ny, 0, 1);
-          // Counter-clockwise seen from above whichever way the arm runs.
-          if ((ax * ny - ay * nx) >= 0)
-            s.quad(p0, p1, p2, p3);
-          else
-            s.quad(p0, p3, p2, p1);
-        }
-      }
-      carried = t - length;
+  for (const ways::Arrow& arrow : arrows) {
+    const double x = arrow.at.x, y = arrow.at.y, dx = arrow.direction.x, dy = arrow.direction.y;
+    // An arrowhead: two arms from the back corners to the tip.
+    const double tipX = x + dx * LENGTH / 2, tipY = y + dy * LENGTH / 2;
+    for (double side : {-1.0, 1.0}) {
+      const double backX = x - dx * LENGTH / 2 + side * -dy * SPAN;
+      const double backY = y - dy * LENGTH / 2 + side * dx * SPAN;
+      // The arm's width across its own direction.
+      const double ax = tipX - backX, ay = tipY - backY, al = std::hypot(ax, ay);
+      const double nx = -ay / al * ARM / 2, ny = ax / al * ARM / 2;
+      int p0 = vertex(backX - nx, backY - ny, 0, 0);
+      int p1 = vertex(tipX - nx, tipY - ny, 1, 0);
+      int p2 = vertex(tipX + nx, tipY + ny, 1, 1);
+      int p3 = vertex(backX + nx, backY + ny, 0, 1);
+      // Counter-clockwise seen from above whichever way the arm runs.
+      if ((ax * ny - ay * nx) >= 0)
+        s.quad(p0, p1, p2, p3);
+      else
+        s.quad(p0, p3, p2, p1);
     }
   }
   if (s.vertices.size() > 65535)
     throw ManifestError(where(entry, part) + ": the ways need too many corners for one part");
+  return s;
+}
+
+Shape makeShape(const Entry& entry, const Line& part);
+
+// What the part is to the terrain body. A box with body=<height> holds as a
+// box that tall on the same footprint, whatever height it is drawn: a wall
+// between the follow camera and the party is drawn low, so that the party
+// standing against it is seen whole, and still holds as a full wall.
+Shape bodyShape(const Entry& entry, const Line& part) {
+  if (!part.has("body")) return makeShape(entry, part);
+  if (part.words.size() != 2 || part.words[1] != "box" || !part.has("size"))
+    throw ManifestError(where(entry, part) + ": body= needs a box with size=");
+  const double height = number(part, part.option("body"));
+  auto v = numbers(part, part.option("size"), 3);
+  const Vec3 at = vec3(part, "at", {0, 0, 0});
+  if (!(height > v[2]))
+    throw ManifestError(where(entry, part) + ": body= must exceed the box's height");
+  Shape s = box({v[0], v[1], height});
+  const double base = at[2] - v[2] / 2;
+  for (GenVertex& vertex : s.vertices) {
+    vertex.position[0] += at[0];
+    vertex.position[1] += at[1];
+    vertex.position[2] += base + height / 2;
+  }
   return s;
 }
 
@@ -453,7 +467,9 @@ void skin(const Shape& s, const GenVertex& v, int bands, std::array<int, 4>& bon
 
 struct MeshResult {
   std::string text;
-  std::vector<Vec3> triangles;  // three positions per face, in file order
+  // Three positions per face of the terrain body, in file order: the drawn
+  // faces, but a body= part's body in place of its drawn box.
+  std::vector<Vec3> triangles;
 };
 
 // How far a mesh is lowered: by the held= height of the armature it is
@@ -526,10 +542,12 @@ MeshResult meshText(const Entry& entry, double lower) {
       out << "\n";
     }
     out << "faces " << s.faces.size() << "\n";
-    for (const auto& f : s.faces) {
-      out << f[0] << ' ' << f[1] << ' ' << f[2] << "\n";
-      for (int k : f) result.triangles.push_back(s.vertices[k].position);
-    }
+    for (const auto& f : s.faces) out << f[0] << ' ' << f[1] << ' ' << f[2] << "\n";
+    Shape body = part->has("body") ? bodyShape(entry, *part) : s;
+    if (part->has("body"))
+      for (GenVertex& v : body.vertices) v.position[2] -= lower;
+    for (const auto& f : body.faces)
+      for (int k : f) result.triangles.push_back(body.vertices[k].position);
   }
   result.text = out.str();
   return result;
@@ -705,6 +723,21 @@ std::string num(double value) {
 
 int generate(const std::string& manifestFile, const std::filesystem::path& folder, bool fixtures) {
   Manifest manifest = readManifest(manifestFile);
+  checkMovieBoards(manifest);
+  // A mesh whose walls hold taller than they are drawn needs its terrain
+  // vertex file beside it, or the game would build its body from the
+  // drawn walls.
+  for (const Entry& e : manifest.entries) {
+    if (e.kind != "mesh") continue;
+    bool body = false;
+    for (const Line* part : e.linesOf("part")) body = body || part->has("body");
+    if (!body) continue;
+    const std::string vertices = e.path.substr(0, e.path.size() - 5) + ".wuxt";
+    const Entry* t = manifest.find(vertices);
+    if (t == nullptr || t->kind != "terrain" || t->header.option("from") != e.path)
+      throw ManifestError(e.path + ": a part with body= needs \"terrain " + vertices +
+                          " from=" + e.path + "\"");
+  }
   if (!fixtures) std::erase_if(manifest.entries, [](const Entry& e) { return isFixture(e.path); });
   std::map<std::string, std::vector<Vec3>> meshTriangles;
   int written = 0;

@@ -35,6 +35,11 @@ std::string num(double value);
 // Pictures may draw text in a font the manifest copies.
 std::string pngBytes(const Entry& entry, const Manifest& manifest);
 std::string wavBytes(const Entry& entry);
+
+// Throws unless every picture of the four movies' board tables is a png
+// entry of the manifest marked as a board of its movie (movie=), once the
+// manifest marks any.
+void checkMovieBoards(const Manifest& manifest);
 std::string oggBytes(const Entry& entry);
 
 }  // namespace tools::datagen

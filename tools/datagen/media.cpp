@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "qel/scenes/movies.h"
 #include "tools/datagen/datagen.h"
 #include "tools/media/ogg.h"
 #include "tools/media/png.h"
@@ -124,7 +126,169 @@ void textPixels(const Entry& entry, const Manifest& manifest, int width, int hei
     }
 }
 
+// The copied font file that the entry's font= option names.
+std::string fontFile(const Entry& entry, const Manifest& manifest) {
+  const Entry* font = manifest.find(entry.header.option("font"));
+  if (font == nullptr || font->kind != "copy" || font->header.words.size() != 1)
+    throw ManifestError(entry.path + ": font= must name a copied font of the manifest");
+  return font->header.words[0];
+}
+
+// One line of text in a font: glyph coverage in [0, 1], rows top-down, at
+// the largest size (up to `height` pixels) at which it fits the box.
+struct Glyphs {
+  int width = 0, height = 0;
+  std::vector<double> coverage;
+};
+
+Glyphs glyphsOf(const std::string& font, const std::string& text, int boxWidth, int boxHeight,
+                const std::string& context) {
+  unsigned size = static_cast<unsigned>(std::max(4, boxHeight));
+  for (;;) {
+    KIV_Face* face = KIV_load(font.c_str(), size);
+    if (face == nullptr) throw ManifestError(context + ": cannot open the font " + font);
+    KIV_Bitmap* bitmap = KIV_createBitmap(face, text.c_str());
+    KIV_release(face);
+    if (bitmap == nullptr) throw ManifestError(context + ": cannot draw \"" + text + "\"");
+    const int32_t w = KIV_bitmapSize(bitmap)[0], h = KIV_bitmapSize(bitmap)[1];
+    if ((w <= boxWidth && h <= boxHeight) || size <= 4) {
+      Glyphs g{w, h, std::vector<double>(static_cast<size_t>(w) * h)};
+      const uint8_t* pixels = KIV_bitmapPixels(bitmap);
+      // The bitmap's rows run bottom-up.
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          g.coverage[static_cast<size_t>(h - 1 - y) * w + x] =
+              pixels[static_cast<size_t>(y) * w + x] / 255.0;
+      KIV_releaseBitmap(bitmap);
+      return g;
+    }
+    KIV_releaseBitmap(bitmap);
+    // Straight to the size that fits, less a little for rounding: opening
+    // the font is the slow part.
+    const double fit = std::min(double(boxWidth) / w, double(boxHeight) / h);
+    size = std::max(4u, std::min(size - 1, static_cast<unsigned>(size * fit * 0.98)));
+  }
+}
+
+// Lays a line of text centred in the box (x, y, w, h; y from the top) over
+// the picture: white letters with a dark outline, so that it reads on any
+// board.
+void writeOver(std::vector<uint8_t>& pixels, int width, int height, const Glyphs& g, int boxX,
+               int boxY, int boxWidth, int boxHeight) {
+  constexpr int OUTLINE = 2;
+  const int left = boxX + (boxWidth - g.width) / 2, top = boxY + (boxHeight - g.height) / 2;
+  auto at = [&](int x, int y) {
+    x -= left, y -= top;
+    return x >= 0 && y >= 0 && x < g.width && y < g.height
+               ? g.coverage[static_cast<size_t>(y) * g.width + x]
+               : 0.0;
+  };
+  for (int y = std::max(0, top - OUTLINE); y < std::min(height, top + g.height + OUTLINE); ++y)
+    for (int x = std::max(0, left - OUTLINE); x < std::min(width, left + g.width + OUTLINE); ++x) {
+      double fill = at(x, y), outline = 0;
+      for (int dy = -OUTLINE; dy <= OUTLINE; ++dy)
+        for (int dx = -OUTLINE; dx <= OUTLINE; ++dx)
+          if (dx * dx + dy * dy <= OUTLINE * OUTLINE)
+            outline = std::max(outline, at(x + dx, y + dy));
+      // The text's own colour and cover: white inside, near black at the rim.
+      const double cover = std::max(fill, outline);
+      if (cover <= 0) continue;
+      const double white = fill / cover;
+      uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+      const double below = p[3] / 255.0, out = cover + below * (1 - cover);
+      for (int k = 0; k < 3; ++k) {
+        const double text = 255.0 * white + 16.0 * (1 - white);
+        p[k] = static_cast<uint8_t>(std::lround((text * cover + p[k] * below * (1 - cover)) / out));
+      }
+      p[3] = static_cast<uint8_t>(std::lround(255.0 * out));
+    }
+}
+
+// The movies whose boards the manifest's pictures are, by the movie= key.
+struct Movie {
+  std::string_view key;
+  std::string_view name;  // as the player reads it
+  std::span<const qel::MovieBoardSource> (*boards)();
+};
+constexpr Movie MOVIES[] = {
+    {"opening", "オープニング", &qel::openingMovieBoards},
+    {"boss", "最下層へ", &qel::bossMovieBoards},
+    {"ending", "エンディング", &qel::endingMovieBoards},
+    {"gembrol", "隠しエンディング", &qel::gembrolEndMovieBoards},
+};
+
+// The lines a movie's board carries: the movie's name, the board's place
+// among the movie's pictures (a picture shown several times names every
+// place), and that the confirm button skips the movie (every movie can be
+// skipped).
+std::vector<std::string> boardLines(const Entry& entry) {
+  const std::string key = entry.header.option("movie");
+  const Movie* movie = nullptr;
+  for (const Movie& m : MOVIES)
+    if (m.key == key) movie = &m;
+  if (movie == nullptr)
+    throw ManifestError(entry.path + ": movie= must be opening, boss, ending or gembrol");
+  const std::string picture = "$LIB/" + entry.path;
+  std::string places;
+  int count = 0;
+  for (const qel::MovieBoardSource& board : movie->boards()) {
+    if (board.picture.empty()) continue;
+    ++count;
+    if (board.picture == picture) places += (places.empty() ? "" : "・") + std::to_string(count);
+  }
+  if (places.empty())
+    throw ManifestError(entry.path + ": no board of the movie " + key + " shows this picture");
+  return {"ムービー「" + std::string(movie->name) + "」",
+          places + "枚目 / 全" + std::to_string(count) + "枚",
+          "決定ボタン（左クリック）でスキップ"};
+}
+
+// Writes the board's lines into its picture. A full picture takes the
+// movie's name and the place in a band at its top and the skip line at its
+// bottom, clear of the overlays drawn over its middle; an overlay takes all
+// three in its middle.
+void labelBoard(const Entry& entry, const Manifest& manifest, int width, int height,
+                std::vector<uint8_t>& pixels) {
+  const std::vector<std::string> lines = boardLines(entry);
+  const std::string font = fontFile(entry, manifest);
+  const int margin = width / 32;
+  struct Box {
+    int y, h;
+  };
+  std::vector<Box> boxes;
+  if (height >= 384) {
+    const int line = height / 11;
+    boxes = {{margin, line},
+             {margin + line, line * 3 / 4},
+             {height - margin - line * 3 / 4, line * 3 / 4}};
+  } else {
+    const int line = std::min(48, height * 3 / 10);
+    const int top = (height - line * 3) / 2;
+    boxes = {{top, line}, {top + line, line}, {top + 2 * line, line}};
+  }
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const Glyphs g = glyphsOf(font, lines[k], width - 2 * margin, boxes[k].h, entry.path);
+    writeOver(pixels, width, height, g, margin, boxes[k].y, width - 2 * margin, boxes[k].h);
+  }
+}
+
 }  // namespace
+
+void checkMovieBoards(const Manifest& manifest) {
+  // A manifest that marks no board (a test's small one) holds no movie.
+  if (std::none_of(manifest.entries.begin(), manifest.entries.end(),
+                   [](const Entry& e) { return e.header.has("movie"); }))
+    return;
+  for (const Movie& movie : MOVIES)
+    for (const qel::MovieBoardSource& board : movie.boards()) {
+      if (board.picture.empty()) continue;
+      const std::string path = board.picture.substr(std::string_view("$LIB/").size());
+      const Entry* entry = manifest.find(path);
+      if (entry == nullptr || entry->kind != "png" || entry->header.option("movie") != movie.key)
+        throw ManifestError(path + ": a board of the movie " + std::string(movie.key) +
+                            " needs a png entry with movie=" + std::string(movie.key));
+    }
+}
 
 std::string pngBytes(const Entry& entry, const Manifest& manifest) {
   const Line& h = entry.header;
@@ -191,6 +355,8 @@ std::string pngBytes(const Entry& entry, const Manifest& manifest) {
         std::memcpy(p, c.data(), 4);
       }
   }
+
+  if (h.has("movie")) labelBoard(entry, manifest, width, height, pixels);
 
   qelmedia::PngSpec spec;
   spec.width = static_cast<uint32_t>(width);

@@ -92,6 +92,7 @@ std::vector<Arrival> arrivalsIn(std::string_view place) {
   const qel::Location* here = qel::findLocation(place);
   std::vector<Arrival> arrivals;
   if (here == nullptr) return arrivals;
+  if (place == qel::BASE_LOCATION) arrivals.push_back({CAMP_START, -1});
   for (const auto& [name, location] : qel::locations())
     for (const auto& s : location.stairs) {
       if (s.destination != place) continue;
@@ -138,6 +139,66 @@ std::vector<Way> waysOf(const qel::Location& place, double half) {
       ways.push_back({arrival.at, k, std::move(corners)});
     }
   return ways;
+}
+
+std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way) {
+  const auto& stair = place.stairs.at(way.stair);
+  const double stop = groundRadius(stair.radius) + 0.6;
+  // Out in its lane a way may pass nearer a stair than its middle line:
+  // it leaves out the arrowheads that would touch that stair's circle. It
+  // also keeps clear of the other arrival points, where other ways start
+  // (and, beside a stair, a way back from it to where this way came from).
+  const std::vector<Circle> circles = stairCircles(place);
+  const std::vector<Arrival> arrivals = arrivalsIn(place.name);
+  auto touches = [&](Point p) {
+    for (size_t k = 0; k < circles.size(); ++k)
+      if (k != way.stair && distance(p, circles[k].centre) < circles[k].radius + 0.6) return true;
+    for (const Arrival& a : arrivals)
+      if (distance(a.at, way.from) > 1e-9 && distance(p, a.at) < ARRIVAL_CLEAR) return true;
+    return false;
+  };
+  std::vector<Arrow> arrows;
+  double carried = 1.0;  // the first arrowhead a unit ahead of the arrival point
+  double along = 0;      // the way's length behind the current leg
+  for (size_t k = 0; k + 1 < way.corners.size(); ++k) {
+    const Point a = way.corners[k], b = way.corners[k + 1];
+    const double length = distance(a, b);
+    if (length <= 0) continue;
+    const Point d{(b.x - a.x) / length, (b.y - a.y) / length};
+    const Point right{d.y, -d.x};
+    double t = carried;
+    for (; t <= length; t += ARROW_SPACING) {
+      const double lane = LANE * std::min(1.0, (along + t) / LANE_RAMP);
+      const Point p{a.x + d.x * t + right.x * lane, a.y + d.y * t + right.y * lane};
+      if (distance(p, {stair.x, stair.y}) < stop) return arrows;
+      if (!touches(p)) arrows.push_back({p, d});
+    }
+    carried = t - length;
+    along += length;
+  }
+  return arrows;
+}
+
+std::vector<std::vector<Arrow>> paintedArrows(const qel::Location& place,
+                                              const std::vector<Way>& ways) {
+  std::vector<std::vector<Arrow>> painted;
+  std::vector<Arrow> on;
+  for (const Way& way : ways) {
+    painted.push_back(arrowsOf(place, way));
+    if (leadsOn(place, place.stairs.at(way.stair)))
+      on.insert(on.end(), painted.back().begin(), painted.back().end());
+  }
+  for (size_t i = 0; i < ways.size(); ++i) {
+    if (leadsOn(place, place.stairs.at(ways[i].stair))) continue;
+    std::erase_if(painted[i], [&](const Arrow& b) {
+      for (const Arrow& a : on)
+        if (a.direction.x * b.direction.x + a.direction.y * b.direction.y < -0.7 &&
+            distance(a.at, b.at) < AGAINST)
+          return true;
+      return false;
+    });
+  }
+  return painted;
 }
 
 bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair) {

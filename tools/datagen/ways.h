@@ -1,10 +1,14 @@
 // The ways painted on the grounds and the stair marks, made from the
 // location table: where the party arrives in a place (radius + 1 south of
-// the stair it came by, or wherever the table says), the stairs' trigger
-// circles as they lie on the ground, and for each arrival point a way to
-// every other stair of the place that keeps clear of the stairs it does not
-// lead to, the stair the party came by first of all. The data generator
-// paints them; the whole-game runs walk them. No drawing, no engine.
+// the stair it came by, or wherever the table says, and the camp's start),
+// the stairs' trigger circles as they lie on the ground, and for each
+// arrival point a way to every other stair of the place that keeps clear of
+// the stairs it does not lead to, the stair the party came by first of all.
+// Each way is painted as a row of arrowheads that starts at its arrival
+// point and then keeps to its right, like traffic, so that a way on and a
+// way back between the same stairs run side by side, never on one line.
+// The data generator paints them; the whole-game runs walk them. No
+// drawing, no engine.
 #pragma once
 
 #include <span>
@@ -50,6 +54,8 @@ std::vector<Point> plan(Point from, Point to, std::span<const Circle> avoid, dou
 // Where the party arrives in the place, in the table's order, each with the
 // index of the place's stair it came by (the nearest one within radius + 1.5;
 // none for an arrival from a one-way stair whose other end is no stair).
+// The camp adds its start first, CAMP_START: where every game begins and
+// where a knocked-out party and the camp menu's way home bring it back.
 struct Arrival {
   Point at;
   int cameBy = -1;
@@ -72,5 +78,36 @@ std::vector<Way> waysOf(const qel::Location& place, double half);
 // Whether a stair of the place leads on, deeper into the game: to a place
 // later in the location table's order than the place itself.
 bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair);
+
+inline constexpr Point CAMP_START = {0, 0};
+
+// One arrowhead of a painted way: its middle on the ground and the unit
+// direction it points.
+struct Arrow {
+  Point at, direction;
+};
+
+// Between arrowheads along a way, and how far to the right of its middle
+// line a way keeps once it has left its arrival point (over the first
+// LANE_RAMP units it moves out from the arrival point to its lane).
+inline constexpr double ARROW_SPACING = 1.6;
+inline constexpr double LANE = 1.0;
+inline constexpr double LANE_RAMP = 4.0;
+
+// The arrowheads of a way of the place: the first a unit ahead of the
+// arrival point, then every ARROW_SPACING units along the way, moved out to
+// its lane, up to 0.6 beyond the circle of the stair it leads to; none
+// within 0.6 of another stair's circle nor within ARRIVAL_CLEAR of another
+// arrival point, where the ways from there start.
+inline constexpr double ARRIVAL_CLEAR = 2.0;
+std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way);
+
+// The arrowheads painted for each of the given ways of the place, in their
+// order: arrowsOf each, but a way back leaves out those of its arrowheads
+// that come closer than AGAINST to one of a way on that points against it
+// (where lanes meet), so that no two rows going opposite ways read as one.
+inline constexpr double AGAINST = 1.2;
+std::vector<std::vector<Arrow>> paintedArrows(const qel::Location& place,
+                                              const std::vector<Way>& ways);
 
 }  // namespace tools::ways
