@@ -160,7 +160,9 @@ std::string ownProgramPath(const char* argv0) {
 
 ProgramHandle startProgram(const std::vector<std::string>& args) {
   std::string error;
-  void* process = qel::startup::startWatchedProgram(args, error);
+  // The host's client shares no console with the server: closing the
+  // server's window ends the session for it as for a guest, and it plays on.
+  void* process = qel::startup::startWatchedProgram(args, error, qel::startup::Console::none);
   return process != nullptr ? reinterpret_cast<ProgramHandle>(process) : NO_PROGRAM;
 }
 

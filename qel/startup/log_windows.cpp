@@ -47,6 +47,9 @@ Log& log() {
   return instance;
 }
 
+// The names a log may take while others of its program run.
+constexpr unsigned LOG_NAMES = 8;
+
 std::mutex& logMutex() {
   static std::mutex mutex;
   return mutex;
@@ -197,6 +200,17 @@ void restore(Channel& channel, FILE* stream) {
   channel.stop = nullptr;
 }
 
+// Whether another running program writes the log `file`: a log is open
+// shared for reading only, so an open that asks for deleting it fails.
+bool heldByAnother(const std::wstring& file) {
+  HANDLE held =
+      ::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_SHARING_VIOLATION;
+  ::CloseHandle(held);
+  return false;
+}
+
 // name.log becomes name.1.log, name.1.log name.2.log; the oldest goes.
 void rotate(const std::wstring& base) {
   ::MoveFileExW((base + L".1.log").c_str(), (base + L".2.log").c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -224,11 +238,18 @@ void startLog(std::string_view name, std::string_view version) {
   if (!user || !wideName) return;
   std::wstring folder = user->folder + L"\\.qel";
   ::CreateDirectoryW(folder.c_str(), nullptr);
-  std::wstring base = folder + L"\\" + *wideName;
-  rotate(base);
-  std::wstring file = base + L".log";
-  state.file = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A log another running program of the same name writes (two games
+  // started from one folder) is neither rotated nor taken: this run writes
+  // "<name>-2.log" and so on, rotated the same way.
+  for (unsigned n = 1; n <= LOG_NAMES && state.file == INVALID_HANDLE_VALUE; ++n) {
+    const std::wstring base =
+        folder + L"\\" + *wideName + (n == 1 ? L"" : L"-" + std::to_wstring(n));
+    if (heldByAnother(base + L".log")) continue;
+    rotate(base);
+    state.file = ::CreateFileW((base + L".log").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (state.file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_SHARING_VIOLATION) return;
+  }
   if (state.file == INVALID_HANDLE_VALUE) return;
   unsigned long error = 0;
   std::string header = std::string(name) + " " + std::string(version) + ", started " + now() +

@@ -43,15 +43,17 @@ int runGuarded(const std::function<int()>& body,
                const std::function<void(std::string_view)>& report = showError);
 
 // The log of a run. On Windows what the program prints on its standard and
-// error outputs is also written to "<name>.log" in the ".qel" folder of the user's files
-// (beside the program when that folder can be written, else in "QEL" in the
-// local application data folder, which the log then says once), since a
-// window program's error output reaches nobody and a console closes with its
-// program. The two runs before are kept in "<name>.1.log" and "<name>.2.log"; a
-// run writes at most LOG_LIMIT bytes. A log that cannot be made leaves the
-// error output as it was. On Linux nothing happens: the error output is the
-// terminal's. stopLog waits until everything printed is written, and runs by
-// itself at exit.
+// error outputs is also written to "<name>.log" in the ".qel" folder of the
+// user's files (beside the program when that folder can be written, else in
+// "QEL" in the local application data folder, which the log then says once),
+// since a window program's error output reaches nobody and a console closes
+// with its program. The two runs before are kept in "<name>.1.log" and
+// "<name>.2.log"; a run writes at most LOG_LIMIT bytes. A log another running
+// program writes is left alone: a second game started from the same folder
+// logs to "<name>-2.log" (and its own ".1" and ".2" runs), a third to
+// "<name>-3.log". A log that cannot be made leaves the error output as it
+// was. On Linux nothing happens: the error output is the terminal's. stopLog
+// waits until everything printed is written, and runs by itself at exit.
 inline constexpr unsigned long LOG_LIMIT = 1024 * 1024;
 void startLog(std::string_view name, std::string_view version);
 void stopLog();

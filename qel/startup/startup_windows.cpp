@@ -52,7 +52,8 @@ std::string executablePath() {
 
 std::string executableFolder() { return utf8(wuxsys::folderOf(wide(executablePath()))); }
 
-void* startWatchedProgram(const std::vector<std::string>& args, std::string& error) {
+void* startWatchedProgram(const std::vector<std::string>& args, std::string& error,
+                          Console console) {
   if (args.empty()) {
     error = "no program to start";
     return nullptr;
@@ -63,8 +64,9 @@ void* startWatchedProgram(const std::vector<std::string>& args, std::string& err
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // The program is named itself, never searched for in the command line.
-  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+  const DWORD flags = console == Console::none ? DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP : 0;
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                        nullptr, &startup, &process)) {
     error = systemMessage(::GetLastError());
     return nullptr;
   }

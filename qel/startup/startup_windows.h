@@ -23,9 +23,16 @@ using MessageBoxCall = int (*)(void* owner, const wchar_t* text, const wchar_t* 
                                unsigned style);
 MessageBoxCall& messageBox();
 
+// Whether a started program shares its starter's console. `none`: it is
+// attached to no console and is in a process group of its own, so closing the
+// starter's console, or Ctrl+C in it, does not end the program with the
+// starter (the relay server's host client plays on and saves at its end).
+enum class Console { shared, none };
+
 // Starts a program as startProgram does and hands over its process handle (a
 // HANDLE the caller closes) for waiting on its end; null when it could not be
 // started, the system's reason then in `error`.
-void* startWatchedProgram(const std::vector<std::string>& args, std::string& error);
+void* startWatchedProgram(const std::vector<std::string>& args, std::string& error,
+                          Console console = Console::shared);
 
 }  // namespace qel::startup

@@ -1,9 +1,9 @@
 // The Windows programs themselves under Wine, on the test's X server:
-// - qel.exe without its data folder: the error that escapes is shown in the
-//   real message box titled "Error" (found, read and answered here): that
-//   the game's folder is incomplete, which file is missing by its Windows
-//   name, then the detail; the log beside it keeps the same line, and the
-//   program then ends with code 1;
+// - qel.exe without its data folder, or without glfw3.dll: the error that
+//   escapes is shown in the real message box titled "Error" (found, read and
+//   answered here), in Japanese: that the game's folder is incomplete, which
+//   file is missing by its Windows name, then the detail; the log beside it
+//   keeps the same line, and the program then ends with code 1;
 // - the launcher's OK without an address starts qel-server.exe, which starts
 //   the host's qel.exe beside itself with the handle name, the port and
 //   "127.0.0.1": that client reaches the camp (this test clicks through the
@@ -100,42 +100,68 @@ HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title, std::chrono
   return nullptr;
 }
 
-TEST(QelExe, AnErrorThatEscapesIsShownInABoxTitledErrorAndEndsWithCodeOne) {
-  // qel.exe and its DLLs alone, without the data folder beside them.
-  const fs::path folder = fs::current_path() / "qel without data";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  qeltest::StartedPrograms started({folder});
-  fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
-  for (const auto& entry : fs::directory_iterator(PROGRAMS))
-    if (entry.path().extension() == ".dll") fs::copy_file(entry.path(), folder / entry.path().filename());
+// qel.exe and its DLLs in a folder of their own, but for what a case leaves
+// out: the error that escapes is shown in the system's message box titled
+// "Error", in the game's language: that the game's folder is incomplete,
+// which file is missing by its Windows name, then the detail as it was. The
+// box is saved for review as qel_exe_error_<case>.png.
+TEST(QelExe, AMissingFileOfTheFolderIsShownInABoxTitledErrorAndEndsWithCodeOne) {
+  struct Case {
+    const char* name;
+    const char* leftOut;  // a DLL left out, or null: the data folder alone is missing
+    std::string missing;  // the file the box names, in the folder
+  } cases[] = {
+      {"no_data", nullptr, ""},
+      {"no_glfw", "glfw3.dll", "glfw3.dll"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = fs::current_path() / (std::string("qel without ") + c.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    qeltest::StartedPrograms started({folder});
+    fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
+    for (const auto& entry : fs::directory_iterator(PROGRAMS))
+      if (entry.path().extension() == ".dll" &&
+          (c.leftOut == nullptr || entry.path().filename() != c.leftOut))
+        fs::copy_file(entry.path(), folder / entry.path().filename());
 
-  Process qel({qel::startup::utf8((folder / "qel.exe").wstring())});
-  ASSERT_TRUE(qel.started) << qel::startup::systemMessage(::GetLastError());
-  // The system's message box: dialog class "#32770", the title "Error".
-  HWND box = waitForWindow(L"#32770", L"Error", 120s);
-  ASSERT_NE(box, nullptr) << "no message box titled \"Error\""
-                          << (qel.ended() ? " (qel.exe ended without one)" : "");
-  wchar_t text[1024] = {};
-  ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's message line
-  const std::string message = qel::startup::utf8(text);
-  // What is wrong and what to do, the missing file by its Windows name.
-  const std::string inFolder = qel::startup::utf8(folder.wstring()) + "\\";
-  EXPECT_EQ(message.rfind("A file of the game is missing: " + inFolder, 0), 0u) << message;
-  EXPECT_NE(message.find("The game's folder is incomplete. Unpack the whole game folder again"),
-            std::string::npos)
-      << message;
-  EXPECT_NE(message.find("Detail: " + inFolder), std::string::npos) << message;
-  EXPECT_EQ(message.find("$LIB"), std::string::npos) << message;
-  EXPECT_FALSE(qel.ended()) << "the program ended before the box was answered";
+    Process qel({qel::startup::utf8((folder / "qel.exe").wstring())});
+    ASSERT_TRUE(qel.started) << qel::startup::systemMessage(::GetLastError());
+    // The system's message box: dialog class "#32770", the title "Error".
+    HWND box = waitForWindow(L"#32770", L"Error", 120s);
+    ASSERT_NE(box, nullptr) << "no message box titled \"Error\""
+                            << (qel.ended() ? " (qel.exe ended without one)" : "");
+    wchar_t text[1024] = {};
+    ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's message line
+    const std::string message = qel::startup::utf8(text);
+    std::this_thread::sleep_for(1s);  // drawn
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> shot = qeltest::screenshotWindow(box, width, height);
+    if (width * height > 0)
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_error_" + c.name + ".png",
+                            width, height, shot);
+    // What is wrong and what to do, the missing file by its Windows name.
+    const std::string inFolder = qel::startup::utf8(folder.wstring()) + "\\";
+    EXPECT_EQ(message.rfind("ゲームのファイルが見つからないよ: " + inFolder + c.missing, 0), 0u)
+        << message;
+    EXPECT_NE(
+        message.find("ゲームのフォルダがそろっていないみたい。フォルダをまるごと展開しなおして"),
+        std::string::npos)
+        << message;
+    EXPECT_NE(message.find("詳細: " + inFolder + c.missing), std::string::npos) << message;
+    EXPECT_EQ(message.find("$LIB"), std::string::npos) << message;
+    EXPECT_FALSE(qel.ended()) << "the program ended before the box was answered";
 
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(qel.exitCode(30s), std::optional<DWORD>(1));
-  // The log keeps what the box said.
-  std::ifstream log(folder / ".qel" / "qel.log", std::ios::binary);
-  std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(logged.find("Error: A file of the game is missing: " + inFolder), std::string::npos)
-      << logged;
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(qel.exitCode(30s), std::optional<DWORD>(1));
+    // The log keeps what the box said.
+    std::ifstream log(folder / ".qel" / "qel.log", std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Error: ゲームのファイルが見つからないよ: " + inFolder + c.missing),
+              std::string::npos)
+        << logged;
+  }
 }
 
 // A guest connection to the relay server that collects the mails it receives.
@@ -256,6 +282,136 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
   EXPECT_NE(serverLog.find("qel-server: session ended: the host's client left\r\n"),
             std::string::npos)
       << serverLog;
+}
+
+// A key pressed and released in the window (GLFW reads the scan code).
+void pressKey(HWND window, WPARAM key, unsigned scanCode) {
+  ::PostMessageW(window, WM_KEYDOWN, key, LPARAM(1 | scanCode << 16));
+  std::this_thread::sleep_for(300ms);
+  ::PostMessageW(window, WM_KEYUP, key, LPARAM(1 | scanCode << 16 | 3u << 30));
+}
+
+// The visible top-level windows whose title holds `part`.
+std::vector<HWND> windowsTitled(const std::wstring& part) {
+  struct Search {
+    std::wstring part;
+    std::vector<HWND> found;
+  } search{part, {}};
+  ::EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t title[512] = {};
+        ::GetWindowTextW(window, title, 512);
+        if (::IsWindowVisible(window) && std::wstring(title).find(s->part) != std::wstring::npos)
+          s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The last program startInNewConsole started, until the test closes it.
+HANDLE& startedInNewConsole() {
+  static HANDLE process = nullptr;
+  return process;
+}
+
+// Starts a program in a console of its own, as the launcher (a window
+// program) starts the relay server: this test's own console is not the one
+// closed.
+bool startInNewConsole(const std::vector<std::string>& args, std::string& error) {
+  std::wstring program = qel::startup::wide(args[0]);
+  std::wstring line = qel::startup::wide(qel::startup::windowsCommandLine(args));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                        nullptr, nullptr, &startup, &process)) {
+    error = qel::startup::systemMessage(::GetLastError());
+    return false;
+  }
+  ::CloseHandle(process.hThread);
+  startedInNewConsole() = process.hProcess;
+  return true;
+}
+
+// The relay server started by the launcher has a console of its own; the
+// host's qel.exe it starts shares none with it. The host plays into the camp,
+// the server's console is closed (its window's close box), which ends the
+// server, and the host plays on and saves its game when it quits.
+TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 7) % 20000);
+  const fs::path settings = PROGRAMS / ".qel";
+  fs::remove_all(settings);
+  const fs::path values = fs::current_path() / "net-console.txt";
+  qeltest::StartedPrograms started({settings, values});
+  launcher::Launcher launcher{values, PROGRAMS, startInNewConsole};
+  ASSERT_EQ(launcher.ok({"Host", std::to_string(port), ""}), "");
+
+  HWND window = waitForWindow(L"GLFW30", nullptr, 120s);
+  ASSERT_NE(window, nullptr) << "the host's qel.exe opened no window";
+  DWORD hostId = 0;
+  ::GetWindowThreadProcessId(window, &hostId);
+  HANDLE host = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, hostId);
+  ASSERT_NE(host, nullptr);
+  std::this_thread::sleep_for(5s);
+
+  // Into the camp, which a guest learns from the host's player information.
+  ASSERT_EQ(YAB_initialize(), 0);
+  Guest guest;
+  guest.handle = YAB_createTCPClient("127.0.0.1", port);
+  ASSERT_GT(guest.handle, 0) << YAB_lastError();
+  const auto deadline = Clock::now() + 240s;
+  auto nextClick = Clock::now();
+  while (Clock::now() < deadline && guest.handleNames().empty()) {
+    guest.poll();
+    if (Clock::now() >= nextClick) {
+      click(window, 0.5, 0.663);  // はじめから遊ぶ
+      nextClick = Clock::now() + 1s;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(guest.handleNames().empty()) << "the host never reached the camp";
+  YAB_close(guest.handle);
+  YAB_quit();
+
+  // The server's console window: its title names the server's program.
+  std::vector<HWND> consoles;
+  for (auto until = Clock::now() + 30s; Clock::now() < until && consoles.empty();
+       std::this_thread::sleep_for(200ms))
+    consoles = windowsTitled(L"qel-server");
+  ASSERT_FALSE(consoles.empty()) << "no console window of qel-server.exe";
+  for (HWND console : consoles) ::PostMessageW(console, WM_SYSCOMMAND, SC_CLOSE, 0);
+  HANDLE server = startedInNewConsole();
+  ASSERT_NE(server, nullptr);
+  EXPECT_EQ(::WaitForSingleObject(server, 30000), WAIT_OBJECT_0)
+      << "closing its console did not end the server";
+  ::CloseHandle(server);
+  startedInNewConsole() = nullptr;
+
+  // The host plays on. (Its session's end is not awaited: Wine can keep the
+  // connection of a program ended with its console open in its server, so
+  // the host may not hear of it here.)
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(::WaitForSingleObject(host, 0), DWORD(WAIT_TIMEOUT))
+      << "the host's game ended with the server's console";
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> shot = qeltest::screenshotClient(window, width, height);
+  if (width * height > 0)
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_console_closed.png", width,
+                          height, shot);
+
+  // ESC ends the game, which saves it.
+  pressKey(window, VK_ESCAPE, 0x01);
+  EXPECT_EQ(::WaitForSingleObject(host, 60000), WAIT_OBJECT_0) << "ESC did not end the host";
+  DWORD code = 1;
+  ::GetExitCodeProcess(host, &code);
+  ::CloseHandle(host);
+  EXPECT_EQ(code, 0u);
+  std::ifstream save(settings / "save0.txt", std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+  EXPECT_NE(saved.find("playtime "), std::string::npos) << "the host's game was not saved";
+  EXPECT_EQ(saved.find("playtime 0\r\n"), std::string::npos) << saved;
 }
 
 }  // namespace

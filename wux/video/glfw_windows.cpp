@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "wux/file/path.h"
 #include "wux/video/glfw.h"
 #include "wux/video/glfw_platform.h"
+#include "wuxsys/wide.h"
 
 namespace wux::video::glfw {
 
@@ -15,10 +17,19 @@ const std::initializer_list<const char*> GLU_NAMES = {"glu32.dll"};
 
 void* openLibrary(std::initializer_list<const char*> names) {
   std::string tried;
+  DWORD error = 0;
   for (const char* name : names) {
     if (HMODULE library = ::LoadLibraryA(name)) return reinterpret_cast<void*>(library);
+    error = ::GetLastError();
     tried += tried.empty() ? "" : ", ";
     tried += name;
+  }
+  // GLFW comes with the game, beside the program: without it the game's
+  // folder is incomplete, as without a data file.
+  if (names.begin() == GLFW_NAMES.begin() && error == ERROR_MOD_NOT_FOUND) {
+    const wux::file::Path file("$LIB/" + std::string(*names.begin()));
+    throw wux::file::MissingFile(file.shown(),
+                                 "couldn't load " + tried + ": " + wuxsys::systemMessage(error));
   }
   throw std::runtime_error("couldn't load " + tried);
 }

@@ -1,6 +1,7 @@
 // The Windows log of a run (startLog): what the game prints reaches the file
 // in ".qel" even though a window program's outputs go nowhere, the lines name
-// files in the system's form, and only the last runs are kept.
+// files in the system's form, only the last runs are kept, and a second game
+// started from the same folder neither renames nor takes the first one's log.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -38,7 +39,8 @@ struct Log : testing::Test {
   void SetUp() override {
     settings = fs::path(wuxsys::userFolder().value().folder) / ".qel";
     fs::create_directories(settings);
-    for (const char* file : {"logtest.log", "logtest.1.log", "logtest.2.log", "logtest.3.log"})
+    for (const char* file : {"logtest.log", "logtest.1.log", "logtest.2.log", "logtest.3.log",
+                             "logtest-2.log", "logtest-2.1.log"})
       fs::remove(settings / file);
     wux::file::Path::resetRoots();
   }
@@ -85,6 +87,65 @@ TEST_F(Log, OnlyTheLastThreeRunsAreKept) {
   EXPECT_NE(readAll(settings / "logtest.1.log").find("run 3\r\n"), std::string::npos);
   EXPECT_NE(readAll(settings / "logtest.2.log").find("run 2\r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(settings / "logtest.3.log"));
+}
+
+// The other game of the test below, run as a program of its own: it logs,
+// says it is ready, and stops when told. (No fixture: the files it would
+// clear are the test's.)
+TEST(LogOfAnotherGame, DISABLED_AnotherGameOfTheFolder) {
+  qel::startup::startLog("logtest", "1.0");
+  std::fprintf(stderr, "the other game's line\n");
+  HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\qel-logtest-ready");
+  HANDLE end = ::OpenEventW(SYNCHRONIZE, FALSE, L"Local\\qel-logtest-end");
+  ASSERT_NE(ready, nullptr);
+  ASSERT_NE(end, nullptr);
+  ::SetEvent(ready);
+  ::WaitForSingleObject(end, 60000);
+  std::fprintf(stderr, "the other game's last line\n");
+  qel::startup::stopLog();
+  ::CloseHandle(ready);
+  ::CloseHandle(end);
+}
+
+TEST_F(Log, ASecondGameOfTheFolderLogsBesideTheFirst) {
+  fs::path previous = settings / "logtest.log";
+  std::ofstream(previous, std::ios::binary) << "a run before both\n";
+  HANDLE ready = ::CreateEventW(nullptr, TRUE, FALSE, L"Local\\qel-logtest-ready");
+  HANDLE end = ::CreateEventW(nullptr, TRUE, FALSE, L"Local\\qel-logtest-end");
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring line = L"\"" + std::wstring(self) +
+                      L"\" --gtest_filter=LogOfAnotherGame.DISABLED_AnotherGameOfTheFolder "
+                      L"--gtest_also_run_disabled_tests";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION other{};
+  ASSERT_TRUE(::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &other));
+  EXPECT_EQ(::WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << "the other game never logged";
+
+  qel::startup::startLog("logtest", "1.0");
+  std::fprintf(stderr, "this game's line\n");
+  qel::startup::stopLog();
+  ::SetEvent(end);
+  EXPECT_EQ(::WaitForSingleObject(other.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(other.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  ::CloseHandle(other.hThread);
+  ::CloseHandle(other.hProcess);
+  ::CloseHandle(ready);
+  ::CloseHandle(end);
+
+  // The first game's log is whole under its own name, the run before it
+  // rotated once; the second game's log lies beside it.
+  const std::string first = readAll(settings / "logtest.log");
+  EXPECT_NE(first.find("the other game's line\r\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("the other game's last line\r\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find("this game's line"), std::string::npos) << first;
+  EXPECT_EQ(readAll(settings / "logtest.1.log"), "a run before both\n");
+  const std::string second = readAll(settings / "logtest-2.log");
+  EXPECT_NE(second.find("this game's line\r\n"), std::string::npos) << second;
 }
 
 // Another holder of the error output's writing end (under Wine every program
