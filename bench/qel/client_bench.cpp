@@ -26,7 +26,8 @@
 //   30 frames, the first round building the fighters it meets for the
 //   first time, "first_"; the rest, "event_", coming back to them), with
 //   what the scene holds more at the end than after the first round
-//   ("animators_grown", "heap_grown_kib");
+//   ("animators_grown", "heap_grown_kib", "rss_grown_kib": the process's
+//   resident memory);
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
 //   before) and cold (the cache emptied first), and what the floor holds at
@@ -41,10 +42,12 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -190,6 +193,15 @@ class MeasuredLoop : public bench::FixedLoop {
   }
 
   static size_t heapInUse() { return mallinfo2().uordblks; }
+  // The process's resident memory, in bytes.
+  static size_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+  }
   static long voluntarySwitches() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -421,6 +433,7 @@ void runBossArrival(benchmark::State& state) {
 void runRebuilds(benchmark::State& state) {
   for (auto _ : state) {
     size_t animatorsAfterFirst = 0, heapAfterFirst = 0, animatorsAtEnd = 0, heapAtEnd = 0;
+    size_t rssAfterFirst = 0, rssAtEnd = 0;
     qel::Equipment original, other("steelsword");
     int rebuilds = 0;
     const Figures f =
@@ -429,6 +442,7 @@ void runRebuilds(benchmark::State& state) {
           if (frame == FRAMES - 1) {
             animatorsAtEnd = animators;
             heapAtEnd = MeasuredLoop::heapInUse();
+            rssAtEnd = MeasuredLoop::residentBytes();
           }
           if (frame % 30 != 0 || frame + EVENT_SPAN >= FRAMES) return 0;
           auto& items = fighters.players->items;
@@ -436,6 +450,7 @@ void runRebuilds(benchmark::State& state) {
           if (rebuilds == 4) {
             animatorsAfterFirst = animators;
             heapAfterFirst = MeasuredLoop::heapInUse();
+            rssAfterFirst = MeasuredLoop::residentBytes();
           }
           if (rebuilds % 2 == 0) {
             std::swap(items[0].player->name, items[1].player->name);
@@ -454,6 +469,8 @@ void runRebuilds(benchmark::State& state) {
     reportEvents(state, "event_", f.events);
     state.counters["animators_grown"] = double(animatorsAtEnd) - double(animatorsAfterFirst);
     state.counters["heap_grown_kib"] = (double(heapAtEnd) - double(heapAfterFirst)) / 1024.0;
+    state.counters["rss_grown_kib"] = (double(rssAtEnd) - double(rssAfterFirst)) / 1024.0;
+    state.counters["rss_at_end_mib"] = double(rssAtEnd) / 1048576.0;
   }
 }
 
