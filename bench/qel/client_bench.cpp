@@ -16,6 +16,18 @@
 //   "waiting_frames" the frames whose logic gave up the processor of its own
 //   accord (voluntary context switches: it waited on another thread, another
 //   process such as the X server, or the disk);
+// - the frames in which something happens that the frames above do not
+//   show, each counted apart from the ordinary frames of its run ("event_"
+//   figures: the frame of the event and the two after it): a tile of the
+//   first floor waking as the party steps next to it (one player, a wake
+//   every 45 frames, tiles of sleeping enemies in turn), the boss of the
+//   second floor arriving, and the fighters of the camp rebuilt (one player
+//   and the partner; a character swap and an equip change by turns every
+//   30 frames, the first round building the fighters it meets for the
+//   first time, "first_"; the rest, "event_", coming back to them), with
+//   what the scene holds more at the end than after the first round
+//   ("animators_grown", "heap_grown_kib", "rss_grown_kib": the process's
+//   resident memory);
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
 //   before) and cold (the cache emptied first), and what the floor holds at
@@ -30,12 +42,15 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +62,7 @@
 #include "qel/scenes/actionscene.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
+#include "qel/state/equipment.h"
 #include "qel/state/sceneenemies.h"
 #include "qel/state/scenefighters.h"
 #include "wux/file/cache.h"
@@ -71,6 +87,16 @@ class NoWaitClock : public wux::system::GameLoop::Clock {
   void sleep(double) override {}
 };
 
+// What the frames of a kind of event measured.
+struct EventFigures {
+  int events = 0;
+  int frames = 0;
+  size_t allocs = 0;
+  size_t mostAllocs = 0;
+  Seconds worstLogic{0};
+  double worstLogicCpu = 0.0;
+};
+
 // What one run of a scene measured.
 struct Figures {
   Steady::time_point entered;                    // the scene was asked for
@@ -89,7 +115,14 @@ struct Figures {
   size_t fighters = 0;       // the players' fighters at the last frame
   size_t activeEnemies = 0;  // the enemies awake at the last frame
   size_t placedEnemies = 0;  // the enemies the floor placed
+  EventFigures first, events;  // the events of the first round, and the rest
 };
+
+// What is done at the start of a measured frame (inside its logic): 0 when
+// nothing is, 1 for an event of the first round, 2 for a later one.
+using FrameEvent = std::function<int(int measuredFrame, qel::SceneFighters& fighters)>;
+// The frames counted as an event's: its own and the two after it.
+constexpr int EVENT_SPAN = 3;
 
 // The fixed-step loop, ending each scene after its warm-up and measured
 // frames. The scene's last second-list task stamps the end of its logic.
@@ -113,9 +146,25 @@ class MeasuredLoop : public bench::FixedLoop {
       logicEnd = t0;
       logicEndCpu = cpu0;
       const size_t before = bench::allocationCount();
+      if (n >= warmFrames && event && scene != nullptr) {
+        if (const int kind = event(n - warmFrames, *scene); kind != 0) {
+          eventFigures = kind == 1 ? &figures.first : &figures.events;
+          ++eventFigures->events;
+          eventFramesLeft = EVENT_SPAN;
+        }
+      }
       const int32_t result = frame(state);
       const auto t1 = Steady::now();
-      if (n >= warmFrames) {
+      if (n >= warmFrames && eventFramesLeft > 0) {
+        --eventFramesLeft;
+        const size_t made = bench::allocationCount() - before;
+        EventFigures& e = *eventFigures;
+        ++e.frames;
+        e.allocs += made;
+        e.mostAllocs = std::max(e.mostAllocs, made);
+        e.worstLogic = std::max<Seconds>(e.worstLogic, logicEnd - t0);
+        e.worstLogicCpu = std::max(e.worstLogicCpu, logicEndCpu - cpu0);
+      } else if (n >= warmFrames) {
         const size_t made = bench::allocationCount() - before;
         figures.logic += logicEnd - t0;
         figures.worstLogic = std::max<Seconds>(figures.worstLogic, logicEnd - t0);
@@ -144,6 +193,15 @@ class MeasuredLoop : public bench::FixedLoop {
   }
 
   static size_t heapInUse() { return mallinfo2().uordblks; }
+  // The process's resident memory, in bytes.
+  static size_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+  }
   static long voluntarySwitches() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
@@ -168,6 +226,7 @@ class MeasuredLoop : public bench::FixedLoop {
   }
 
   Figures figures;
+  FrameEvent event;                     // done at the start of measured frames
   qel::SceneFighters* scene = nullptr;  // the action scene being run, if any
   bool gather = false;                  // move the party to the enemies first
   int warmFrames = WARM_FRAMES;
@@ -175,6 +234,8 @@ class MeasuredLoop : public bench::FixedLoop {
 
  private:
   NoWaitClock clock;
+  EventFigures* eventFigures = nullptr;
+  int eventFramesLeft = 0;
   Steady::time_point logicEnd;
   double logicEndCpu = 0.0;
   long logicEndWaits = 0;
@@ -253,8 +314,9 @@ std::vector<std::shared_ptr<qel::SaveData>> saves(uint32_t players) {
 
 // Runs the location for the loop's frames and returns what was measured.
 Figures play(const std::string& where, int warm, int frames, bool gather = false,
-             uint32_t players = 4) {
+             uint32_t players = 4, FrameEvent event = {}) {
   MeasuredLoop& l = loop();
+  l.event = std::move(event);
   l.gather = gather;
   l.figures = {};
   l.scene = nullptr;
@@ -266,7 +328,56 @@ Figures play(const std::string& where, int warm, int frames, bool gather = false
   qel::startActionScene(l, saves(players), qel::ActionSceneResult{where, {0.0f, 0.0f}}, nullptr,
                         nullptr);
   l.quitRequested = false;
+  l.event = {};
   return l.figures;
+}
+
+// The centre of tile (x, y) of the enemies' grid.
+wux::math::Vector2 tileCentre(int32_t x, int32_t y) {
+  const auto at = [](int32_t t) {
+    return float(double(t) * qel::SceneEnemies::TILE_SIZE - qel::SceneEnemies::WORLD_SIZE / 2 +
+                 qel::SceneEnemies::TILE_SIZE / 2);
+  };
+  return {at(x), at(y)};
+}
+
+// Steps the party next to a tile whose placements sleep (a boss's, or
+// ordinary ones), from the side it comes from, so that the frame's own
+// check wakes the tile as a walk into the next tile would. False when no
+// tile qualifies.
+bool stepNextToSleepers(qel::SceneFighters& fighters, bool boss) {
+  qel::SceneEnemies& enemies = *fighters.enemies;
+  for (int32_t x = 0; x < qel::SceneEnemies::TILE_COUNT; ++x)
+    for (int32_t y = 0; y < qel::SceneEnemies::TILE_COUNT; ++y) {
+      const auto& tile = enemies.map[x][y];
+      if ((boss ? tile.bosses : tile.ordinary).empty()) continue;
+      // Along the axis it lies farther on, from the current tile's side.
+      const int32_t dx = x - enemies.current.x, dy = y - enemies.current.y;
+      if (std::max(std::abs(dx), std::abs(dy)) < 3) continue;
+      const bool alongX = std::abs(dx) >= std::abs(dy);
+      const int32_t sx = alongX ? (dx > 0 ? 1 : -1) : 0;
+      const int32_t sy = alongX ? 0 : (dy > 0 ? 1 : -1);
+      const wux::math::Vector2 at = tileCentre(x - sx, y - sy);
+      float offset = 0.0f;
+      for (const auto& item : fighters.players->items) {
+        qel::Animator* a = item.animator;
+        if (a == nullptr || a->useCount == 0) continue;
+        a->position = wux::math::Vector3(at.x + offset, at.y, a->position.z);
+        a->motionSetter(a);
+        offset += 1.0f;
+      }
+      return true;
+    }
+  return false;
+}
+
+void reportEvents(benchmark::State& state, const std::string& prefix, const EventFigures& e) {
+  state.counters[prefix + "events"] = double(e.events);
+  state.counters[prefix + "frames"] = double(e.frames);
+  state.counters[prefix + "allocs"] = double(e.allocs);
+  state.counters[prefix + "most_allocs_in_a_frame"] = double(e.mostAllocs);
+  state.counters[prefix + "worst_logic_ms"] = e.worstLogic.count() * 1000.0;
+  state.counters[prefix + "worst_logic_cpu_ms"] = e.worstLogicCpu * 1000.0;
 }
 
 void report(benchmark::State& state, const Figures& f) {
@@ -283,6 +394,84 @@ void report(benchmark::State& state, const Figures& f) {
   state.counters["fighters"] = double(f.fighters);
   state.counters["enemies_awake"] = double(f.activeEnemies);
   state.counters["enemies_placed"] = double(f.placedEnemies);
+}
+
+// A tile of the first floor wakes every 45 frames.
+void runTileWakes(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t waiting = 0;
+    const Figures f = play("f1", WARM_FRAMES, FRAMES, false, 1,
+                           [&waiting](int frame, qel::SceneFighters& fighters) {
+                             if (frame % 45 != 0) return 0;
+                             if (frame == 0) waiting = fighters.enemies->prepared ? 0 : 1;
+                             return stepNextToSleepers(fighters, false) ? 2 : 0;
+                           });
+    report(state, f);
+    reportEvents(state, "event_", f.events);
+    state.counters["placements_waiting_at_first_wake"] = double(waiting);
+  }
+}
+
+// The second floor's boss arrives once.
+void runBossArrival(benchmark::State& state) {
+  for (auto _ : state) {
+    bool done = false;
+    const Figures f =
+        play("f2", WARM_FRAMES, FRAMES, false, 1, [&done](int frame, qel::SceneFighters& fighters) {
+          if (done || frame < 60) return 0;
+          done = stepNextToSleepers(fighters, true);
+          return done ? 2 : 0;
+        });
+    report(state, f);
+    reportEvents(state, "event_", f.events);
+  }
+}
+
+// The camp's party rebuilt every 30 frames: a character swap and an equip
+// change by turns; the first round (two of each, there and back) meets
+// every combination for the first time.
+void runRebuilds(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t animatorsAfterFirst = 0, heapAfterFirst = 0, animatorsAtEnd = 0, heapAtEnd = 0;
+    size_t rssAfterFirst = 0, rssAtEnd = 0;
+    qel::Equipment original, other("steelsword");
+    int rebuilds = 0;
+    const Figures f =
+        play("base", WARM_FRAMES, FRAMES, false, 1, [&](int frame, qel::SceneFighters& fighters) {
+          const size_t animators = qel::animatorRegistry(*fighters.players->scene).animators.size();
+          if (frame == FRAMES - 1) {
+            animatorsAtEnd = animators;
+            heapAtEnd = MeasuredLoop::heapInUse();
+            rssAtEnd = MeasuredLoop::residentBytes();
+          }
+          if (frame % 30 != 0 || frame + EVENT_SPAN >= FRAMES) return 0;
+          auto& items = fighters.players->items;
+          if (items.size() < 2) return 0;
+          if (rebuilds == 4) {
+            animatorsAfterFirst = animators;
+            heapAfterFirst = MeasuredLoop::heapInUse();
+            rssAfterFirst = MeasuredLoop::residentBytes();
+          }
+          if (rebuilds % 2 == 0) {
+            std::swap(items[0].player->name, items[1].player->name);
+            fighters.reload(0, nullptr);
+            fighters.reload(1, nullptr);
+          } else {
+            qel::Equipment& weapon = items[0].player->equipment[0];
+            if (rebuilds == 1) original = weapon;
+            weapon = weapon.base == other.base ? original : other;
+            fighters.reload(0, nullptr);
+          }
+          return ++rebuilds <= 4 ? 1 : 2;
+        });
+    report(state, f);
+    reportEvents(state, "first_", f.first);
+    reportEvents(state, "event_", f.events);
+    state.counters["animators_grown"] = double(animatorsAtEnd) - double(animatorsAfterFirst);
+    state.counters["heap_grown_kib"] = (double(heapAtEnd) - double(heapAfterFirst)) / 1024.0;
+    state.counters["rss_grown_kib"] = (double(rssAtEnd) - double(rssAfterFirst)) / 1024.0;
+    state.counters["rss_at_end_mib"] = double(rssAtEnd) / 1048576.0;
+  }
 }
 
 void runEmptyScene(benchmark::State& state) {
@@ -355,6 +544,21 @@ BENCHMARK(runFirstFloorTwoPlayers)
     ->Repetitions(REPETITIONS);
 BENCHMARK(runFirstFloor)
     ->Name("floor_f1_frame_4_fighters_and_enemies")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
+BENCHMARK(runTileWakes)
+    ->Name("floor_f1_tile_wakes_1_player")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
+BENCHMARK(runBossArrival)
+    ->Name("floor_f2_boss_arrival_1_player")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
+BENCHMARK(runRebuilds)
+    ->Name("camp_swaps_and_equip_changes_1_player")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(REPETITIONS);

@@ -94,16 +94,24 @@ struct MessageTexts {
   std::vector<Animator*> frames;
 };
 
-void queueMessages(MessageTexts* m) {
+// Made with the enemy, so that its arrival or fall shows the windows
+// without building them in that frame: the windows, and room for them in
+// the scene's message queue.
+void makeMessages(MessageTexts* m) {
   const auto& maker = enemyParts().messageFrame;
-  if (!maker) return;
-  if (m->frames.empty()) {
-    for (const std::string& text : m->texts) {
-      Animator* frame = maker(*m->scene, text);
-      for (double& length : frame->timer.lengths) length = 3.0;
-      m->frames.push_back(frame);
-    }
+  if (!maker || !m->frames.empty() || m->texts.empty()) return;
+  for (const std::string& text : m->texts) {
+    Animator* frame = maker(*m->scene, text);
+    for (double& length : frame->timer.lengths) length = 3.0;
+    m->frames.push_back(frame);
   }
+  auto& queue = MessageAnimators::opCall(*m->scene)->queue;
+  queue.reserve(queue.capacity() + m->frames.size());
+}
+
+void queueMessages(MessageTexts* m) {
+  if (!enemyParts().messageFrame) return;
+  makeMessages(m);
   Animator::Starter starter;
   starter.position = Vector3(0.0f, -1.0f, 0.0f);
   starter.group = CollisionGroup::neutral;
@@ -218,6 +226,7 @@ SpawnerFactory showTexts(wux::system::Scene* scene, std::vector<std::string> tex
   auto m = std::make_shared<MessageTexts>();
   m->scene = scene;
   m->texts = std::move(texts);
+  makeMessages(m.get());
   return pass(Animator::Spawner(curry(&showTextsSpawn, m)));
 }
 
@@ -225,6 +234,7 @@ Animator::Event showAppearTexts(wux::system::Scene* scene, std::vector<std::stri
   auto m = std::make_shared<MessageTexts>();
   m->scene = scene;
   m->texts = std::move(texts);
+  makeMessages(m.get());
   return curry(&showTextsEvent, m);
 }
 

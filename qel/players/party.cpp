@@ -18,8 +18,64 @@ uint32_t carriedLife(const Capacity& record, uint32_t max) {
   return life == 0 ? 1 : static_cast<uint32_t>(std::min<uint64_t>(life, max == 0 ? 1 : max));
 }
 
+namespace {
+
+bool sameItem(const Equipment& a, const Equipment& b) {
+  return a.base == b.base && a.freeSkillCode == b.freeSkillCode &&
+         a.attackSkillCode == b.attackSkillCode;
+}
+
+bool sameRate(const Fraction& a, const Fraction& b) {
+  return a.numerator == b.numerator && a.denominator == b.denominator;
+}
+
+}  // namespace
+
+bool BuiltFighters::Entry::builtFrom(uint32_t i, const Player& member) const {
+  if (item != i || character != member.name || inputDriven != bool(member.inputBinder) ||
+      !sameRate(cookBonus.lifeRate, member.cookBonus.lifeRate) ||
+      !sameRate(cookBonus.attackRate, member.cookBonus.attackRate))
+    return false;
+  for (size_t k = 0; k < equipment.size(); ++k)
+    if (!sameItem(equipment[k], member.equipment[k])) return false;
+  return true;
+}
+
+Animator* BuiltFighters::find(uint32_t i, const Player& member) const {
+  for (const Entry& e : entries)
+    if (e.fighter->isFree() && e.builtFrom(i, member)) return e.fighter;
+  return nullptr;
+}
+
+void BuiltFighters::add(uint32_t i, const Player& member, Animator* fighter) {
+  entries.push_back(
+      Entry{i, member.name, member.equipment, member.cookBonus, bool(member.inputBinder), fighter});
+}
+
+namespace {
+
+// Enters a fighter at the starter, else where the one it replaces stood.
+void enterFighter(Animator* fighter, Animator* old, Animator::Starter* starter) {
+  if (starter != nullptr) {
+    fighter->enter(starter);
+    return;
+  }
+  Animator::Starter s;
+  s.position = old->position;
+  s.orientation = old->orientation;
+  s.group = old->group;
+  fighter->enter(&s);
+}
+
+}  // namespace
+
 Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint32_t i,
                        Animator::Starter* starter) {
+  return buildFighter(parts, nullptr, fighters, i, starter);
+}
+
+Animator* buildFighter(const FighterParts& parts, BuiltFighters* built, SceneFighters& fighters,
+                       uint32_t i, Animator::Starter* starter) {
   ScenePlayers& players = *fighters.players;
   if (i >= players.items.size())
     throw std::logic_error("buildFighter: no item " + std::to_string(i));
@@ -30,6 +86,24 @@ Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint3
   const std::shared_ptr<SaveData> save = players.items[i].saveData;
   const std::shared_ptr<Player> member = players.items[i].player;
   if (old != nullptr) member->life = old->life;
+
+  // A fighter built before from the same character, equipment and bonus
+  // for this item, out of the scene now, comes back with the cursor, talk
+  // trigger, life bar and pools it was built with: nothing is made again.
+  if (built != nullptr) {
+    if (Animator* again = built->find(i, *member)) {
+      again->life.value = carriedLife(member->life, again->life.max);
+      if (!fighters.online || i == 0) {
+        enterFighter(again, old, starter);
+      } else if (Animator* leader = players.items[0].animator) {
+        again->position = leader->position;
+      }
+      if (old != nullptr && old != again) old->terminate();
+      players.items[i].animator = again;
+      if (fighters.online && fighters.reloadHook) fighters.reloadHook();
+      return again;
+    }
+  }
 
   SceneFighters* f = &fighters;
   Animator::Event knockedOut = [f, i](Animator* a) { onKnockedOut(f, i, a); };
@@ -71,28 +145,22 @@ Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint3
   }
 
   if (!fighters.online || i == 0) {
-    if (starter != nullptr) {
-      fighter->enter(starter);
-    } else {
-      Animator::Starter s;
-      s.position = old->position;
-      s.orientation = old->orientation;
-      s.group = old->group;
-      fighter->enter(&s);
-    }
+    enterFighter(fighter, old, starter);
   } else if (Animator* leader = players.items[0].animator) {
     fighter->position = leader->position;
   }
   if (old != nullptr) old->terminate();
   players.items[i].animator = fighter;
+  if (built != nullptr) built->add(i, *member, fighter);
   if (fighters.online && fighters.reloadHook) fighters.reloadHook();
   return fighter;
 }
 
 void useFighterParts(SceneFighters& fighters, FighterParts parts) {
   auto kept = std::make_shared<FighterParts>(std::move(parts));
-  fighters.builder = [kept](SceneFighters& f, uint32_t i, Animator::Starter* s) {
-    return buildFighter(*kept, f, i, s);
+  auto built = std::make_shared<BuiltFighters>();
+  fighters.builder = [kept, built](SceneFighters& f, uint32_t i, Animator::Starter* s) {
+    return buildFighter(*kept, built.get(), f, i, s);
   };
 }
 

@@ -7,10 +7,13 @@
 // the save data, so the next save keeps it. Nothing here allocates per hit.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "qel/core/animator.h"
 #include "qel/state/player.h"
@@ -41,14 +44,44 @@ struct FighterParts {
   PartnerAI partnerAI;
 };
 
+// The fighters one scene's builder made, each with what it was built from
+// (item, character, equipment, cooking bonus, human-driven or not). An
+// equip change, a character swap or a resurrection that comes back to
+// something built before takes that fighter again once it has left the
+// scene, with the pools, cursor, talk trigger and life bar it was built
+// with, instead of building (and keeping) another. So a scene keeps one
+// fighter per combination its party has worn, however often they change.
+struct BuiltFighters {
+  struct Entry {
+    uint32_t item = 0;
+    std::string character;
+    std::array<Equipment, 2> equipment;
+    CookBonus cookBonus;
+    bool inputDriven = false;
+    Animator* fighter = nullptr;
+    bool builtFrom(uint32_t i, const Player& member) const;
+  };
+  std::vector<Entry> entries;
+
+  // A free fighter built for item i from what member holds now, or null.
+  // Allocates nothing.
+  Animator* find(uint32_t i, const Player& member) const;
+  void add(uint32_t i, const Player& member, Animator* fighter);
+};
+
 // Builds item i of fighters anew (SceneFighters::reload runs it once
 // installed): the human-driven member keeps its input device across
 // rebuilds and gets cursor, talk trigger and automatic potion, a partner
 // its AI; the life ratio of the member's record carries over, never 0; in
-// an online session only item 0 enters the scene.
+// an online session only item 0 enters the scene. With `built`, a fighter
+// built before from the same records is entered again when it is free
+// (see BuiltFighters), and a new one is recorded there.
 Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint32_t i,
                        Animator::Starter* starter);
-// Makes fighters build through buildFighter with these parts.
+Animator* buildFighter(const FighterParts& parts, BuiltFighters* built, SceneFighters& fighters,
+                       uint32_t i, Animator::Starter* starter);
+// Makes fighters build through buildFighter with these parts, taking back
+// the fighters this scene built before.
 void useFighterParts(SceneFighters& fighters, FighterParts parts);
 
 // A member's life value on a new maximum, keeping the ratio of its record

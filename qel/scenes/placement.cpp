@@ -54,17 +54,39 @@ SceneFighters::EnemyFactory EnemyFactoryFilter::get(std::shared_ptr<EnemySource>
   return wux::base::curry(&createOnlineEnemy, remote, std::move(source));
 }
 
+namespace {
+
+// The host's enemy tells the peers it exists when it first enters, not
+// when it is built: the placements are built ahead of their wake.
+struct Announcement {
+  std::shared_ptr<EnemyMail> remote;
+  std::shared_ptr<EnemySource> source;
+  bool sent = false;
+};
+
+void announceAndStart(std::shared_ptr<Announcement>& n, Animator* a) {
+  if (!n->sent) {
+    n->sent = true;
+    if (n->remote->create) n->remote->create(*n->source);
+  }
+  if (n->remote->start) n->remote->start(a);
+}
+
+}  // namespace
+
 Animator* createOnlineEnemy(std::shared_ptr<EnemyMail> remote, std::shared_ptr<EnemySource> source,
                             SceneFighters* fighters) {
   Animator* a = source->create(fighters);
   auto controller = std::make_shared<Animator::RemoteController>();
   controller->id = source->id;
   if (fighters->enemies && fighters->enemies->drivesEnemies) {
-    if (remote->create) remote->create(*source);
-    if (remote->start) {
+    if (remote->create || remote->start) {
       Animator::Event sleep;
       if (remote->sleep) sleep = wux::base::curry(&tell, remote->sleep);
-      a->addEvent(wux::base::curry(&tell, remote->start), std::move(sleep));
+      auto announcement = std::make_shared<Announcement>();
+      announcement->remote = remote;
+      announcement->source = source;
+      a->addEvent(wux::base::curry(&announceAndStart, std::move(announcement)), std::move(sleep));
     }
     controller->send = remote->sendState;
   }

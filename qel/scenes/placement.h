@@ -66,8 +66,9 @@ struct EnemyFactoryFilter {
 };
 
 // The online factory: the enemy with a remote controller of the source's
-// id; on the host (the scene's enemies own the music) also the create mail,
-// the start and sleep events and the state sender.
+// id; on the host (the scene's enemies own the music) also the start and
+// sleep events and the state sender, and the create mail, sent at its
+// first entry (the placements are built before their tiles wake).
 Animator* createOnlineEnemy(std::shared_ptr<EnemyMail> remote, std::shared_ptr<EnemySource> source,
                             SceneFighters* fighters);
 

@@ -1,7 +1,9 @@
 #include "qel/state/sceneenemies.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "wux/system/scene.h"
 #include "wux/video/camera.h"
@@ -23,6 +25,7 @@ void SceneEnemies::MapElement::add(Animator* enemy, bool boss) {
 
 void SceneEnemies::add(float x, float y, Factory factory, bool boss) {
   enemyMap(convert(x, y)).add(x, y, std::move(factory), boss);
+  prepared = false;
   if (boss) ++bossCount;
 }
 
@@ -92,14 +95,53 @@ void SceneEnemies::remove(Position p) {
   activeEnemies.resize(kept);
 }
 
+void SceneEnemies::build(MapElement::Item& item) {
+  item.animator = item.factory();
+  item.animator->position.x = item.position.x;
+  item.animator->position.y = item.position.y;
+  item.animator->group = CollisionGroup::enemies;
+}
+
 void SceneEnemies::activateItem(MapElement::Item& item) {
-  if (item.animator == nullptr) {
-    item.animator = item.factory();
-    item.animator->position.x = item.position.x;
-    item.animator->position.y = item.position.y;
-    item.animator->group = CollisionGroup::enemies;
-  }
+  if (item.animator == nullptr) build(item);
   item.animator->restart();
+}
+
+SceneEnemies::MapElement::Item* SceneEnemies::nearestWaiting() {
+  MapElement::Item* best = nullptr;
+  int64_t bestDistance = 0;
+  for (int32_t x = 0; x < TILE_COUNT; ++x)
+    for (int32_t y = 0; y < TILE_COUNT; ++y) {
+      const int64_t d =
+          std::max(std::llabs(int64_t{x} - current.x), std::llabs(int64_t{y} - current.y));
+      if (best != nullptr && d >= bestDistance) continue;
+      // Bosses first within a tile: theirs are the largest builds.
+      MapElement::Item* found = nullptr;
+      for (auto* list : {&map[x][y].bosses, &map[x][y].ordinary})
+        for (MapElement::Item& item : *list)
+          if (item.animator == nullptr && found == nullptr) found = &item;
+      if (found != nullptr) {
+        best = found;
+        bestDistance = d;
+      }
+    }
+  return best;
+}
+
+bool SceneEnemies::prepare(double seconds) {
+  if (prepared) return false;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::duration<double>(seconds);
+  while (MapElement::Item* item = nearestWaiting()) {
+    build(*item);
+    if (std::chrono::steady_clock::now() >= until) return true;
+  }
+  size_t placements = activeEnemies.size();
+  for (const auto& row : map)
+    for (const MapElement& tile : row) placements += tile.ordinary.size() + tile.bosses.size();
+  activeEnemies.reserve(placements);
+  prepared = true;
+  return false;
 }
 
 void SceneEnemies::activateEnemy(int32_t x, int32_t y) {

@@ -3,10 +3,14 @@
 // enemies handed back alive) and enter the scene only when the players'
 // centre moves next to their tile, up to a limit of active enemies; bosses
 // ignore the limit and drive the battle music through changeBGM, which also
-// tells the musicSink. Owned by the scene's SceneFighters; the enemies it
-// builds belong to their scene. The per-frame check costs one tile
-// computation while the players stay in their tile and allocates nothing.
-// Main thread only.
+// tells the musicSink. The enemies are built before they are needed:
+// prepare builds the waiting placements a few per frame, nearest tile
+// first, so that a tile's wake and a boss's arrival only enter enemies
+// that exist (a placement woken before its turn is built in the wake).
+// Owned by the scene's SceneFighters; the enemies it builds belong to their
+// scene. The per-frame check costs one tile computation while the players
+// stay in their tile and allocates nothing, and so does prepare once every
+// placement is built. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +63,7 @@ struct SceneEnemies {
   int32_t bossCount = 0;
   int32_t activeBossCount = 0;
   bool drivesEnemies = true;
+  bool prepared = false;  // every placement is built
   wux::base::Delegate<void(Bgm)> musicSink;
 
   explicit SceneEnemies(uint32_t maxActive) : maxActive(maxActive) {}
@@ -77,6 +82,11 @@ struct SceneEnemies {
   static bool contains(Position a, Position b);
 
   void execute(const Vector3& center);
+  // Builds waiting placements, nearest to the current tile first, until
+  // `seconds` have gone by (at least one when any waits); returns whether
+  // any still wait. Once none does, the active list has room for every
+  // placement, so that waking them never grows it.
+  bool prepare(double seconds);
   void remove(Position p);
   void activateEnemy(int32_t x, int32_t y);
   // The nearest enemy in the scene with life left and in view of the
@@ -93,6 +103,9 @@ struct SceneEnemies {
 
  private:
   void activateItem(MapElement::Item& item);
+  static void build(MapElement::Item& item);
+  // The waiting placement nearest to the current tile, or null.
+  MapElement::Item* nearestWaiting();
 };
 
 }  // namespace qel

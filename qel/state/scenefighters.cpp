@@ -111,7 +111,10 @@ SceneFighters* SceneFighters::enter() {
 
 int32_t SceneFighters::execute(int32_t) {
   players->execute();
-  if (enemies->drivesEnemies) enemies->execute(players->center);
+  if (enemies->drivesEnemies) {
+    enemies->execute(players->center);
+    enemies->prepare(PREPARE_SECONDS);
+  }
   return 0;
 }
 

@@ -68,6 +68,10 @@ struct SceneFighters {
   using EnemyFactory = wux::base::Delegate<Animator*(SceneFighters*)>;
 
   static constexpr uint16_t FIGHTER_GROUP = CollisionGroup::players;
+  // What each frame spends at most (beyond one build) on building the
+  // enemy placements before their tiles wake, while the scene drives its
+  // enemies.
+  static constexpr double PREPARE_SECONDS = 0.002;
 
   std::shared_ptr<ScenePlayers> players;
   std::shared_ptr<SceneEnemies> enemies;

@@ -153,13 +153,17 @@ TEST_F(KnockOutTest, MessagesAtEveryEntryAndAtTheKnockOut) {
   source.appearTexts = {"a", "b"};
   source.koTexts = {"c"};
   using Texts = std::vector<std::string>;
-  Animator* e = enterEnemy(source.create(fighters), Vector3(30, 0, 0));
-  EXPECT_EQ(messages, (Texts{"a", "b"}));
+  Animator* built = source.create(fighters);
+  // The windows are made with the enemy (the fall's first), so that its
+  // arrival and its fall build none in their frames.
+  EXPECT_EQ(messages, (Texts{"c", "a", "b"}));
+  EXPECT_TRUE(shown.empty());
+  Animator* e = enterEnemy(built, Vector3(30, 0, 0));
   EXPECT_EQ(shown, Texts{"a"}) << "one window at a time";
   step();
   knockOut(e);
   steps(5);
-  EXPECT_EQ(messages, (Texts{"a", "b", "c"}));
+  EXPECT_EQ(messages.size(), 3u);
   // Each window stays 3 s, then the next one enters.
   steps(3 * 3 * 60);
   EXPECT_EQ(shown, (Texts{"a", "b", "c"}));

@@ -234,10 +234,16 @@ TEST_F(PlacementTest, OnlineIdsFollowThePlacementOrderAndOnlyTheHostAnnounces) {
     Animator* enemy = made[1](fighters);
     ASSERT_NE(enemy->remote, nullptr);
     EXPECT_EQ(enemy->remote->id, 1);
-    EXPECT_EQ(created, host ? std::vector<uint16_t>{1} : std::vector<uint16_t>{});
+    EXPECT_TRUE(created.empty()) << "built ahead of its wake, it is announced when it enters";
     EXPECT_EQ(bool(enemy->remote->send), host);
     enemy->enter(scenetest::Vector3(0, 0, 0));
+    EXPECT_EQ(created, host ? std::vector<uint16_t>{1} : std::vector<uint16_t>{});
     EXPECT_EQ(starts, host ? 1 : 0);
+    enemy->terminate();
+    frames(1);
+    enemy->enter(scenetest::Vector3(0, 0, 0));
+    EXPECT_EQ(created.size(), host ? 1u : 0u) << "announced once";
+    EXPECT_EQ(starts, host ? 2 : 0);
   }
 }
 

@@ -160,11 +160,14 @@ TEST_F(SceneFightersTest, EnterSetsTheStartTileAndExecuteActivatesAhead) {
   fighters->add(0.0f, 0.0f, factory, false);
   fighters->enter();
   EXPECT_EQ(fighters->enemies->current, (qel::SceneEnemies::Position{14, 14}));
-  sceneFrame();
-  EXPECT_EQ(made, 0);
+  for (int k = 0; k < 3; ++k) sceneFrame();
+  // Both are built ahead of their wake, neither enters.
+  EXPECT_EQ(made, 2);
+  EXPECT_TRUE(fighters->enemies->prepared);
+  EXPECT_TRUE(fighters->enemies->activeEnemies.empty());
   fighters->players->items[0].animator->position.x = 16.0f;  // one tile along +x
   sceneFrame();
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(made, 2) << "the wake builds nothing";
   EXPECT_EQ(fighters->enemies->activeEnemies.size(), 1u);
 
   // A guest never activates.
@@ -172,7 +175,30 @@ TEST_F(SceneFightersTest, EnterSetsTheStartTileAndExecuteActivatesAhead) {
   fighters->players->items[0].animator->position.x = 32.0f;
   sceneFrame();
   EXPECT_EQ(fighters->enemies->current.x, 15);
-  EXPECT_EQ(made, 1);
+  EXPECT_EQ(fighters->enemies->activeEnemies.size(), 1u);
+}
+
+TEST_F(SceneFightersTest, PlacementsAreBuiltNearestFirstAndNotOnAGuest) {
+  fighters->add(save("kiris", "tirmo"), qel::Vector2(0.0f, 0.0f), false);
+  std::vector<float> made;
+  auto factory = [&](SceneFighters*) {
+    return Animator::create(*scene, nullptr, "stand", qeltest::standTable());
+  };
+  for (float x : {200.0f, 40.0f, -100.0f, 0.0f})
+    fighters->add(
+        x, 0.0f,
+        [&made, factory, x](SceneFighters* f) {
+          made.push_back(x);
+          return factory(f);
+        },
+        false);
+  fighters->enemies->drivesEnemies = false;
+  fighters->enter();
+  sceneFrame();
+  EXPECT_TRUE(made.empty()) << "a guest's enemies come from its host";
+  fighters->enemies->drivesEnemies = true;
+  while (fighters->enemies->prepare(0.0)) {}
+  EXPECT_EQ(made, (std::vector<float>{0.0f, 40.0f, -100.0f, 200.0f}));
 }
 
 TEST_F(SceneFightersTest, SyncLifeCopiesValueAndMaximum) {

@@ -1,0 +1,118 @@
+// Rebuilding fighters (a character swap, an equip change) in one scene
+// does not pile up what the earlier builds made: after the first swap and
+// equip change went there and back, a hundred more leave the scene's
+// animator count and the heap where the first ones left them, and the
+// frame of each later rebuild allocates nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "qel/core/pool.h"
+#include "qel/players/effects.h"
+#include "qel/players/fighter.h"
+#include "qel/players/party.h"
+#include "qel/state/equipment.h"
+#include "qel/state/player.h"
+#include "tests/qel/enemies/enemy_fixture.h"
+#include "tests/support/heap_bytes.h"
+#include "wux/text/tree.h"
+
+namespace {
+
+using qel::Animator;
+
+// The game's hooks without voices and sounds: the audio library's own
+// thread would blur the heap's figure.
+const qel::PlayerHooks& silentHooks() {
+  static const qel::PlayerHooks HOOKS = [] {
+    qel::PlayerHooks h = qel::playerHooks();
+    h.voice = {};
+    h.weapons.sound = {};
+    return h;
+  }();
+  return HOOKS;
+}
+
+class Rebuilds : public qeltest::EnemyTest {
+ protected:
+  void SetUp() override {
+    EnemyTest::SetUp();
+    loop->step = 1.0 / 30.0;
+    qel::FighterParts parts;
+    parts.createPlayer = [](qel::SceneFighters* f, std::string_view character,
+                            std::span<const qel::Equipment> equipment, qel::CookBonus bonus,
+                            Animator::Event onKnockedOut) {
+      return qel::createPlayer(silentHooks(), f, character, equipment, bonus,
+                               std::move(onKnockedOut));
+    };
+    parts.potionEffect = [](Animator* fighter) {
+      return qel::boundPool(*fighter, [fighter]() { return qel::createPotionEffect(fighter); });
+    };
+    qel::useFighterParts(*fighters, parts);
+    save = qel::SaveData::create(0, wux::text::Tree());
+    save->players[0]->inputBinder = [](qel::FighterGetter) {};
+    save->players[1]->inputBinder = {};
+    save->players[0]->equipment[0] = qel::Equipment("ironsword");
+    save->players[1]->equipment[0] = qel::Equipment("woodbow");
+    fighters->add(save, qel::Vector2(0.0f, 0.0f), false);
+    fighters->enter();
+    frames(5);
+  }
+
+  // The camp menu's swap: the two members trade characters, both rebuilt.
+  void swap() {
+    std::swap(save->players[0]->name, save->players[1]->name);
+    fighters->reload(0, nullptr);
+    fighters->reload(1, nullptr);
+  }
+  // An equip change of the first member between two swords.
+  void equip() {
+    qel::Equipment& weapon = save->players[0]->equipment[0];
+    weapon = qel::Equipment(weapon.mesh() == "ironsword" ? "steelsword" : "ironsword");
+    fighters->reload(0, nullptr);
+  }
+  // Runs the rebuild's frame (counted: a swap, else an equip change) and
+  // a few after it.
+  size_t counted(bool swapping) {
+    const size_t before = bench::allocationCount();
+    if (swapping)
+      swap();
+    else
+      equip();
+    step();
+    const size_t made = bench::allocationCount() - before;
+    frames(3);
+    return made;
+  }
+
+  std::shared_ptr<qel::SaveData> save;
+};
+
+TEST_F(Rebuilds, AHundredSwapsAndEquipChangesLeaveTheSceneWhereTheFirstLeftIt) {
+  ASSERT_NE(qel::Equipment("steelsword").base, nullptr);
+  // The first swap and equip change, there and back.
+  for (int k = 0; k < 2; ++k) {
+    counted(true);
+    counted(false);
+  }
+  const size_t animators = qel::animatorRegistry(*scene).animators.size();
+  const size_t heap = qeltest::heapBytesInUse();
+  size_t mostAllocations = 0;
+  for (int k = 0; k < 100; ++k) {
+    mostAllocations = std::max(mostAllocations, counted(k % 2 == 0));
+    ASSERT_EQ(qel::animatorRegistry(*scene).animators.size(), animators) << "rebuild " << k;
+  }
+  EXPECT_EQ(qeltest::heapBytesInUse(), heap);
+  EXPECT_EQ(mostAllocations, 0u) << "a rebuild's frame allocated";
+  for (const auto& item : fighters->players->items) {
+    ASSERT_NE(item.animator, nullptr);
+    EXPECT_EQ(item.animator->useCount > 0, true) << "each member's fighter stands in the scene";
+    EXPECT_EQ(item.animator->life.value, item.animator->life.max);
+  }
+}
+
+}  // namespace
