@@ -154,6 +154,25 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
        "parent \"y\" must be listed before"},
       {"still animation", "armature a.wuxa\n  bone x -\n  animation stand 1 grow\n",
        "at least 2 frames"},
+      // An enemy's blade trail (the game's trail table) strikes only if
+      // its animation sweeps it: strike and the trails must agree.
+      {"a trail's animation that does not strike",
+       "armature enemy/pelmu/armature.wuxa\n  bone root -\n  animation attack_l 45 swing\n",
+       "\"attack_l\" strikes along a blade trail: its motion must be strike"},
+      {"strike without a trail", "armature a.wuxa\n  bone x -\n  animation hit 10 strike reach=1\n",
+       "no blade trail of an armature outside enemy/ names \"hit\""},
+      {"strike without reach",
+       "armature enemy/pelmu/armature.wuxa\n  bone root -\n  bone arm1.L root\n"
+       "  animation attack_l 45 strike\n",
+       "strike needs reach="},
+      {"strike without the trail's bone",
+       "armature enemy/pelmu/armature.wuxa\n  bone root -\n"
+       "  animation attack_l 45 strike reach=1\n",
+       "the trail's bone \"arm1.L\" is not in the armature"},
+      {"strike shorter than its trail",
+       "armature enemy/pelmu/armature.wuxa\n  bone root -\n  bone arm1.L root\n"
+       "  animation attack_l 10 strike reach=1\n",
+       "the trail's frames 3 to 12 do not fit 10 frames"},
       {"terrain of no mesh", "terrain t.wuxt from=none.wuxm\n",
        "from= must name a mesh of the manifest"},
       {"skinned with no armature", "mesh a.wuxm armature=none.wuxa\n  part x disc format=4\n",
