@@ -30,7 +30,7 @@
 // 5. Bound: a receiver that is owed more than BACKLOG_LIMIT bytes is cut off.
 //    Only one that does not keep up gets there (one that does is owed at most
 //    HOLD_BYTES by each of 31 senders). It is cut off rather than given fewer
-//    states: the server never reads a mail's body, and a guest that cannot
+//    states: the server reads no state mail's body, and a guest that cannot
 //    take the host's stream could not play from what is left of it.
 // 6. A mail left incomplete for MAIL_TIME closes its connection (time the
 //    server does not read its sender does not count).
