@@ -187,20 +187,19 @@ void Intake::take(Clock::time_point now, size_t bytes) {
   slots_[size_t(last_) % slots_.size()] += bytes;
 }
 
-size_t Intake::total(Clock::time_point now, Clock::duration span) {
-  advance(now);
-  span = std::clamp<Clock::duration>(span, Clock::duration(1), PACE_TIME);
-  // The slots that cover the span, the current one (begun) among them.
-  const size_t count = std::min(slots_.size(), size_t((span + SLOT - Clock::duration(1)) / SLOT));
-  size_t taken = 0;
-  for (size_t i = 0; i < count; ++i) taken += slots_[size_t(last_ - int64_t(i)) % slots_.size()];
-  return taken;
-}
-
 bool Intake::keepsUp(Clock::time_point now, Clock::time_point since) {
-  const auto span = std::min<Clock::duration>(now - since, PACE_TIME);
-  if (span < SLOT) return true;
-  return double(total(now, span)) >= PACE_RATE * std::chrono::duration<double>(span).count();
+  advance(now);
+  // A slot at least: a backlog just begun is judged by what the slot took
+  // before it, never taken on trust. The slots that cover the span, the
+  // current one (begun) among them, and the time they cover.
+  const auto span = std::clamp<Clock::duration>(now - since, SLOT, PACE_TIME - SLOT);
+  const Clock::duration intoCurrent = now.time_since_epoch() % SLOT;
+  const size_t before =
+      size_t((std::max(span - intoCurrent, Clock::duration(0)) + SLOT - Clock::duration(1)) / SLOT);
+  size_t taken = 0;
+  for (size_t i = 0; i <= before; ++i) taken += slots_[size_t(last_ - int64_t(i)) % slots_.size()];
+  const auto covered = intoCurrent + SLOT * int64_t(before);
+  return double(taken) >= PACE_RATE * std::chrono::duration<double>(covered).count();
 }
 
 size_t Clients::Item::slot() const { return size_t(std::countr_zero(id)); }

@@ -19,9 +19,9 @@
 //    another sender's mails by at most one turn.
 // 3. Keeping up: a receiver keeps up when, since its mails began to wait
 //    (over the last PACE_TIME at most), it has taken at least PACE_RATE
-//    bytes a second on average, more than the heaviest game stream. One
-//    whose queue was empty and that stops taking is found out within a
-//    quarter of a second.
+//    bytes a second on average (over a quarter of a second at least), more
+//    than the heaviest game stream. One whose queue was empty and that stops
+//    taking is found out at once.
 // 4. Hold: a sender is not read while its queue at a receiver that keeps up
 //    could pass HOLD_BYTES with its next read: whoever sends more than such
 //    a receiver's turns give it, with any number of connections, waits in
@@ -30,7 +30,7 @@
 // 5. Bound: a receiver that is owed more than BACKLOG_LIMIT bytes is cut off.
 //    Only one that does not keep up gets there (one that does is owed at most
 //    HOLD_BYTES by each of 31 senders). It is cut off rather than given fewer
-//    states: the server never reads a mail's body, and a guest that cannot
+//    states: the server reads no state mail's body, and a guest that cannot
 //    take the host's stream could not play from what is left of it.
 // 6. A mail left incomplete for MAIL_TIME closes its connection (time the
 //    server does not read its sender does not count).
@@ -210,10 +210,9 @@ class Intake {
   static constexpr auto SLOT = PACE_TIME / 16;
 
   void take(Clock::time_point now, size_t bytes);
-  // What was taken in the slots that cover the last `span` (at most PACE_TIME).
-  size_t total(Clock::time_point now, Clock::duration span);
-  // Whether it took at least PACE_RATE bytes a second since `since` (over
-  // the last PACE_TIME at most); true within the first slot after `since`.
+  // Whether it took at least PACE_RATE bytes a second since `since` (over a
+  // slot at least and the last PACE_TIME at most, in whole slots but the
+  // current one).
   bool keepsUp(Clock::time_point now, Clock::time_point since);
 
  private:
