@@ -147,7 +147,8 @@ TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen)
   EXPECT_FALSE(qeltest::startedProcesses().empty()) << "the connection's keeper ended";
   std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(logged.find("qel-server: the host's client ended, but its connection was never "
+  // The head's line names it (id and address), then says why it left.
+  EXPECT_NE(logged.find(" left: the host's client ended, but its connection was never "
                         "closed\r\nqel-server: session ended: the host's client left\r\n"),
             std::string::npos)
       << logged;
