@@ -305,11 +305,13 @@ TEST_F(StrikeTest, EveryStrikeOfEveryWeaponHitsABodyStraightAhead) {
 }
 
 // How a player fights with a weapon whose left attack leaves the space next
-// to the fighter alone: the dolls' left shots cross the line straight ahead
-// only from 2.3 units out, meeting 4 units ahead (the point the left dolls
-// face as they fly out), and the wind blades cut a ring of radius 2 around
-// the point they leave from. Such a fighter takes the right attack at close
-// range and its left attack at the range where its shots land.
+// to the fighter alone: the dolls' left shots converge on a point 4 units
+// ahead (the one the left dolls face as they fly out) and pass through a
+// first-floor enemy's body only from about 3 units out, and the wind blades
+// cut a ring of radius 2 around the fighter, where they leave from, reaching
+// such a body from about 1.3 units out. Such a fighter takes the right
+// attack at close range and its left attack at the range where its shots
+// land.
 struct Stance {
   float range = 0.0f;  // where the left attack lands; 0: next to the fighter
   // The right attack's cursor: on the enemy while the target cursor comes
