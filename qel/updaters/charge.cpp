@@ -21,8 +21,12 @@ const Vector3 ORIGIN{0.0f, 0.0f, 0.0f};
 const Vector3 FORWARD{0.0f, 1.0f, 0.0f};
 const Vector3 MUZZLE{0.0f, 0.5f, 0.0f};
 
+// A doll standing on the point it faces (a right doll sent onto its own
+// mark) keeps its facing: the direction to it is none, and a normalised
+// zero vector would turn it, and its shot, to the world's x axis.
 void face(Animator* a, const Vector3& point) {
   Vector3 d = point - a->position;
+  if (d.square() < 1e-6f) return;
   d.normalize();
   a->orientation.lookat(d);
 }

@@ -21,7 +21,9 @@
 #include "qel/core/combinators.h"
 #include "qel/core/input.h"
 #include "qel/core/wiring.h"
+#include "qel/players/attackchains.h"
 #include "qel/players/fighter.h"
+#include "qel/players/udrel.h"
 #include "qel/state/equipment.h"
 #include "qel/updaters/movement.h"
 #include "tests/qel/core/animator_fixture.h"
@@ -302,31 +304,79 @@ TEST_F(StrikeTest, EveryStrikeOfEveryWeaponHitsABodyStraightAhead) {
   }
 }
 
-// Every weapon whose trails strike fells a first-floor enemy (life 32) that
-// stands touching the fighter, knock-back off, within 30 seconds of the attack button held (let
-// go for two frames a second, so that a held shot flies and a chain starts
-// again). The hits and seconds it took are printed for review.
+// How a player fights with a weapon whose left attack leaves the space next
+// to the fighter alone: the dolls' left shots converge on a point 4 units
+// ahead (the one the left dolls face as they fly out) and pass through a
+// first-floor enemy's body only from about 3 units out, and the wind blades
+// cut a ring of radius 2 around the fighter, where they leave from, reaching
+// such a body from about 1.3 units out. Such a fighter takes the right
+// attack at close range and its left attack at the range where its shots
+// land.
+struct Stance {
+  float range = 0.0f;  // where the left attack lands; 0: next to the fighter
+  // The right attack's cursor: on the enemy while the target cursor comes
+  // up (it marks the enemy), then 4 units back toward the fighter, where
+  // the right doll flies to shoot at the mark; a doll at the mark itself
+  // has no line to shoot along.
+  bool markThenStepBack = false;
+};
+
+Stance stanceOf(const qel::Equipment& e) {
+  const std::string left = qel::playerEntries(int32_t(e.type()), e.mesh()).left;
+  if (left == "doll_l") return {4.0f, true};
+  if (left == "udrel_l0") return {float(qel::UDREL_L_WIND_R), false};
+  return {};
+}
+
+// Every weapon lands hits on a first-floor enemy (life 32) touching the
+// fighter, the button mashed, knock-back off: the weapons whose trails
+// strike fell it with their left chain, the others hit it with their left
+// shots, or, when their left attack leaves the fighter's side alone, with
+// the right attack, and then hit it with the left one at its range.
 TEST_F(StrikeTest, EveryWeaponFellsAFirstFloorEnemyFromTouching) {
   Ground ground(*scene);
-  for (const std::string& weapon : everyWeapon()) {
-    SCOPED_TRACE(weapon);
+  struct Felling {
+    int hits;
+    bool felled;
+  };
+  // Mashes one button for up to 30 s (let go for two frames a second, so
+  // that a held shot flies and a chain starts again), the cursor on the
+  // dummy. The hits and seconds it took are printed for review.
+  auto mash = [&](qel::Input::Button button, float gap, const char* how, const std::string& weapon,
+                  bool markThenStepBack = false) {
     build(weapon);
-    target(REACHES[2], 32);
-    fighter->input->cursor = dummy->position;
+    target(Reach{"enemy", 0.4f, gap}, 32);
     int f = 0;
     for (; f < 900 && dummy->life.value > 0; ++f) {
-      fighter->input->buttons[qel::Input::attack] = f % 30 < 28;
+      fighter->input->cursor = dummy->position;
+      if (markThenStepBack && f % 30 >= 4) fighter->input->cursor.y -= 4.0f;
+      fighter->input->buttons[button] = f % 30 < 28;
       drawnFrame();
     }
-    int landed = 0;
-    for (const auto& [animation, n] : hits) landed += n;
-    // The weapons that strike with shots alone are measured, not held to it.
-    if (!rows.empty()) {
-      EXPECT_EQ(dummy->life.value, 0);
-    }
-    std::printf("%-16s %3d hits, %5.1f s\n", weapon.c_str(), landed, double(f) / 30.0);
-    RecordProperty("seconds_" + weapon, std::to_string(double(f) / 30.0));
+    Felling r{0, dummy->life.value <= 0};
+    for (const auto& [animation, n] : hits) r.hits += n;
+    std::printf("%-16s %-19s %3d hits, %5.1f s\n", weapon.c_str(), how, r.hits, double(f) / 30.0);
+    RecordProperty("seconds_" + weapon + "_" + how, std::to_string(double(f) / 30.0));
     clear();
+    return r;
+  };
+  for (const std::string& weapon : everyWeapon()) {
+    SCOPED_TRACE(weapon);
+    const Stance stance = stanceOf(qel::Equipment(weapon));
+    if (stance.range > 0.0f) {
+      EXPECT_GT(
+          mash(qel::Input::special, 0.0f, "right_touching", weapon, stance.markThenStepBack).hits,
+          0);
+      const float gap = stance.range - qel::PLAYER_WIDTH / 2.0f - 0.4f;
+      EXPECT_GT(mash(qel::Input::attack, gap, "left_at_its_range", weapon).hits, 0);
+      continue;
+    }
+    const Felling left = mash(qel::Input::attack, 0.0f, "left_touching", weapon);
+    EXPECT_GT(left.hits, 0);
+    // The weapons whose trails strike fell it; shots alone are measured.
+    if (!rows.empty()) {
+      EXPECT_TRUE(left.felled);
+    }
   }
 }
 

@@ -217,4 +217,22 @@ TEST_F(DollTest, TheRightAttackGoesBesideToTheCursorFiresAndComesBack) {
                std::invalid_argument);
 }
 
+// A player who leaves the cursor on the enemy sends the right doll onto the
+// mark it aims at: it shoots on along the way it came, not off to one side.
+TEST_F(DollTest, ARightDollSentOntoItsMarkShootsOnTheWayItCame) {
+  ScriptedRandom random;
+  random.script({0});  // the side point two units left of the player
+  player->input->cursor = Vector3(0.0f, 3.0f, 0.0f);
+  Vector3 mark = player->input->cursor;
+  Vector3* aim = &mark;
+  Animator* d =
+      doll(toComponent<qel::DollRMotion, 2>(logger("shot"), &aim), Vector3(-1.9f, 0.0f, 0.0f), 9.0);
+  Vector3 way = mark - Vector3(-2.0f, 0.0f, 0.0f);
+  way.normalize();
+  for (int f = 0; f < 30 && fired.empty(); ++f) bench.frame();
+  ASSERT_EQ(fired, std::vector<std::string>{"shot"});
+  EXPECT_EQ(d->position, mark);
+  EXPECT_NEAR(d->orientation.front.dot(way), 1.0f, 1e-5);
+}
+
 }  // namespace
