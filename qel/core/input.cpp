@@ -33,10 +33,13 @@ JoystickDevice& joystickDevice() {
 // The one buffer of pushedButtonIndex: grows to the largest count seen.
 std::vector<uint8_t> pushedBuffer;
 
-// Per joystick, the physical buttons sampleJoysticks saw pressed since the
-// joystick's last update; sized when a VirtualJoystick of it is initialised
-// (empty: nobody reads it, so it is not sampled). The sample buffer grows to
-// the largest count among them.
+// Per joystick and physical button: DOWN when the last read (an update or a
+// sample) found it down, LATCHED when a sample since the last update saw it
+// go down; sized when a VirtualJoystick of it is initialised (empty: nobody
+// reads it, so it is not sampled). Only a button going down latches, so one
+// held at an update and let go before the next is not pressed a frame longer.
+// The sample buffer grows to the largest count among them.
+constexpr uint8_t DOWN = 1, LATCHED = 2;
 std::array<std::vector<uint8_t>, MAX_STICKS> sampledPresses;
 std::vector<uint8_t> sampleBuffer;
 
@@ -197,9 +200,11 @@ void VirtualJoystick::update() {
   if (joystick < MAX_STICKS) {
     // Pressed and released again since the last update: one press now.
     std::vector<uint8_t>& seen = sampledPresses[joystick];
-    for (size_t i = 0; i < seen.size() && i < map.size(); ++i)
-      if (seen[i] != 0) pressed[map[i] % BUTTON_COUNT] = true;
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if ((seen[i] & LATCHED) != 0 && i < map.size()) pressed[map[i] % BUTTON_COUNT] = true;
+      const bool down = int32_t(i) < nb && i < rawButtons.size() && rawButtons[i] != 0;
+      seen[i] = down ? DOWN : 0;
+    }
   }
 
   if (axes.size() >= 2 && joystickDevice().axes(joystick, axes.data(), int32_t(axes.size())) >= 2) {
@@ -238,8 +243,12 @@ void sampleJoysticks() {
     if (seen.empty()) continue;
     const int32_t count = int32_t(std::min(seen.size(), sampleBuffer.size()));
     const int32_t n = joystickDevice().buttons(j, sampleBuffer.data(), count);
-    for (int32_t i = 0; i < n && i < count; ++i)
-      if (sampleBuffer[size_t(i)] != 0) seen[size_t(i)] = 1;
+    for (int32_t i = 0; i < n && i < count; ++i) {
+      uint8_t& state = seen[size_t(i)];
+      const bool down = sampleBuffer[size_t(i)] != 0;
+      if (down && (state & DOWN) == 0) state |= LATCHED;
+      state = uint8_t((state & LATCHED) | (down ? DOWN : 0));
+    }
   }
 }
 

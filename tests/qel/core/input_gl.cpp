@@ -328,17 +328,22 @@ TEST_F(JoystickTaskTest, APressSeenBetweenFramesIsOnePressAndAHeldOneStaysHeld) 
     std::vector<uint8_t> heldAtSamples;  // between the first and second frame
     bool heldAtFrames;                   // at the second and third frame
     bool second, third;                  // attack in the second and third frame
+    bool heldAtFirst = false;            // at the first frame
   } cases[] = {
       {"pressed and released during the wait", {0, 1, 0}, false, true, false},
       {"held through the wait and the frames", {1, 1, 1}, true, true, true},
       {"released during the wait, pressed again by the frame", {1, 0}, true, true, true},
+      // A scripted confirm held for some frames is not one frame longer.
+      {"held at the first frame, let go by the second", {1, 1}, false, false, false, true},
   };
   ASSERT_GE(pad.buttonCount(0), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     pad.held[VirtualJoystick::attack] = 0;
     frame();
-    ASSERT_FALSE(input.buttons[Input::attack]);
+    pad.held[VirtualJoystick::attack] = c.heldAtFirst ? 1 : 0;
+    frame();
+    ASSERT_EQ(input.buttons[Input::attack], c.heldAtFirst);
     for (uint8_t held : c.heldAtSamples) {
       pad.held[VirtualJoystick::attack] = held;
       qel::sampleJoysticks();
