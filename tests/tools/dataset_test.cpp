@@ -159,8 +159,12 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
       {"a trail's animation that does not strike",
        "armature enemy/pelmu/armature.wuxa\n  bone root -\n  animation attack_l 45 swing\n",
        "\"attack_l\" strikes along a blade trail: its motion must be strike"},
-      {"strike without a trail", "armature a.wuxa\n  bone x -\n  animation hit 10 strike reach=1\n",
-       "no blade trail of an armature outside enemy/ names \"hit\""},
+      {"strike without a trail",
+       "armature enemy/pelmu/armature.wuxa\n  bone root -\n  animation hit 10 strike reach=1\n",
+       "no blade trail of pelmu names \"hit\""},
+      // Outside enemy/ a strike is a player's, swept by the weapons' trails.
+      {"a player's strike without a trail", "armature a.wuxa\n  bone x -\n  animation hit 10 strike\n",
+       "no weapon trail strikes in \"hit\""},
       {"strike without reach",
        "armature enemy/pelmu/armature.wuxa\n  bone root -\n  bone arm1.L root\n"
        "  animation attack_l 45 strike\n",
