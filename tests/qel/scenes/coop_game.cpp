@@ -38,10 +38,6 @@ TEST_P(Coop, PlayersChooseTheirSavesMeetOnFloorOneUnderOneCameraAndAllFight) {
   run.titleMoves.push_back(M::confirm);
   for (uint32_t k = 0; k < players; ++k) run.titleMoves.push_back(M::confirm);
 
-  const qel::Location::Stair* down = nullptr;
-  for (const auto& s : qel::findLocation(qel::BASE_LOCATION)->stairs)
-    if (s.destination == "f1") down = &s;
-  ASSERT_NE(down, nullptr);
 
   size_t partySize = 0;
   std::vector<Vector3> centres;  // the players' centre before each frame
@@ -75,15 +71,7 @@ TEST_P(Coop, PlayersChooseTheirSavesMeetOnFloorOneUnderOneCameraAndAllFight) {
     Animator* lead = r.player();
     if (lead == nullptr) return;
     r.keepPartyAlive();
-    if (r.location == qel::BASE_LOCATION) {
-      if (r.frame == 30) GameRun::putAt(lead, down->x, down->y);
-      if (r.frame > 300) r.quit();
-      return;
-    }
-    if (r.location != "f1") {
-      r.quit();
-      return;
-    }
+    if (!r.onFloorOne()) return;
     partySize = r.fighters->players->items.size();
     // Spread out, standing still: the camera frames the mean of them all.
     if (r.frame == 10)

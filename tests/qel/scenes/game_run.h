@@ -234,6 +234,22 @@ class GameRun {
     for (auto& item : fighters->players->items)
       if (item.animator != nullptr) item.animator->regist.invincibility = 1.0f;
   }
+  // Takes the party from the camp down its stair to floor 1 (onto the stair
+  // at frame 30) and ends the run anywhere else; true once on floor 1.
+  bool onFloorOne() {
+    if (location == qel::BASE_LOCATION) {
+      if (frame == 30)
+        for (const auto& stair : qel::findLocation(qel::BASE_LOCATION)->stairs)
+          if (stair.destination == "f1") putAt(player(), stair.x, stair.y);
+      if (frame > 300) quit();
+      return false;
+    }
+    if (location != "f1") {
+      quit();
+      return false;
+    }
+    return true;
+  }
   // Puts fighter a on the ground at (x, y) (or at z when nothing is below).
   static void putAt(Animator* a, float x, float y) {
     auto& hit = a->world()->rayTest(Vector3(x, y, 100.0f), Vector3(x, y, -100.0f),

@@ -51,10 +51,6 @@ TEST_P(Strikes, EachClassHitsAnEnemyStraightAheadOnFloorOne) {
   run.write(save);
   run.titleMoves = {GameRun::Menu::down, GameRun::Menu::confirm, GameRun::Menu::confirm};
 
-  const qel::Location::Stair* down = nullptr;
-  for (const auto& st : qel::findLocation(qel::BASE_LOCATION)->stairs)
-    if (st.destination == "f1") down = &st;
-  ASSERT_NE(down, nullptr);
   // The enemy point nearest to `from` not fought at yet.
   std::vector<Vector2> used;
   auto nextPoint = [&](Vector2 from) {
@@ -83,16 +79,7 @@ TEST_P(Strikes, EachClassHitsAnEnemyStraightAheadOnFloorOne) {
     Animator* lead = r.player();
     if (lead == nullptr) return;
     r.keepPartyAlive();
-    // From the camp down its stair to floor 1.
-    if (r.location == qel::BASE_LOCATION) {
-      if (r.frame == 30) GameRun::putAt(lead, down->x, down->y);
-      if (r.frame > 300) r.quit();
-      return;
-    }
-    if (r.location != "f1") {
-      r.quit();
-      return;
-    }
+    if (!r.onFloorOne()) return;
     if (r.frame < 20) return;
     if (moves < 3) {
       r.approach(*fightAt, moves++);
