@@ -23,7 +23,12 @@ void YAB_quit(void);
 
 /* Resolves the host (a name or a dotted address) and connects within
  * YAB_CONNECT_TIMEOUT_MS. Returns a handle (> 0), or -1 when the connection
- * cannot be made; the reason is left in YAB_lastError(). */
+ * cannot be made; the reason is left in YAB_lastError(). A connection to a
+ * loopback address (the game's own machine) gets a system receive buffer of
+ * YAB_LOOPBACK_RECEIVE_BUFFER bytes: the game reads its connection once a
+ * frame, at most 64 KiB, and where no link lies between, a larger buffer only
+ * makes what arrives wait behind older bytes. Any other connection keeps the
+ * system's own, which grows to cover the link's round trip. */
 int32_t YAB_createTCPClient(const char* host, uint16_t port);
 
 /* Takes every byte and returns at once: first what is queued goes out as far
@@ -51,6 +56,9 @@ void YAB_close(int32_t handle);
 const char* YAB_lastError(void);
 
 enum { YAB_CONNECT_TIMEOUT_MS = 5000 };
+/* The system's receive buffer of a loopback connection, its bookkeeping
+ * included: about one frame's read. */
+#define YAB_LOOPBACK_RECEIVE_BUFFER (64u << 10)
 #define YAB_SEND_QUEUE_LIMIT (4u << 20)
 
 #ifdef __cplusplus

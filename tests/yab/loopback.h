@@ -18,14 +18,15 @@ namespace loopback {
 class Listener {
  public:
   // receiveBuffer > 0 shrinks the accepted sockets' receive buffer, so a
-  // burst fills it and the sender has to wait.
-  explicit Listener(int receiveBuffer = 0) {
+  // burst fills it and the sender has to wait. `address` (host order) is the
+  // one it listens on.
+  explicit Listener(int receiveBuffer = 0, uint32_t address = INADDR_LOOPBACK) {
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0)
       ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     socklen_t size = sizeof a;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), size) != 0 || ::listen(fd, 4) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0)

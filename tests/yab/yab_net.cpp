@@ -3,6 +3,7 @@
 #include "yab/yab.h"
 
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -255,6 +256,76 @@ TEST_F(Yab, InvalidAndStaleHandlesAreHarmless) {
   YAB_close(live);
   EXPECT_EQ(YAB_send(live, &byte, 1), -1);
   EXPECT_FALSE(loopback::readable(peer, 0) && ::recv(peer, &got, 1, MSG_DONTWAIT) > 0);
+}
+
+// This machine's first IPv4 address that is not a loopback one, as text;
+// empty when it has none.
+std::string ownAddress() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return {};
+  std::string found;
+  for (ifaddrs* at = list; at != nullptr && found.empty(); at = at->ifa_next) {
+    if (at->ifa_addr == nullptr || at->ifa_addr->sa_family != AF_INET) continue;
+    const in_addr address = reinterpret_cast<const sockaddr_in*>(at->ifa_addr)->sin_addr;
+    if ((ntohl(address.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    if (::inet_ntop(AF_INET, &address, text, sizeof text)) found = text;
+  }
+  ::freeifaddrs(list);
+  return found;
+}
+
+// What a connection takes from its far end without being read: the far end,
+// its own send buffer made small, sends until the system takes nothing more
+// for a while. Returns that count less the far end's send buffer.
+std::size_t heldUnread(int peer) {
+  int small = 4096;
+  ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  int sendBuffer = 0;
+  socklen_t size = sizeof sendBuffer;
+  ::getsockopt(peer, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &size);
+  std::vector<uint8_t> block(4096, 0x5a);
+  std::size_t sent = 0;
+  for (int idle = 0; idle < 5;) {
+    ssize_t n = ::send(peer, block.data(), block.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      idle = 0;
+    } else {
+      ++idle;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  return sent - std::min(sent, static_cast<std::size_t>(sendBuffer));
+}
+
+// A game reads its connection once a frame: a connection to this machine
+// crosses no link, so a receive buffer beyond one frame's read would only
+// make mails wait behind older ones. One over a link keeps the system's own,
+// which must cover the link's round trip.
+TEST_F(Yab, AConnectionToThisMachineHoldsAboutOneFramesReadUnread) {
+  struct Case {
+    std::string host;
+    uint32_t listen;  // host order
+    bool loopback;
+  };
+  std::vector<Case> cases = {{"127.0.0.1", INADDR_LOOPBACK, true},
+                             {"localhost", INADDR_LOOPBACK, true}};
+  if (const std::string own = ownAddress(); !own.empty()) cases.push_back({own, INADDR_ANY, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    Listener listener(0, c.listen);
+    int32_t handle = connect(listener, c.host.c_str());
+    const std::size_t held = heldUnread(peer);
+    std::printf("%s: %zu bytes held unread\n", c.host.c_str(), held);
+    if (c.loopback)
+      EXPECT_LE(held, YAB_LOOPBACK_RECEIVE_BUFFER);
+    else
+      EXPECT_GT(held, YAB_LOOPBACK_RECEIVE_BUFFER);
+    YAB_close(handle);
+    ::close(peer);
+    peer = -1;
+  }
 }
 
 }  // namespace
