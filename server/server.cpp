@@ -225,6 +225,24 @@ void Clients::send(Item& to, const Item& sender, std::span<const uint8_t> mail) 
   }
 }
 
+void Clients::boundTotal() {
+  for (;;) {
+    size_t total = 0;
+    Item* most = nullptr;
+    for (const auto& item : items) {
+      if (item->left) continue;
+      total += item->outbox.owed();
+      if (most == nullptr || item->outbox.owed() > most->outbox.owed()) most = item.get();
+    }
+    if (total <= TOTAL_BACKLOG_LIMIT || most == nullptr) return;
+    leave(*most, "cut off",
+          "it was owed the most (" + std::to_string(most->outbox.owed() >> 10) +
+              " KiB) when all were owed more than " + std::to_string(TOTAL_BACKLOG_LIMIT >> 10) +
+              " KiB together");
+    most->outbox = Outbox();
+  }
+}
+
 void Clients::drained(Item& to, size_t bytes, Clock::time_point now) {
   to.outbox.pop(bytes);
   to.intake.take(now, bytes);
@@ -343,6 +361,7 @@ int relayVisitor(Clients& clients, Clients::Item& sender, MailView mail) {
   } else {
     clients.relay(sender, mail);
   }
+  clients.boundTotal();
   return 0;
 }
 

@@ -27,11 +27,13 @@
 //    a receiver's turns give it, with any number of connections, waits in
 //    its own connections. A receiver that does not keep up holds back
 //    nobody, so it never slows what the others get.
-// 5. Bound: a receiver that is owed more than BACKLOG_LIMIT bytes is cut off.
-//    Only one that does not keep up gets there (one that does is owed at most
-//    HOLD_BYTES by each of 31 senders). It is cut off rather than given fewer
-//    states: the server reads no state mail's body, and a guest that cannot
-//    take the host's stream could not play from what is left of it.
+// 5. Bound: a receiver that is owed more than BACKLOG_LIMIT bytes is cut off,
+//    and while all together are owed more than TOTAL_BACKLOG_LIMIT, the one
+//    owed the most is. Only one that does not keep up gets there (one that
+//    does is owed at most HOLD_BYTES by each of 31 senders). It is cut off
+//    rather than given fewer states: the server reads no state mail's body,
+//    and a guest that cannot take the host's stream could not play from what
+//    is left of it.
 // 6. A mail left incomplete for MAIL_TIME closes its connection (time the
 //    server does not read its sender does not count).
 // 7. Places: one source address holds at most ADDRESS_PLACES of the 32
@@ -84,8 +86,14 @@ constexpr size_t TURN_BYTES = 4u << 10;
 // 31 of them take half of BACKLOG_LIMIT.
 constexpr size_t HOLD_BYTES = 64u << 10;
 // The most a receiver may be owed before it is cut off: about eight seconds
-// of the heaviest game stream.
+// of the heaviest game stream, so a player whose game stalls a few seconds
+// (a window dragged on Windows stops its loop) is kept.
 constexpr size_t BACKLOG_LIMIT = 4u << 20;
+// The most all receivers together may be owed: eight receivers at their
+// bound. Honest play never comes near it (eight guests stalled at once for
+// eight seconds under the heaviest stream), while connections that never
+// read, however many, keep the server's memory within a small machine's means.
+constexpr size_t TOTAL_BACKLOG_LIMIT = 8 * BACKLOG_LIMIT;
 // How far back keeping up is judged: long enough for a client's long frame
 // or a short stall on its link, short enough that a client that stopped is
 // found out before its backlog does the others harm.
@@ -282,6 +290,9 @@ struct Clients {
   // Queues one of the sender's mails for one client; cuts the client off
   // when it is owed more than BACKLOG_LIMIT.
   void send(Item& to, const Item& sender, std::span<const uint8_t> mail);
+  // While all clients together are owed more than TOTAL_BACKLOG_LIMIT, cuts
+  // off the one owed the most (the first connected of equals).
+  void boundTotal();
   // Marks left every client whose incomplete mail has waited MAIL_TIME.
   void dropStalled(Clock::time_point now);
 };

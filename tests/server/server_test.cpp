@@ -4,11 +4,12 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
-
+#include <string>
 #include <vector>
 
 #include "server/platform.h"
@@ -130,6 +131,70 @@ TEST(Clients, AReceiverOwedMoreThanTheBoundIsCutOffOthersAreNot) {
   EXPECT_TRUE(slow->outbox.empty()) << "a client cut off keeps no backlog";
   EXPECT_FALSE(reader->left);
   EXPECT_FALSE(sender->left);
+}
+
+// Receivers that take nothing, however many: all together are owed at most
+// the total bound; past it, the one owed the most is cut off (the first
+// connected of equals) until they are within it again, and the server says
+// so. A receiver that reads is never among them.
+TEST(Clients, PastTheTotalBoundTheReceiverOwedTheMostIsCutOff) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> owedKiB;  // what each receiver that does not read is owed
+    std::vector<size_t> cut;      // those cut off by the next mail relayed
+  };
+  const Case cases[] = {
+      {"nine owed 3.5 MiB each, under the total", std::vector<size_t>(9, 3584), {}},
+      {"ten owed 3.5 MiB, one of them 3.9 MiB",
+       {3584, 3584, 3584, 3584, 3994, 3584, 3584, 3584, 3584, 3584},
+       {4}},
+      {"twelve owed 3 MiB, two of them more",
+       {3072, 3072, 3200, 3072, 3072, 3072, 3072, 3072, 3072, 3072, 3400, 3072},
+       {10, 2}},
+      {"eleven owed 3 MiB each", std::vector<size_t>(11, 3072), {0}},
+  };
+  const std::vector<uint8_t> kibibyte = mail(MailType::enemyState, 1024 - MailHeader::SIZE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server::Clients clients;
+    server::Clients::Item* sender = clients.add(server::NO_SOCKET);
+    server::Clients::Item* reader = clients.add(server::NO_SOCKET);
+    std::vector<server::Clients::Item*> stuck;
+    for (size_t kib : c.owedKiB) {
+      stuck.push_back(clients.add(server::NO_SOCKET));
+      for (size_t i = 0; i < kib; ++i) clients.send(*stuck.back(), *sender, kibibyte);
+    }
+    testing::internal::CaptureStderr();
+    std::vector<uint8_t> copy = mail(MailType::enemyState, 72);
+    server::relayVisitor(clients, *sender, MailView(copy));
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::vector<size_t> cut;
+    size_t owed = 0;
+    for (size_t i = 0; i < stuck.size(); ++i) {
+      if (stuck[i]->left)
+        cut.push_back(i);
+      else
+        owed += stuck[i]->outbox.owed();
+    }
+    std::sort(cut.begin(), cut.end());
+    std::vector<size_t> expected = c.cut;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(cut, expected);
+    EXPECT_LE(owed, server::TOTAL_BACKLOG_LIMIT);
+    EXPECT_FALSE(reader->left);
+    EXPECT_FALSE(sender->left);
+    size_t lines = 0;
+    for (size_t at = said.find("cut off"); at != std::string::npos;
+         at = said.find("cut off", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.cut.size()) << said;
+    // The most owed goes first.
+    if (c.cut.size() == 2) {
+      EXPECT_LT(said.find("client " + std::to_string(stuck[c.cut[0]]->id) + " "),
+                said.find("client " + std::to_string(stuck[c.cut[1]]->id) + " "))
+          << said;
+    }
+  }
 }
 
 // The turns of an outbox: the replay first, then each sender's mails in the
