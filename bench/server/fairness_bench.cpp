@@ -11,13 +11,15 @@
 //   BM_FourFlooders the two honest clients of BM_Quiet beside four flooders;
 //   BM_FloodersNonReadersIdlers  the same beside four flooders, two clients
 //                   that never read and twenty that connect and stay silent;
-//   BM_PacedQuiet   a host and a guest reading as a game does (at most 64 KiB
-//                   once a frame), each sending ten states a frame;
+//   BM_PacedQuiet   a host and a guest reading as the game client does (at
+//                   most 64 KiB once a frame, half a frame out of step with
+//                   the senders, with its loopback receive buffer), each
+//                   sending ten states a frame;
 //   BM_PacedEightFloodersOneAddress, BM_PacedEightFloodersEightAddresses
 //                   the same beside eight flooders from one address or
 //                   from eight;
-//   BM_PacedSmallBuffers*  the paced ones with 64 KiB receive buffers, quiet
-//                   and beside eight flooders.
+//   BM_PacedSystemBuffers*  the paced ones with the receive buffers the
+//                   system grows, quiet and beside eight flooders.
 // Each reports the honest mails' delay from the frame that was due to send
 // them (median, p99 and max in ms; head_ the same for the mails reaching the
 // head, the host), the share of them delivered, the flood that reached the
@@ -41,6 +43,7 @@
 
 #include "bench/server/relay_clients.h"
 #include "qel/online/mailheader.h"
+#include "yab/yab.h"
 
 namespace {
 
@@ -124,8 +127,9 @@ void flood(int fd, const std::atomic<bool>& stop) {
   }
 }
 
-// The honest clients send and read; the flooders flood beside them. Reading
-// is done at once by one thread, so a mail is timed when it becomes readable.
+// The honest clients send and read; the flooders flood beside them. One
+// thread reads: a client that is not paced at once, so its mails are timed
+// when they become readable; a paced one at the start of each frame.
 Figures run(const std::vector<Honest>& honest, const std::vector<int>& flooders, double seconds) {
   Figures figures;
   const int frames = int(seconds * FPS);
@@ -147,54 +151,70 @@ Figures run(const std::vector<Honest>& honest, const std::vector<int>& flooders,
 
   std::vector<pollfd> polls;
   std::vector<std::vector<uint8_t>> inboxes(honest.size());
-  for (const Honest& h : honest) polls.push_back({h.fd, POLLIN, 0});
-  std::vector<uint8_t> chunk(65536);
-  // A paced client's budget for its current frame.
+  for (const Honest& h : honest) polls.push_back({h.paced ? -1 : h.fd, POLLIN, 0});
+  std::vector<uint8_t> chunk(PACED_READ);
+  // Takes the whole mails of client i's inbox, timed at `arrived`.
+  auto takeMails = [&](size_t i, Clock::time_point arrived) {
+    std::vector<uint8_t>& bytes = inboxes[i];
+    size_t at = 0;
+    while (bytes.size() - at >= MailHeader::SIZE) {
+      const MailHeader header = MailHeader::read(&bytes[at]);
+      if (bytes.size() - at < header.mailSize()) break;
+      uint32_t mark = 0;
+      if (header.length == STATE) std::memcpy(&mark, &bytes[at + 16], sizeof mark);
+      if (mark == HONEST) {
+        int64_t due;
+        std::memcpy(&due, &bytes[at + 8], sizeof due);
+        figures.delays.push_back(double(nanos(arrived) - due) / 1e6);
+        if (i == 0) figures.headDelays.push_back(figures.delays.back());
+      } else if (header.type == uint16_t(MailType::enemyState)) {
+        figures.floodBytes += header.mailSize();
+      } else if (header.type == uint16_t(MailType::quit) && figures.cutOff < 0) {
+        figures.cutOff = std::chrono::duration<double>(arrived - start).count();
+      }
+      at += header.mailSize();
+    }
+    bytes.erase(bytes.begin(), bytes.begin() + long(at));
+  };
+  // A paced client reads as the game client does once a frame: into its
+  // mail buffer until that is full (PACED_READ, the incomplete mail left
+  // from the last frame included) or nothing waits, then takes the mails.
+  // Its frames begin half a frame after the senders' (two machines' frames
+  // keep no step), so a mail waits half a frame for the read on average.
   const auto frameTime = std::chrono::nanoseconds(1'000'000'000 / FPS);
-  std::vector<size_t> budget(honest.size(), PACED_READ);
-  auto frameOf = [&](Clock::time_point t) { return (t - start) / frameTime; };
-  auto budgetFrame = frameOf(Clock::now());
+  const auto readStart = start + frameTime / 2;
+  const bool anyPaced =
+      std::any_of(honest.begin(), honest.end(), [](const Honest& h) { return h.paced; });
+  auto frameOf = [&](Clock::time_point t) { return (t - readStart) / frameTime; };
+  auto readFrame = frameOf(Clock::now()) - 1;
   while (figures.delays.size() < figures.expected && Clock::now() < drainEnd) {
     const auto now = Clock::now();
-    if (frameOf(now) != budgetFrame) {
-      budgetFrame = frameOf(now);
-      std::fill(budget.begin(), budget.end(), PACED_READ);
+    if (anyPaced && frameOf(now) != readFrame) {
+      readFrame = frameOf(now);
+      for (size_t i = 0; i < honest.size(); ++i) {
+        if (!honest[i].paced) continue;
+        std::vector<uint8_t>& bytes = inboxes[i];
+        while (bytes.size() < PACED_READ) {
+          ssize_t n = recv(honest[i].fd, chunk.data(), PACED_READ - bytes.size(), MSG_DONTWAIT);
+          if (n <= 0) break;
+          bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+        }
+        takeMails(i, Clock::now());
+      }
     }
     int timeout = 50;
-    for (size_t i = 0; i < polls.size(); ++i) {
-      const bool spent = honest[i].paced && budget[i] == 0;
-      polls[i].fd = spent ? -1 : honest[i].fd;
-      if (spent) timeout = 1;
+    if (anyPaced) {
+      const auto untilFrame = readStart + frameTime * (readFrame + 1) - Clock::now();
+      timeout = int(std::clamp<int64_t>(
+          std::chrono::ceil<std::chrono::milliseconds>(untilFrame).count(), 0, 50));
     }
     if (poll(polls.data(), polls.size(), timeout) <= 0) continue;
     for (size_t i = 0; i < polls.size(); ++i) {
-      if (!(polls[i].revents & POLLIN)) continue;
-      const size_t most = honest[i].paced ? std::min(budget[i], chunk.size()) : chunk.size();
-      ssize_t n = recv(polls[i].fd, chunk.data(), most, MSG_DONTWAIT);
+      if (polls[i].fd < 0 || !(polls[i].revents & POLLIN)) continue;
+      ssize_t n = recv(polls[i].fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
       if (n <= 0) continue;
-      if (honest[i].paced) budget[i] -= size_t(n);
-      const Clock::time_point arrived = Clock::now();
-      std::vector<uint8_t>& bytes = inboxes[i];
-      bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
-      size_t at = 0;
-      while (bytes.size() - at >= MailHeader::SIZE) {
-        const MailHeader header = MailHeader::read(&bytes[at]);
-        if (bytes.size() - at < header.mailSize()) break;
-        uint32_t mark = 0;
-        if (header.length == STATE) std::memcpy(&mark, &bytes[at + 16], sizeof mark);
-        if (mark == HONEST) {
-          int64_t due;
-          std::memcpy(&due, &bytes[at + 8], sizeof due);
-          figures.delays.push_back(double(nanos(arrived) - due) / 1e6);
-          if (i == 0) figures.headDelays.push_back(figures.delays.back());
-        } else if (header.type == uint16_t(MailType::enemyState)) {
-          figures.floodBytes += header.mailSize();
-        } else if (header.type == uint16_t(MailType::quit) && figures.cutOff < 0) {
-          figures.cutOff = std::chrono::duration<double>(arrived - start).count();
-        }
-        at += header.mailSize();
-      }
-      bytes.erase(bytes.begin(), bytes.begin() + long(at));
+      inboxes[i].insert(inboxes[i].end(), chunk.begin(), chunk.begin() + n);
+      takeMails(i, Clock::now());
     }
   }
   figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -230,7 +250,7 @@ struct Load {
   int perFrame;
   MailType type;
   bool paced = false;
-  int receiveBuffer = 0;  // set on its socket when not 0 (the system's own otherwise)
+  int receiveBuffer = 0;  // set before it connects when not 0 (the system's own otherwise)
 };
 
 // The clients beside the honest ones, connected after them in this order.
@@ -244,9 +264,10 @@ struct Others {
 // Connects the honest clients from 127.0.0.1 (the first is the head), then
 // the others each from an address of its own, and waits until the server
 // has registered them all.
-std::vector<int> connectClients(uint16_t port, int honest, const Others& others) {
+std::vector<int> connectClients(uint16_t port, const std::vector<Load>& honest,
+                                const Others& others) {
   std::vector<int> fds;
-  for (int i = 0; i < honest; ++i) fds.push_back(connectTo(port));
+  for (const Load& load : honest) fds.push_back(connectTo(port, "127.0.0.1", load.receiveBuffer));
   const int count = others.flooders + others.nonReaders + others.idlers;
   for (int i = 0; i < count; ++i) {
     const std::string own = "127.0.3." + std::to_string(i + 1);
@@ -264,14 +285,10 @@ void measure(benchmark::State& state, const std::vector<Load>& loads, Others oth
   for (auto _ : state) {
     uint16_t port;
     RelayProcess relay(port);
-    std::vector<int> fds = connectClients(port, int(loads.size()), others);
+    std::vector<int> fds = connectClients(port, loads, others);
     std::vector<Honest> honest;
-    for (size_t i = 0; i < loads.size(); ++i) {
+    for (size_t i = 0; i < loads.size(); ++i)
       honest.push_back({fds[i], loads[i].perFrame, loads[i].type, loads[i].paced});
-      if (loads[i].receiveBuffer > 0)
-        setsockopt(fds[i], SOL_SOCKET, SO_RCVBUF, &loads[i].receiveBuffer,
-                   sizeof loads[i].receiveBuffer);
-    }
     // The non-readers and idlers send only the start-up marker, if last.
     const auto firstFlooder = fds.begin() + long(loads.size());
     Figures f =
@@ -298,8 +315,13 @@ void BM_FloodersNonReadersIdlers(benchmark::State& state) {
   measure(state, GUESTS, {4, 2, 20}, std::max(6.0, loadSeconds()));
 }
 
-const std::vector<Load> PACED = {{10, MailType::enemyState, true},
-                                 {10, MailType::playerState, true}};
+// A host and a guest as the game client is: it reads at most 64 KiB once a
+// frame, and its connection to the server's machine has the receive buffer
+// the game's socket layer gives a loopback connection (Linux doubles what it
+// is given).
+constexpr int GAME_RECEIVE_BUFFER = int(YAB_LOOPBACK_RECEIVE_BUFFER / 2);
+const std::vector<Load> PACED = {{10, MailType::enemyState, true, GAME_RECEIVE_BUFFER},
+                                 {10, MailType::playerState, true, GAME_RECEIVE_BUFFER}};
 
 void BM_PacedQuiet(benchmark::State& state) { measure(state, PACED, {}, loadSeconds()); }
 
@@ -311,18 +333,17 @@ void BM_PacedEightFloodersEightAddresses(benchmark::State& state) {
   measure(state, PACED, {8, 0, 0}, loadSeconds());
 }
 
-// The same game clients with receive buffers of one frame's read (64 KiB)
-// instead of the ones the system grows: what waits there is read first,
-// whoever sent it.
-const std::vector<Load> PACED_SMALL = {{10, MailType::enemyState, true, 64 << 10},
-                                       {10, MailType::playerState, true, 64 << 10}};
+// The same clients with the receive buffers the system grows (as over a
+// link): what waits there is read first, whoever sent it.
+const std::vector<Load> PACED_SYSTEM = {{10, MailType::enemyState, true},
+                                        {10, MailType::playerState, true}};
 
-void BM_PacedSmallBuffersQuiet(benchmark::State& state) {
-  measure(state, PACED_SMALL, {}, loadSeconds());
+void BM_PacedSystemBuffersQuiet(benchmark::State& state) {
+  measure(state, PACED_SYSTEM, {}, loadSeconds());
 }
 
-void BM_PacedSmallBuffersEightFlooders(benchmark::State& state) {
-  measure(state, PACED_SMALL, {8, 0, 0}, loadSeconds());
+void BM_PacedSystemBuffersEightFlooders(benchmark::State& state) {
+  measure(state, PACED_SYSTEM, {8, 0, 0}, loadSeconds());
 }
 
 BENCHMARK(BM_Quiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -339,8 +360,8 @@ BENCHMARK(BM_PacedEightFloodersEightAddresses)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(BM_PacedSmallBuffersQuiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_PacedSmallBuffersEightFlooders)
+BENCHMARK(BM_PacedSystemBuffersQuiet)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PacedSystemBuffersEightFlooders)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

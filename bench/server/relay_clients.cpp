@@ -34,7 +34,7 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int connectTo(uint16_t port, const char* source) {
+int connectTo(uint16_t port, const char* source, int receiveBuffer) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in from{};
@@ -42,6 +42,8 @@ int connectTo(uint16_t port, const char* source) {
     inet_pton(AF_INET, source, &from.sin_addr);
     if (bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
       throw std::runtime_error(std::string("couldn't bind to ") + source);
+    if (receiveBuffer > 0)
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -21,8 +21,10 @@ double loadSeconds(double fallback = 10.0);
 void noDelay(int fd);
 // A blocking loopback connection with TCP_NODELAY, retried while the server
 // starts, from the loopback address `source` (the server lets one address
-// hold only a few places; 127.0.0.x stand for other machines).
-int connectTo(uint16_t port, const char* source = "127.0.0.1");
+// hold only a few places; 127.0.0.x stand for other machines), its receive
+// buffer set to `receiveBuffer` bytes before it connects when not 0 (as the
+// game's socket layer does on loopback), the system's own otherwise.
+int connectTo(uint16_t port, const char* source = "127.0.0.1", int receiveBuffer = 0);
 // A loopback listener on a port the system picks.
 int listenLoopback(uint16_t& port);
 // Sends every byte on a blocking socket; throws when the connection fails.
