@@ -2,8 +2,11 @@
 #include "tests/yab/loopback.h"
 #include "yab/yab.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <ifaddrs.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -275,15 +278,11 @@ std::string ownAddress() {
   return found;
 }
 
-// What a connection takes from its far end without being read: the far end,
-// its own send buffer made small, sends until the system takes nothing more
-// for a while. Returns that count less the far end's send buffer.
+// What a connection takes from its far end without being read: the far end
+// sends until the system takes nothing more for a while; what it sent less
+// what still waits in its own send queue (not yet acknowledged) lies in the
+// connection's receive buffer.
 std::size_t heldUnread(int peer) {
-  int small = 4096;
-  ::setsockopt(peer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  int sendBuffer = 0;
-  socklen_t size = sizeof sendBuffer;
-  ::getsockopt(peer, SOL_SOCKET, SO_SNDBUF, &sendBuffer, &size);
   std::vector<uint8_t> block(4096, 0x5a);
   std::size_t sent = 0;
   for (int idle = 0; idle < 5;) {
@@ -296,7 +295,27 @@ std::size_t heldUnread(int peer) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  return sent - std::min(sent, static_cast<std::size_t>(sendBuffer));
+  int waiting = 0;
+  if (::ioctl(peer, SIOCOUTQ, &waiting) != 0) return sent;
+  return sent - std::min(sent, static_cast<std::size_t>(waiting));
+}
+
+// What a plain socket connected to `address` takes unread from the far end:
+// the system's own receive buffer.
+std::size_t heldUnreadByAPlainSocket(const Listener& listener, const std::string& address) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(listener.port);
+  ::inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+  std::size_t held = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    int peer = listener.accept();
+    if (peer >= 0) held = heldUnread(peer);
+    if (peer >= 0) ::close(peer);
+  }
+  ::close(fd);
+  return held;
 }
 
 // A game reads its connection once a frame: a connection to this machine
@@ -306,22 +325,25 @@ std::size_t heldUnread(int peer) {
 TEST_F(Yab, AConnectionToThisMachineHoldsAboutOneFramesReadUnread) {
   struct Case {
     std::string host;
-    uint32_t listen;  // host order
+    std::string address;  // what it resolves to
+    uint32_t listen;      // host order
     bool loopback;
   };
-  std::vector<Case> cases = {{"127.0.0.1", INADDR_LOOPBACK, true},
-                             {"localhost", INADDR_LOOPBACK, true}};
-  if (const std::string own = ownAddress(); !own.empty()) cases.push_back({own, INADDR_ANY, false});
+  std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1", INADDR_LOOPBACK, true},
+                             {"localhost", "127.0.0.1", INADDR_LOOPBACK, true}};
+  if (const std::string own = ownAddress(); !own.empty())
+    cases.push_back({own, own, INADDR_ANY, false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     Listener listener(0, c.listen);
     int32_t handle = connect(listener, c.host.c_str());
     const std::size_t held = heldUnread(peer);
-    std::printf("%s: %zu bytes held unread\n", c.host.c_str(), held);
+    const std::size_t own = heldUnreadByAPlainSocket(listener, c.address);
+    std::printf("%s: %zu bytes held unread, %zu by a plain socket\n", c.host.c_str(), held, own);
     if (c.loopback)
       EXPECT_LE(held, YAB_LOOPBACK_RECEIVE_BUFFER);
     else
-      EXPECT_GT(held, YAB_LOOPBACK_RECEIVE_BUFFER);
+      EXPECT_GE(held, own * 3 / 4);
     YAB_close(handle);
     ::close(peer);
     peer = -1;
