@@ -72,6 +72,10 @@ start=$(date +%s)
 # installs them itself, so this step only splits the two.
 echo "fresh-check: scripts/install-deps.sh"
 in_root ./scripts/install-deps.sh
+# The Windows check builds its libraries from Debian's sources; fetch them
+# while the network is there (test.sh builds them).
+echo "fresh-check: scripts/windows-deps.sh --fetch-only"
+in_root "./scripts/windows-deps.sh --fetch-only"
 installed=$(date +%s)
 echo "fresh-check: ./test.sh"
 status=0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fetches the Debian sources of the Windows client's libraries and cross-builds
 # them with mingw-w64 (cmake/mingw-w64.cmake) into one prefix:
-#   scripts/windows-deps.sh [FOLDER]      default build/windows-deps
+#   scripts/windows-deps.sh [--fetch-only] [FOLDER]   default build/windows-deps
+# --fetch-only fetches every library's source and builds nothing, so that a
+# later run can build them without the network.
 # FOLDER/prefix then holds include/, lib/ (import and static libraries) and
 # bin/ (the DLLs that lie beside the programs; the C, C++ and thread runtimes
 # are linked into them, so they need only system DLLs). Each library is fetched and
@@ -27,6 +29,11 @@
 # saying which file covers which DLL or library; the Windows package ships the
 # folder. The builds follow CMAKE_BUILD_PARALLEL_LEVEL, as every build does.
 set -euo pipefail
+fetch_only=0
+if [ "${1:-}" = --fetch-only ]; then
+  fetch_only=1
+  shift
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-$root/build/windows-deps}" && cd "${1:-$root/build/windows-deps}" && pwd)"
 prefix="$out/prefix"
@@ -138,6 +145,7 @@ fetch() {
 # cmake_build NAME [cmake options...]: configures, builds and installs
 # $out/src/NAME into the prefix.
 cmake_build() {
+  [ "$fetch_only" = 1 ] && return
   local name="$1"
   shift
   local build="$out/build/$name"
@@ -326,6 +334,14 @@ LIST
 }
 
 start=$SECONDS
+if [ "$fetch_only" = 1 ]; then
+  # zlib comes from a Debian package; the others' build steps fetch first.
+  for name in libpng freetype glfw ogg vorbis openal bullet; do
+    "build_$name"
+  done
+  say "every source fetched ($((SECONDS - start)) s)"
+  exit 0
+fi
 for name in zlib libpng freetype glfw ogg vorbis openal bullet; do
   library "$name"
 done
