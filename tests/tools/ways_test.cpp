@@ -124,6 +124,15 @@ TEST_P(PlaceWays, ReturnPointsStartRowsToEveryStair) {
   const qel::Location& place = *qel::findLocation(GetParam());
   const double half = halfOf(place) > 0 ? halfOf(place) : groundHalf(place);
   ASSERT_GT(half, 0);
+  // The pictures the game draws them with, beside the first terrain mesh.
+  const std::string mesh(place.terrain.front().mesh);
+  const std::string folder = mesh.substr(0, mesh.rfind('/') + 1);
+  for (const char* picture : {"way.png", "wayback.png"}) {
+    bool listed = false;
+    for (const auto& entry : qeltest::manifest().entries)
+      listed = listed || (entry.kind == "png" && entry.path == folder + picture);
+    EXPECT_TRUE(listed) << folder + picture;
+  }
   const std::vector<ways::Way> painted = halfOf(place) > 0 ? ways::waysOf(place, half)
                                                            : std::vector<ways::Way>{};
   if (!painted.empty()) {
