@@ -2,17 +2,20 @@
 // save whose camp return point lies in open ground of the place, away from
 // every way painted there, the party takes the camp's portal disc, and in
 // the place the frame shows the rows of arrowheads that start at the party
-// (a pixel count of the ways' two colours: no painted way is in view). The lead then follows, by pad input only, the
+// (a pixel count of the ways' two colours: no painted way is in view). A
+// return point on a stair's mark is played too: the party stands there
+// until it walks off. The lead then follows, by pad input only, the
 // row to the stair the place leads on by (back where none leads on),
 // arrowhead by arrowhead as the scene laid it, and that stair takes the
 // party where the table says within a walker's time. The arrival frame of
-// each place is saved for review (return_ways_<place>.png) and laid out in
+// each run is saved for review (return_ways_<run>.png) and laid out in
 // return_ways_sheet.png; no other frame is drawn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,20 @@ using gamerun::Vector2;
 using qel::Animator;
 namespace ways = qel::ways;
 
-// The places played: the floor the issue was seen on, a floor whose stairs
-// lie far apart, and the hidden floor, which has no painted way at all.
-const std::vector<std::string> PLACES = {"f2", "b6", "shinden3", "gembrol_stage"};
+// The runs: return points in open ground of the floor the issue was seen
+// on, of floors whose stairs lie far apart, and of the hidden floor, which
+// has no painted way at all; and return points on a stair's mark.
+struct Arrival {
+  std::string place;
+  bool onStair = false;
+};
+const std::vector<Arrival> RUNS = {{"f2"}, {"b6"}, {"shinden3"}, {"gembrol_stage"},
+                                   {"f2", true}, {"summer", true}};
+
+std::string runName(const Arrival& a) { return a.place + (a.onStair ? "_on_stair" : "_open"); }
+
+// Names the run in test listings.
+void PrintTo(const Arrival& a, std::ostream* out) { *out << runName(a); }
 
 double distance(ways::Point a, ways::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
@@ -65,12 +79,18 @@ bool wayColoured(const uint8_t* p) {
   return near(170, 255, 235) || near(255, 160, 70);
 }
 
-class ReturnWays : public testing::TestWithParam<std::string> {};
+class ReturnWays : public testing::TestWithParam<Arrival> {};
 
 TEST_P(ReturnWays, ThePartyArrivingAtAReturnPointFollowsTheRowsFromItToAStair) {
-  const std::string name = GetParam();
+  const std::string name = GetParam().place;
+  const bool onStair = GetParam().onStair;
+  const std::string shotName = "return_ways_" + runName(GetParam());
   const qel::Location& place = *qel::findLocation(name);
-  const std::optional<ways::Point> point = openReturnPoint(place);
+  std::optional<ways::Point> point = openReturnPoint(place);
+  if (onStair) {  // on the first stair's mark, off its middle
+    const auto& s = place.stairs.front();
+    point = ways::Point{s.x + 0.4 * ways::groundRadius(s.radius), s.y};
+  }
   ASSERT_TRUE(point) << "no open ground found";
   const Vector2 at(float(point->x), float(point->y));
 
@@ -119,17 +139,17 @@ TEST_P(ReturnWays, ThePartyArrivingAtAReturnPointFollowsTheRowsFromItToAStair) {
     }
     if (r.frame == SHOT - 1) r.drawThisFrame();
     if (r.frame == SHOT) {
-      r.screenshot("return_ways_" + name);
+      r.screenshot(shotName);
       // No painted way lies in view: every arrowhead seen is of the rows.
       const auto& shot = r.lastShot;
-      for (uint32_t y = 0; y < shot.height; ++y)
+      for (uint32_t y = 0; y < shot.height && !onStair; ++y)
         for (uint32_t x = 0; x < shot.width; ++x)
           coloured += wayColoured(&shot.pixels[(size_t{y} * shot.width + x) * 4]);
       gamerun::ContactSheet sheet{QEL_TEST_BINARY_DIR,
                                   std::string(QEL_TEST_BINARY_DIR) + "/return_ways_sheet.png"};
       std::vector<std::string> runs;
-      for (const auto& p : PLACES) runs.push_back("return_ways_" + p);
-      sheet.add("return_ways_" + name,
+      for (const auto& run : RUNS) runs.push_back("return_ways_" + runName(run));
+      sheet.add(shotName,
                 gamerun::ContactSheet::thumbnail(shot.width, shot.height, shot.pixels), runs);
     }
     if (r.frame < SHOT) return;  // the party stands still for the picture
@@ -157,7 +177,9 @@ TEST_P(ReturnWays, ThePartyArrivingAtAReturnPointFollowsTheRowsFromItToAStair) {
   ASSERT_NE(row, nullptr);
   std::printf("%s: return point %.1f, %.1f; %zu rows; %d pixels of the ways' colours\n",
               name.c_str(), at.x, at.y, rows.size(), coloured);
-  EXPECT_GT(coloured, 400) << "the rows from the party are not in the frame";
+  if (!onStair) {
+    EXPECT_GT(coloured, 400) << "the rows from the party are not in the frame";
+  }
   const auto& s = place.stairs[row->way.stair];
   ASSERT_GE(run.entered.size(), 3u);
   EXPECT_EQ(run.entered.back().location, s.destination);
@@ -165,9 +187,9 @@ TEST_P(ReturnWays, ThePartyArrivingAtAReturnPointFollowsTheRowsFromItToAStair) {
   EXPECT_FLOAT_EQ(run.entered.back().position.y, s.arrivalY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, ReturnWays, testing::ValuesIn(PLACES),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
+INSTANTIATE_TEST_SUITE_P(Places, ReturnWays, testing::ValuesIn(RUNS),
+                         [](const testing::TestParamInfo<Arrival>& info) {
+                           return runName(info.param);
                          });
 
 }  // namespace
