@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -175,8 +176,10 @@ TEST_P(ReturnWays, ThePartyArrivingAtAReturnPointFollowsTheRowsFromItToAStair) {
   EXPECT_FALSE(run.timedOut) << "stopped in " << run.location << " at frame " << run.frame;
   ASSERT_TRUE(arrived) << "the portal disc never led to " << name;
   ASSERT_NE(row, nullptr);
-  std::printf("%s: return point %.1f, %.1f; %zu rows; %d pixels of the ways' colours\n",
-              name.c_str(), at.x, at.y, rows.size(), coloured);
+  std::printf("%s: return point %.1f, %.1f; %zu rows", runName(GetParam()).c_str(), at.x, at.y,
+              rows.size());
+  if (!onStair) std::printf("; %d pixels of the ways' colours", coloured);
+  std::printf("\n");
   if (!onStair) {
     EXPECT_GT(coloured, 400) << "the rows from the party are not in the frame";
   }
