@@ -45,13 +45,13 @@ struct TerrainBodies {
 
 struct GroundMarker {};
 
-// The terrain's drawing, the first of the world's opaque drawings (key -1
+// The terrain's drawing, the first of the world's opaque drawings (its key
 // of the unlit queue, which is drawn before the lit one): its solid parts,
 // then its unlit parts, the marks painted on the ground (the stairs'
 // circles, the ways), as decals under the shadows and figures drawn after.
 struct TerrainMesh {
   static constexpr Queueing QUEUEING = Queueing::fixedKey;
-  static constexpr int32_t priority = -1;
+  static constexpr int32_t priority = TERRAIN_DRAW_KEY;
   wux::video::Material* material() { return &queueing; }
   void draw(Animator* a) {
     for (auto& mesh : solid) mesh->draw(a->position, &a->orientation, a->scale);

@@ -37,4 +37,10 @@ std::string terrainVertexPath(std::string_view meshPath);
 // shadow nor foot drawn after them.
 RendererFactory loadTerrain(std::string path);
 
+// The keys of the world's unlit queue the ground is drawn at: the terrain
+// first, then the marks laid on it at run time (the ways from a return
+// point), before every other drawing of the world.
+inline constexpr int32_t TERRAIN_DRAW_KEY = -2;
+inline constexpr int32_t GROUND_MARKS_DRAW_KEY = -1;
+
 }  // namespace qel

@@ -14,6 +14,7 @@
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/locationloop.h"
 #include "qel/scenes/notices.h"
+#include "qel/scenes/returnways.h"
 #include "qel/starters/messagequeue.h"
 #include "wux/audio/sound.h"
 #include "wux/physics/rayresult.h"
@@ -309,6 +310,12 @@ std::optional<ActionSceneResult> startActionScene(wux::system::GameLoop& loop,
 
   addTerrain(*scene, *fighters->players, result.location);
   dropOntoGround(*fighters->players);
+  // Arriving where no way painted on the ground starts (a return point), the
+  // party sees the ways from where it stands.
+  if (Animator* ways = createReturnWays(*fighters->players, loc, result.position)) {
+    Animator::Starter at;
+    ways->enter(&at);
+  }
 
   const SaveData& first = *saves.at(0);
   if (town) {

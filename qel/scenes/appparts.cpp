@@ -18,6 +18,7 @@ Animator* createStair(const StairSpec& spec) {
   stair.y = spec.arrival.y;
   stair.mesh = spec.mesh;
   stair.shape = spec.square ? StairShape::square : StairShape::circle;
+  stair.fromOutside = spec.fromOutside;
   return stair.create();
 }
 

@@ -40,6 +40,8 @@ struct StairSpec {
   wux::math::Vector2 arrival{0.0f, 0.0f};
   std::string mesh;     // empty: an invisible trigger
   bool square = false;  // square instead of circle
+  // Takes the lead only once it has stood outside (StairAnimator::fromOutside).
+  bool fromOutside = true;
 };
 
 struct ClientParts {

@@ -37,6 +37,7 @@ Animator* StairAnimator::create() const {
   stair->watched = &players->items.front().animator;
   stair->radius = radius;
   stair->shape = shape;
+  stair->armed = !fromOutside;
   stair->event = wux::base::curry(&StairAnimator::move, record);
   Animator::UpdaterFactory trigger = wux::base::curry(&bindStair, stair);
   wux::system::Scene& scene = *players->scene;

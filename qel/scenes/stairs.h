@@ -4,7 +4,9 @@
 // (the party must be complete before stairs are built) and, the first
 // time player 1 stands inside while no result is set, records where the
 // party goes next in the scene's ActionSceneResult and fades the scene out;
-// later stairs of the same scene change nothing. Builders return animators
+// later stairs of the same scene change nothing. A place's own stairs wait
+// until player 1 has stood outside them once (fromOutside), so a party that
+// arrives on one is never carried off before it has moved. Builders return animators
 // of the players' scene, not entered; the bound records live with them.
 #pragma once
 
@@ -32,6 +34,11 @@ struct StairAnimator {
   float y = 0.0f;
   std::string mesh;  // shown at the stair; empty for an invisible trigger
   StairShape shape = StairShape::circle;
+  // True: the stair takes player 1 only once it has stood outside the zone,
+  // so a party that arrives on the stair (a return point saved there) is
+  // not carried off before it has moved. Stairs that arrivals may lie in
+  // are built so; a trigger built under the party acts at once.
+  bool fromOutside = false;
 
   // The trigger entity over a copy of this record. No players, or players
   // without a first item, is a build error (std::logic_error).

@@ -43,6 +43,16 @@ bool inside(StairShape shape, float radius, const Vector3& p, const Vector3& w) 
   return std::abs(p.x - w.x) < radius && std::abs(p.y - w.y) < radius;
 }
 
+// Outside what the zone covers seen from above: a fighter that only settles
+// or falls into a circle's sphere has not stepped off it.
+bool offFootprint(StairShape shape, float radius, const Vector3& p, const Vector3& w) {
+  if (shape == StairShape::circle) {
+    const float dx = p.x - w.x, dy = p.y - w.y;
+    return dx * dx + dy * dy > radius * radius;
+  }
+  return !inside(shape, radius, p, w);
+}
+
 // ---- collision zones ----
 
 std::shared_ptr<CollisionObject> zoneObject(Animator* a) {
@@ -232,7 +242,12 @@ Updater StairUpdater::create(Animator* a) {
 int32_t StairUpdater::execute(int32_t, Animator* a, Context*) {
   if (a->scene->fadingOut) return 1;
   const Animator* w = *watched;
-  if (w != nullptr && inside(shape, radius, a->position, w->position)) event();
+  if (w == nullptr) return 1;
+  if (inside(shape, radius, a->position, w->position)) {
+    if (armed) event();
+  } else if (!armed && offFootprint(shape, radius, a->position, w->position)) {
+    armed = true;
+  }
   return 1;
 }
 

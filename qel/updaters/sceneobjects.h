@@ -34,6 +34,12 @@ struct StairUpdater : std::enable_shared_from_this<StairUpdater> {
   Animator** watched = nullptr;  // read each frame; a null animator skips the frame
   float radius = 0.0f;
   StairShape shape = StairShape::circle;
+  // False: the zone takes the watched animator only after a frame in which
+  // it stood off the zone's footprint (seen from above: for a circle, more
+  // than radius away along the ground), so a party that arrives on the
+  // stair stays there until it has stepped off, however it settles onto
+  // the ground; set true from then on.
+  bool armed = true;
   Delegate<void()> event;
 
   // Makes "stand" (1 s) the animator's only animation. A null watched

@@ -36,10 +36,10 @@
 #include "qel/state/characters.h"
 #include "qel/state/equipment.h"
 #include "qel/state/locations.h"
+#include "qel/state/ways.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_loop.h"
 #include "tests/tools/dataset.h"
-#include "tools/datagen/ways.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/video/armaturefile.h"
@@ -433,7 +433,7 @@ TEST_F(Look, TheWaysOfEveryPlaceAreSavedForReview) {
   white.color = wux::video::WHITE;
   for (size_t n = 0; n < sources.size(); ++n) {
     const qel::Location& l = qel::locations().at(sources[n].name);
-    const auto arrivals = tools::ways::arrivalsIn(l.name);
+    const auto arrivals = qel::ways::arrivalsIn(l.name);
     float low[2] = {1e9f, 1e9f}, high[2] = {-1e9f, -1e9f};
     auto take = [&](float x, float y) {
       low[0] = std::min(low[0], x), low[1] = std::min(low[1], y);

@@ -11,12 +11,14 @@
 #include <map>
 #include <sstream>
 
+#include "qel/state/ways.h"
 #include "tools/datagen/enemymotions.h"
 #include "tools/datagen/strikemotions.h"
-#include "tools/datagen/ways.h"
 
 namespace tools::datagen {
 namespace {
+
+namespace ways = qel::ways;
 
 constexpr double PI = 3.14159265358979323846;
 
@@ -293,7 +295,6 @@ Shape beacon(const Entry& entry, const Line& part, Vec3 size) {
 // toward=on keeps the ways to stairs that lead on (deeper), toward=back
 // those to stairs that lead back, so that each has its own colour.
 Shape waysShape(const Entry& entry, const Line& part) {
-  constexpr double LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
   const qel::Location& place = placeOf(entry, part);
   const std::string toward = part.option("toward");
   if (toward != "on" && toward != "back")
@@ -314,27 +315,21 @@ Shape waysShape(const Entry& entry, const Line& part) {
   auto vertex = [&](double x, double y, double u, double v) {
     return s.add({{x, y, 0}, {0, 0, 1}, {u, v}});
   };
-  for (const ways::Arrow& arrow : arrows) {
-    const double x = arrow.at.x, y = arrow.at.y, dx = arrow.direction.x, dy = arrow.direction.y;
-    // An arrowhead: two arms from the back corners to the tip.
-    const double tipX = x + dx * LENGTH / 2, tipY = y + dy * LENGTH / 2;
-    for (double side : {-1.0, 1.0}) {
-      const double backX = x - dx * LENGTH / 2 + side * -dy * SPAN;
-      const double backY = y - dy * LENGTH / 2 + side * dx * SPAN;
-      // The arm's width across its own direction.
-      const double ax = tipX - backX, ay = tipY - backY, al = std::hypot(ax, ay);
-      const double nx = -ay / al * ARM / 2, ny = ax / al * ARM / 2;
-      int p0 = vertex(backX - nx, backY - ny, 0, 0);
-      int p1 = vertex(tipX - nx, tipY - ny, 1, 0);
-      int p2 = vertex(tipX + nx, tipY + ny, 1, 1);
-      int p3 = vertex(backX + nx, backY + ny, 0, 1);
+  // An arrowhead: two arms from the back corners to the tip, as the game
+  // lays the rows from a return point.
+  for (const ways::Arrow& arrow : arrows)
+    for (const ways::Arm& arm : ways::armsOf(arrow)) {
+      const auto& c = arm.corners;
+      int p0 = vertex(c[0].x, c[0].y, 0, 0);
+      int p1 = vertex(c[1].x, c[1].y, 1, 0);
+      int p2 = vertex(c[2].x, c[2].y, 1, 1);
+      int p3 = vertex(c[3].x, c[3].y, 0, 1);
       // Counter-clockwise seen from above whichever way the arm runs.
-      if ((ax * ny - ay * nx) >= 0)
+      if (arm.counterClockwise)
         s.quad(p0, p1, p2, p3);
       else
         s.quad(p0, p3, p2, p1);
     }
-  }
   if (s.vertices.size() > 65535)
     throw ManifestError(where(entry, part) + ": the ways need too many corners for one part");
   return s;

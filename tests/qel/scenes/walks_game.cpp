@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "qel/state/ways.h"
 #include "tests/qel/scenes/game_run.h"
-#include "tools/datagen/ways.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using gamerun::GameRun;
 using gamerun::Vector2;
 using gamerun::Vector3;
 using qel::Animator;
-namespace ways = tools::ways;
+namespace ways = qel::ways;
 
 // The flags the place's stairs need, so that every stair exists.
 std::vector<std::string> stairFlags(const qel::Location& loc) {

@@ -93,6 +93,37 @@ TEST_F(SceneObjectsTest, StairsTriggerInsideTheirShapeEveryFrameButNotWhileFadin
                std::invalid_argument);
 }
 
+TEST_F(SceneObjectsTest, AnUnarmedStairTakesOnlyAfterTheWatchedHasStoodOutside) {
+  Animator* player = plain({});
+  player->enter(Vector3(10.0f, 10.5f, 0.0f));  // inside from the first frame
+  auto stair = std::make_shared<qel::StairUpdater>();
+  Animator* watched = player;
+  int calls = 0;
+  stair->watched = &watched;
+  stair->radius = 2.0f;
+  stair->armed = false;
+  stair->event = [&calls] { ++calls; };
+  Animator* s = plain({wux::base::curry(&qel::StairUpdater::create, stair)});
+  s->enter(Vector3(10.0f, 10.0f, 0.0f));
+  bench.frames(10);
+  EXPECT_EQ(calls, 0) << "taken before it stepped off";
+  watched = nullptr;  // a frame without anybody does not arm it
+  bench.frames(2);
+  watched = player;
+  bench.frames(2);
+  EXPECT_EQ(calls, 0);
+  player->position = Vector3(10.0f, 10.5f, 3.0f);  // above it: not off it
+  bench.frames(2);
+  player->position = Vector3(10.0f, 10.5f, 0.0f);
+  bench.frames(2);
+  EXPECT_EQ(calls, 0) << "settling onto the stair from above counts as stepping on";
+  player->position = Vector3(10.0f, 13.0f, 0.0f);  // off the stair
+  bench.frames(2);
+  player->position = Vector3(10.0f, 10.0f, 0.0f);  // and back on
+  bench.frames(3);
+  EXPECT_EQ(calls, 3);
+}
+
 // ---- signboards, talk triggers, pick zones ----
 
 TEST_F(SceneObjectsTest, ATalkTriggerOnASignboardReportsTalkOnBoth) {

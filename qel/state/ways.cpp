@@ -1,4 +1,4 @@
-#include "tools/datagen/ways.h"
+#include "qel/state/ways.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tools::ways {
+namespace qel::ways {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -141,7 +141,7 @@ std::vector<Way> waysOf(const qel::Location& place, double half) {
   return ways;
 }
 
-std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way) {
+std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way, double laneWidth) {
   const auto& stair = place.stairs.at(way.stair);
   const double stop = groundRadius(stair.radius) + 0.6;
   // Out in its lane a way may pass nearer a stair than its middle line:
@@ -167,8 +167,8 @@ std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way) {
     const Point d{(b.x - a.x) / length, (b.y - a.y) / length};
     const Point right{d.y, -d.x};
     double t = carried;
-    for (; t <= length; t += ARROW_SPACING) {
-      const double lane = LANE * std::min(1.0, (along + t) / LANE_RAMP);
+    for (; t <= length && arrows.size() < MAX_ARROWS; t += ARROW_SPACING) {
+      const double lane = laneWidth * std::min(1.0, (along + t) / LANE_RAMP);
       const Point p{a.x + d.x * t + right.x * lane, a.y + d.y * t + right.y * lane};
       if (distance(p, {stair.x, stair.y}) < stop) return arrows;
       if (!touches(p)) arrows.push_back({p, d});
@@ -201,6 +201,72 @@ std::vector<std::vector<Arrow>> paintedArrows(const qel::Location& place,
   return painted;
 }
 
+std::array<Arm, 2> armsOf(const Arrow& arrow) {
+  constexpr double LENGTH = 0.8, SPAN = 0.55, ARM = 0.22;
+  const double x = arrow.at.x, y = arrow.at.y, dx = arrow.direction.x, dy = arrow.direction.y;
+  const double tipX = x + dx * LENGTH / 2, tipY = y + dy * LENGTH / 2;
+  std::array<Arm, 2> arms;
+  int i = 0;
+  for (double side : {-1.0, 1.0}) {
+    const double backX = x - dx * LENGTH / 2 + side * -dy * SPAN;
+    const double backY = y - dy * LENGTH / 2 + side * dx * SPAN;
+    // The arm's width across its own direction.
+    const double ax = tipX - backX, ay = tipY - backY, al = std::hypot(ax, ay);
+    const double nx = -ay / al * ARM / 2, ny = ax / al * ARM / 2;
+    Arm& arm = arms[size_t(i++)];
+    arm.corners = {Point{backX - nx, backY - ny}, Point{tipX - nx, tipY - ny},
+                   Point{tipX + nx, tipY + ny}, Point{backX + nx, backY + ny}};
+    arm.counterClockwise = (ax * ny - ay * nx) >= 0;
+  }
+  return arms;
+}
+
+std::vector<Row> returnRows(const qel::Location& place, Point from,
+                            const std::function<bool(size_t)>& present) {
+  // Nodes are kept only inside the square of this half size: the places'
+  // stairs stand far inside their walls, so no node is ever left out; the
+  // painted ways come out the same with the manifest's own half sizes.
+  constexpr double OPEN = 1e4;
+  std::vector<Row> rows;
+  if (!std::isfinite(from.x) || !std::isfinite(from.y)) return rows;
+  for (const Arrival& a : arrivalsIn(place.name))
+    if (distance(a.at, from) < ARRIVAL_CLEAR) return rows;
+  const std::vector<Circle> circles = stairCircles(place);
+  std::vector<Arrow> painted;
+  try {
+    const std::vector<Way> ways = waysOf(place, OPEN);
+    for (auto& arrows : paintedArrows(place, ways))
+      painted.insert(painted.end(), arrows.begin(), arrows.end());
+  } catch (const std::runtime_error&) {
+    // A place with a stair no way reaches paints none of its ways.
+  }
+  for (size_t k = 0; k < place.stairs.size(); ++k) {
+    if (!present(k)) continue;
+    std::vector<Circle> avoid;
+    for (size_t j = 0; j < circles.size(); ++j)
+      if (j != k && present(j)) avoid.push_back(circles[j]);
+    const Point stair{place.stairs[k].x, place.stairs[k].y};
+    Row row{{from, k, plan(from, stair, avoid, OPEN)}, leadsOn(place, place.stairs[k]), {}};
+    if (row.way.corners.empty()) continue;
+    auto against = [&](const Arrow& b) {
+      for (const Arrow& a : painted)
+        if (a.direction.x * b.direction.x + a.direction.y * b.direction.y < -0.7 &&
+            distance(a.at, b.at) < AGAINST)
+          return true;
+      return false;
+    };
+    size_t fewest = MAX_ARROWS + 1;
+    for (double lane : RETURN_LANES) {
+      std::vector<Arrow> arrows = arrowsOf(place, row.way, lane);
+      const size_t lost = size_t(std::erase_if(arrows, against));
+      if (lost < fewest) fewest = lost, row.arrows = std::move(arrows);
+      if (lost == 0) break;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair) {
   int here = -1, there = -1, i = 0;
   for (const auto& source : qel::locationSources()) {
@@ -211,4 +277,4 @@ bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair) {
   return there > here;
 }
 
-}  // namespace tools::ways
+}  // namespace qel::ways

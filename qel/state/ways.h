@@ -7,17 +7,21 @@
 // Each way is painted as a row of arrowheads that starts at its arrival
 // point and then keeps to its right, like traffic, so that a way on and a
 // way back between the same stairs run side by side, never on one line.
-// The data generator paints them; the whole-game runs walk them. No
+// The data generator paints them into the grounds; the action scene lays
+// the rows from a return point, which can be anywhere, the same way when
+// the party arrives there (returnRows); the whole-game runs walk them. No
 // drawing, no engine.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "qel/state/locations.h"
 
-namespace tools::ways {
+namespace qel::ways {
 
 struct Point {
   double x = 0, y = 0;
@@ -79,6 +83,7 @@ std::vector<Way> waysOf(const qel::Location& place, double half);
 // later in the location table's order than the place itself.
 bool leadsOn(const qel::Location& place, const qel::Location::Stair& stair);
 
+
 inline constexpr Point CAMP_START = {0, 0};
 
 // One arrowhead of a painted way: its middle on the ground and the unit
@@ -98,9 +103,12 @@ inline constexpr double LANE_RAMP = 4.0;
 // arrival point, then every ARROW_SPACING units along the way, moved out to
 // its lane, up to 0.6 beyond the circle of the stair it leads to; none
 // within 0.6 of another stair's circle nor within ARRIVAL_CLEAR of another
-// arrival point, where the ways from there start.
+// arrival point, where the ways from there start. At most MAX_ARROWS (far
+// more than the longest way across the largest place needs).
 inline constexpr double ARRIVAL_CLEAR = 2.0;
-std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way);
+inline constexpr size_t MAX_ARROWS = 1000;
+// lane: how far right of its middle line the way keeps (LANE painted).
+std::vector<Arrow> arrowsOf(const qel::Location& place, const Way& way, double lane = LANE);
 
 // The arrowheads painted for each of the given ways of the place, in their
 // order: arrowsOf each, but a way back leaves out those of its arrowheads
@@ -110,4 +118,35 @@ inline constexpr double AGAINST = 1.2;
 std::vector<std::vector<Arrow>> paintedArrows(const qel::Location& place,
                                               const std::vector<Way>& ways);
 
-}  // namespace tools::ways
+// How an arrowhead is drawn on the ground: two arms from its back corners
+// to its tip, each a quad of four corners (texture coordinates (0, 0),
+// (1, 0), (1, 1), (0, 1) in that order) that faces up when taken in the
+// order 0, 1, 2, 3 if counterClockwise, else 0, 3, 2, 1.
+struct Arm {
+  std::array<Point, 4> corners;
+  bool counterClockwise = true;
+};
+std::array<Arm, 2> armsOf(const Arrow& arrow);
+
+// A row of arrowheads laid when the party arrives where no painted way
+// starts: the way to a stair and whether that stair leads on.
+struct Row {
+  Way way;
+  bool on = false;
+  std::vector<Arrow> arrows;
+};
+// The rows from `from` to every stair of the place that `present` accepts
+// (by index: the stairs the scene has built), each planned as a painted way
+// is (around the other present stairs' circles) and laid by arrowsOf;
+// an arrowhead that would point against a painted one closer than AGAINST
+// is left out, so no row reads as running both ways; where a painted way
+// runs against the row in its lane, the row keeps a wider lane (of
+// RETURN_LANES, the one that leaves out fewest). None when a painted
+// way starts within ARRIVAL_CLEAR of `from` (at a stair's arrival point or
+// the camp's start its ways are on the ground already) or when `from` is
+// not a finite point.
+inline constexpr double RETURN_LANES[] = {LANE, 2.2 * LANE, 3.4 * LANE};
+std::vector<Row> returnRows(const qel::Location& place, Point from,
+                            const std::function<bool(size_t)>& present);
+
+}  // namespace qel::ways
