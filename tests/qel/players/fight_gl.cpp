@@ -281,28 +281,33 @@ TEST_F(StrikeTest, ASwordsChainHitsATargetStraightAhead) {
 // Every strike of every weapon whose trails strike (each class and unique
 // weapon of the table; the left chains, the sword's counter, the charged
 // greatsword, the tirmo special, the sotobaff punches and kick) hits a
-// body straight ahead, touching the fighter or half a step beyond it.
-TEST_F(StrikeTest, EveryStrikeOfEveryWeaponHitsABodyStraightAhead) {
+// body straight ahead, touching the fighter or half a step beyond it. One
+// test a weapon, so that the weapons run side by side.
+class EveryStrikeOf : public StrikeTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EveryStrikeOf, TheWeaponHitsABodyStraightAhead) {
   Ground ground(*scene);
-  for (const std::string& weapon : everyWeapon()) {
-    build(weapon);
-    const std::vector<std::string> animations = struckAnimations(rows);
-    clear();
-    for (const std::string& animation : animations)
-      for (const Reach& r : REACHES) {
-        SCOPED_TRACE(weapon + " " + animation + " at a " + r.body + " " +
-                     std::to_string(r.gap) + " beyond touching");
-        build(weapon);
-        target(r);
-        drawnFrame();
-        fighter->timer.update({fighter->animationIndex(animation), 0.0});
-        const int frames = int(fighter->timer.length(fighter->timer.position.index) * 30.0) + 4;
-        for (int f = 0; f < frames; ++f) drawnFrame();
-        EXPECT_GT(hits[animation], 0);
-        clear();
-      }
-  }
+  const std::string& weapon = GetParam();
+  build(weapon);
+  const std::vector<std::string> animations = struckAnimations(rows);
+  clear();
+  for (const std::string& animation : animations)
+    for (const Reach& r : REACHES) {
+      SCOPED_TRACE(weapon + " " + animation + " at a " + r.body + " " + std::to_string(r.gap) +
+                   " beyond touching");
+      build(weapon);
+      target(r);
+      drawnFrame();
+      fighter->timer.update({fighter->animationIndex(animation), 0.0});
+      const int frames = int(fighter->timer.length(fighter->timer.position.index) * 30.0) + 4;
+      for (int f = 0; f < frames; ++f) drawnFrame();
+      EXPECT_GT(hits[animation], 0);
+      clear();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Weapons, EveryStrikeOf, ::testing::ValuesIn(everyWeapon()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 // How a player fights with a weapon whose left attack leaves the space next
 // to the fighter alone: the dolls' left shots converge on a point 4 units
