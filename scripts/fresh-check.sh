@@ -31,9 +31,7 @@ fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/qel-fresh.XXXXXX")
 cleanup() {
-  for m in sys proc dev; do
-    if mountpoint -q "$root/$m"; then umount -R "$root/$m" || umount -lR "$root/$m" || true; fi
-  done
+  if mountpoint -q "$root"; then umount -R "$root" || umount -lR "$root" || true; fi
   if [ "${QEL_FRESH_KEEP:-0}" = 1 ]; then
     echo "fresh-check: kept $root"
   else
@@ -49,9 +47,12 @@ mmdebstrap --quiet --variant=minbase --include=ca-certificates,git \
   "deb $mirror bookworm-updates main" \
   "deb $security bookworm-security main"
 
-# What a container runtime would provide.
+# What a container runtime would provide: the root a mount point of its own
+# (the online tests' network namespaces remount it), /proc, /sys and /dev.
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 [ -s "$root/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\tlocalhost\n' >"$root/etc/hosts"
+mount --bind "$root" "$root"
+mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
 mount --rbind /dev "$root/dev"
