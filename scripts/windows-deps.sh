@@ -93,6 +93,13 @@ apt_ready() {
   say "reading the source package lists of $uri (private apt folder $aptdir)"
   apt-get "${apt_private[@]}" -q update >"$aptdir/update.log" 2>&1 ||
     { cat "$aptdir/update.log" >&2; exit 1; }
+  # Without the network apt only warns and reads nothing: no stamp then, so
+  # a later run reads the lists again.
+  if ! compgen -G "$aptdir/lists/*_Sources*" >/dev/null; then
+    cat "$aptdir/update.log" >&2
+    say "no source package list could be read from $uri (no network?)"
+    exit 1
+  fi
   touch "$stamps/apt"
 }
 
