@@ -593,8 +593,10 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
   GameLoop loop("QEL", nullptr);  // at the top left of the screen: no window manager
   int mx = -1, my = -1;
   const auto moveAndFind = [&](int px, int py) {
-    x.moveTo(px, py);
     for (int i = 0; i < 500 && !(mx == px && my == py); ++i) {
+      // Sent again now and then: the server may carry out GLFW's warp,
+      // sent on GLFW's own connection, after a move sent on this one.
+      if (i % 100 == 0) x.moveTo(px, py);
       loop.screen().swap();
       glfw::getMousePos(&mx, &my);
       usleep(1000);
