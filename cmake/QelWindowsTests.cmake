@@ -99,6 +99,12 @@ add_dependencies(test_wide_names_windows qel_data qel_test_dlls)
 # The log of a run, its lines and its last runs.
 qel_windows_test(NAME log_windows SOURCES tests/qel/startup/log_windows.cpp
   LIBS qel_startup qel_state wux_system)
+# A window program that logs, as the game does, started without a console.
+add_executable(qel_log_stub WIN32 tests/qel/startup/log_stub_windows.cpp)
+target_link_libraries(qel_log_stub PRIVATE qel_startup)
+add_dependencies(test_log_windows qel_log_stub)
+target_compile_definitions(test_log_windows PRIVATE
+  QEL_LOG_STUB="$<TARGET_FILE:qel_log_stub>")
 # The playthrough again from a folder of Latin-1 and Japanese characters and
 # blanks under the ANSI code pages 1252 and 932, and from a read-only folder
 # (its settings and saves then in the local application data folder).

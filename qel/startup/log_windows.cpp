@@ -151,10 +151,17 @@ bool makePipe(HANDLE& reader, int& writer) {
 }
 
 // The descriptor of `stream` becomes a pipe's writing end, copied by a thread.
-void divert(Log& state, Channel& channel, FILE* stream) {
-  // A window program may have no output at all: give the stream one.
+void divert(Log& state, Channel& channel, FILE* stream, int standard) {
   std::fflush(stream);
-  if (::_fileno(stream) < 0) std::freopen("NUL", "w", stream);
+  // A window program started without outputs (from the desktop, or by the
+  // relay server without a console) has its streams on no descriptor, and
+  // the C runtime does not reopen such a stream (freopen fails under Wine):
+  // the stream is put on its standard descriptor, which the pipe then takes.
+  const bool hadOutput = ::_fileno(stream) >= 0;
+  if (!hadOutput) {
+    stream->_file = standard;
+    std::clearerr(stream);
+  }
   channel.number = ::_fileno(stream);
   int writer = -1;
   if (channel.number < 0) return;
@@ -165,7 +172,7 @@ void divert(Log& state, Channel& channel, FILE* stream) {
     channel.stop = nullptr;
     return;
   }
-  channel.console = ::_dup(channel.number);
+  channel.console = hadOutput ? ::_dup(channel.number) : -1;
   const bool diverted = ::_dup2(writer, channel.number) == 0;
   ::_close(writer);
   if (!diverted) {
@@ -256,8 +263,8 @@ void startLog(std::string_view name, std::string_view version) {
                        " as " + wuxsys::utf8(wuxsys::modulePath(error).value_or(L"?")) + "\n";
   writeToFile(state, header.data(), header.size());
 
-  divert(state, state.channels[0], stdout);
-  divert(state, state.channels[1], stderr);
+  divert(state, state.channels[0], stdout, 1);
+  divert(state, state.channels[1], stderr, 2);
   std::atexit(stopAtExit);
   if (!user->besideProgram)
     std::fprintf(stderr,
