@@ -1,5 +1,6 @@
 // The Windows programs themselves under Wine, on the test's X server:
-// - qel.exe without its data folder, or without glfw3.dll: the error that
+// - qel.exe without its data folder, or without any one DLL of its folder
+//   (those it links and glfw3.dll, which it loads itself): the error that
 //   escapes is shown in the real message box titled "Error" (found, read and
 //   answered here), in Japanese: that the game's folder is incomplete, which
 //   file is missing by its Windows name, then the detail; the log beside it
@@ -9,7 +10,10 @@
 //   "127.0.0.1": that client reaches the camp (this test clicks through the
 //   title and the opening movie) and announces itself to the session under
 //   the handle name, a Japanese name with a blank, exactly as typed; when
-//   the host's client is gone, the server's last line is in its log.
+//   the host's client is gone, the server's last line is in its log;
+// - closing the relay server's console leaves the host playing;
+// - two games of one folder online, host and guest, each seeing the other
+//   (run alone by the check, under each code page).
 // The title of the real qel.exe is read from the screen, saved for review
 // (qel_exe_title.png in the build folder) and must not be blank.
 // Every wait is bounded; a stuck run fails naming what is missing. Windows
@@ -63,13 +67,14 @@ struct Process {
   PROCESS_INFORMATION info{};
   bool started = false;
 
-  explicit Process(const std::vector<std::string>& args) {
+  // Started in `folder` (this test's own when empty).
+  explicit Process(const std::vector<std::string>& args, const fs::path& folder = {}) {
     std::wstring program = qel::startup::wide(args[0]);
     std::wstring line = qel::startup::wide(qel::startup::windowsCommandLine(args));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &info) != 0;
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &info) != 0;
   }
   ~Process() {
     if (!started) return;
@@ -116,29 +121,39 @@ HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title, std::chrono
 // box is saved for review as qel_exe_error_<case>.png.
 TEST(QelExe, AMissingFileOfTheFolderIsShownInABoxTitledErrorAndEndsWithCodeOne) {
   struct Case {
-    const char* name;
-    const char* leftOut;  // a DLL left out, or null: the data folder alone is missing
+    std::string name;
+    std::string leftOut;  // a DLL left out, or empty: the data folder alone is missing
     std::string missing;  // the file the box names, in the folder
-  } cases[] = {
-      {"no_data", nullptr, ""},
-      {"no_glfw", "glfw3.dll", "glfw3.dll"},
   };
+  // Without the data folder, and without each DLL of the folder in turn
+  // (those the program links, and glfw3.dll, which it loads itself).
+  std::vector<Case> cases = {{"no_data", "", ""}};
+  for (const auto& entry : fs::directory_iterator(PROGRAMS))
+    if (entry.path().extension() == ".dll") {
+      const std::string dll = entry.path().filename().string();
+      cases.push_back({"no_" + entry.path().stem().string(), dll, dll});
+    }
+  ASSERT_GT(cases.size(), 4u) << "the folder's DLLs are missing";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = fs::current_path() / (std::string("qel without ") + c.name);
+    const fs::path folder = fs::current_path() / ("qel without " + c.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     qeltest::StartedPrograms started({folder});
     fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
     for (const auto& entry : fs::directory_iterator(PROGRAMS))
-      if (entry.path().extension() == ".dll" &&
-          (c.leftOut == nullptr || entry.path().filename() != c.leftOut))
+      if (entry.path().extension() == ".dll" && entry.path().filename() != c.leftOut)
         fs::copy_file(entry.path(), folder / entry.path().filename());
 
-    Process qel({qel::startup::utf8((folder / "qel.exe").wstring())});
+    // Started in its folder, as from the desktop: the system looks for DLLs
+    // in the working folder too, and this test's holds them all.
+    Process qel({qel::startup::utf8((folder / "qel.exe").wstring())}, folder);
     ASSERT_TRUE(qel.started) << qel::startup::systemMessage(::GetLastError());
     // The system's message box: dialog class "#32770", the title "Error".
-    HWND box = waitForWindow(L"#32770", L"Error", 120s);
+    // (A program the system would not start ends without one.)
+    HWND box = nullptr;
+    for (auto until = Clock::now() + 120s; box == nullptr && Clock::now() < until && !qel.ended();)
+      box = waitForWindow(L"#32770", L"Error", 1s);
     ASSERT_NE(box, nullptr) << "no message box titled \"Error\""
                             << (qel.ended() ? " (qel.exe ended without one)" : "");
     wchar_t text[1024] = {};
