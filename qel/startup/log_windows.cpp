@@ -33,6 +33,7 @@ struct Channel {
   HANDLE pipe = INVALID_HANDLE_VALUE;  // the reading end, read overlapped
   HANDLE stop = nullptr;               // set when the log stops
   std::thread copier;
+  std::string partial;  // the start of a line not yet ended, for the file
 };
 
 struct Log {
@@ -83,11 +84,17 @@ void writeToFile(Log& state, const char* data, size_t size) {
   writeAll(state.file, text.data(), text.size());
 }
 
-// Hands what was read to the file and the old output.
+// Hands what was read to the old output, and whole lines to the file: a line
+// may come in pieces (an unbuffered stream writes it so), and the other
+// output's copier must not write into its middle.
 void pass(Log& state, Channel& channel, const char* data, DWORD size) {
   if (size == 0) return;
-  writeToFile(state, data, size);
   if (channel.console >= 0) ::_write(channel.console, data, unsigned(size));
+  channel.partial.append(data, size);
+  const size_t end = channel.partial.rfind('\n');
+  if (end == std::string::npos) return;
+  writeToFile(state, channel.partial.data(), end + 1);
+  channel.partial.erase(0, end + 1);
 }
 
 // Reads until every writing end is closed or the log stops; then what is
@@ -123,6 +130,9 @@ void copy(Log* state, Channel* channel) {
         break;
     }
   }
+  // A last line without its end.
+  writeToFile(*state, channel->partial.data(), channel->partial.size());
+  channel->partial.clear();
   ::CloseHandle(reading.hEvent);
 }
 
