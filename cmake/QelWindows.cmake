@@ -33,13 +33,54 @@ function(qel_windows_library name)
     INTERFACE_LINK_LIBRARIES "${ARG_LIBS}")
 endfunction()
 
+# The game client loads the DLLs it links late (QEL_DELAY_LOAD on the
+# program): Windows' own loader would report a missing one before the game
+# could say, in its language, that its folder is incomplete. A delay-load
+# library per DLL, made from the DLL's exports, stands for its import
+# library in such a program; the client loads each DLL itself before use.
+set(QEL_DELAYED_DLLS OpenAL32.dll libfreetype.dll libpng16.dll)
+foreach(_dll IN LISTS QEL_DELAYED_DLLS)
+  set(_delayed "${CMAKE_BINARY_DIR}/delayed/${_dll}.a")
+  if(NOT EXISTS "${_delayed}" OR "${_p}/bin/${_dll}" IS_NEWER_THAN "${_delayed}")
+    execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${_p}/bin/${_dll}"
+      OUTPUT_VARIABLE _dump RESULT_VARIABLE _failed)
+    if(_failed)
+      message(FATAL_ERROR "Cannot read the exports of ${_p}/bin/${_dll}")
+    endif()
+    # The export table's "[ n] name" lines.
+    string(REGEX REPLACE ".*\\[Ordinal/Name Pointer\\] Table\n" "" _dump "${_dump}")
+    string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" _exports "${_dump}")
+    set(_def "EXPORTS\n")
+    foreach(_export IN LISTS _exports)
+      string(REGEX REPLACE ".*\\] " "" _export "${_export}")
+      string(APPEND _def "${_export}\n")
+    endforeach()
+    file(WRITE "${CMAKE_BINARY_DIR}/delayed/${_dll}.def" "${_def}")
+    execute_process(COMMAND "${CMAKE_DLLTOOL}" --input-def "${CMAKE_BINARY_DIR}/delayed/${_dll}.def"
+      --dllname "${_dll}" --output-delaylib "${_delayed}" RESULT_VARIABLE _failed)
+    if(_failed)
+      message(FATAL_ERROR "Cannot make the delay-load library of ${_dll}")
+    endif()
+  endif()
+endforeach()
+# The import library of a DLL, or its delay-load library in a program that
+# loads its DLLs late.
+function(qel_dll_import dll implib out)
+  set(${out} "$<IF:$<BOOL:$<TARGET_PROPERTY:QEL_DELAY_LOAD>>,${CMAKE_BINARY_DIR}/delayed/${dll}.a,${_p}/lib/${implib}>" PARENT_SCOPE)
+endfunction()
+
 qel_windows_library(ZLIB::ZLIB INCLUDES include LIBS libz.dll.a)
-qel_windows_library(PNG::PNG INCLUDES include/libpng16 LIBS libpng16.dll.a)
-set_property(TARGET PNG::PNG APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
-qel_windows_library(Freetype::Freetype INCLUDES include/freetype2 LIBS libfreetype.dll.a)
+qel_windows_library(PNG::PNG INCLUDES include/libpng16)
+qel_dll_import(libpng16.dll libpng16.dll.a _import)
+set_property(TARGET PNG::PNG PROPERTY INTERFACE_LINK_LIBRARIES "${_import}" ZLIB::ZLIB)
+qel_windows_library(Freetype::Freetype INCLUDES include/freetype2)
+qel_dll_import(libfreetype.dll libfreetype.dll.a _import)
+set_property(TARGET Freetype::Freetype PROPERTY INTERFACE_LINK_LIBRARIES "${_import}")
 qel_windows_library(PkgConfig::BULLET INCLUDES include/bullet
   LIBS libBulletSoftBody.a libBulletDynamics.a libBulletCollision.a libLinearMath.a)
-qel_windows_library(PkgConfig::OPENAL INCLUDES include/AL include LIBS libOpenAL32.dll.a)
+qel_windows_library(PkgConfig::OPENAL INCLUDES include/AL include)
+qel_dll_import(OpenAL32.dll libOpenAL32.dll.a _import)
+set_property(TARGET PkgConfig::OPENAL PROPERTY INTERFACE_LINK_LIBRARIES "${_import}")
 qel_windows_library(PkgConfig::VORBIS INCLUDES include
   LIBS libvorbisfile.a libvorbisenc.a libvorbis.a libogg.a)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL)

@@ -99,6 +99,12 @@ add_dependencies(test_wide_names_windows qel_data qel_test_dlls)
 # The log of a run, its lines and its last runs.
 qel_windows_test(NAME log_windows SOURCES tests/qel/startup/log_windows.cpp
   LIBS qel_startup qel_state wux_system)
+# A window program that logs, as the game does, started without a console.
+add_executable(qel_log_stub WIN32 tests/qel/startup/log_stub_windows.cpp)
+target_link_libraries(qel_log_stub PRIVATE qel_startup)
+add_dependencies(test_log_windows qel_log_stub)
+target_compile_definitions(test_log_windows PRIVATE
+  QEL_LOG_STUB="$<TARGET_FILE:qel_log_stub>")
 # The playthrough again from a folder of Latin-1 and Japanese characters and
 # blanks under the ANSI code pages 1252 and 932, and from a read-only folder
 # (its settings and saves then in the local application data folder).
@@ -121,7 +127,7 @@ set_tests_properties(windows.folders_read-only PROPERTIES RUN_SERIAL TRUE)
 # started by the relay server as the launcher starts it, joining as its
 # handle name.
 qel_windows_test(NAME programs_windows SOURCES tests/qel/main_windows.cpp
-  LIBS yab qel_mail qel_launcher qel_startup wux_text PNG::PNG gdi32)
+  LIBS yab qel_mail qel_launcher qel_startup qel_scenes wux_text PNG::PNG gdi32)
 # It reads the screen into PNG files: libpng's DLL beside it too.
 add_custom_target(qel_test_dlls
   COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${QEL_WINDOWS_DLLS} "${CMAKE_CURRENT_BINARY_DIR}"
@@ -130,6 +136,21 @@ add_dependencies(test_programs_windows qel qel-server qel_data qel_dlls qel_test
 add_dependencies(test_launcher_dialog_windows qel_test_dlls)
 # It starts the whole client too: one client run at a time.
 set_tests_properties(windows.programs_windows PROPERTIES RESOURCE_LOCK qel_program_folder)
+# Its two games of one folder online, a run of its own under each code
+# page (932 as a Japanese Windows starts it).
+set(_online_one_folder
+  --gtest_filter=QelExe.DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther
+  --gtest_also_run_disabled_tests)
+add_test(NAME windows.online_one_folder_1252 COMMAND test_programs_windows ${_online_one_folder}
+  WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+add_test(NAME windows.online_one_folder_932
+  COMMAND bash "${CMAKE_SOURCE_DIR}/tests/qel/codepage_windows.sh" "${CMAKE_BINARY_DIR}"
+          "$<TARGET_FILE:test_programs_windows>" ${_online_one_folder})
+set_tests_properties(windows.online_one_folder_1252 windows.online_one_folder_932 PROPERTIES
+  TIMEOUT 600 FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
+set_tests_properties(windows.online_one_folder_1252 PROPERTIES RESOURCE_LOCK qel_program_folder)
+set_tests_properties(windows.online_one_folder_932 PROPERTIES
+  RESOURCE_LOCK "qel_program_folder;wine_code_page")
 
 # The scripted client of the online runs, built for Windows beside the data
 # folder: it joins the relay server and the scripted host of the Linux build

@@ -5,7 +5,9 @@
 // game's language with the error's own text kept after "詳細: "; the program
 // then ends with status 1. A file missing from the game's folder, a data file
 // or a DLL the game loads itself, is told as such: which one, and that the
-// folder must be unpacked again. Data lie beside the executable, settings and
+// folder must be unpacked again. Every DLL of the folder is checked first,
+// and those the program links are loaded late, from the folder, by the game
+// itself: a missing one gets the same box. Data lie beside the executable, settings and
 // saves in ".qel" beside it or in the local application data folder
 // (wux/file/path_windows.cpp).
 #include <cstdio>
@@ -16,6 +18,7 @@
 
 #include "qel/scenes/client.h"
 #include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 #include "qel_version.h"
 #include "wux/file/path.h"
 
@@ -30,6 +33,30 @@ std::string missingFileMessage(const wux::file::MissingFile& error) {
          "\n\nゲームのフォルダがそろっていないみたい。フォルダをまるごと展開しなおして、"
          "そこから qel.exe を起動してね。\n\n詳細: " +
          error.what();
+}
+
+// The DLLs of the game's folder, and those of them the program loads late:
+// the system would report a missing one before the game could.
+constexpr const char* FOLDER_DLLS[] = {QEL_FOLDER_DLLS};
+constexpr const char* DELAYED_DLLS[] = {QEL_DELAYED_DLLS};
+
+// Every DLL is in the folder, and the late ones are loaded from there before
+// anything of theirs is used; a missing one is a missing file of the folder.
+void loadProgramLibraries() {
+  const std::string folder = qel::startup::executableFolder();
+  for (const char* name : FOLDER_DLLS) {
+    const std::string file = folder + "\\" + name;
+    if (::GetFileAttributesW(qel::startup::wide(file).c_str()) == INVALID_FILE_ATTRIBUTES)
+      throw wux::file::MissingFile(
+          file, "couldn't load it: " + qel::startup::systemMessage(::GetLastError()));
+  }
+  for (const char* name : DELAYED_DLLS) {
+    const std::string file = folder + "\\" + name;
+    if (::LoadLibraryExW(qel::startup::wide(file).c_str(), nullptr,
+                         LOAD_WITH_ALTERED_SEARCH_PATH) == nullptr)
+      throw std::runtime_error("couldn't load " + file + ": " +
+                               qel::startup::systemMessage(::GetLastError()));
+  }
 }
 
 void report(std::string_view message, bool explained) {
@@ -53,6 +80,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
           return 0;
         }
         qel::startup::startLog("qel", QEL_VERSION);
+        try {
+          loadProgramLibraries();
+        } catch (const wux::file::MissingFile& error) {
+          explained = true;
+          throw std::runtime_error(missingFileMessage(error));
+        }
         try {
           qel::installClientParts();
           return qel::mymain(args);

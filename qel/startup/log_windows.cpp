@@ -33,6 +33,7 @@ struct Channel {
   HANDLE pipe = INVALID_HANDLE_VALUE;  // the reading end, read overlapped
   HANDLE stop = nullptr;               // set when the log stops
   std::thread copier;
+  std::string partial;  // the start of a line not yet ended, for the file
 };
 
 struct Log {
@@ -83,11 +84,17 @@ void writeToFile(Log& state, const char* data, size_t size) {
   writeAll(state.file, text.data(), text.size());
 }
 
-// Hands what was read to the file and the old output.
+// Hands what was read to the old output, and whole lines to the file: a line
+// may come in pieces (an unbuffered stream writes it so), and the other
+// output's copier must not write into its middle.
 void pass(Log& state, Channel& channel, const char* data, DWORD size) {
   if (size == 0) return;
-  writeToFile(state, data, size);
   if (channel.console >= 0) ::_write(channel.console, data, unsigned(size));
+  channel.partial.append(data, size);
+  const size_t end = channel.partial.rfind('\n');
+  if (end == std::string::npos) return;
+  writeToFile(state, channel.partial.data(), end + 1);
+  channel.partial.erase(0, end + 1);
 }
 
 // Reads until every writing end is closed or the log stops; then what is
@@ -123,6 +130,9 @@ void copy(Log* state, Channel* channel) {
         break;
     }
   }
+  // A last line without its end.
+  writeToFile(*state, channel->partial.data(), channel->partial.size());
+  channel->partial.clear();
   ::CloseHandle(reading.hEvent);
 }
 
@@ -151,10 +161,17 @@ bool makePipe(HANDLE& reader, int& writer) {
 }
 
 // The descriptor of `stream` becomes a pipe's writing end, copied by a thread.
-void divert(Log& state, Channel& channel, FILE* stream) {
-  // A window program may have no output at all: give the stream one.
+void divert(Log& state, Channel& channel, FILE* stream, int standard) {
   std::fflush(stream);
-  if (::_fileno(stream) < 0) std::freopen("NUL", "w", stream);
+  // A window program started without outputs (from the desktop, or by the
+  // relay server without a console) has its streams on no descriptor, and
+  // the C runtime does not reopen such a stream (freopen fails under Wine):
+  // the stream is put on its standard descriptor, which the pipe then takes.
+  const bool hadOutput = ::_fileno(stream) >= 0;
+  if (!hadOutput) {
+    stream->_file = standard;
+    std::clearerr(stream);
+  }
   channel.number = ::_fileno(stream);
   int writer = -1;
   if (channel.number < 0) return;
@@ -165,7 +182,7 @@ void divert(Log& state, Channel& channel, FILE* stream) {
     channel.stop = nullptr;
     return;
   }
-  channel.console = ::_dup(channel.number);
+  channel.console = hadOutput ? ::_dup(channel.number) : -1;
   const bool diverted = ::_dup2(writer, channel.number) == 0;
   ::_close(writer);
   if (!diverted) {
@@ -256,8 +273,8 @@ void startLog(std::string_view name, std::string_view version) {
                        " as " + wuxsys::utf8(wuxsys::modulePath(error).value_or(L"?")) + "\n";
   writeToFile(state, header.data(), header.size());
 
-  divert(state, state.channels[0], stdout);
-  divert(state, state.channels[1], stderr);
+  divert(state, state.channels[0], stdout, 1);
+  divert(state, state.channels[1], stderr, 2);
   std::atexit(stopAtExit);
   if (!user->besideProgram)
     std::fprintf(stderr,

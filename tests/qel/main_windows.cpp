@@ -1,5 +1,6 @@
 // The Windows programs themselves under Wine, on the test's X server:
-// - qel.exe without its data folder, or without glfw3.dll: the error that
+// - qel.exe without its data folder, or without any one DLL of its folder
+//   (those it links and glfw3.dll, which it loads itself): the error that
 //   escapes is shown in the real message box titled "Error" (found, read and
 //   answered here), in Japanese: that the game's folder is incomplete, which
 //   file is missing by its Windows name, then the detail; the log beside it
@@ -9,7 +10,10 @@
 //   "127.0.0.1": that client reaches the camp (this test clicks through the
 //   title and the opening movie) and announces itself to the session under
 //   the handle name, a Japanese name with a blank, exactly as typed; when
-//   the host's client is gone, the server's last line is in its log.
+//   the host's client is gone, the server's last line is in its log;
+// - closing the relay server's console leaves the host playing;
+// - two games of one folder online, host and guest, each seeing the other
+//   (run alone by the check, under each code page).
 // The title of the real qel.exe is read from the screen, saved for review
 // (qel_exe_title.png in the build folder) and must not be blank.
 // Every wait is bounded; a stuck run fails naming what is missing. Windows
@@ -17,14 +21,21 @@
 // may be on the screen), and every program it started is ended, and its
 // folders removed, however a test ends.
 #include <windows.h>
+// The engine's headers name members near and far.
+#undef near
+#undef far
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +43,9 @@
 #include <vector>
 
 #include "launcher/launcher.h"
+#include "qel/core/remotestate.h"
 #include "qel/online/mailheader.h"
+#include "qel/scenes/cameras.h"
 #include "qel/startup/startup.h"
 #include "qel/startup/startup_windows.h"
 #include "tests/support/png_writer.h"
@@ -54,13 +67,14 @@ struct Process {
   PROCESS_INFORMATION info{};
   bool started = false;
 
-  explicit Process(const std::vector<std::string>& args) {
+  // Started in `folder` (this test's own when empty).
+  explicit Process(const std::vector<std::string>& args, const fs::path& folder = {}) {
     std::wstring program = qel::startup::wide(args[0]);
     std::wstring line = qel::startup::wide(qel::startup::windowsCommandLine(args));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     started = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &startup, &info) != 0;
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &info) != 0;
   }
   ~Process() {
     if (!started) return;
@@ -107,29 +121,39 @@ HWND waitForWindow(const wchar_t* windowClass, const wchar_t* title, std::chrono
 // box is saved for review as qel_exe_error_<case>.png.
 TEST(QelExe, AMissingFileOfTheFolderIsShownInABoxTitledErrorAndEndsWithCodeOne) {
   struct Case {
-    const char* name;
-    const char* leftOut;  // a DLL left out, or null: the data folder alone is missing
+    std::string name;
+    std::string leftOut;  // a DLL left out, or empty: the data folder alone is missing
     std::string missing;  // the file the box names, in the folder
-  } cases[] = {
-      {"no_data", nullptr, ""},
-      {"no_glfw", "glfw3.dll", "glfw3.dll"},
   };
+  // Without the data folder, and without each DLL of the folder in turn
+  // (those the program links, and glfw3.dll, which it loads itself).
+  std::vector<Case> cases = {{"no_data", "", ""}};
+  for (const auto& entry : fs::directory_iterator(PROGRAMS))
+    if (entry.path().extension() == ".dll") {
+      const std::string dll = entry.path().filename().string();
+      cases.push_back({"no_" + entry.path().stem().string(), dll, dll});
+    }
+  ASSERT_GT(cases.size(), 4u) << "the folder's DLLs are missing";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path folder = fs::current_path() / (std::string("qel without ") + c.name);
+    const fs::path folder = fs::current_path() / ("qel without " + c.name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     qeltest::StartedPrograms started({folder});
     fs::copy_file(PROGRAMS / "qel.exe", folder / "qel.exe");
     for (const auto& entry : fs::directory_iterator(PROGRAMS))
-      if (entry.path().extension() == ".dll" &&
-          (c.leftOut == nullptr || entry.path().filename() != c.leftOut))
+      if (entry.path().extension() == ".dll" && entry.path().filename() != c.leftOut)
         fs::copy_file(entry.path(), folder / entry.path().filename());
 
-    Process qel({qel::startup::utf8((folder / "qel.exe").wstring())});
+    // Started in its folder, as from the desktop: the system looks for DLLs
+    // in the working folder too, and this test's holds them all.
+    Process qel({qel::startup::utf8((folder / "qel.exe").wstring())}, folder);
     ASSERT_TRUE(qel.started) << qel::startup::systemMessage(::GetLastError());
     // The system's message box: dialog class "#32770", the title "Error".
-    HWND box = waitForWindow(L"#32770", L"Error", 120s);
+    // (A program the system would not start ends without one.)
+    HWND box = nullptr;
+    for (auto until = Clock::now() + 120s; box == nullptr && Clock::now() < until && !qel.ended();)
+      box = waitForWindow(L"#32770", L"Error", 1s);
     ASSERT_NE(box, nullptr) << "no message box titled \"Error\""
                             << (qel.ended() ? " (qel.exe ended without one)" : "");
     wchar_t text[1024] = {};
@@ -170,16 +194,44 @@ struct Guest {
   qel::MailBuffer buffer;
   std::vector<std::pair<qel::MailType, std::string>> mails;
 
+  // Per sender: its handle name and place (player info), and where its
+  // player stood last (player state).
+  struct Player {
+    std::string handle;
+    std::string location;
+    std::optional<qel::RemoteState> state;
+  };
+  std::map<uint32_t, Player> players;
+
   void poll() {
     std::span<uint8_t> free = buffer.freeSpace();
     int64_t n = YAB_receive(handle, free.data(), free.size());
     if (n <= 0) return;
     buffer.commit(size_t(n));
     buffer.opApply([this](qel::MailView mail) {
+      const qel::MailType type = qel::MailType(mail.header().type);
+      if (type == qel::MailType::playerState) {
+        if (mail.body().size() >= qel::RemoteState::SIZE)
+          players[mail.header().from].state =
+              qel::decode(std::span<const uint8_t>(mail.body()).first<qel::RemoteState::SIZE>());
+        return 0;
+      }
       // Text mails are padded with zero bytes to a multiple of eight.
-      mails.emplace_back(qel::MailType(mail.header().type), qel::textOfBody(mail.body()));
+      mails.emplace_back(type, qel::textOfBody(mail.body()));
+      if (type == qel::MailType::playerInfo) {
+        const wux::text::Tree info = wux::text::Tree::fromText(mails.back().second);
+        Player& player = players[mail.header().from];
+        player.handle = info.get("name_player", "");
+        player.location = info.get("location", "");
+      }
       return 0;
     });
+  }
+  // The sender of that handle name, once its player information came.
+  Player* named(const std::string& name) {
+    for (auto& [id, player] : players)
+      if (player.handle == name) return &player;
+    return nullptr;
   }
   // The handle names of the player-info mails received so far.
   std::vector<std::string> handleNames() const {
@@ -412,6 +464,330 @@ TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
   const std::string saved((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("playtime "), std::string::npos) << "the host's game was not saved";
   EXPECT_EQ(saved.find("playtime 0\r\n"), std::string::npos) << saved;
+}
+
+// ---- Two games of one folder online ----
+
+// Where a client area's origin lies on the screen.
+POINT clientOrigin(HWND window) {
+  POINT origin{0, 0};
+  ::ClientToScreen(window, &origin);
+  return origin;
+}
+
+// Moves a window so that its client area starts at `origin` on the screen.
+void moveClientTo(HWND window, POINT origin) {
+  RECT frame{};
+  ::GetWindowRect(window, &frame);
+  const POINT now = clientOrigin(window);
+  ::SetWindowPos(window, nullptr, frame.left + origin.x - now.x, frame.top + origin.y - now.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The game's follow camera over a player standing at `at` alone, and the
+// point of a client area width × height where it shows `p`.
+struct View {
+  wux::video::Camera camera;
+  uint32_t width, height;
+
+  View(const qel::Vector3& at, uint32_t w, uint32_t h) : width(w), height(h) {
+    qel::initializeCameraView(&camera);
+    camera.aspect = float(w) / float(h);
+    camera.position = at - camera.orientation()->front * qel::CAMERA_DISTANCE;
+  }
+  POINT pixel(const qel::Vector3& p) const {
+    const wux::math::Vector2 s = camera.toScreenPosition(p);
+    return {LONG(float(width) / 2 + s.x * float(height) / 2),
+            LONG(float(height) / 2 - s.y * float(height) / 2)};
+  }
+};
+
+// The pixels of a new game's figure (its cyan body, lit or shaded) above a
+// spot `foot` of the client area (top-down), where a figure standing there
+// is drawn. Nothing else of the camp has that colour: the ground is green,
+// the arrows of the way to the stair pale, the names white. The
+// screenshot's rows are bottom-up. What lies where a figure standing at
+// `besides` is drawn is not counted.
+bool aboveSpot(POINT foot, LONG x, LONG y) {
+  return y >= foot.y - 110 && y <= foot.y + 15 && x >= foot.x - 35 && x <= foot.x + 35;
+}
+size_t figurePixels(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t height, POINT foot,
+                    std::optional<POINT> besides = std::nullopt) {
+  size_t count = 0;
+  for (LONG y = foot.y - 110; y <= foot.y + 15; ++y)
+    for (LONG x = foot.x - 35; x <= foot.x + 35; ++x) {
+      if (x < 0 || y < 0 || x >= LONG(width) || y >= LONG(height)) continue;
+      if (besides && aboveSpot(*besides, x, y)) continue;
+      const uint8_t* p = &rgba[(size_t(height - 1 - y) * width + size_t(x)) * 4];
+      const int r = p[0], g = p[1], b = p[2];
+      if (r < 100 && g > 100 && b > 100 && std::abs(g - b) < 60) ++count;
+    }
+  return count;
+}
+
+// Two games started from one Windows folder, as the launcher tries online
+// play on one machine: its OK without an address starts the relay server,
+// which starts the host's qel.exe; its OK with the address 127.0.0.1 starts
+// the guest's. Both play new games into the camp (the guest's in the next
+// slot: the host's game holds the first), each walks to a spot beside the
+// other in turn, and after each walk each side's frame shows the other's
+// figure where the other stands (read from the session by this test, which
+// listens in as a third client, and placed on the screen by the game's own
+// camera). Both end with ESC; both games are saved whole, each in its own
+// slot, and each game's log is its own. The folder's name is Japanese. A
+// long run: the check runs it alone under each code page
+// (windows.online_one_folder_1252 and _932). Each side's camp is saved for
+// review as online_one_folder_<code page>_<side>_<walk>.png.
+TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
+  const char* tag = std::getenv("QEL_SHOT_TAG");
+  const std::string shots = std::string(QEL_TEST_BINARY_DIR) + "/online_one_folder_" +
+                            (tag != nullptr ? tag : "1252") + "_";
+  if (const char* codePage = std::getenv("QEL_EXPECT_CODEPAGE")) {
+    ASSERT_EQ(::GetACP(), UINT(std::stoul(codePage)));
+  }
+  const fs::path folder = fs::current_path() / L"オンライン ゲーム" / L"QEL";
+  const fs::path values = fs::current_path() / "net-one-folder.txt";
+  fs::remove_all(folder.parent_path());
+  qeltest::StartedPrograms started({folder.parent_path(), values});
+  fs::create_directories(folder.parent_path());
+  // Hard links: the copy costs nothing, and the games replace files rather
+  // than write into them.
+  fs::copy(PROGRAMS, folder, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  fs::remove_all(folder / ".qel");
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().wstring().starts_with(L"test_")) fs::remove(entry.path());
+
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 13) % 20000);
+  const std::string HOST = "Host", GUEST = "ゲスト";
+  launcher::Launcher launcher{values, folder, qel::startup::startProgram};
+  ASSERT_EQ(launcher.ok({HOST, std::to_string(port), ""}), "");
+  HWND host = waitForWindow(L"GLFW30", nullptr, 120s);
+  ASSERT_NE(host, nullptr) << "the host's qel.exe opened no window";
+  const POINT origin{40, 40};
+  moveClientTo(host, origin);
+  std::this_thread::sleep_for(5s);
+
+  RECT area{};
+  ::GetClientRect(host, &area);
+  const uint32_t width = uint32_t(area.right), height = uint32_t(area.bottom);
+  // The pointer where a player stands: the game walks a player toward the
+  // ground point under the pointer (at the cursor's height), so with the
+  // pointer there the player stays. With both client areas at one place,
+  // one pointer holds both players; moving one window walks its player.
+  POINT stand{LONG(width / 2), LONG(height / 2)};  // until the host stands in the camp
+  auto pointAt = [&](POINT client) { ::SetCursorPos(origin.x + client.x, origin.y + client.y); };
+
+  ASSERT_EQ(YAB_initialize(), 0);
+  Guest session;
+  session.handle = YAB_createTCPClient("127.0.0.1", port);
+  ASSERT_GT(session.handle, 0) << YAB_lastError();
+  // Clicks the title's first row (はじめから遊ぶ), the notice of the slot it
+  // takes and the opening movie until the player of `name` is in the camp.
+  // A player already there is kept standing: its window lies so that the
+  // click falls where it stands. (A game that does not get there leaves its
+  // screen for review.)
+  auto playIntoTheCamp = [&](HWND window, const std::string& name, HWND standing) {
+    const auto deadline = Clock::now() + 240s;
+    auto nextClick = Clock::now();
+    const double rows[] = {0.663, 0.5};  // the first row, a notice
+    size_t clicks = 0;
+    for (;;) {
+      session.poll();
+      const Guest::Player* player = session.named(name);
+      if (player != nullptr && player->location == "base" && player->state) return true;
+      if (Clock::now() >= deadline) {
+        ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        std::this_thread::sleep_for(1s);
+        uint32_t w = 0, h = 0;
+        const std::vector<uint8_t> shot = qeltest::screenshotClient(window, w, h);
+        if (w * h > 0) qeltest::writeRgbaPng(shots + "not_in_the_camp.png", w, h, shot);
+        return false;
+      }
+      if (Clock::now() >= nextClick) {
+        const double row = rows[clicks++ % 2];
+        if (standing != nullptr)
+          moveClientTo(standing, {origin.x + LONG(width / 2) - stand.x,
+                                  origin.y + LONG(double(height) * row) - stand.y});
+        click(window, 0.5, row);
+        nextClick = Clock::now() + 1s;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  };
+  ASSERT_TRUE(playIntoTheCamp(host, HOST, nullptr)) << "the host never reached the camp";
+  auto where = [&session](const char* when) {
+    for (auto& [id, p] : session.players)
+      std::cout << when << ": " << p.handle << " in " << p.location << " at "
+                << (p.state ? p.state->position.x : -999.f) << ", "
+                << (p.state ? p.state->position.y : -999.f) << "\n";
+  };
+  {
+    // The camera looks at the player's middle; the pointer points at the
+    // ground below the cursor's height.
+    const qel::Vector3 at = session.named(HOST)->state->position;
+    stand = View(at, width, height).pixel(qel::Vector3(at.x, at.y, 0.7f));
+    // The figure's shape leaves that point a little off: it is mended by
+    // watching the host, until the host stays.
+    moveClientTo(host, origin);
+    qel::Vector3 last = at;
+    int stillFor = 0;
+    for (auto until = Clock::now() + 30s; Clock::now() < until && stillFor < 3;) {
+      pointAt(stand);
+      const auto next = Clock::now() + 500ms;
+      while (Clock::now() < next) {
+        session.poll();
+        std::this_thread::sleep_for(20ms);
+      }
+      const qel::Vector3 now = session.named(HOST)->state->position;
+      const qel::Vector3 moved = now - last;
+      last = now;
+      stillFor = moved.length() < 0.02f ? stillFor + 1 : 0;
+      stand.x -= LONG(std::lround(moved.x * 20));
+      stand.y += LONG(std::lround(moved.y * 20));
+    }
+    std::cout << "stand " << stand.x << ", " << stand.y << " z " << at.z << "\n";
+  }
+  where("host in the camp");
+
+  ASSERT_EQ(launcher.ok({GUEST, std::to_string(port), "127.0.0.1"}), "");
+  HWND guest = nullptr;
+  for (auto until = Clock::now() + 120s; Clock::now() < until && guest == nullptr;
+       std::this_thread::sleep_for(100ms))
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"GLFW30", nullptr); w != nullptr;
+         w = ::FindWindowExW(nullptr, w, L"GLFW30", nullptr))
+      if (w != host && ::IsWindowVisible(w) && startedHere(w)) guest = w;
+  ASSERT_NE(guest, nullptr) << "the guest's qel.exe opened no window";
+  moveClientTo(guest, origin);
+  ASSERT_TRUE(playIntoTheCamp(guest, GUEST, host)) << "the guest never reached the camp";
+  where("guest in the camp");
+  moveClientTo(host, origin);
+  pointAt(stand);
+  std::this_thread::sleep_for(4s);  // the joining notices go
+
+  struct Side {
+    const char* name;
+    HWND window;
+    const std::string& handle;
+    const std::string& other;
+  } sides[] = {{"host", host, HOST, GUEST}, {"guest", guest, GUEST, HOST}};
+  // Each walk: who walks, and where it stops, from where the other stands
+  // (in metres, east and north).
+  struct Walk {
+    const char* name;
+    size_t walker;  // index into sides
+    float east, north;
+  } walks[] = {
+      {"guest_east_of_host", 1, 2.5f, 0.0f},
+      {"host_west_of_guest", 0, -3.0f, 1.0f},
+  };
+  auto stateOf = [&session](const std::string& name) -> qel::RemoteState {
+    const Guest::Player* player = session.named(name);
+    return player != nullptr && player->state ? *player->state : qel::RemoteState();
+  };
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    const Side& walker = sides[walk.walker];
+    session.poll();
+    const qel::Vector3 target =
+        stateOf(walker.other).position + qel::Vector3(walk.east, walk.north, 0);
+    // The walker's window lies off the others' place, so that the pointer
+    // shows it the way to go (north is up the screen).
+    bool there = false;
+    for (auto until = Clock::now() + 30s; Clock::now() < until && !there;) {
+      session.poll();
+      qel::Vector3 way = target - stateOf(walker.handle).position;
+      way.z = 0;
+      if (way.length() < 0.3f) {
+        there = true;
+        break;
+      }
+      way = way / way.length() * 100.0f;
+      moveClientTo(walker.window, {origin.x - LONG(way.x), origin.y + LONG(way.y)});
+      std::this_thread::sleep_for(50ms);
+    }
+    moveClientTo(walker.window, origin);
+    where("walked");
+    ASSERT_TRUE(there) << walker.name << " did not get to " << target.x << ", " << target.y;
+    // Until both stand still.
+    qel::Vector3 last[2];
+    for (auto until = Clock::now() + 15s; Clock::now() < until;) {
+      std::this_thread::sleep_for(500ms);
+      for (int i = 0; i < 20; ++i) session.poll();
+      bool still = true;
+      for (size_t i = 0; i < 2; ++i) {
+        const qel::Vector3 at = stateOf(sides[i].handle).position;
+        still = still && (at - last[i]).length() < 0.02f;
+        last[i] = at;
+      }
+      if (still) break;
+    }
+    for (const Side& side : sides) {
+      SCOPED_TRACE(side.name);
+      ::SetWindowPos(side.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      for (auto until = Clock::now() + 1s; Clock::now() < until; std::this_thread::sleep_for(20ms))
+        session.poll();
+      uint32_t w = 0, h = 0;
+      const std::vector<uint8_t> shot = qeltest::screenshotClient(side.window, w, h);
+      // Where both stood when the frame was taken.
+      for (int i = 0; i < 10; ++i) session.poll();
+      const qel::Vector3 own = stateOf(side.handle).position;
+      const qel::Vector3 other = stateOf(side.other).position;
+      ASSERT_EQ(w * h, width * height);
+      qeltest::writeRgbaPng(shots + side.name + "_" + walk.name + ".png", w, h, shot);
+      const View view(own, w, h);
+      const POINT ownFoot = view.pixel(qel::Vector3(own.x, own.y, 0));
+      const POINT otherFoot = view.pixel(qel::Vector3(other.x, other.y, 0));
+      ASSERT_TRUE(otherFoot.x > 0 && otherFoot.x < LONG(w) && otherFoot.y > 0 &&
+                  otherFoot.y < LONG(h))
+          << "the other player stands out of view";
+      const size_t ownPixels = figurePixels(shot, w, h, ownFoot);
+      const size_t otherPixels = figurePixels(shot, w, h, otherFoot, ownFoot);
+      std::cout << side.name << " " << walk.name << ": own figure at (" << ownFoot.x << ", "
+                << ownFoot.y << ") " << ownPixels << " pixels, " << side.other << " at ("
+                << otherFoot.x << ", " << otherFoot.y << ") " << otherPixels << " pixels\n";
+      EXPECT_GT(ownPixels, 300u) << "no own figure at the screen's middle";
+      EXPECT_GT(otherPixels, 300u)
+          << side.name << " does not show " << side.other << " where it stands (" << other.x << ", "
+          << other.y << "), at pixel (" << otherFoot.x << ", " << otherFoot.y
+          << "): " << otherPixels << " pixels besides the ground there";
+    }
+  }
+  YAB_close(session.handle);
+  YAB_quit();
+
+  // ESC ends each game, which saves it: the guest first, then the host.
+  for (const Side* side : {&sides[1], &sides[0]}) {
+    SCOPED_TRACE(side->name);
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(side->window, &id);
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    ASSERT_NE(process, nullptr);
+    pressKey(side->window, VK_ESCAPE, 0x01);
+    EXPECT_EQ(::WaitForSingleObject(process, 60000), WAIT_OBJECT_0) << "ESC did not end it";
+    DWORD code = 1;
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
+    EXPECT_EQ(code, 0u);
+  }
+  // Two saves, each whole and played.
+  for (const char* slot : {"save0.txt", "save1.txt"}) {
+    SCOPED_TRACE(slot);
+    std::ifstream save(folder / ".qel" / slot, std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(save)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(saved.empty()) << "no game was saved in " << slot;
+    const wux::text::Tree tree = wux::text::Tree::fromText(saved);
+    EXPECT_FALSE(std::string(tree.get("player", "")).empty()) << saved;
+    EXPECT_GT(tree.get("playtime", int64_t{0}), 0) << saved;
+  }
+  // Each game's log is its own, whole to its last line.
+  for (const char* log : {"qel.log", "qel-2.log"}) {
+    SCOPED_TRACE(log);
+    std::ifstream in(folder / ".qel" / log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("qel ", 0), 0u) << text;
+    std::cout << "--- " << log << "\n" << text;
+  }
 }
 
 }  // namespace

@@ -8,9 +8,10 @@
 #   Windows libraries' prefix by name ("libogg" for libogg.a), those of the
 #   compiler and its runtimes by the Debian package that holds them; import
 #   libraries stand for their DLLs, the build's own archives are the game's;
-# - every DLL a program or DLL imports lies in the folder or is Windows' own
-#   (one of Wine's system32, so WINEPREFIX must name an initialised prefix,
-#   as scripts/windows-check.sh does);
+# - every DLL a program or DLL imports, or loads late (read from the maps),
+#   lies in the folder or is Windows' own (one of Wine's system32, so
+#   WINEPREFIX must name an initialised prefix, as scripts/windows-check.sh
+#   does);
 # - the programs and DLLs carry no symbol table.
 # A new DLL or library joins the check by being there. The check is then run
 # on doctored copies of the folder (a DLL nobody listed, a missing licence
@@ -81,15 +82,19 @@ check() {
     NR == FNR { covered[$1] = 1; next }
     !(tolower($0) in covered) { print $0 ": no licence in licenses/list.txt" >>faults }
   ' "$cover" -
-  # Every import lies in the folder or is Windows' own; nothing keeps symbols.
-  for file in "$folder"/*.exe "$folder"/*.dll; do
-    [ -e "$file" ] || continue
-    name="$(basename "$file")"
-    $objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/'"$name"'\t\1/p'
-    if [ "$($objdump -t "$file" | grep -c '^\[')" -ne 0 ]; then
-      fault "$name is not stripped"
-    fi
-  done | tr -d '\r' | awk -F '\t' -v faults="$faults" '
+  # Every import, and every DLL a program loads late (from the maps), lies
+  # in the folder or is Windows' own; nothing keeps symbols.
+  {
+    for file in "$folder"/*.exe "$folder"/*.dll; do
+      [ -e "$file" ] || continue
+      name="$(basename "$file")"
+      $objdump -p "$file" | sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/'"$name"'\t\1/p'
+      if [ "$($objdump -t "$file" | grep -c '^\[')" -ne 0 ]; then
+        fault "$name is not stripped"
+      fi
+    done
+    sort -u "$delayed"
+  } | tr -d '\r' | awk -F '\t' -v faults="$faults" '
     FILENAME == ARGV[1] { known[tolower($0)] = 1; next }
     !(tolower($2) in known) {
       print $1 " imports " tolower($2) ", which is neither in the folder nor Windows'"'"' own" >>faults
@@ -112,9 +117,10 @@ cmake --install "$build" --prefix "$installed" --strip >/dev/null
 # What each program links that needs a licence, read once from the maps:
 # "program<TAB>word the list must hold<TAB>what it is" (an empty word: no
 # Debian package holds the file). The Debian packages are asked in one go.
-needs="$work/needs" system="$work/system"
+needs="$work/needs" system="$work/system" delayed="$work/delayed"
 : >"$needs"
 : >"$system"
+: >"$delayed"
 : >"$work/map-faults"
 for file in "$installed"/*.exe; do
   program="$(basename "$file")"
@@ -125,6 +131,10 @@ for file in "$installed"/*.exe; do
   fi
   while read -r linked; do
     case "$linked" in
+      delayed/*.dll.a | "$build"/delayed/*.dll.a)
+        # a DLL the program loads late: imported all the same
+        printf '%s\t%s\n' "$program" "$(basename "$linked" .a)" >>"$delayed"
+        ;;
       "$build"/* | [!/]*) ;;                 # the game's own
       *.dll.a) ;;                            # stands for a DLL, checked by its imports
       "$deps"/*)

@@ -2,6 +2,8 @@
 // in ".qel" even though a window program's outputs go nowhere, the lines name
 // files in the system's form, only the last runs are kept, and a second game
 // started from the same folder neither renames nor takes the first one's log.
+// A window program started without a console (the host's game, started by
+// the relay server) logs every line it prints, its closing line too.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "qel/startup/startup.h"
+#include "qel/startup/startup_windows.h"
 #include "qel/state/player.h"
 #include "wux/file/path.h"
 #include "wux/system/config.h"
@@ -39,8 +42,9 @@ struct Log : testing::Test {
   void SetUp() override {
     settings = fs::path(wuxsys::userFolder().value().folder) / ".qel";
     fs::create_directories(settings);
-    for (const char* file : {"logtest.log", "logtest.1.log", "logtest.2.log", "logtest.3.log",
-                             "logtest-2.log", "logtest-2.1.log"})
+    for (const char* file :
+         {"logtest.log", "logtest.1.log", "logtest.2.log", "logtest.3.log", "logtest-2.log",
+          "logtest-2.1.log", "logstub.log", "logstub.1.log", "logstub.2.log"})
       fs::remove(settings / file);
     wux::file::Path::resetRoots();
   }
@@ -175,6 +179,64 @@ TEST_F(Log, StopsWhileAnotherHolderKeepsTheOutputOpen) {
   ::_close(console);
   EXPECT_NE(readAll(settings / "logtest.log").find("printed before the stop\r\n"),
             std::string::npos);
+}
+
+// The relay server's part in the test below, run as a program of its own in
+// a console of its own: starts the logging window program without a
+// console, as the server starts the host's game, and ends with its code.
+TEST(LogOfADetachedGame, DISABLED_StartTheGameDetached) {
+  std::string error;
+  HANDLE game = qel::startup::startWatchedProgram({QEL_LOG_STUB, "logstub"}, error,
+                                                  qel::startup::Console::none);
+  ASSERT_NE(game, nullptr) << error;
+  ASSERT_EQ(::WaitForSingleObject(game, 60000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  ::GetExitCodeProcess(game, &code);
+  ::CloseHandle(game);
+  EXPECT_EQ(code, 0u);
+}
+
+// A window program started detached, by a program with a console of its own
+// (the launcher's relay server) or without one, has no output of its own:
+// what it prints still reaches its log, up to the closing line.
+TEST_F(Log, AGameStartedWithoutAConsoleLogsEveryLine) {
+  wchar_t self[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+  struct Case {
+    const char* name;
+    DWORD flags;  // how the first program is started
+    std::wstring line;
+  } cases[] = {
+      {"by a program in a console of its own", CREATE_NEW_CONSOLE,
+       L"\"" + std::wstring(self) +
+           L"\" --gtest_filter=LogOfADetachedGame.DISABLED_StartTheGameDetached "
+           L"--gtest_also_run_disabled_tests"},
+      {"by a program without a console", DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP,
+       L"\"" + wuxsys::wide(QEL_LOG_STUB).value() + L"\" logstub"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(settings / "logstub.log");
+    const std::wstring program =
+        c.flags == CREATE_NEW_CONSOLE ? std::wstring(self) : wuxsys::wide(QEL_LOG_STUB).value();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(program.c_str(), c.line.data(), nullptr, nullptr, FALSE, c.flags,
+                                 nullptr, nullptr, &startup, &started));
+    EXPECT_EQ(::WaitForSingleObject(started.hProcess, 90000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(started.hProcess, &code);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    EXPECT_EQ(code, 0u);
+
+    const std::string log = readAll(settings / "logstub.log");
+    EXPECT_EQ(log.rfind("logstub 1.0, started ", 0), 0u) << log;
+    for (const char* line : {"a line of the standard output\r\n", "a line of the error output\r\n",
+                             "the closing line, through the C++ stream\r\n"})
+      EXPECT_NE(log.find(line), std::string::npos) << line << " is missing from:\n" << log;
+  }
 }
 
 }  // namespace
