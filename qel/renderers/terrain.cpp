@@ -81,8 +81,8 @@ void buildBodies(Animator* a, std::shared_ptr<wux::physics::TerrainShape> shape)
   if (!shape) return;
   auto bodies = std::make_shared<TerrainBodies>();
   const Vector3 origin(0.0f, 0.0f, 0.0f);
-  bodies->body = std::make_shared<RigidBody>(0.0f, nullptr, std::move(shape),
-                                             a->collisionContainer(), origin);
+  bodies->body =
+      std::make_shared<RigidBody>(0.0f, nullptr, std::move(shape), a->collisionContainer(), origin);
   wux::system::Scene& scene = *a->scene;
   using Ground = wux::system::SceneUnique<GroundMarker, scenekey::HAS_GROUND>;
   if (Ground::find(scene) == nullptr) {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "qel/players/bow.h"
+#include "qel/players/dolls.h"
 #include "qel/players/explosion.h"
 #include "qel/players/fighter.h"
-#include "qel/players/dolls.h"
 #include "qel/players/striker.h"
 #include "qel/players/udrel.h"
 #include "qel/renderers/effect.h"
@@ -130,7 +130,8 @@ TEST_F(WeaponScreenshotTest, AFighterMidSwingAnArrowBeamAndAnExplosion) {
 TEST_F(WeaponScreenshotTest, TwoWindSmokesAndTwoLasersEachDrawWithOneTextureAndHead) {
   qel::SceneFighters* fighters = qel::SceneFighters::of(*scene, 8);
   const qel::Equipment items[] = {qel::Equipment("woodsword"), qel::Equipment("woodring")};
-  Animator* owner = qel::createPlayer(hooks(), fighters, "dalvek", items, qel::CookBonus{}, nullptr);
+  Animator* owner =
+      qel::createPlayer(hooks(), fighters, "dalvek", items, qel::CookBonus{}, nullptr);
   // Behind the camera, out of the picture.
   Animator::Starter home = pose(Vector3(0.0f, -4.0f, 0.0f));
   owner->enter(&home);
