@@ -1,12 +1,14 @@
 #include "qel/renderers/beam.h"
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/random.h"
 #include "qel/core/units.h"
 #include "qel/renderers/meshes.h"
+#include "wux/file/cache.h"
 #include "wux/system/scene.h"
 #include "wux/video/basicmesh.h"
 
@@ -101,6 +103,20 @@ void PolylineComponent::draw(Animator* a) {
 
 namespace {
 
+// Every beam of one colour and width draws the same head: it is made once
+// and kept in the resource cache beside the beam's texture.
+std::shared_ptr<wux::video::Mesh> sharedHeadMesh(wux::video::GraphicContext& context, float radius,
+                                                 BeamColor color,
+                                                 std::shared_ptr<wux::video::Texture> texture) {
+  char key[48];
+  std::snprintf(key, sizeof key, "#beamhead/%d/%a", static_cast<int>(color), double(radius));
+  wux::file::Cache& cache = wux::file::Cache::instance();
+  if (auto kept = cache.get<wux::video::Mesh>(key)) return kept;
+  auto mesh = beamHeadMesh(context, radius * 4.0f, std::move(texture));
+  cache.add<wux::video::Mesh>(key, mesh, uint32_t(sizeof(wux::video::Vertex<1>) * 18));
+  return mesh;
+}
+
 std::shared_ptr<PolylineComponent> buildBeam(float range, float radius, uint32_t segments,
                                              BeamColor color, Animator* a) {
   auto c = std::make_shared<PolylineComponent>();
@@ -110,7 +126,7 @@ std::shared_ptr<PolylineComponent> buildBeam(float range, float radius, uint32_t
   c->width = radius * 2.0f;
   c->segments = segments;
   if (color != BeamColor::twinblade)
-    c->head = beamHeadMesh(graphicContextOf(a), radius * 4.0f, c->texture);
+    c->head = sharedHeadMesh(graphicContextOf(a), radius, color, c->texture);
   return c;
 }
 

@@ -2,8 +2,9 @@
 // several parallel textured ribbons along the animator's front axis with a
 // glowing disc at each end, pulsing while "stand" runs and shrinking to
 // nothing in its last quarter second. Also the small numeric helpers the
-// effects share (tri, random_uniform). The component owns its ribbon drawer
-// and head mesh; textures belong to the cache. Drawing allocates nothing.
+// effects share (tri, random_uniform). The component owns its ribbon drawer;
+// the texture and the head mesh (one per colour and width) belong to the
+// resource cache. Drawing allocates nothing.
 #pragma once
 
 #include <array>
@@ -59,7 +60,7 @@ struct PolylineComponent {
   std::shared_ptr<wux::video::Texture> texture;
   float width = std::numeric_limits<float>::quiet_NaN();
   float range = std::numeric_limits<float>::quiet_NaN();
-  std::shared_ptr<wux::video::Mesh> head;  // none for twinblade
+  std::shared_ptr<wux::video::Mesh> head;  // shared; none for twinblade
   uint32_t segments = 1;
 
   void draw(Animator* animator);

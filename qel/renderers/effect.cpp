@@ -1,6 +1,8 @@
 #include "qel/renderers/effect.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "qel/core/units.h"
 #include "qel/renderers/beam.h"
 #include "qel/renderers/meshes.h"
+#include "wux/file/cache.h"
 #include "wux/math/orientation.h"
 #include "wux/math/wave.h"
 #include "wux/system/gameloop.h"
@@ -145,16 +148,42 @@ float GenericEffect::Source::standLength() const {
   throw std::invalid_argument("effect: unknown kind");
 }
 
+std::string generatedTextureKey(std::string_view kind, Color color1, Color color2) {
+  char key[64];
+  const int n = std::snprintf(key, sizeof key, "#%.*s/%02x%02x%02x%02x/%02x%02x%02x%02x",
+                              int(kind.size()), kind.data(), color1.r, color1.g, color1.b, color1.a,
+                              color2.r, color2.g, color2.b, color2.a);
+  return std::string(key, size_t(n > 0 ? std::min<int>(n, int(sizeof key) - 1) : 0));
+}
+
+namespace {
+
+// A generated texture, made (pixels computed, mipmaps built) once per kind
+// and colour pair and kept in the resource cache beside the file textures:
+// every pooled copy of an effect draws with the same one.
+template <class Pixels>
+std::shared_ptr<wux::video::Texture> generatedTexture(std::string_view kind, Color color1,
+                                                      Color color2, int width, int height,
+                                                      Pixels pixels) {
+  wux::file::Cache& cache = wux::file::Cache::instance();
+  const std::string key = generatedTextureKey(kind, color1, color2);
+  if (auto kept = cache.get<wux::video::Texture>(key)) return kept;
+  const auto texels = pixels(color1, color2);
+  auto texture =
+      std::make_shared<wux::video::Texture>(std::span<const Color>(texels), width, height);
+  cache.add<wux::video::Texture>(key, texture, texture->size());
+  return texture;
+}
+
+}  // namespace
+
 std::shared_ptr<wux::video::Texture> GenericEffect::Source::createTexture() const {
   if (kind == EffectKind::particle) {
     if (!particleMeshPath(shape).empty()) return nullptr;
-    if (shape != ParticleShape::shine) {
-      const auto pixels = smokeBallPixels(color1, color2);
-      return std::make_shared<wux::video::Texture>(std::span<const Color>(pixels), W, H);
-    }
+    if (shape != ParticleShape::shine)
+      return generatedTexture("smoke", color1, color2, W, H, &smokeBallPixels);
   }
-  const auto ramp = colorRamp(color1, color2);
-  return std::make_shared<wux::video::Texture>(std::span<const Color>(ramp), 8, 1);
+  return generatedTexture("ramp", color1, color2, 8, 1, &colorRamp);
 }
 
 namespace {

@@ -3,8 +3,11 @@
 // geometry is generated (star, spiky burst, ring band) and the texture is a
 // small colour ramp computed from two colours; the smoke ball texture of
 // the particle shapes lives here too. Each renderer owns its effect: its
-// own copy of the parameters, random geometry, material, texture and
-// display list, built once per animator. Drawing allocates nothing.
+// own copy of the parameters, random geometry, material and display list,
+// built once per animator. The generated textures are made once per kind
+// and colour pair and shared through the resource cache, so a pool of a
+// hundred copies of one effect computes and uploads one texture. Drawing
+// allocates nothing.
 #pragma once
 
 #include <array>
@@ -12,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -145,6 +149,9 @@ Vector3 smokeNormal(int x, int y);
 Color smokeShade(double t, Color base, Color light);
 // The W x H smoke ball texels, row by row.
 std::vector<Color> smokeBallPixels(Color base, Color light);
+// The resource cache's key of a generated texture: "#" kind "/" the two
+// colours as eight hex digits each (no file path starts with "#").
+std::string generatedTextureKey(std::string_view kind, Color color1, Color color2);
 
 // The 14 fan vertices of a 4-spike star (spike radius 0.9 .. 1.1 b).
 std::array<wux::video::Vertex<1>, 14> createShineVertices(float a, float b);

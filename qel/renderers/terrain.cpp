@@ -5,6 +5,7 @@
 
 #include "qel/core/scenekeys.h"
 #include "qel/renderers/meshes.h"
+#include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/file/terrain.h"
 #include "wux/physics/shape.h"
@@ -76,14 +77,12 @@ void leaveBodies(const std::shared_ptr<TerrainBodies>& bodies, Animator*) {
   bodies->body->leave();
 }
 
-void buildBodies(Animator* a, std::span<const Vector3> positions) {
-  std::vector<Vector3> kept = keptTerrainTriangles(positions);
-  if (kept.empty()) return;
+void buildBodies(Animator* a, std::shared_ptr<wux::physics::TerrainShape> shape) {
+  if (!shape) return;
   auto bodies = std::make_shared<TerrainBodies>();
   const Vector3 origin(0.0f, 0.0f, 0.0f);
   bodies->body =
-      std::make_shared<RigidBody>(0.0f, nullptr, std::make_shared<wux::physics::TerrainShape>(kept),
-                                  a->collisionContainer(), origin);
+      std::make_shared<RigidBody>(0.0f, nullptr, std::move(shape), a->collisionContainer(), origin);
   wux::system::Scene& scene = *a->scene;
   using Ground = wux::system::SceneUnique<GroundMarker, scenekey::HAS_GROUND>;
   if (Ground::find(scene) == nullptr) {
@@ -95,6 +94,29 @@ void buildBodies(Animator* a, std::span<const Vector3> positions) {
   a->addEvent(wux::base::curry(&enterBodies, bodies), wux::base::curry(&leaveBodies, bodies));
 }
 
+std::shared_ptr<wux::physics::TerrainShape> shapeOf(std::span<const Vector3> positions) {
+  std::vector<Vector3> kept = keptTerrainTriangles(positions);
+  if (kept.empty()) return nullptr;
+  return std::make_shared<wux::physics::TerrainShape>(kept);
+}
+
+// The collision tree of a terrain vertex file, built once and kept in the
+// resource cache beside the vertices (a static shape is shared by the
+// bodies of every scene that stands on it): coming back to a place does not
+// build its tree again. Counted at 32 bytes a kept corner, about what the
+// shape's copy of the triangles and its tree hold.
+std::shared_ptr<wux::physics::TerrainShape> cachedShapeOf(const std::string& vertexPath) {
+  wux::file::Cache& cache = wux::file::Cache::instance();
+  const std::string key = "#shape/" + vertexPath;
+  if (auto shape = cache.get<wux::physics::TerrainShape>(key)) return shape;
+  std::vector<Vector3> kept =
+      keptTerrainTriangles(*wux::file::loadTerrainVertices(wux::file::Path(vertexPath)));
+  if (kept.empty()) return nullptr;
+  auto shape = std::make_shared<wux::physics::TerrainShape>(kept);
+  cache.add<wux::physics::TerrainShape>(key, shape, uint32_t(kept.size() * 32));
+  return shape;
+}
+
 std::shared_ptr<TerrainMesh> createTerrain(const std::string& path, Animator* a) {
   a->life.set(9999);
   const std::string vertexPath = terrainVertexPath(path);
@@ -104,10 +126,7 @@ std::shared_ptr<TerrainMesh> createTerrain(const std::string& path, Animator* a)
   wux::video::MeshFile::ShapeReceiver receiver;
   if (!present) receiver = [&meshTriangles](const std::vector<Vector3>& p) { meshTriangles = p; };
   auto parts = meshFileParts(path, context, receiver);
-  if (present)
-    buildBodies(a, *wux::file::loadTerrainVertices(wux::file::Path(vertexPath)));
-  else
-    buildBodies(a, meshTriangles);
+  buildBodies(a, present ? cachedShapeOf(vertexPath) : shapeOf(meshTriangles));
   auto terrain = std::make_shared<TerrainMesh>();
   for (auto& part : parts) {
     // A part without a texture is drawn untextured.

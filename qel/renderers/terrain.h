@@ -4,7 +4,9 @@
 // the mesh's own triangles; triangles wholly below z = 0.1 are dropped, as
 // the scene's one infinite ground plane at z = 0 (made by the first terrain
 // with a body, marked "hasGround") takes over there. The bodies belong to the
-// terrain animator and enter and leave the physics world with it.
+// terrain animator and enter and leave the physics world with it; the
+// collision tree of a vertex file is built once and shared from the resource
+// cache (key "#shape/" and the file's path text) by every later scene.
 #pragma once
 
 #include <memory>

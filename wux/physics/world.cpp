@@ -26,6 +26,17 @@ void check(const char* what, int code) {
   if (code != HESK_OK) fail(what, code);
 }
 
+// Bullet's default configuration makes its pools of 4096 contact manifolds
+// and collision algorithms (3.6 MB, every page written) when it is created.
+// One, made on first use and kept to the end of the process, serves every
+// world (worlds live on the game thread only), so a scene change does not
+// make them again. A world gives its manifolds and algorithms back to the
+// pools when it is destroyed.
+btCollisionConfiguration* sharedConfiguration() {
+  static btCollisionConfiguration* const configuration = btDefaultCollisionConfiguration_create();
+  return configuration;
+}
+
 }  // namespace
 
 void WorldMember::enterWorld(World& world, btRigidBody* body, btCollisionObject* object,
@@ -66,7 +77,7 @@ bool WorldMember::leaveForGood(btRigidBody* body, btCollisionObject* object,
 }
 
 World::World() {
-  configuration_ = btDefaultCollisionConfiguration_create();
+  configuration_ = sharedConfiguration();
   dispatcher_ = btCollisionDispatcher_create(configuration_);
   broadphase_ = btAxisSweep3_create(WORLD_AABB_MIN.data(), WORLD_AABB_MAX.data(), MAX_OBJECTS);
   solver_ = btSequentialImpulseConstraintSolver_create();
@@ -76,7 +87,6 @@ World::World() {
     btConstraintSolver_release(solver_);
     btBroadphaseInterface_release(broadphase_);
     btCollisionDispatcher_release(dispatcher_);
-    btCollisionConfiguration_release(configuration_);
     throw std::runtime_error("wux.physics.world: couldn't create the physics world");
   }
   btDynamicsWorld_setGravity(world_, G_VECTOR.data());
@@ -102,7 +112,6 @@ World::~World() {
   btConstraintSolver_release(solver_);
   btBroadphaseInterface_release(broadphase_);
   btCollisionDispatcher_release(dispatcher_);
-  btCollisionConfiguration_release(configuration_);
 }
 
 void World::removeHandle(btRigidBody* body, btCollisionObject* object) {

@@ -5,7 +5,9 @@
 // The World never owns the engine objects in it: a member destroyed inside
 // leaves first (during a step, it is parked until the step ends); a World
 // destroyed first takes every member out and the member keeps its handle.
-// Failures throw: a full broadphase, a removal during a step or query, a
+// Every World shares one collision configuration (its pools of contact
+// manifolds and algorithms), made with the first and kept to the process's
+// end. Failures throw: a full broadphase, a removal during a step or query, a
 // concave sweep; an exception from a collision handler is carried out of
 // Bullet and rethrown when the step or query returns.
 #pragma once
@@ -114,7 +116,7 @@ class World {
   void finish();
   void removeHandle(btRigidBody* body, btCollisionObject* object);
 
-  btCollisionConfiguration* configuration_ = nullptr;
+  btCollisionConfiguration* configuration_ = nullptr;  // shared, never released
   btCollisionDispatcher* dispatcher_ = nullptr;
   btBroadphaseInterface* broadphase_ = nullptr;
   btConstraintSolver* solver_ = nullptr;

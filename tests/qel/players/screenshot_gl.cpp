@@ -1,6 +1,9 @@
 // A fighter mid-swing with its weapon trail (whose strike goes through the
 // striker), a charged arrow beam and a large explosion, drawn under Xvfb
-// from the generated data and saved for review as weapons_screenshot.png.
+// from the generated data and saved for review as weapons_screenshot.png;
+// and two copies each of udrel's wind smoke and of a doll's laser, as pools
+// hold them, drawing with one generated smoke texture and one laser head
+// (saved as shared_effects_screenshot.png).
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -8,14 +11,18 @@
 #include <vector>
 
 #include "qel/players/bow.h"
+#include "qel/players/dolls.h"
 #include "qel/players/explosion.h"
 #include "qel/players/fighter.h"
 #include "qel/players/striker.h"
+#include "qel/players/udrel.h"
+#include "qel/renderers/effect.h"
 #include "qel/renderers/trail.h"
 #include "qel/state/equipment.h"
 #include "qel/state/scenefighters.h"
 #include "tests/qel/players/weapon_fixture.h"
 #include "tests/support/png_writer.h"
+#include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/video/texture.h"
 
@@ -118,6 +125,46 @@ TEST_F(WeaponScreenshotTest, AFighterMidSwingAnArrowBeamAndAnExplosion) {
   EXPECT_GT(lit(px, 0, WIDTH / 3), 200) << "the fighter and its trail";
   EXPECT_GT(lit(px, WIDTH / 3, 2 * WIDTH / 3), 100) << "the beam";
   EXPECT_GT(lit(px, 2 * WIDTH / 3, WIDTH), 200) << "the explosion";
+}
+
+TEST_F(WeaponScreenshotTest, TwoWindSmokesAndTwoLasersEachDrawWithOneTextureAndHead) {
+  qel::SceneFighters* fighters = qel::SceneFighters::of(*scene, 8);
+  const qel::Equipment items[] = {qel::Equipment("woodsword"), qel::Equipment("woodring")};
+  Animator* owner =
+      qel::createPlayer(hooks(), fighters, "dalvek", items, qel::CookBonus{}, nullptr);
+  // Behind the camera, out of the picture.
+  Animator::Starter home = pose(Vector3(0.0f, -4.0f, 0.0f));
+  owner->enter(&home);
+
+  // The second copy of each finds what the first made: the cache gains no
+  // entry, and the smoke ball of its colour pair is among the first's.
+  wux::file::Cache& cache = wux::file::Cache::instance();
+  const qel::Color grey{128, 128, 128, 255};
+  Animator* smokes[2] = {qel::createUdrelLWindSmoke(qel::PI / 2.0, owner), nullptr};
+  const size_t afterFirstSmoke = cache.count();
+  smokes[1] = qel::createUdrelLWindSmoke(qel::PI / 2.0, owner);
+  EXPECT_EQ(cache.count(), afterFirstSmoke);
+  EXPECT_NE(cache.find(qel::generatedTextureKey("smoke", grey, grey)), nullptr);
+  Animator* lasers[2] = {qel::createDollRLaser(owner), nullptr};
+  const size_t afterFirstLaser = cache.count();
+  lasers[1] = qel::createDollRLaser(owner);
+  EXPECT_EQ(cache.count(), afterFirstLaser);
+
+  // Smokes on the left, drifting away; lasers across the right, one above
+  // the other, a step in front of the camera.
+  for (int i = 0; i < 2; ++i) {
+    Animator::Starter smokeAt = pose(Vector3(-2.8f + 1.0f * float(i), 3.5f, 0.4f));
+    smokes[i]->enter(&smokeAt);
+    Animator::Starter laserAt =
+        pose(Vector3(0.6f, 4.5f, 0.5f + 0.8f * float(i)), Vector3(1.0f, 0.4f, 0.0f));
+    lasers[i]->enter(&laserAt);
+  }
+  std::vector<uint8_t> px;
+  for (int f = 0; f < 4; ++f) px = shoot();
+  qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/shared_effects_screenshot.png", WIDTH,
+                        HEIGHT, px);
+  EXPECT_GT(lit(px, 0, WIDTH / 2 - 20), 200) << "the smokes";
+  EXPECT_GT(lit(px, WIDTH / 2 + 20, WIDTH), 200) << "the lasers";
 }
 
 }  // namespace

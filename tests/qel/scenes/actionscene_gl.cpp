@@ -5,6 +5,7 @@
 // the first, the life fill on coming back from a dungeon, a quit returning
 // nothing, and twenty camp <-> dungeon changes with the resource cache and
 // the heap bounded (clean under LeakSanitizer in the sanitizer build).
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -193,6 +194,33 @@ TEST_F(ActionScenes, AQuitReturnsNothingWhateverTheSceneSet) {
   EXPECT_FALSE(play("base"));
 }
 
+// Mesa keeps the vertices of compiled display lists in buffers of 1 MiB,
+// filled in order and freed once no list in them is left. The lists the
+// resource cache keeps from one scene to the next (mesh file parts, beam
+// heads) hold the buffer they were compiled into, so the scenes' own lists
+// fill it over the first changes and then go on in a buffer of their own,
+// which each later scene's lists fill and free in turn: one buffer more,
+// once, at a change that depends on how much each scene compiles (the second
+// change when every pooled effect compiled its own beam head, the seventh
+// once they share one). Lists compiled and dropped here, several buffers'
+// worth, bring the driver to that settled state before the reference
+// figures; a growth of the game's own still shows against them.
+void settleDisplayListStorage() {
+  std::vector<GLuint> lists(64);
+  for (GLuint& list : lists) {
+    list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (int v = 0; v < 3072; ++v) {
+      glTexCoord2f(float(v % 3), float(v % 5));
+      glVertex3f(float(v), float(v % 7), 1.0f);
+    }
+    glEnd();
+    glEndList();
+  }
+  for (GLuint list : lists) glDeleteLists(list, 1);
+}
+
 TEST_F(ActionScenes, TwentyCampDungeonChangesKeepTheCacheAndTheHeapBounded) {
   std::vector<size_t> bytes;
   std::vector<size_t> cached;
@@ -206,6 +234,8 @@ TEST_F(ActionScenes, TwentyCampDungeonChangesKeepTheCacheAndTheHeapBounded) {
     ASSERT_TRUE(result);
     ASSERT_EQ(result->location, next);
     where = next;
+    // Both places have filled the cache (and compiled its lists) by now.
+    if (change == 1) settleDisplayListStorage();
     qel::releaseMemory();
     // The recording audio layer keeps every call of every frame (some
     // hundred bytes a change): dropped, so the figure is the game's own.
