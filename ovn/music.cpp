@@ -2,7 +2,9 @@
 // OVN_updateMusic refills the buffers the device has finished with, on the
 // caller's thread, without allocating; the track loops until replaced or
 // stopped. A file that cannot be opened, or whose format OpenAL cannot take,
-// plays nothing.
+// plays nothing. Two further tracks can be opened ahead (OVN_prepareMusic),
+// their first buffers decoded, so that playing it later opens and decodes
+// nothing in the frame that asks for it.
 #include "ovn/ovn.h"
 #include "ovn/state.h"
 
@@ -23,18 +25,43 @@ constexpr int BUFFER_BYTES = 16384;  // about 93 ms of 44.1 kHz stereo each
 // track of no samples, or a run of holes in a damaged file).
 constexpr int MAX_EMPTY_READS = 4;
 
-struct Stream {
-  ALuint source = 0;
-  ALuint buffers[BUFFER_COUNT] = {};
-  bool ready = false;  // source and buffers exist
+// An open file and its format. Not movable (the decoder points into it):
+// the stream switches between two in place.
+struct Track {
   OggVorbis_File file{};
   bool open = false;
   ALenum format = 0;
   long rate = 0;
   int channels = 0;
+};
+
+// Tracks kept opened ahead besides the one playing.
+constexpr int PREPARED_MOST = 2;
+
+// A track opened ahead: its name and its first buffers, decoded.
+struct Prepared {
+  std::string name;
+  char pcm[BUFFER_COUNT][BUFFER_BYTES];
+  int bytes[BUFFER_COUNT] = {};
+  int count = 0;
+  uint64_t stamp = 0;  // when it was prepared: the oldest makes room
+};
+
+struct Stream {
+  ALuint source = 0;
+  ALuint buffers[BUFFER_COUNT] = {};
+  bool ready = false;  // source and buffers exist
+  // The track playing is tracks[current]; any other open one is prepared,
+  // with its decoded buffers in prepared[] at the same place.
+  Track tracks[1 + PREPARED_MOST];
+  Prepared prepared[1 + PREPARED_MOST];
+  int current = 0;
+  uint64_t stamps = 0;
   uint32_t underruns = 0;
   uint64_t framesStreamed = 0;
   char pcm[BUFFER_BYTES];
+
+  Track& playing() { return tracks[current]; }
 };
 
 // libvorbisfile reads the file through these, over a FILE opened by its
@@ -54,31 +81,32 @@ Stream& stream() {
   return instance;
 }
 
-void closeFile(Stream& s) {
-  if (s.open) ov_clear(&s.file);
-  s.open = false;
+void closeFile(Track& t) {
+  if (t.open) ov_clear(&t.file);
+  t.open = false;
 }
+void closeFile(Stream& s) { closeFile(s.playing()); }
 
-// Decodes up to one buffer's worth of samples; loops to the start at the end
-// of the track. Returns the bytes placed in s.pcm; 0 ends the stream.
-int decode(Stream& s) {
+// Decodes up to one buffer's worth of samples into pcm; loops to the start
+// at the end of the track. Returns the bytes placed there; 0 ends the stream.
+int decode(Track& t, char* pcm) {
   int filled = 0;
   int empty = 0;
-  const int frameBytes = 2 * s.channels;
+  const int frameBytes = 2 * t.channels;
   const int wanted = BUFFER_BYTES - BUFFER_BYTES % frameBytes;
   while (filled < wanted && empty < MAX_EMPTY_READS) {
     int link = 0;
-    long n = ov_read(&s.file, s.pcm + filled, wanted - filled, 0, 2, 1, &link);
+    long n = ov_read(&t.file, pcm + filled, wanted - filled, 0, 2, 1, &link);
     if (n > 0) {
-      vorbis_info* info = ov_info(&s.file, link);
-      if (info == nullptr || info->channels != s.channels || info->rate != s.rate) return 0;
+      vorbis_info* info = ov_info(&t.file, link);
+      if (info == nullptr || info->channels != t.channels || info->rate != t.rate) return 0;
       filled += static_cast<int>(n);
       empty = 0;
       continue;
     }
     ++empty;
     if (n == 0) {
-      if (ov_pcm_seek(&s.file, 0) != 0) break;
+      if (ov_pcm_seek(&t.file, 0) != 0) break;
     } else if (n != OV_HOLE) {
       break;
     }
@@ -86,14 +114,67 @@ int decode(Stream& s) {
   return filled - filled % frameBytes;
 }
 
+// Queues bytes of samples of the playing track in one buffer.
+void queue(Stream& s, ALuint buffer, const char* pcm, int bytes) {
+  const Track& t = s.playing();
+  alBufferData(buffer, t.format, pcm, bytes, static_cast<ALsizei>(t.rate));
+  alSourceQueueBuffers(s.source, 1, &buffer);
+  s.framesStreamed += static_cast<uint64_t>(bytes / (2 * t.channels));
+}
+
 // Decodes into one buffer and queues it; false when the stream has ended.
 bool refill(Stream& s, ALuint buffer) {
-  int bytes = decode(s);
+  int bytes = decode(s.playing(), s.pcm);
   if (bytes <= 0) return false;
-  alBufferData(buffer, s.format, s.pcm, bytes, static_cast<ALsizei>(s.rate));
-  alSourceQueueBuffers(s.source, 1, &buffer);
-  s.framesStreamed += static_cast<uint64_t>(bytes / (2 * s.channels));
+  queue(s, buffer, s.pcm, bytes);
   return true;
+}
+
+// Opens file into t and reads its format; false (with t closed and a line
+// on stderr) when it cannot be played.
+bool openTrack(Track& t, const char* file) {
+  FILE* in = WUXS_fopen(file, "rb");
+  // On success the track owns the FILE; on failure it is still the caller's.
+  if (in == nullptr || ov_open_callbacks(in, &t.file, nullptr, 0, FILE_CALLBACKS) != 0) {
+    if (in != nullptr) std::fclose(in);
+    std::fprintf(stderr, "ovn: couldn't open music %s\n", file);
+    return false;
+  }
+  t.open = true;
+  vorbis_info* info = ov_info(&t.file, -1);
+  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0) {
+    std::fprintf(stderr, "ovn: couldn't play music %s: not mono or stereo\n", file);
+    closeFile(t);
+    return false;
+  }
+  t.channels = info->channels;
+  t.rate = info->rate;
+  t.format = t.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+  return true;
+}
+
+void dropPrepared(Stream& s, int k) {
+  closeFile(s.tracks[k]);
+  s.prepared[k].count = 0;
+}
+
+// The place of the prepared track of that name, or -1.
+int findPrepared(Stream& s, const char* file) {
+  for (int k = 0; k <= PREPARED_MOST; ++k)
+    if (k != s.current && s.tracks[k].open && s.prepared[k].name == file) return k;
+  return -1;
+}
+
+// A place for one more prepared track: a free one, else the oldest's.
+int roomToPrepare(Stream& s) {
+  int oldest = -1;
+  for (int k = 0; k <= PREPARED_MOST; ++k) {
+    if (k == s.current) continue;
+    if (!s.tracks[k].open) return k;
+    if (oldest < 0 || s.prepared[k].stamp < s.prepared[oldest].stamp) oldest = k;
+  }
+  dropPrepared(s, oldest);
+  return oldest;
 }
 
 void detachAll(Stream& s) {
@@ -105,6 +186,7 @@ void end(Stream& s) {
   if (s.ready) detachAll(s);
   closeFile(s);
 }
+
 
 }  // namespace
 
@@ -130,6 +212,7 @@ void openMusic() {
 void closeMusic() {
   Stream& s = stream();
   end(s);
+  for (int k = 0; k <= PREPARED_MOST; ++k) dropPrepared(s, k);
   if (!s.ready) return;
   alDeleteSources(1, &s.source);
   alDeleteBuffers(BUFFER_COUNT, s.buffers);
@@ -145,34 +228,44 @@ void applyMusicVolume() {
 
 using namespace ovn;
 
+extern "C" void OVN_prepareMusic(const char* file) {
+  Stream& s = stream();
+  if (file == nullptr || !s.ready || !hasDevice() || findPrepared(s, file) >= 0) return;
+  const int k = roomToPrepare(s);
+  Track& t = s.tracks[k];
+  Prepared& p = s.prepared[k];
+  if (!openTrack(t, file)) return;
+  p.name = file;
+  p.stamp = ++s.stamps;
+  while (p.count < BUFFER_COUNT) {
+    const int bytes = decode(t, p.pcm[p.count]);
+    if (bytes <= 0) break;
+    p.bytes[p.count++] = bytes;
+  }
+  if (p.count == 0) dropPrepared(s, k);
+}
+
 extern "C" void OVN_playMusic(const char* file) {
   Stream& s = stream();
   end(s);
   s.underruns = 0;
   s.framesStreamed = 0;
   if (file == nullptr || !s.ready || !hasDevice()) return;
-  FILE* in = WUXS_fopen(file, "rb");
-  // On success the stream owns the FILE; on failure it is still the caller's.
-  if (in == nullptr || ov_open_callbacks(in, &s.file, nullptr, 0, FILE_CALLBACKS) != 0) {
-    if (in != nullptr) std::fclose(in);
-    std::fprintf(stderr, "ovn: couldn't open music %s\n", file);
-    return;
-  }
-  s.open = true;
-  vorbis_info* info = ov_info(&s.file, -1);
-  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0) {
-    std::fprintf(stderr, "ovn: couldn't play music %s: not mono or stereo\n", file);
-    closeFile(s);
-    return;
-  }
-  s.channels = info->channels;
-  s.rate = info->rate;
-  s.format = s.channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
   clearErrors();
   int queued = 0;
-  for (ALuint buffer : s.buffers) {
-    if (!refill(s, buffer)) break;
-    ++queued;
+  if (const int k = findPrepared(s, file); k >= 0) {
+    // The prepared track becomes the playing one, its first buffers decoded.
+    s.current = k;
+    Prepared& p = s.prepared[k];
+    for (int b = 0; b < p.count; ++b) queue(s, s.buffers[b], p.pcm[b], p.bytes[b]);
+    queued = p.count;
+    p.count = 0;
+  } else {
+    if (!openTrack(s.playing(), file)) return;
+    for (ALuint buffer : s.buffers) {
+      if (!refill(s, buffer)) break;
+      ++queued;
+    }
   }
   if (queued == 0 || alGetError() != AL_NO_ERROR) {
     end(s);
@@ -185,7 +278,7 @@ extern "C" void OVN_stopMusic(void) { end(stream()); }
 
 extern "C" void OVN_updateMusic(void) {
   Stream& s = stream();
-  if (!s.open) return;
+  if (!s.playing().open) return;
   ALint processed = 0;
   alGetSourcei(s.source, AL_BUFFERS_PROCESSED, &processed);
   while (processed-- > 0) {
@@ -208,7 +301,7 @@ extern "C" void OVN_updateMusic(void) {
 extern "C" void OVN_getMusicStatus(OVN_MusicStatus* status) {
   if (status == nullptr) return;
   Stream& s = stream();
-  status->playing = s.open ? 1 : 0;
+  status->playing = s.playing().open ? 1 : 0;
   status->underruns = s.underruns;
   status->framesStreamed = s.framesStreamed;
 }

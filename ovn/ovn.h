@@ -76,6 +76,13 @@ void OVN_setVolume(int32_t channel, float volume);
  * or unreadable file plays nothing. */
 void OVN_playMusic(const char* file);
 
+/* Opens an Ogg Vorbis file ahead and decodes its first buffers, so that a
+ * later OVN_playMusic of the same name starts it without opening or decoding
+ * anything. Two tracks are kept prepared; preparing a third replaces the
+ * older, and preparing one kept does nothing. A missing or unreadable file prepares
+ * nothing (it is then opened when played). */
+void OVN_prepareMusic(const char* file);
+
 /* Stops the music. */
 void OVN_stopMusic(void);
 

@@ -18,7 +18,8 @@
 //   process such as the X server, or the disk);
 // - the frames in which something happens that the frames above do not
 //   show, each counted apart from the ordinary frames of its run ("event_"
-//   figures: the frame of the event and the two after it): a tile of the
+//   figures: the frame of the event and the two after it, and further
+//   while pools bound in them wait to be filled): a tile of the
 //   first floor waking as the party steps next to it (one player, a wake
 //   every 45 frames, tiles of sleeping enemies in turn), the boss of the
 //   second floor arriving, and the fighters of the camp rebuilt (one player
@@ -28,6 +29,8 @@
 //   what the scene holds more at the end than after the first round
 //   ("animators_grown", "heap_grown_kib", "rss_grown_kib": the process's
 //   resident memory);
+// - the camp's resident memory before and after 12 character swaps
+//   ("rss_at_start_mib", "rss_after_swaps_mib"), for a release build;
 // - the change from the camp to the first floor, from the call until the
 //   floor's first frame, with the resource cache warm (the floor was built
 //   before) and cold (the cache emptied first), and what the floor holds at
@@ -59,12 +62,14 @@
 #include "bench/alloc_count.h"
 #include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
+#include "qel/core/pool.h"
 #include "qel/scenes/actionscene.h"
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/state/equipment.h"
 #include "qel/state/sceneenemies.h"
 #include "qel/state/scenefighters.h"
+#include "wux/base/curry.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/system/scene.h"
@@ -164,6 +169,9 @@ class MeasuredLoop : public bench::FixedLoop {
         e.mostAllocs = std::max(e.mostAllocs, made);
         e.worstLogic = std::max<Seconds>(e.worstLogic, logicEnd - t0);
         e.worstLogicCpu = std::max(e.worstLogicCpu, logicEndCpu - cpu0);
+        if (eventFramesLeft == 0 && scene != nullptr &&
+            qel::poolsWaiting(*scene->players->scene) > 0)
+          eventFramesLeft = 1;
       } else if (n >= warmFrames) {
         const size_t made = bench::allocationCount() - before;
         figures.logic += logicEnd - t0;
@@ -429,13 +437,31 @@ void runBossArrival(benchmark::State& state) {
 
 // The camp's party rebuilt every 30 frames: a character swap and an equip
 // change by turns; the first round (two of each, there and back) meets
-// every combination for the first time.
+// every combination for the first time. The rebuild runs inside the
+// frame's pass, as the camp menu's listener task makes it.
 void runRebuilds(benchmark::State& state) {
   for (auto _ : state) {
     size_t animatorsAfterFirst = 0, heapAfterFirst = 0, animatorsAtEnd = 0, heapAtEnd = 0;
     size_t rssAfterFirst = 0, rssAtEnd = 0;
     qel::Equipment original, other("steelsword");
     int rebuilds = 0;
+    qel::SceneFighters* rebuilding = nullptr;
+    // Made once: adding a copy to the task list allocates nothing.
+    const wux::base::Delegate<int32_t(int32_t)> rebuild = [&](int32_t) -> int32_t {
+      auto& items = rebuilding->players->items;
+      if (rebuilds % 2 == 0) {
+        std::swap(items[0].player->name, items[1].player->name);
+        rebuilding->reload(0, nullptr);
+        rebuilding->reload(1, nullptr);
+      } else {
+        qel::Equipment& weapon = items[0].player->equipment[0];
+        if (rebuilds == 1) original = weapon;
+        weapon = weapon.base == other.base ? original : other;
+        rebuilding->reload(0, nullptr);
+      }
+      ++rebuilds;
+      return -1;
+    };
     const Figures f =
         play("base", WARM_FRAMES, FRAMES, false, 1, [&](int frame, qel::SceneFighters& fighters) {
           const size_t animators = qel::animatorRegistry(*fighters.players->scene).animators.size();
@@ -445,24 +471,15 @@ void runRebuilds(benchmark::State& state) {
             rssAtEnd = MeasuredLoop::residentBytes();
           }
           if (frame % 30 != 0 || frame + EVENT_SPAN >= FRAMES) return 0;
-          auto& items = fighters.players->items;
-          if (items.size() < 2) return 0;
+          if (fighters.players->items.size() < 2) return 0;
           if (rebuilds == 4) {
             animatorsAfterFirst = animators;
             heapAfterFirst = MeasuredLoop::heapInUse();
             rssAfterFirst = MeasuredLoop::residentBytes();
           }
-          if (rebuilds % 2 == 0) {
-            std::swap(items[0].player->name, items[1].player->name);
-            fighters.reload(0, nullptr);
-            fighters.reload(1, nullptr);
-          } else {
-            qel::Equipment& weapon = items[0].player->equipment[0];
-            if (rebuilds == 1) original = weapon;
-            weapon = weapon.base == other.base ? original : other;
-            fighters.reload(0, nullptr);
-          }
-          return ++rebuilds <= 4 ? 1 : 2;
+          rebuilding = &fighters;
+          fighters.players->scene->tasks.add(rebuild, 0);
+          return rebuilds < 4 ? 1 : 2;
         });
     report(state, f);
     reportEvents(state, "first_", f.first);
@@ -471,6 +488,41 @@ void runRebuilds(benchmark::State& state) {
     state.counters["heap_grown_kib"] = (double(heapAtEnd) - double(heapAfterFirst)) / 1024.0;
     state.counters["rss_grown_kib"] = (double(rssAtEnd) - double(rssAfterFirst)) / 1024.0;
     state.counters["rss_at_end_mib"] = double(rssAtEnd) / 1048576.0;
+  }
+}
+
+// The camp's two fighters trade characters 12 times, 30 frames apart, in
+// the frame's pass as the camp menu does it: the process's resident memory
+// at the camp's first measured frame and after the last swap's frames.
+void runTwelveSwaps(benchmark::State& state) {
+  for (auto _ : state) {
+    size_t rssAtStart = 0, rssAtEnd = 0;
+    int swaps = 0;
+    qel::SceneFighters* swapping = nullptr;
+    const wux::base::Delegate<int32_t(int32_t)> swap = [&](int32_t) -> int32_t {
+      auto& items = swapping->players->items;
+      std::swap(items[0].player->name, items[1].player->name);
+      swapping->reload(0, nullptr);
+      swapping->reload(1, nullptr);
+      ++swaps;
+      return -1;
+    };
+    constexpr int SWAPS = 12, EVERY = 30;
+    const Figures f = play("base", WARM_FRAMES, SWAPS * EVERY + EVERY, false, 1,
+                           [&](int frame, qel::SceneFighters& fighters) {
+                             if (frame == 0) rssAtStart = MeasuredLoop::residentBytes();
+                             if (frame == SWAPS * EVERY + EVERY - 1)
+                               rssAtEnd = MeasuredLoop::residentBytes();
+                             if (frame % EVERY != 0 || swaps >= SWAPS) return 0;
+                             if (fighters.players->items.size() < 2) return 0;
+                             swapping = &fighters;
+                             fighters.players->scene->tasks.add(swap, 0);
+                             return 2;
+                           });
+    reportEvents(state, "event_", f.events);
+    state.counters["swaps"] = double(swaps);
+    state.counters["rss_at_start_mib"] = double(rssAtStart) / 1048576.0;
+    state.counters["rss_after_swaps_mib"] = double(rssAtEnd) / 1048576.0;
   }
 }
 
@@ -562,6 +614,10 @@ BENCHMARK(runRebuilds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(REPETITIONS);
+BENCHMARK(runTwelveSwaps)
+    ->Name("camp_12_swaps_rss_1_player")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(runWarmChange)
     ->Name("change_camp_to_f1_warm_cache")
     ->Unit(benchmark::kMillisecond)

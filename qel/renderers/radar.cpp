@@ -40,6 +40,8 @@ Radar::Radar(RadarCollector c, DropItemList* drops, wux::video::GraphicContext& 
 void Radar::layout(const RadarTargets& t, const Vector3& centre, const Vector3& right,
                    const Vector3& up, float aspect, std::vector<RadarMark>& marks) {
   marks.clear();
+  // As much room as the targets' lists have: the marks grow when they do.
+  marks.reserve(t.players.capacity() + t.enemies.capacity() + t.drops.capacity());
   auto along = [&](const Vector3& p, const Vector3& axis) {
     return (double(p.x) - centre.x) * axis.x + (double(p.y) - centre.y) * axis.y +
            (double(p.z) - centre.z) * axis.z;

@@ -93,6 +93,9 @@ Animator::UpdaterFactory radar(RadarCollector collector);
 template <class Fighters>
 RadarCollector radarCollector(Fighters* fighters) {
   return [fighters](RadarTargets& t) {
+    // Room for every enemy the scene may wake (its active list has room for
+    // each placement once they are built), so that an arrival grows nothing.
+    t.enemies.reserve(fighters->enemies->activeEnemies.capacity());
     for (Animator* p : fighters->players->animators()) t.players.push_back(p->position);
     for (const auto& e : fighters->enemies->activeEnemies)
       if (e.animator != nullptr && e.animator->useCount != 0)

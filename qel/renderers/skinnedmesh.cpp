@@ -36,7 +36,8 @@ wux::video::Pose copyOf(const wux::video::Pose& p) {
 }  // namespace
 
 BoneMatrixState::BoneMatrixState(wux::video::Armature& armature)
-    : animations(armature.animationList()->items()),
+    : list(armature.animationList()),
+      animations(list->items()),
       pose(copyOf(firstPose(firstAnimation(armature)))),
       poseCopy{-1.0f, copyOf(firstPose(firstAnimation(armature)))},
       matrices(armature.boneTree()) {}

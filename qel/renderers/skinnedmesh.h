@@ -34,6 +34,9 @@ struct BoneMatrixState {
   };
   explicit BoneMatrixState(wux::video::Armature& armature);
 
+  // Held while the animator lives, so that the armature file is taken again
+  // (not read again) once the resource cache has let it go.
+  std::shared_ptr<wux::video::AnimationList> list;
   ArmatureAnimations animations;
   wux::video::Pose pose;
   PoseCopy poseCopy;

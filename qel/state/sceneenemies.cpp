@@ -141,7 +141,19 @@ bool SceneEnemies::prepare(double seconds) {
     for (const MapElement& tile : row) placements += tile.ordinary.size() + tile.bosses.size();
   activeEnemies.reserve(placements);
   prepared = true;
+  prepareBossBgm();
   return false;
+}
+
+void SceneEnemies::prepareBossBgm() {
+  bool boss = false, last = false;
+  for (const auto& row : map)
+    for (const MapElement& tile : row) {
+      if (tile.bosses.empty() || tile.bosses.front().animator == nullptr) continue;
+      (tile.bosses.front().animator->timer.indexOf("attack6") >= 0 ? last : boss) = true;
+    }
+  if (boss) prepareBGM(Bgm::boss);
+  if (last) prepareBGM(Bgm::lastboss);
 }
 
 void SceneEnemies::activateEnemy(int32_t x, int32_t y) {
@@ -199,7 +211,10 @@ void SceneEnemies::playBossBGM(uint32_t count, bool last) {
 }
 
 void SceneEnemies::backToDungeonBgm() {
-  if (--activeBossCount == 0) changeBGM(Bgm::dungeon);
+  if (--activeBossCount != 0) return;
+  changeBGM(Bgm::dungeon);
+  // The boss may come back: its music is ready again.
+  if (drivesEnemies && prepared) prepareBossBgm();
 }
 
 void SceneEnemies::playWinBgm() {

@@ -10,7 +10,9 @@
 // Owned by the scene's SceneFighters; the enemies it builds belong to their
 // scene. The per-frame check costs one tile computation while the players
 // stay in their tile and allocates nothing, and so does prepare once every
-// placement is built. Main thread only.
+// placement is built. Once they are, the waiting bosses' battle music is
+// opened ahead (prepareBGM), and again whenever the dungeon's music comes
+// back, so that an arrival opens no file. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +99,8 @@ struct SceneEnemies {
   void removeAnimator(Animator* a);
 
   void playBossBGM(uint32_t count, bool last);
+  // Opens the battle music of the bosses waiting in their tiles ahead.
+  void prepareBossBgm();
   void backToDungeonBgm();
   void playWinBgm();
   void changeBGM(Bgm track);

@@ -4,7 +4,9 @@
 
 namespace wux::audio {
 
-void Music::play() { OVN_playMusic(path.toStringz().c_str()); }
+void Music::play() { OVN_playMusic(name.c_str()); }
+
+void Music::prepare() { OVN_prepareMusic(name.c_str()); }
 
 void Music::stop() { OVN_stopMusic(); }
 

@@ -1,8 +1,12 @@
 // Streamed background music, and the audio layer's start, end and per-frame
-// update, over ovn. A Music object only keeps its path; the layer streams one
-// track at a time, and playing another replaces it. A missing track is the
-// layer's concern: it plays nothing. Game thread only.
+// update, over ovn. A Music object only keeps its path (and the file name it
+// gives, made once); the layer streams one track at a time, and playing
+// another replaces it. A track prepared ahead starts without opening its file
+// in the frame that plays it; play itself allocates nothing in this layer. A
+// missing track is the layer's concern: it plays nothing. Game thread only.
 #pragma once
+
+#include <string>
 
 #include "wux/file/path.h"
 
@@ -10,11 +14,13 @@ namespace wux::audio {
 
 class Music {
  public:
-  explicit Music(const wux::file::Path& path) : path(path) {}
+  explicit Music(const wux::file::Path& path) : path(path), name(path.toStringz()) {}
   virtual ~Music() = default;
 
   // Starts streaming the track in place of the one playing.
   virtual void play();
+  // Opens the track ahead, so that a later play starts it at once.
+  virtual void prepare();
 
   static void stop();
   // Music volume, 0 to 1.
@@ -26,6 +32,7 @@ class Music {
   static void update();
 
   wux::file::Path path;
+  std::string name;  // the file name the layer opens
 };
 
 }  // namespace wux::audio

@@ -1,5 +1,7 @@
 #include "wux/video/armaturefile.h"
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "wux/file/tokens.h"
@@ -146,10 +148,37 @@ ArmatureFile::ArmatureFile(std::string_view text, std::string_view name) {
 
 uint32_t ArmatureFile::size() const { return animations->size(); }
 
+namespace {
+
+// What the files loaded hold, by path text, while anyone holds it: a file
+// the cache evicted while animators still use its poses is cached again
+// rather than read and parsed a second time (a rebuilt fighter would
+// otherwise parse the player armature inside its frame and keep a second
+// copy of its poses).
+struct Held {
+  std::weak_ptr<wux::video::AnimationList> animations;
+  std::weak_ptr<wux::video::BoneTree> tree;
+};
+std::map<std::string, Held, std::less<>>& held() {
+  static std::map<std::string, Held, std::less<>> files;
+  return files;
+}
+
+}  // namespace
+
 std::shared_ptr<wux::video::Armature> ArmatureFile::opCall(const Path& path) {
   auto& cache = wux::file::Cache::instance();
   if (auto file = cache.get<ArmatureFile>(path.path)) return file;
-  auto file = std::make_shared<ArmatureFile>(path);
+  Held& h = held()[path.path];
+  auto animations = h.animations.lock();
+  auto tree = h.tree.lock();
+  std::shared_ptr<ArmatureFile> file;
+  if (animations && tree) {
+    file = std::make_shared<ArmatureFile>(std::move(animations), std::move(tree));
+  } else {
+    file = std::make_shared<ArmatureFile>(path);
+    h = Held{file->animations, file->tree};
+  }
   cache.add<ArmatureFile>(path.path, file, file->size());
   return file;
 }

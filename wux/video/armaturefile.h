@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "wux/file/path.h"
@@ -35,12 +36,18 @@ struct FileBone {
 
 class ArmatureFile : public wux::video::Armature {
  public:
-  // The armature of the file at path, read once and kept in the cache.
+  // The armature of the file at path, read once and kept in the cache; one
+  // the cache evicted is taken again, without reading, while anyone holds
+  // its bone tree and animations.
   static std::shared_ptr<wux::video::Armature> opCall(const Path& path);
 
   explicit ArmatureFile(const Path& path);
   // From text already read; name is the file name errors carry.
   ArmatureFile(std::string_view text, std::string_view name);
+  // Over the bone tree and animations of a file read before.
+  ArmatureFile(std::shared_ptr<wux::video::AnimationList> animations,
+               std::shared_ptr<wux::video::BoneTree> tree)
+      : animations(std::move(animations)), tree(std::move(tree)) {}
 
   std::shared_ptr<wux::video::BoneTree> boneTree() override { return tree; }
   std::shared_ptr<wux::video::AnimationList> animationList() override { return animations; }

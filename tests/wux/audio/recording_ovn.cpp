@@ -73,6 +73,7 @@ void OVN_setVolume(int32_t channel, float volume) {
   c.floats = {volume};
 }
 void OVN_playMusic(const char* file) { record("playMusic").text = file; }
+void OVN_prepareMusic(const char* file) { record("prepareMusic").text = file; }
 void OVN_stopMusic(void) { record("stopMusic"); }
 void OVN_updateMusic(void) { record("updateMusic"); }
 void OVN_getMusicStatus(OVN_MusicStatus* status) { *status = OVN_MusicStatus{}; }

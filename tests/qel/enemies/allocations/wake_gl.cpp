@@ -4,7 +4,8 @@
 // the placements to be made ready, then the players' centre walks up to
 // each tile in turn and wakes it. The frame of the wake and the frames
 // after it, while the enemies stand up and start their AI, allocate
-// nothing.
+// nothing; a boss's arrival starts its battle music for real (the audio
+// layer on OpenAL Soft's null device), prepared while the floor was built.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/alloc_count.h"
+#include "ovn/ovn.h"
 #include "qel/core/bgm.h"
 #include "qel/core/wiring.h"
 #include "qel/enemies/enemybuilder.h"
@@ -30,13 +32,6 @@ using qel::Vector3;
 constexpr int READY_FRAMES = 240;
 // Frames counted after each wake.
 constexpr int AFTER_WAKE_FRAMES = 20;
-
-// Counts the tracks it is asked for and keeps nothing.
-struct CountingMusic : qel::BgmPlayer {
-  void play(std::string_view) override { ++played; }
-  void stop() override {}
-  int played = 0;
-};
 
 // The centre of tile (x, y).
 Vector3 tileCentre(int32_t x, int32_t y) {
@@ -57,9 +52,8 @@ class WakeAllocations : public qeltest::EnemyTest {
  protected:
   void SetUp() override {
     EnemyTest::SetUp();
-    qel::Wiring w;
-    w.bgmPlayer = &music;
-    qel::wire(w);
+    // The program's own music player, streaming through the audio layer.
+    qel::wire(qel::Wiring{});
     // The drops are new items, made when an enemy falls: none fall here.
     qel::EnemyParts noDrops = parts();
     noDrops.dropIcon = {};
@@ -88,8 +82,6 @@ class WakeAllocations : public qeltest::EnemyTest {
     }
     return placed;
   }
-
-  CountingMusic music;
 };
 
 TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
@@ -107,6 +99,7 @@ TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
   for (int i = 0; i < READY_FRAMES; ++i) step();
   EXPECT_TRUE(enemies.prepared) << "every placement is built by now";
 
+  int bossMusic = 0;
   for (const Placed& p : placed) {
     SCOPED_TRACE(p.kind);
     // The party stands two tiles left of the tile, then steps one closer:
@@ -121,6 +114,13 @@ TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
     for (const SceneEnemies::ActiveEnemy& e : enemies.activeEnemies)
       awake = awake || e.boss == p.boss;
     EXPECT_TRUE(awake) << "the step woke the tile";
+    if (p.boss) {
+      OVN_MusicStatus status{};
+      OVN_getMusicStatus(&status);
+      EXPECT_TRUE(qel::currentBGM == qel::Bgm::boss || qel::currentBGM == qel::Bgm::lastboss);
+      EXPECT_EQ(status.playing, 1) << "the battle music streams";
+      bossMusic += status.playing;
+    }
     size_t after = 0;
     for (int i = 0; i < AFTER_WAKE_FRAMES; ++i) {
       const size_t b = bench::allocationCount();
@@ -130,7 +130,7 @@ TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
     EXPECT_EQ(atWake, 0u) << (p.boss ? "the boss's arrival" : "the tile's wake") << " allocated";
     EXPECT_EQ(after, 0u) << "the frames after the wake allocated";
   }
-  EXPECT_GT(music.played, 0) << "the bosses' arrivals played their music";
+  EXPECT_GT(bossMusic, 0) << "the bosses' arrivals played their music";
 }
 
 }  // namespace
