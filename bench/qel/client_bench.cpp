@@ -18,7 +18,8 @@
 //   process such as the X server, or the disk);
 // - the frames in which something happens that the frames above do not
 //   show, each counted apart from the ordinary frames of its run ("event_"
-//   figures: the frame of the event and the two after it): a tile of the
+//   figures: the frame of the event and the two after it, and further
+//   while pools bound in them wait to be filled): a tile of the
 //   first floor waking as the party steps next to it (one player, a wake
 //   every 45 frames, tiles of sleeping enemies in turn), the boss of the
 //   second floor arriving, and the fighters of the camp rebuilt (one player
@@ -168,6 +169,9 @@ class MeasuredLoop : public bench::FixedLoop {
         e.mostAllocs = std::max(e.mostAllocs, made);
         e.worstLogic = std::max<Seconds>(e.worstLogic, logicEnd - t0);
         e.worstLogicCpu = std::max(e.worstLogicCpu, logicEndCpu - cpu0);
+        if (eventFramesLeft == 0 && scene != nullptr &&
+            qel::poolsWaiting(*scene->players->scene) > 0)
+          eventFramesLeft = 1;
       } else if (n >= warmFrames) {
         const size_t made = bench::allocationCount() - before;
         figures.logic += logicEnd - t0;
