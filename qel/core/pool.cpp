@@ -1,7 +1,10 @@
 #include "qel/core/pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,14 +79,37 @@ void make(Pool& p, size_t n, const Animator* root = nullptr) {
   for (size_t i = 0; i < n; ++i) p.animators.push_back(p.create());
 }
 
+size_t firingsEvery(double every, double life) {
+  if (!(every > 0.0) || !(life > 0.0)) return 1;
+  const double firings = std::floor(life / every) + 1.0;
+  return firings >= double(MOST_FIRINGS) ? MOST_FIRINGS : size_t(firings);
+}
+
+// What a binding's pool must hold, taken when it is bound: its firings
+// come every `every` seconds (the owner's timer then), each entering
+// perFiring animators living `life` seconds (NaN: the first one's), or
+// repeating `rate` times a second; perBlow counts one firing.
+struct Need {
+  size_t perFiring = 1;
+  double every = 0.0;
+  double rate = 0.0;
+  bool perBlow = false;
+  double life = std::numeric_limits<double>::quiet_NaN();
+};
+
+Need needAt(size_t perFiring, const Animator& owner, double life) {
+  return Need{perFiring, owner.timer.position.time, binding.rate, binding.perBlow, life};
+}
+
 // What a binding keeps alive at once: perFiring for each firing alive, or
 // for each repeat of one firing alive (the binding's rate), whichever is more.
-size_t needOf(const Pool& p, size_t perFiring, const Animator& owner, double life) {
-  if (std::isnan(life)) life = lifeOf(*p.animators.front());
-  size_t firings = binding.perBlow ? 1 : firingsAlive(owner, life);
-  if (binding.rate > 0.0 && life > 0.0)
-    firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(binding.rate * life))));
-  return perFiring * firings;
+// The pool holds at least one animator.
+size_t needOf(const Pool& p, const Need& n) {
+  const double life = std::isnan(n.life) ? lifeOf(*p.animators.front()) : n.life;
+  size_t firings = n.perBlow ? 1 : firingsEvery(n.every, life);
+  if (n.rate > 0.0 && life > 0.0)
+    firings = std::max(firings, std::min(MOST_FIRINGS, size_t(std::ceil(n.rate * life))));
+  return n.perFiring * firings;
 }
 
 // What one firing of a spawner bound now enters: perFiring times the
@@ -100,8 +126,94 @@ struct ScenePools {
   std::unordered_map<std::string, SharedPool> byKey;
 };
 
+// A binding whose pool is made later (FillLater), an animator at a time:
+// first to its need (for a scene pool, what the owner's bindings hold
+// together), or by `extra` animators (a further firing).
+struct Fill {
+  std::shared_ptr<Pool> pool;
+  const Animator* root = nullptr;  // whose effects they are (makingFor)
+  SharedPool* shared = nullptr;    // a scene pool's record
+  Need need;
+  size_t extra = 0;
+  size_t target = 0;
+  bool sized = false;
+  double lastStep = 0.0;  // seconds its last animator took: the next costs about as much
+};
+
+// The scene's bindings waiting, oldest first, and whether its task runs.
+struct PoolFills {
+  wux::system::Scene* scene = nullptr;
+  std::deque<Fill> waiting;
+  bool running = false;
+  void initialize(wux::system::Scene& s) { scene = &s; }
+};
+
+// The fills of the innermost FillLater, or null: bind at once.
+PoolFills* fillingLater = nullptr;
+
+int32_t fillSome(PoolFills* fills, int32_t);
+
+void later(Fill fill) {
+  PoolFills& f = *fillingLater;
+  f.waiting.push_back(std::move(fill));
+  if (f.running) return;
+  f.running = true;
+  f.scene->tasks.add(wux::base::curry(&fillSome, &f), 0);
+}
+
+// Makes at most one animator of the fill; true once it is done.
+bool fillStep(Fill& f) {
+  Pool& p = *f.pool;
+  if (f.extra > 0) {
+    make(p, 1, f.root);
+    return --f.extra == 0;
+  }
+  if (!f.sized) {
+    const bool madeOne = p.animators.empty();
+    if (madeOne) make(p, 1, f.root);
+    const size_t need = needOf(p, f.need);
+    f.target = f.shared != nullptr ? (f.shared->byOwner[f.root] += need) : need;
+    f.sized = true;
+    if (madeOne) return p.animators.size() >= f.target;
+  }
+  if (p.animators.size() >= f.target) return true;
+  make(p, 1, f.root);
+  return p.animators.size() >= f.target;
+}
+
+// The scene's task while bindings wait: fills them, oldest first, for
+// FILL_SECONDS, stopping before an animator that would likely end past it
+// (one of a pool costs about what the last one did). What the animators it
+// makes bind waits behind them.
+int32_t fillSome(PoolFills* fills, int32_t) {
+  using Clock = std::chrono::steady_clock;
+  PoolFills* outer = fillingLater;
+  fillingLater = fills;
+  const auto until = Clock::now() + std::chrono::duration<double>(FILL_SECONDS);
+  bool first = true;
+  while (!fills->waiting.empty()) {
+    // A deque keeps its elements in place as bindings join at its back.
+    Fill& f = fills->waiting.front();
+    const auto start = Clock::now();
+    if (!first && start + std::chrono::duration<double>(f.lastStep) >= until) break;
+    first = false;
+    const bool done = fillStep(f);
+    f.lastStep = std::chrono::duration<double>(Clock::now() - start).count();
+    if (done) fills->waiting.pop_front();
+  }
+  fillingLater = outer;
+  if (!fills->waiting.empty()) return 0;
+  fills->running = false;
+  return -1;
+}
+
 void addFirings(std::vector<std::shared_ptr<Pool>>* pools) {
-  for (const auto& p : *pools) make(*p, p->perFiring);
+  for (const auto& p : *pools) {
+    if (fillingLater != nullptr)
+      later(Fill{p, nullptr, nullptr, Need{}, p->perFiring, 0, true});
+    else
+      make(*p, p->perFiring);
+  }
 }
 
 }  // namespace
@@ -121,10 +233,7 @@ double lifeOf(const Animator& pooled) {
 }
 
 size_t firingsAlive(const Animator& owner, double life) {
-  const double every = owner.timer.position.time;
-  if (!(every > 0.0) || !(life > 0.0)) return 1;
-  const double firings = std::floor(life / every) + 1.0;
-  return firings >= double(MOST_FIRINGS) ? MOST_FIRINGS : size_t(firings);
+  return firingsEvery(owner.timer.position.time, life);
 }
 
 Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring,
@@ -134,8 +243,13 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   p->perFiring = scaled(perFiring);
   if (binding.gathered) binding.gathered->push_back(p);
   const Animator* root = rootOf(owner);
-  make(*p, 1, root);
-  make(*p, needOf(*p, p->perFiring, owner, life) - 1, root);
+  const Need need = needAt(p->perFiring, owner, life);
+  if (fillingLater != nullptr) {
+    later(Fill{p, root, nullptr, need});
+  } else {
+    make(*p, 1, root);
+    make(*p, needOf(*p, need) - 1, root);
+  }
   return wux::base::curry(&spawnFromPool, std::move(p));
 }
 
@@ -144,18 +258,34 @@ Animator::Spawner scenePool(const Animator& owner, const std::string& key,
   ScenePools& pools = *wux::system::SceneUnique<ScenePools, scenekey::POOLS>::get(*owner.scene);
   SharedPool& shared = pools.byKey[key];
   std::shared_ptr<Pool>& p = shared.pool;
+  const Animator* root = rootOf(owner);
+  const Need need = needAt(scaled(perFiring), owner, life);
   if (!p) {
     p = std::make_shared<Pool>();
     p->create = std::move(create);
-    make(*p, 1, rootOf(owner));
+    if (fillingLater == nullptr) make(*p, 1, root);
   }
   // The owner's bindings add up (a chain's blows overlap); the owners do
   // not: see the header. The pool keeps its first maker, the same for
   // every key.
-  const Animator* root = rootOf(owner);
-  const size_t need = shared.byOwner[root] += needOf(*p, scaled(perFiring), owner, life);
-  if (need > p->animators.size()) make(*p, need - p->animators.size(), root);
+  if (fillingLater != nullptr) {
+    later(Fill{p, root, &shared, need});
+    return wux::base::curry(&spawnFromPool, p);
+  }
+  const size_t total = shared.byOwner[root] += needOf(*p, need);
+  if (total > p->animators.size()) make(*p, total - p->animators.size(), root);
   return wux::base::curry(&spawnFromPool, p);
+}
+
+FillLater::FillLater(wux::system::Scene& scene) : previous_(fillingLater) {
+  fillingLater = wux::system::SceneUnique<PoolFills, scenekey::POOL_FILLS>::get(scene);
+}
+
+FillLater::~FillLater() { fillingLater = static_cast<PoolFills*>(previous_); }
+
+size_t poolsWaiting(const wux::system::Scene& scene) {
+  const PoolFills* f = wux::system::SceneUnique<PoolFills, scenekey::POOL_FILLS>::find(scene);
+  return f != nullptr ? f->waiting.size() : 0;
 }
 
 ManyAtOnce::ManyAtOnce(size_t times, double ratePerSecond)

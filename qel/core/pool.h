@@ -3,8 +3,11 @@
 // inside a frame. Every starter makes the animators of its pool when it is
 // bound to its owner instead (boundPool), as many as its firings can keep
 // in use at once, so that no attack, shot or effect allocates when it first
-// plays; the pool still grows past that size if it ever must. Main thread
-// only.
+// plays; the pool still grows past that size if it ever must. An owner
+// built while its scene runs (a fighter rebuilt for new equipment) binds
+// its pools under FillLater: they are made over the next frames, within a
+// time budget each, to the same sizes. Pools and their animators belong to
+// the scene and are never freed one by one. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -75,6 +78,30 @@ class ManyAtOnce {
   double previousRate_;
   bool previousPerBlow_;
 };
+
+// While one lives, the pools bound in the scene (and those their animators
+// bind as they are made) make their animators later instead of at once:
+// from the next frame on, oldest binding first, for up to FILL_SECONDS a
+// frame (at least one animator), to the sizes they would have had. A spawn
+// before then makes what it needs, as any pool does. Scopes nest; the
+// innermost scene counts.
+class FillLater {
+ public:
+  explicit FillLater(wux::system::Scene& scene);
+  ~FillLater();
+  FillLater(const FillLater&) = delete;
+  FillLater& operator=(const FillLater&) = delete;
+
+ private:
+  void* previous_;
+};
+
+// What filling the waiting pools spends at most in one frame, beyond one
+// animator.
+inline constexpr double FILL_SECONDS = 0.002;
+
+// The scene's bindings whose pools are still waiting to be filled.
+size_t poolsWaiting(const wux::system::Scene& scene);
 
 // A spawner bound once for several timed rows of one owner (each row fires
 // it once per run of its animation), and what readies its pools for a

@@ -21,6 +21,7 @@ inline constexpr UniqueName GUI_LISTENER = "guilistener";
 inline constexpr UniqueName DAMAGE_VIEWER = "damageviewer";
 inline constexpr UniqueName DIGIT = "digit";
 inline constexpr UniqueName POOLS = "pools";  // the pools the scene's owners share
+inline constexpr UniqueName POOL_FILLS = "poolfills";  // the pools waiting to be filled
 inline constexpr UniqueName SMOKE_MAKERS = "smokemakers";  // the smoke makers the pools name
 inline constexpr UniqueName BILLBOARD_MAKERS = "billboardmakers";  // and the billboard makers
 inline constexpr UniqueName DROP_ITEMS = "dropitems";

@@ -1,11 +1,13 @@
 #include "qel/players/party.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "qel/core/bgm.h"
 #include "qel/core/combinators.h"
+#include "qel/core/pool.h"
 #include "qel/state/equipment.h"
 #include "qel/state/sceneresult.h"
 #include "qel/state/timers.h"
@@ -105,6 +107,11 @@ Animator* buildFighter(const FighterParts& parts, BuiltFighters* built, SceneFig
     }
   }
 
+  // A fighter rebuilt while the scene runs stands in at once; what its
+  // pools hold is made over the next frames (FillLater), so that no frame
+  // carries a whole build. The scene's first build makes them at once.
+  std::optional<FillLater> fillLater;
+  if (old != nullptr) fillLater.emplace(*players.scene);
   SceneFighters* f = &fighters;
   Animator::Event knockedOut = [f, i](Animator* a) { onKnockedOut(f, i, a); };
   Animator* fighter =

@@ -75,7 +75,9 @@ struct BuiltFighters {
 // its AI; the life ratio of the member's record carries over, never 0; in
 // an online session only item 0 enters the scene. With `built`, a fighter
 // built before from the same records is entered again when it is free
-// (see BuiltFighters), and a new one is recorded there.
+// (see BuiltFighters), and a new one is recorded there. A new fighter
+// replacing one in the scene takes its place in the same frame, and its
+// pools are filled over the next frames (FillLater in qel/core/pool.h).
 Animator* buildFighter(const FighterParts& parts, SceneFighters& fighters, uint32_t i,
                        Animator::Starter* starter);
 Animator* buildFighter(const FighterParts& parts, BuiltFighters* built, SceneFighters& fighters,

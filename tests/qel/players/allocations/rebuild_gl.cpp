@@ -2,10 +2,14 @@
 // does not pile up what the earlier builds made: after the first swap and
 // equip change went there and back, a hundred more leave the scene's
 // animator count and the heap where the first ones left them, and the
-// frame of each later rebuild allocates nothing.
+// frame of each later rebuild allocates nothing. A fighter for something
+// the scene never built stands in at once, and what its pools hold is made
+// over the frames after it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,8 +79,8 @@ class Rebuilds : public qeltest::EnemyTest {
     weapon = qel::Equipment(weapon.mesh() == "ironsword" ? "steelsword" : "ironsword");
     fighters->reload(0, nullptr);
   }
-  // Runs the rebuild's frame (counted: a swap, else an equip change) and
-  // a few after it.
+  // Runs the rebuild's frame (counted: a swap, else an equip change), the
+  // frames that fill its pools, and a few after them.
   size_t counted(bool swapping) {
     const size_t before = bench::allocationCount();
     if (swapping)
@@ -85,9 +89,30 @@ class Rebuilds : public qeltest::EnemyTest {
       equip();
     step();
     const size_t made = bench::allocationCount() - before;
+    for (int k = 0; k < MOST_FILL_FRAMES && qel::poolsWaiting(*scene) > 0; ++k) step();
     frames(3);
     return made;
   }
+
+  // Runs a frame in which a task of the scene does what the camp menu's
+  // listener would (the menu rebuilds from inside the frame's pass); returns
+  // the frame's allocations.
+  template <class F>
+  size_t frameDoing(F&& work) {
+    auto task = std::make_shared<std::function<void()>>(std::forward<F>(work));
+    scene->tasks.add(
+        [task](int32_t) {
+          (*task)();
+          return -1;
+        },
+        0);
+    const size_t before = bench::allocationCount();
+    step();
+    return bench::allocationCount() - before;
+  }
+
+  // The frames that fill what one build binds, at most.
+  static constexpr int MOST_FILL_FRAMES = 5000;
 
   std::shared_ptr<qel::SaveData> save;
 };
@@ -113,6 +138,40 @@ TEST_F(Rebuilds, AHundredSwapsAndEquipChangesLeaveTheSceneWhereTheFirstLeftIt) {
     EXPECT_EQ(item.animator->useCount > 0, true) << "each member's fighter stands in the scene";
     EXPECT_EQ(item.animator->life.value, item.animator->life.max);
   }
+}
+
+TEST_F(Rebuilds, ANewItemsFighterStandsInAtOnceAndItsPoolsFillOverTheFramesAfter) {
+  qel::ScenePlayers::Item& member = fighters->players->items[0];
+  Animator* old = member.animator;
+  const auto input = old->input;
+  const size_t animatorsBefore = qel::animatorRegistry(*scene).animators.size();
+  // An item this scene has not built a fighter for.
+  std::vector<size_t> perFrame;
+  perFrame.push_back(frameDoing([this] {
+    save->players[0]->equipment[0] = qel::Equipment("woodbow");
+    fighters->reload(0, nullptr);
+  }));
+  Animator* fresh = member.animator;
+  ASSERT_NE(fresh, old);
+  EXPECT_GT(fresh->useCount, 0) << "the new fighter stands in the scene from its frame";
+  EXPECT_TRUE(old->terminated) << "the old one leaves at its next update";
+  EXPECT_EQ(fresh->input, input) << "the player's input drives the new fighter at once";
+  while (qel::poolsWaiting(*scene) > 0 && perFrame.size() < size_t(MOST_FILL_FRAMES)) {
+    const size_t before = bench::allocationCount();
+    step();
+    perFrame.push_back(bench::allocationCount() - before);
+  }
+  EXPECT_EQ(qel::poolsWaiting(*scene), 0u) << "the pools are filled within the frames allowed";
+  size_t total = 0;
+  for (size_t made : perFrame) total += made;
+  const size_t most = *std::max_element(perFrame.begin(), perFrame.end());
+  EXPECT_GT(perFrame.size(), 1u) << "the build was spread over frames";
+  EXPECT_LE(most * 4, total) << "one frame made " << most << " of the build's " << total
+                             << " allocations";
+  EXPECT_GT(qel::animatorRegistry(*scene).animators.size(), animatorsBefore);
+  EXPECT_EQ(old->useCount, 0) << "the old fighter has left";
+  EXPECT_GT(fresh->useCount, 0);
+  EXPECT_EQ(member.animator, fresh);
 }
 
 }  // namespace
