@@ -129,15 +129,69 @@ struct ScenePools {
 // A binding whose pool is made later (FillLater), an animator at a time:
 // first to its need (for a scene pool, what the owner's bindings hold
 // together), or by `extra` animators (a further firing).
+// Where the timers its animators may read stood when it was bound: its
+// owner's, and those its own binding's fill had put back (the owners the
+// animators it makes were made for). A build at once makes them while the
+// timers stand there (an owner's events bind while its timer stands at the
+// event), so a fill puts them back while it makes them.
+struct Timers {
+  std::vector<std::pair<Animator*, Animator::Timer::Position>> at;
+  void add(Animator* a) {
+    for (auto& [animator, position] : at)
+      if (animator == a) {
+        position = a->timer.position;
+        return;
+      }
+    at.emplace_back(a, a->timer.position);
+  }
+};
+
+// The timers the fill making animators now has put back, or null.
+const Timers* puttingBack = nullptr;
+
+Timers timersFor(Animator* owner) {
+  Timers t;
+  if (puttingBack != nullptr)
+    for (const auto& [animator, position] : puttingBack->at) t.add(animator);
+  if (owner != nullptr) t.add(owner);
+  return t;
+}
+
 struct Fill {
   std::shared_ptr<Pool> pool;
   const Animator* root = nullptr;  // whose effects they are (makingFor)
   SharedPool* shared = nullptr;    // a scene pool's record
   Need need;
+  Timers timers;
   size_t extra = 0;
   size_t target = 0;
   bool sized = false;
   double lastStep = 0.0;  // seconds its last animator took: the next costs about as much
+};
+
+// Puts a fill's timers where they stood at its binding while it makes
+// animators, then back where the scene left them.
+class PutBack {
+ public:
+  explicit PutBack(const Timers& t) : timers_(t), outer_(puttingBack) {
+    live_.reserve(t.at.size());
+    for (const auto& [animator, position] : t.at) {
+      live_.push_back(animator->timer.position);
+      animator->timer.position = position;
+    }
+    puttingBack = &t;
+  }
+  ~PutBack() {
+    puttingBack = outer_;
+    for (size_t i = 0; i < live_.size(); ++i) timers_.at[i].first->timer.position = live_[i];
+  }
+  PutBack(const PutBack&) = delete;
+  PutBack& operator=(const PutBack&) = delete;
+
+ private:
+  const Timers& timers_;
+  const Timers* outer_;
+  std::vector<Animator::Timer::Position> live_;
 };
 
 // The scene's bindings waiting, oldest first, and whether its task runs.
@@ -163,6 +217,7 @@ void later(Fill fill) {
 
 // Makes at most one animator of the fill; true once it is done.
 bool fillStep(Fill& f) {
+  PutBack putBack(f.timers);
   Pool& p = *f.pool;
   if (f.extra > 0) {
     make(p, 1, f.root);
@@ -207,10 +262,10 @@ int32_t fillSome(PoolFills* fills, int32_t) {
   return -1;
 }
 
-void addFirings(std::vector<std::shared_ptr<Pool>>* pools) {
+void addFirings(std::vector<std::shared_ptr<Pool>>* pools, Animator* owner) {
   for (const auto& p : *pools) {
     if (fillingLater != nullptr)
-      later(Fill{p, nullptr, nullptr, Need{}, p->perFiring, 0, true});
+      later(Fill{p, makingFor, nullptr, Need{}, timersFor(owner), p->perFiring, 0, true});
     else
       make(*p, p->perFiring);
   }
@@ -236,7 +291,7 @@ size_t firingsAlive(const Animator& owner, double life) {
   return firingsEvery(owner.timer.position.time, life);
 }
 
-Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring,
+Animator::Spawner boundPool(Animator& owner, Animator::Create create, size_t perFiring,
                             double life) {
   auto p = std::make_shared<Pool>();
   p->create = std::move(create);
@@ -245,7 +300,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   const Animator* root = rootOf(owner);
   const Need need = needAt(p->perFiring, owner, life);
   if (fillingLater != nullptr) {
-    later(Fill{p, root, nullptr, need});
+    later(Fill{p, root, nullptr, need, timersFor(&owner)});
   } else {
     make(*p, 1, root);
     make(*p, needOf(*p, need) - 1, root);
@@ -253,7 +308,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
   return wux::base::curry(&spawnFromPool, std::move(p));
 }
 
-Animator::Spawner scenePool(const Animator& owner, const std::string& key,
+Animator::Spawner scenePool(Animator& owner, const std::string& key,
                             Animator::Create create, size_t perFiring, double life) {
   ScenePools& pools = *wux::system::SceneUnique<ScenePools, scenekey::POOLS>::get(*owner.scene);
   SharedPool& shared = pools.byKey[key];
@@ -269,7 +324,7 @@ Animator::Spawner scenePool(const Animator& owner, const std::string& key,
   // not: see the header. The pool keeps its first maker, the same for
   // every key.
   if (fillingLater != nullptr) {
-    later(Fill{p, root, &shared, need});
+    later(Fill{p, root, &shared, need, timersFor(&owner)});
     return wux::base::curry(&spawnFromPool, p);
   }
   const size_t total = shared.byOwner[root] += needOf(*p, need);
@@ -309,7 +364,7 @@ SharedBinding bindForRows(const Animator::SpawnerFactory& factory, Animator* own
     ScopedBinding gathering({binding.scale, binding.rate, binding.perBlow, pools.get()});
     bound.spawner = factory(owner);
   }
-  bound.addFiring = wux::base::curry(&addFirings, std::move(pools));
+  bound.addFiring = wux::base::curry(&addFirings, std::move(pools), owner);
   return bound;
 }
 

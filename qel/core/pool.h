@@ -40,7 +40,7 @@ size_t firingsAlive(const Animator& owner, double life);
 // repeats of one firing alive at once, if more), times the scale of the
 // binding (ManyAtOnce). Without a life (NaN) the pooled animators live
 // lifeOf the first one made.
-Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size_t perFiring = 1,
+Animator::Spawner boundPool(Animator& owner, Animator::Create create, size_t perFiring = 1,
                             double life = std::numeric_limits<double>::quiet_NaN());
 
 // The pool that every owner of the owner's scene binding the same key
@@ -52,7 +52,7 @@ Animator::Spawner boundPool(const Animator& owner, Animator::Create create, size
 // pool still grows in the rare fight where several land their busiest at
 // once. The key names what
 // the animators look like and who makes them: one create per key.
-Animator::Spawner scenePool(const Animator& owner, const std::string& key,
+Animator::Spawner scenePool(Animator& owner, const std::string& key,
                             Animator::Create create, size_t perFiring = 1,
                             double life = std::numeric_limits<double>::quiet_NaN());
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +173,54 @@ TEST_F(Rebuilds, ANewItemsFighterStandsInAtOnceAndItsPoolsFillOverTheFramesAfter
   EXPECT_EQ(old->useCount, 0) << "the old fighter has left";
   EXPECT_GT(fresh->useCount, 0);
   EXPECT_EQ(member.animator, fresh);
+}
+
+// Pools bound while a scene runs are filled over the frames after: they end
+// as full as those of a fighter built at once, for every weapon class and
+// every unique weapon of the equipment table, both built in fresh scenes.
+class FillLaterFighters : public qeltest::EnemyTest {
+ protected:
+  // The animators that building a fighter holding `key` makes in a fresh
+  // scene, at once or filled over the frames after.
+  size_t made(const std::string& key, bool later) {
+    TearDown();
+    SetUp();
+    const qel::Equipment items[] = {qel::Equipment(key), qel::Equipment("woodring")};
+    const size_t before = qel::animatorRegistry(*scene).animators.size();
+    Animator* fighter = nullptr;
+    {
+      std::optional<qel::FillLater> scope;
+      if (later) scope.emplace(*scene);
+      fighter = qel::createPlayer(silentHooks(), fighters, "dalvek", items, qel::CookBonus{},
+                                  Animator::Event());
+    }
+    if (later) {
+      EXPECT_GT(qel::poolsWaiting(*scene), 0u) << key << ": nothing waited to be filled";
+      // As a rebuild does: the fighter stands in while its pools fill, so
+      // its timer runs on from where the build left it.
+      fighter->enter(qel::Vector3(0.0f, 0.0f, 0.0f));
+    }
+    for (int k = 0; k < 5000 && qel::poolsWaiting(*scene) > 0; ++k) step();
+    EXPECT_EQ(qel::poolsWaiting(*scene), 0u) << key;
+    return qel::animatorRegistry(*scene).animators.size() - before;
+  }
+};
+
+TEST_F(FillLaterFighters, EveryWeaponsPoolsEndAsFullAsABuildAtOnce) {
+  std::vector<std::string> keys;
+  for (int32_t type = 0; type < qel::Equipment::TYPE_COUNT; ++type) {
+    if (qel::Equipment::Type(type) == qel::Equipment::Type::ring) continue;
+    for (const auto& base : qel::EQUIPMENTS)
+      if (int32_t(base.type) == type && base.unique == nullptr) {
+        keys.emplace_back(base.key);
+        break;
+      }
+  }
+  for (const auto* base : qel::uniqueEquipments()) keys.emplace_back(base->key);
+  for (const std::string& key : keys) {
+    const size_t atOnce = made(key, false);
+    EXPECT_EQ(made(key, true), atOnce) << key;
+  }
 }
 
 }  // namespace
