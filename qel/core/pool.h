@@ -98,7 +98,7 @@ class FillLater {
 
 // What filling the waiting pools spends at most in one frame, beyond one
 // animator.
-inline constexpr double FILL_SECONDS = 0.002;
+inline constexpr double FILL_SECONDS = 0.0015;
 
 // The scene's bindings whose pools are still waiting to be filled.
 size_t poolsWaiting(const wux::system::Scene& scene);
