@@ -140,6 +140,13 @@ bool SceneEnemies::prepare(double seconds) {
   for (const auto& row : map)
     for (const MapElement& tile : row) placements += tile.ordinary.size() + tile.bosses.size();
   activeEnemies.reserve(placements);
+  // An enemy left behind goes back to sleep on the tile it stands on,
+  // rarely its own: each tile keeps room for what can be awake at once.
+  for (auto& row : map)
+    for (MapElement& tile : row) {
+      tile.ordinary.reserve(tile.ordinary.size() + maxActive);
+      tile.bosses.reserve(tile.bosses.size() + size_t(std::max(bossCount, 0)));
+    }
   prepared = true;
   prepareBossBgm();
   return false;

@@ -133,4 +133,58 @@ TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
   EXPECT_GT(bossMusic, 0) << "the bosses' arrivals played their music";
 }
 
+// Enemies left behind go back to sleep on the tile they stand on, which
+// is seldom their own: as many as can be awake at once, all of them
+// handed back to a tile that never held one, allocate nothing, and wake
+// again from there.
+TEST_F(WakeAllocations, EnemiesLeftBehindSleepOnAnotherTileWithoutAllocating) {
+  SceneEnemies& enemies = *fighters->enemies;
+  const int32_t home = 10, away = 20;
+  size_t placed = 0;
+  for (const auto& [name, item] : qel::ENEMY_TABLE) {
+    if (item.boss || placed == enemies.maxActive) continue;
+    auto source = std::make_shared<qel::EnemySource>();
+    source->name = name;
+    source->rank = 3;
+    const Vector3 at = tileCentre(home, home);
+    fighters->add(
+        at.x, at.y, [source](qel::SceneFighters* f) -> Animator* { return source->create(f); },
+        false);
+    ++placed;
+  }
+  ASSERT_GT(placed, 1u);
+  Animator* walker = Animator::create(*scene, nullptr, "stand", qeltest::standTable());
+  walker->position = tileCentre(29, 0);
+  auto member = std::make_shared<qel::Player>();
+  member->inputBinder = [](qel::FighterGetter) {};
+  fighters->players->items.push_back({walker, nullptr, member});
+  fighters->players->animators();
+  fighters->enter();
+  for (int i = 0; i < READY_FRAMES; ++i) step();
+  ASSERT_TRUE(enemies.prepared);
+
+  enemies.activateEnemy(home, home);
+  ASSERT_EQ(enemies.activeEnemies.size(), placed);
+  step();
+  // The party leaves them behind: each leaves the scene at its next frame
+  // and is handed back at the party's next step onto a tile, where it
+  // stands then: on another tile, having gone after the party.
+  const size_t before = bench::allocationCount();
+  enemies.remove(SceneEnemies::Position{2, 2});
+  step();
+  for (const SceneEnemies::ActiveEnemy& e : enemies.activeEnemies)
+    e.animator->position = tileCentre(away, away);
+  enemies.remove(SceneEnemies::Position{2, 3});
+  const size_t handedBack = bench::allocationCount() - before;
+  EXPECT_EQ(enemies.activeEnemies.size(), 0u) << "every enemy went back to sleep";
+  EXPECT_EQ(enemies.enemyMap(away, away).ordinary.size(), placed);
+  EXPECT_EQ(handedBack, 0u) << "going back to sleep on another tile allocated";
+
+  const size_t beforeWake = bench::allocationCount();
+  enemies.activateEnemy(away, away);
+  step();
+  EXPECT_EQ(bench::allocationCount() - beforeWake, 0u) << "waking them there allocated";
+  EXPECT_EQ(enemies.activeEnemies.size(), placed);
+}
+
 }  // namespace
