@@ -58,6 +58,18 @@ int connectTo(uint16_t port, const char* source, int receiveBuffer) {
   throw std::runtime_error("couldn't connect to port " + std::to_string(port));
 }
 
+uint16_t unusedPort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
 int listenLoopback(uint16_t& port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -101,12 +113,25 @@ RelayProcess::RelayProcess(uint16_t& port) {
   std::filesystem::path program = folder_ / "qel-server";
   std::filesystem::copy_file(std::string(QEL_PROGRAM_DIR) + "/qel-server", program,
                              std::filesystem::copy_options::overwrite_existing);
-  int probe = listenLoopback(port);
-  close(probe);
-  std::string portText = std::to_string(port), handle = "bench", path = program.string();
-  char* argv[] = {path.data(), handle.data(), portText.data(), nullptr};
-  if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
-    throw std::runtime_error("couldn't start " + path);
+  // A port no socket holds on any address (the server listens on every
+  // one; the clients' own ports from 127.0.x.y take from the same range),
+  // and another if the server could not bind it after all.
+  std::string path = program.string();
+  for (int attempt = 0;; ++attempt) {
+    port = unusedPort();
+    std::string portText = std::to_string(port), handle = "bench";
+    char* argv[] = {path.data(), handle.data(), portText.data(), nullptr};
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv, environ) != 0)
+      throw std::runtime_error("couldn't start " + path);
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 50 && !exited; ++i) {
+      exited = waitpid(pid_, &status, WNOHANG) == pid_;
+      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!exited) return;
+    if (attempt == 4) throw std::runtime_error("the relay server would not start on a free port");
+  }
 }
 
 RelayProcess::~RelayProcess() {

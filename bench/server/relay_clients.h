@@ -27,6 +27,8 @@ void noDelay(int fd);
 int connectTo(uint16_t port, const char* source = "127.0.0.1", int receiveBuffer = 0);
 // A loopback listener on a port the system picks.
 int listenLoopback(uint16_t& port);
+// A port that no socket holds on any address just now.
+uint16_t unusedPort();
 // Sends every byte on a blocking socket; throws when the connection fails.
 void sendAll(int fd, const uint8_t* data, size_t size);
 
