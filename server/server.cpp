@@ -189,6 +189,13 @@ void Intake::take(Clock::time_point now, size_t bytes) {
 
 bool Intake::keepsUp(Clock::time_point now, Clock::time_point since) {
   advance(now);
+  // Over the whole pace time too: a receiver that took all it was sent, so
+  // that its queue emptied just before it paused, keeps up as long as one
+  // that was always a little behind.
+  return tookPace(now, since) || tookPace(now, now - PACE_TIME);
+}
+
+bool Intake::tookPace(Clock::time_point now, Clock::time_point since) const {
   // A slot at least: a backlog just begun is judged by what the slot took
   // before it, never taken on trust. The slots that cover the span, the
   // current one (begun) among them, and the time they cover.

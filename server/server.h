@@ -18,10 +18,12 @@
 //    turn (a newcomer's replay goes first). A sender's backlog delays
 //    another sender's mails by at most one turn.
 // 3. Keeping up: a receiver keeps up when, since its mails began to wait
-//    (over the last PACE_TIME at most), it has taken at least PACE_RATE
-//    bytes a second on average (over a quarter of a second at least), more
-//    than the heaviest game stream. One whose queue was empty and that stops
-//    taking is found out at once.
+//    (over the last PACE_TIME at most) or over the whole PACE_TIME, it has
+//    taken at least PACE_RATE bytes a second on average (over a quarter of a
+//    second at least), more than the heaviest game stream. One whose queue
+//    was empty and that stops taking is found out at once unless it took
+//    that much over the whole PACE_TIME: a reader faster than its senders
+//    keeps up through a pause as long as one that was always behind.
 // 4. Hold: a sender is not read while its queue at a receiver that keeps up
 //    could pass HOLD_BYTES with its next read: whoever sends more than such
 //    a receiver's turns give it, with any number of connections, waits in
@@ -220,11 +222,13 @@ class Intake {
   void take(Clock::time_point now, size_t bytes);
   // Whether it took at least PACE_RATE bytes a second since `since` (over a
   // slot at least and the last PACE_TIME at most, in whole slots but the
-  // current one).
+  // current one), or over the last PACE_TIME.
   bool keepsUp(Clock::time_point now, Clock::time_point since);
 
  private:
   void advance(Clock::time_point now);
+  // Whether the slots, advanced to `now`, took PACE_RATE a second since `since`.
+  bool tookPace(Clock::time_point now, Clock::time_point since) const;
   std::array<size_t, 16> slots_{};
   int64_t last_ = 0;  // the number of the latest slot since the clock's epoch
 };

@@ -277,8 +277,10 @@ TEST(RelayServer, AHostThatPausesReadingKeepsUpAndIsCutOffOnlyOnceItFallsBehindF
   ASSERT_TRUE(flooders.connected());
 
   const auto start = Clock::now();
-  // By then the host's queue has backed up: with its small buffer it takes
-  // less a frame than the senders let through send.
+  // By then the host has read at its pace for a few seconds. On a quiet
+  // machine its queue has backed up (it takes less a frame than the senders
+  // let through send); on a loaded one the server may feed it slower than it
+  // reads, so that its queue empties now and then: it keeps up either way.
   const auto pauseFrom = start + std::chrono::seconds(5), pauseTo = pauseFrom + PAUSE;
   const auto floodUntil = pauseTo + std::chrono::seconds(3);
   const auto deadline = floodUntil + std::chrono::seconds(60);

@@ -90,9 +90,20 @@ void ServerProcess::start(const std::vector<std::string>& args) {
 }
 
 uint16_t ServerProcess::startOnFreePort() {
-  uint16_t port = freePort();
-  start({"Mr.X", std::to_string(port)});
-  return port;
+  // Port 0: the system picks a free port as the server binds it. A port
+  // picked before the server starts may meanwhile become the local port of
+  // any connection on the machine, and the server's bind then fails.
+  start({"Mr.X", "0"});
+  const std::string marker = "qel-server: listening on TCP port ";
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  do {
+    const std::string errors = errorOutput();
+    const size_t at = errors.find(marker);
+    if (at != std::string::npos && errors.find('\n', at) != std::string::npos)
+      return uint16_t(std::stoul(errors.substr(at + marker.size())));
+    if (waitExit(5)) break;
+  } while (Clock::now() < deadline);
+  throw std::runtime_error("qel-server did not say its port: " + errorOutput());
 }
 
 std::optional<int> ServerProcess::waitExit(int milliseconds) {

@@ -49,7 +49,8 @@ class ServerProcess {
   // in its own process (for example "ip netns exec NAME"): the pid stays the
   // server's.
   void startThrough(std::vector<std::string> launcher) { launcher_ = std::move(launcher); }
-  // Starts "qel-server Mr.X <free port>" and returns the port.
+  // Starts "qel-server Mr.X 0", on a port the system picks, and returns the
+  // port the server says it listens on.
   uint16_t startOnFreePort();
   // Waits up to `milliseconds` for the process to end; its exit code, or
   // nothing when it still runs (or died by a signal: -signal).

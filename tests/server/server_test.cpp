@@ -309,8 +309,8 @@ TEST(SendQueue, BytesLeaveInOrderAcrossBlocksAsTheQueueGrowsAndEmpties) {
 }
 
 // Keeping up: at least PACE_RATE bytes a second since the mails began to
-// wait, over the last PACE_TIME at most.
-TEST(Intake, KeepingUpIsTakingAShareASecondSinceTheMailsBeganToWait) {
+// wait (over the last PACE_TIME at most), or over the whole PACE_TIME.
+TEST(Intake, KeepingUpIsTakingAShareASecondSinceTheMailsBeganToWaitOrOverThePaceTime) {
   using std::chrono::milliseconds;
   const double pace = server::PACE_RATE;
   struct Case {
@@ -331,6 +331,16 @@ TEST(Intake, KeepingUpIsTakingAShareASecondSinceTheMailsBeganToWait) {
       {"stopped for the whole pace time", 3.8e6, milliseconds(6000), milliseconds(10500), false},
       {"just under the pace", 0.9 * pace, milliseconds(60000), milliseconds(5000), false},
       {"just over the pace", 1.1 * pace, milliseconds(60000), milliseconds(5000), true},
+      // Its queue emptied as it read, then its game stalled: the mails began
+      // to wait when the stall did.
+      {"a long frame after taking all it was sent at 64 KiB a frame", 3.8e6, milliseconds(7500),
+       milliseconds(2500), true},
+      {"a long frame after taking all it was sent at 20 frames a second", 1.3e6, milliseconds(8000),
+       milliseconds(2000), true},
+      {"too long a frame after taking all it was sent at 20 frames a second", 1.3e6,
+       milliseconds(7500), milliseconds(2500), false},
+      {"stopped for the whole pace time after taking all it was sent", 3.8e6, milliseconds(6000),
+       milliseconds(4000), false},
   };
   for (const Case& c : cases) {
     server::Intake intake;
@@ -346,7 +356,9 @@ TEST(Intake, KeepingUpIsTakingAShareASecondSinceTheMailsBeganToWait) {
 // Who is held back: a sender whose queue at a receiver that keeps up could
 // pass HOLD_BYTES with its next read; never for a receiver that does not keep
 // up, whatever it is owed, nor for one that stopped as soon as its mails
-// began to wait.
+// began to wait having taken nothing before. One that read fast and then
+// stopped holds a sender back, whether its queue emptied before it stopped
+// or not.
 TEST(Clients, OnlyAReceiverThatKeepsUpHoldsBackASender) {
   using std::chrono::milliseconds;
   struct Case {
@@ -354,16 +366,18 @@ TEST(Clients, OnlyAReceiverThatKeepsUpHoldsBackASender) {
     double takenPerSecond;       // by the receiver since its mails began to wait
     std::vector<size_t> queued;  // each sender's queue at the receiver
     std::vector<bool> held;
-    // Since its mails began to wait. With no pace of its own, the receiver
-    // read 4 MB a second until 2.5 s ago, and nothing since.
+    // Since its mails began to wait.
     std::chrono::milliseconds waiting{3000};
+    // Taken a second from 4 s until 2.5 s ago, before it stopped.
+    double takenBefore = 0;
   };
   const size_t H = server::HOLD_BYTES;
   const Case cases[] = {
       {"keeps up, short queues", 4e6, {H / 4, 1000}, {false, false}},
       {"keeps up, a flooder past the hold", 4e6, {H, 1000}, {true, false}},
       {"keeps up, senders just over and under it", 4e6, {H - 1000, H - 1100}, {true, false}},
-      {"a long frame after a fast read", 0, {2 * H}, {true}},
+      {"a long frame after a fast read", 0, {2 * H}, {true}, milliseconds(3000), 4e6},
+      {"a long frame after emptying its queue fast", 0, {2 * H}, {true}, milliseconds(2400), 4e6},
       {"does not keep up", 20000, {2 * H, 3 * H}, {false, false}},
       {"stopped once its mails began to wait", 0, {2 * H}, {false}, milliseconds(500)},
   };
@@ -380,11 +394,11 @@ TEST(Clients, OnlyAReceiverThatKeepsUpHoldsBackASender) {
                               numberedMail(0, 0, std::min<size_t>(1000, q - queued) - 8));
     }
     receiver->backlogSince = now - c.waiting;
+    if (c.takenBefore > 0)
+      for (auto t = now - milliseconds(4000); t < now - milliseconds(2500); t += milliseconds(50))
+        receiver->intake.take(t, size_t(c.takenBefore / 20));
     for (auto t = now - c.waiting; t <= now; t += milliseconds(50))
       receiver->intake.take(t, size_t(c.takenPerSecond / 20));
-    if (c.takenPerSecond == 0 && c.waiting == milliseconds(3000))
-      for (auto t = now - milliseconds(4000); t < now - milliseconds(2500); t += milliseconds(50))
-        receiver->intake.take(t, 200000);
     clients.holdBack(now);
     for (size_t i = 0; i < senders.size(); ++i)
       EXPECT_EQ(senders[i]->held, c.held[i]) << c.what << ", sender " << i;
