@@ -39,10 +39,12 @@ std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint3
 std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 uint16_t freePort() {
+  // On every address, as the server listens: a port free on 127.0.0.1 can
+  // be a client's own port on 127.0.0.2.
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
   ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);

@@ -30,7 +30,7 @@ std::vector<uint8_t> wire(uint16_t type, const std::vector<uint8_t>& body, uint3
 std::vector<uint8_t> wireHeader(uint16_t type, uint16_t length, uint32_t from = 0);
 std::vector<uint8_t> bytesOf(const std::string& text);
 
-// A loopback port nobody listens on right now.
+// A port no socket holds on any address right now.
 uint16_t freePort();
 
 class ServerProcess {
