@@ -39,6 +39,7 @@ struct Api {
   decltype(&::glfwSetScrollCallback) setScrollCallback;
   decltype(&::glfwSetCursorPosCallback) setCursorPosCallback;
   decltype(&::glfwSetCursorEnterCallback) setCursorEnterCallback;
+  decltype(&::glfwSetWindowPosCallback) setWindowPosCallback;
   decltype(&::glfwGetKey) getKey;
   decltype(&::glfwGetMouseButton) getMouseButton;
   decltype(&::glfwGetCursorPos) getCursorPos;
@@ -66,6 +67,8 @@ double wheel = 0.0;
 // event may be older than a warp: it only says to ask). GLFW drops a motion
 // that ends on the spot it last warped the pointer to, taking it for the
 // warp's own, so a poll without an event still asks every ASK_EVERY polls.
+// A window moved under a still pointer sends no motion either, yet the
+// pointer now lies elsewhere in it: the move says to ask too.
 double cursorX = 0.0, cursorY = 0.0;
 bool cursorMoved = false;
 constexpr int ASK_EVERY = 10;
@@ -95,6 +98,7 @@ void onScroll(GLFWwindow*, double, double yoffset) {
 }
 void onCursorPos(GLFWwindow*, double, double) { cursorMoved = true; }
 void onCursorEnter(GLFWwindow*, int) { cursorMoved = true; }
+void onWindowPos(GLFWwindow*, int, int) { cursorMoved = true; }
 
 void forgetPresses() {
   std::fill(std::begin(keyPressedInPoll), std::end(keyPressedInPoll), false);
@@ -213,6 +217,7 @@ void load() {
   bind(a.setScrollCallback, lib, name, "glfwSetScrollCallback");
   bind(a.setCursorPosCallback, lib, name, "glfwSetCursorPosCallback");
   bind(a.setCursorEnterCallback, lib, name, "glfwSetCursorEnterCallback");
+  bind(a.setWindowPosCallback, lib, name, "glfwSetWindowPosCallback");
   bind(a.getKey, lib, name, "glfwGetKey");
   bind(a.getMouseButton, lib, name, "glfwGetMouseButton");
   bind(a.getCursorPos, lib, name, "glfwGetCursorPos");
@@ -309,6 +314,7 @@ bool openWindow(int width, int height, int depthBits, int stencilBits, int sampl
   cursorMoved = true;  // asked at the first poll
   api.setCursorPosCallback(window, onCursorPos);
   api.setCursorEnterCallback(window, onCursorEnter);
+  api.setWindowPosCallback(window, onWindowPos);
   return true;
 }
 
