@@ -614,6 +614,19 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
   // pointer is still found there.
   moveAndFind(30, 40);
   moveAndFind(300, 200);
+  // Within a tenth of a second, however few frames pass: a game slowed to a
+  // few frames a second would go on walking toward where it last found the
+  // pointer for seconds.
+  glfw::setMousePos(300, 200);
+  moveAndFind(30, 40);
+  x.moveTo(300, 200);
+  for (int i = 0; i < 3 && !(mx == 300 && my == 200); ++i) {
+    usleep(120000);
+    loop.screen().swap();
+    glfw::getMousePos(&mx, &my);
+  }
+  EXPECT_EQ(mx, 300);
+  EXPECT_EQ(my, 200);
 
   // GLFW's own connection numbers every request it sends.
   void* glfwLibrary = dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD);
