@@ -271,13 +271,14 @@ constexpr double FIRST_ROW[] = {0.663};
 
 // Clicks a new game's way through the title, the notice of the slot it takes
 // and the opening movie into the camp, one click a second at the middle of
-// the client area, in turn at each of `rows` (fractions of its height),
-// until `inTheCamp`, asked after each poll of the session, says it got there
-// (within four minutes). `beforeClick` runs before each click with its row.
-// Whether it got there.
-bool clickIntoTheCamp(HWND window, Guest& session, const std::function<bool()>& inTheCamp,
-                      std::span<const double> rows = FIRST_ROW,
-                      const std::function<void(double)>& beforeClick = {}) {
+// the client area, in turn at each of `rows` (fractions of its height), with
+// `clickAt` (click, or one that leaves the pointer where it is), until
+// `inTheCamp`, asked after each poll of the session, says it got there
+// (within four minutes). Whether it got there.
+bool clickIntoTheCamp(
+    HWND window, Guest& session, const std::function<bool()>& inTheCamp,
+    std::span<const double> rows = FIRST_ROW,
+    const std::function<void(HWND, double, double)>& clickAt = click) {
   const auto deadline = Clock::now() + 240s;
   auto nextClick = Clock::now();
   for (size_t clicks = 0;; std::this_thread::sleep_for(20ms)) {
@@ -285,9 +286,7 @@ bool clickIntoTheCamp(HWND window, Guest& session, const std::function<bool()>& 
     if (inTheCamp()) return true;
     if (Clock::now() >= deadline) return false;
     if (Clock::now() < nextClick) continue;
-    const double row = rows[clicks++ % rows.size()];
-    if (beforeClick) beforeClick(row);
-    click(window, 0.5, row);
+    clickAt(window, 0.5, rows[clicks++ % rows.size()]);
     nextClick = Clock::now() + 1s;
   }
 }
@@ -498,6 +497,31 @@ void moveClientTo(HWND window, POINT origin) {
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Waits for `time`, running `meanwhile` every 20 ms.
+void waitRunning(std::chrono::milliseconds time, const std::function<void()>& meanwhile) {
+  for (const auto until = Clock::now() + time; Clock::now() < until;
+       std::this_thread::sleep_for(20ms))
+    meanwhile();
+}
+
+// A click as click() makes it, but at the screen's point `pointer`, where
+// the pointer stays: the window moves so that its point lies there. A window
+// of another game that lies so that the pointer is over its player stays as
+// it is, and so does that player. `meanwhile` runs every 20 ms of the click.
+void clickUnderPointer(HWND window, POINT pointer, double x, double y,
+                       const std::function<void()>& meanwhile) {
+  RECT area{};
+  ::GetClientRect(window, &area);
+  const POINT point{LONG(area.right * x), LONG(area.bottom * y)};
+  moveClientTo(window, {pointer.x - point.x, pointer.y - point.y});
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  waitRunning(300ms, meanwhile);
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  waitRunning(300ms, meanwhile);
+  ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
 // The game's follow camera over a player standing at `at` alone, and the
 // point of a client area width × height where it shows `p`.
 struct View {
@@ -590,6 +614,14 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
   // players, each window lying so that the pointer is over its player;
   // moving one window off that place walks its player.
   const POINT pointer{origin.x + LONG(width / 2), origin.y + LONG(height / 2)};
+  // A game that starts a scene puts the pointer at the middle of its window
+  // (the title's, the camp's): the other game's pointer too. It is put back
+  // at once.
+  auto keepPointer = [&pointer] {
+    POINT now{};
+    if (::GetCursorPos(&now) && (now.x != pointer.x || now.y != pointer.y))
+      ::SetCursorPos(pointer.x, pointer.y);
+  };
 
   ASSERT_EQ(YAB_initialize(), 0);
   Guest session;
@@ -622,24 +654,20 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     moveClientTo(window, {at.x - p.x, at.y - p.y});
   };
   // Clicks the title's first row and the notice of the slot it takes until
-  // the player of `name` is in the camp. A player already there is kept
-  // standing: its window lies so that the click falls where it stands. (A
-  // game that does not get there leaves its screen for review.)
-  auto playIntoTheCamp = [&](HWND window, const std::string& name, HWND standing) {
+  // the player of `name` is in the camp. The pointer stays at its place, so
+  // that a player already there stands on. (A game that does not get there
+  // leaves its screen for review.)
+  auto playIntoTheCamp = [&](HWND window, const std::string& name) {
     const double rows[] = {FIRST_ROW[0], 0.5};  // the first row, a notice
     const bool there = clickIntoTheCamp(
         window, session,
         [&] {
+          keepPointer();
           const Guest::Player* player = session.named(name);
           return player != nullptr && player->location == "base" && player->state.has_value();
         },
-        rows,
-        [&](double row) {
-          if (standing == nullptr) return;
-          POINT at{LONG(width / 2), LONG(double(height) * row)};
-          ::ClientToScreen(window, &at);
-          placeOver(standing, at, overPlayer(HOST));
-        });
+        rows, [&](HWND w, double x, double y) { clickUnderPointer(w, pointer, x, y, keepPointer); });
+    keepPointer();
     if (!there) {
       ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       std::this_thread::sleep_for(1s);
@@ -649,7 +677,7 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     }
     return there;
   };
-  ASSERT_TRUE(playIntoTheCamp(host, HOST, nullptr)) << "the host never reached the camp";
+  ASSERT_TRUE(playIntoTheCamp(host, HOST)) << "the host never reached the camp";
   auto where = [&session](const char* when) {
     for (auto& [id, p] : session.players)
       std::cout << when << ": " << p.handle << " in " << p.location << " at "
@@ -660,13 +688,11 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     // The test's view of the game's camera is mended by what the game
     // reports of its cursor (the ground point it reads under the pointer)
     // until the cursor lies on the player.
-    ::SetCursorPos(pointer.x, pointer.y);
+    keepPointer();
     int onIt = 0;
     for (auto until = Clock::now() + 30s; Clock::now() < until && onIt < 3;) {
       placeOver(host, pointer, overPlayer(HOST));
-      for (auto next = Clock::now() + 500ms; Clock::now() < next;
-           std::this_thread::sleep_for(20ms))
-        session.poll();
+      waitRunning(500ms, [&] { session.poll(); });
       const qel::RemoteState now = stateOf(HOST);
       qel::Vector3 off = now.cursor - now.position;
       off.z = 0;
@@ -690,9 +716,8 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
       if (w != host && ::IsWindowVisible(w) && startedHere(w)) guest = w;
   ASSERT_NE(guest, nullptr) << "the guest's qel.exe opened no window";
   moveClientTo(guest, origin);
-  ASSERT_TRUE(playIntoTheCamp(guest, GUEST, host)) << "the guest never reached the camp";
+  ASSERT_TRUE(playIntoTheCamp(guest, GUEST)) << "the guest never reached the camp";
   where("guest in the camp");
-  ::SetCursorPos(pointer.x, pointer.y);
   placeOver(host, pointer, overPlayer(HOST));
   placeOver(guest, pointer, overPlayer(GUEST));
   std::this_thread::sleep_for(4s);  // the joining notices go
@@ -722,10 +747,9 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     uint64_t seen[2] = {};
     int stillFor = -1;  // the first look only sets where they were
     for (auto until = Clock::now() + 20s; Clock::now() < until && stillFor < 3;) {
+      keepPointer();
       for (const Side& side : sides) placeOver(side.window, pointer, overPlayer(side.handle));
-      for (auto next = Clock::now() + 500ms; Clock::now() < next;
-           std::this_thread::sleep_for(20ms))
-        session.poll();
+      waitRunning(500ms, [&] { session.poll(); });
       bool still = true;
       for (size_t i = 0; i < 2; ++i) {
         const qel::Vector3 at = stateOf(sides[i].handle).position;
@@ -759,6 +783,7 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     for (int attempt = 0; attempt < 5 && !there; ++attempt) {
       for (auto until = Clock::now() + 20s; Clock::now() < until;) {
         for (int i = 0; i < 5; ++i) session.poll();
+        keepPointer();
         const qel::Vector3 way = left();
         const float distance = way.length();
         if (distance < 0.3f) break;
@@ -778,6 +803,9 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     // moved, and the other's pointer stayed over its player.
     EXPECT_LT((stateOf(walker.other).position - otherAt).length(), 0.3f)
         << walker.other << " moved while " << walker.name << " walked";
+    // Both still in the camp, whose colours the figures are told from.
+    for (const Side& side : sides)
+      ASSERT_EQ(session.named(side.handle)->location, "base") << side.handle << " left the camp";
     for (const Side& side : sides) {
       SCOPED_TRACE(side.name);
       ::SetWindowPos(side.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
