@@ -33,11 +33,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,6 +202,7 @@ struct Guest {
     std::string handle;
     std::string location;
     std::optional<qel::RemoteState> state;
+    uint64_t states = 0;  // received so far: a running game sends one a frame
   };
   std::map<uint32_t, Player> players;
 
@@ -211,9 +214,12 @@ struct Guest {
     buffer.opApply([this](qel::MailView mail) {
       const qel::MailType type = qel::MailType(mail.header().type);
       if (type == qel::MailType::playerState) {
-        if (mail.body().size() >= qel::RemoteState::SIZE)
-          players[mail.header().from].state =
+        if (mail.body().size() >= qel::RemoteState::SIZE) {
+          Player& player = players[mail.header().from];
+          player.state =
               qel::decode(std::span<const uint8_t>(mail.body()).first<qel::RemoteState::SIZE>());
+          ++player.states;
+        }
         return 0;
       }
       // Text mails are padded with zero bytes to a multiple of eight.
@@ -260,6 +266,31 @@ void click(HWND window, double x, double y) {
   ::PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
+// The title's first row (はじめから遊ぶ), as a fraction of the client area's height.
+constexpr double FIRST_ROW[] = {0.663};
+
+// Clicks a new game's way through the title, the notice of the slot it takes
+// and the opening movie into the camp, one click a second at the middle of
+// the client area, in turn at each of `rows` (fractions of its height), with
+// `clickAt` (click, or one that leaves the pointer where it is), until
+// `inTheCamp`, asked after each poll of the session, says it got there
+// (within four minutes). Whether it got there.
+bool clickIntoTheCamp(
+    HWND window, Guest& session, const std::function<bool()>& inTheCamp,
+    std::span<const double> rows = FIRST_ROW,
+    const std::function<void(HWND, double, double)>& clickAt = click) {
+  const auto deadline = Clock::now() + 240s;
+  auto nextClick = Clock::now();
+  for (size_t clicks = 0;; std::this_thread::sleep_for(20ms)) {
+    session.poll();
+    if (inTheCamp()) return true;
+    if (Clock::now() >= deadline) return false;
+    if (Clock::now() < nextClick) continue;
+    clickAt(window, 0.5, rows[clicks++ % rows.size()]);
+    nextClick = Clock::now() + 1s;
+  }
+}
+
 size_t distinctColours(const std::vector<uint8_t>& rgba) {
   std::set<uint32_t> colours;
   for (size_t i = 0; i + 3 < rgba.size(); i += 4)
@@ -301,16 +332,7 @@ TEST(QelExe, TheLauncherHostsASessionAndTheHostsClientJoinsUnderItsHandleName) {
 
   // Through the title (new game) and the opening movie into the camp, where
   // the client sends its player information.
-  const auto deadline = Clock::now() + 240s;
-  auto nextClick = Clock::now();
-  while (Clock::now() < deadline && guest.handleNames().empty()) {
-    guest.poll();
-    if (Clock::now() >= nextClick) {
-      click(window, 0.5, 0.663);  // the first row: はじめから遊ぶ
-      nextClick = Clock::now() + 1s;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  clickIntoTheCamp(window, guest, [&guest] { return !guest.handleNames().empty(); });
   const std::vector<std::string> names = guest.handleNames();
   ASSERT_FALSE(names.empty()) << "no player information from the host's client ("
                               << guest.mails.size() << " mails)";
@@ -413,17 +435,8 @@ TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
   Guest guest;
   guest.handle = YAB_createTCPClient("127.0.0.1", port);
   ASSERT_GT(guest.handle, 0) << YAB_lastError();
-  const auto deadline = Clock::now() + 240s;
-  auto nextClick = Clock::now();
-  while (Clock::now() < deadline && guest.handleNames().empty()) {
-    guest.poll();
-    if (Clock::now() >= nextClick) {
-      click(window, 0.5, 0.663);  // はじめから遊ぶ
-      nextClick = Clock::now() + 1s;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_FALSE(guest.handleNames().empty()) << "the host never reached the camp";
+  ASSERT_TRUE(clickIntoTheCamp(window, guest, [&guest] { return !guest.handleNames().empty(); }))
+      << "the host never reached the camp";
   YAB_close(guest.handle);
   YAB_quit();
 
@@ -482,6 +495,31 @@ void moveClientTo(HWND window, POINT origin) {
   const POINT now = clientOrigin(window);
   ::SetWindowPos(window, nullptr, frame.left + origin.x - now.x, frame.top + origin.y - now.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Waits for `time`, running `meanwhile` every 20 ms.
+void waitRunning(std::chrono::milliseconds time, const std::function<void()>& meanwhile) {
+  for (const auto until = Clock::now() + time; Clock::now() < until;
+       std::this_thread::sleep_for(20ms))
+    meanwhile();
+}
+
+// A click as click() makes it, but at the screen's point `pointer`, where
+// the pointer stays: the window moves so that its point lies there. A window
+// of another game that lies so that the pointer is over its player stays as
+// it is, and so does that player. `meanwhile` runs every 20 ms of the click.
+void clickUnderPointer(HWND window, POINT pointer, double x, double y,
+                       const std::function<void()>& meanwhile) {
+  RECT area{};
+  ::GetClientRect(window, &area);
+  const POINT point{LONG(area.right * x), LONG(area.bottom * y)};
+  moveClientTo(window, {pointer.x - point.x, pointer.y - point.y});
+  const LPARAM at = MAKELPARAM(point.x, point.y);
+  ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+  waitRunning(300ms, meanwhile);
+  ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  waitRunning(300ms, meanwhile);
+  ::PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 // The game's follow camera over a player standing at `at` alone, and the
@@ -563,58 +601,83 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
   ASSERT_EQ(launcher.ok({HOST, std::to_string(port), ""}), "");
   HWND host = waitForWindow(L"GLFW30", nullptr, 120s);
   ASSERT_NE(host, nullptr) << "the host's qel.exe opened no window";
-  const POINT origin{40, 40};
+  const POINT origin{100, 100};
   moveClientTo(host, origin);
   std::this_thread::sleep_for(5s);
 
   RECT area{};
   ::GetClientRect(host, &area);
   const uint32_t width = uint32_t(area.right), height = uint32_t(area.bottom);
-  // The pointer where a player stands: the game walks a player toward the
-  // ground point under the pointer (at the cursor's height), so with the
-  // pointer there the player stays. With both client areas at one place,
-  // one pointer holds both players; moving one window walks its player.
-  POINT stand{LONG(width / 2), LONG(height / 2)};  // until the host stands in the camp
-  auto pointAt = [&](POINT client) { ::SetCursorPos(origin.x + client.x, origin.y + client.y); };
+  // The game walks a player toward the ground point under the pointer (at
+  // the cursor's height) once it lies a step (1 m) away, so with the
+  // pointer over the player the player stays. One pointer holds both
+  // players, each window lying so that the pointer is over its player;
+  // moving one window off that place walks its player.
+  const POINT pointer{origin.x + LONG(width / 2), origin.y + LONG(height / 2)};
+  // A game that starts a scene puts the pointer at the middle of its window
+  // (the title's, the camp's): the other game's pointer too. It is put back
+  // at once.
+  auto keepPointer = [&pointer] {
+    POINT now{};
+    if (::GetCursorPos(&now) && (now.x != pointer.x || now.y != pointer.y))
+      ::SetCursorPos(pointer.x, pointer.y);
+  };
 
   ASSERT_EQ(YAB_initialize(), 0);
   Guest session;
   session.handle = YAB_createTCPClient("127.0.0.1", port);
   ASSERT_GT(session.handle, 0) << YAB_lastError();
-  // Clicks the title's first row (はじめから遊ぶ), the notice of the slot it
-  // takes and the opening movie until the player of `name` is in the camp.
-  // A player already there is kept standing: its window lies so that the
-  // click falls where it stands. (A game that does not get there leaves its
-  // screen for review.)
-  auto playIntoTheCamp = [&](HWND window, const std::string& name, HWND standing) {
-    const auto deadline = Clock::now() + 240s;
-    auto nextClick = Clock::now();
-    const double rows[] = {0.663, 0.5};  // the first row, a notice
-    size_t clicks = 0;
-    for (;;) {
-      session.poll();
-      const Guest::Player* player = session.named(name);
-      if (player != nullptr && player->location == "base" && player->state) return true;
-      if (Clock::now() >= deadline) {
-        ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        std::this_thread::sleep_for(1s);
-        uint32_t w = 0, h = 0;
-        const std::vector<uint8_t> shot = qeltest::screenshotClient(window, w, h);
-        if (w * h > 0) qeltest::writeRgbaPng(shots + "not_in_the_camp.png", w, h, shot);
-        return false;
-      }
-      if (Clock::now() >= nextClick) {
-        const double row = rows[clicks++ % 2];
-        if (standing != nullptr)
-          moveClientTo(standing, {origin.x + LONG(width / 2) - stand.x,
-                                  origin.y + LONG(double(height) * row) - stand.y});
-        click(window, 0.5, row);
-        nextClick = Clock::now() + 1s;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
+  auto stateOf = [&session](const std::string& name) -> qel::RemoteState {
+    const Guest::Player* player = session.named(name);
+    return player != nullptr && player->state ? *player->state : qel::RemoteState();
   };
-  ASSERT_TRUE(playIntoTheCamp(host, HOST, nullptr)) << "the host never reached the camp";
+  auto statesOf = [&session](const std::string& name) -> uint64_t {
+    const Guest::Player* player = session.named(name);
+    return player != nullptr ? player->states : 0;
+  };
+  // The pixel where a game whose player stands at `at` shows the point `p`
+  // at the pointer's height: its follow camera over the player, and what the
+  // test's view of it is off (`skew`, measured once the host stands). The
+  // camera follows the player's height too, so the pixel over the player is
+  // not the same everywhere in the camp.
+  POINT skew{0, 0};
+  auto pixelOf = [&](const qel::Vector3& at, const qel::Vector3& p) {
+    const POINT q = View(at, width, height).pixel(qel::Vector3(p.x, p.y, 0.7f));
+    return POINT{q.x + skew.x, q.y + skew.y};
+  };
+  auto overPlayer = [&](const std::string& name) {
+    const qel::Vector3 at = stateOf(name).position;
+    return pixelOf(at, at);
+  };
+  // Moves a window so that the screen's point `at` lies over its pixel `p`.
+  auto placeOver = [&](HWND window, POINT at, POINT p) {
+    moveClientTo(window, {at.x - p.x, at.y - p.y});
+  };
+  // Clicks the title's first row and the notice of the slot it takes until
+  // the player of `name` is in the camp. The pointer stays at its place, so
+  // that a player already there stands on. (A game that does not get there
+  // leaves its screen for review.)
+  auto playIntoTheCamp = [&](HWND window, const std::string& name) {
+    const double rows[] = {FIRST_ROW[0], 0.5};  // the first row, a notice
+    const bool there = clickIntoTheCamp(
+        window, session,
+        [&] {
+          keepPointer();
+          const Guest::Player* player = session.named(name);
+          return player != nullptr && player->location == "base" && player->state.has_value();
+        },
+        rows, [&](HWND w, double x, double y) { clickUnderPointer(w, pointer, x, y, keepPointer); });
+    keepPointer();
+    if (!there) {
+      ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      std::this_thread::sleep_for(1s);
+      uint32_t w = 0, h = 0;
+      const std::vector<uint8_t> shot = qeltest::screenshotClient(window, w, h);
+      if (w * h > 0) qeltest::writeRgbaPng(shots + "not_in_the_camp.png", w, h, shot);
+    }
+    return there;
+  };
+  ASSERT_TRUE(playIntoTheCamp(host, HOST)) << "the host never reached the camp";
   auto where = [&session](const char* when) {
     for (auto& [id, p] : session.players)
       std::cout << when << ": " << p.handle << " in " << p.location << " at "
@@ -622,30 +685,25 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
                 << (p.state ? p.state->position.y : -999.f) << "\n";
   };
   {
-    // The camera looks at the player's middle; the pointer points at the
-    // ground below the cursor's height.
-    const qel::Vector3 at = session.named(HOST)->state->position;
-    stand = View(at, width, height).pixel(qel::Vector3(at.x, at.y, 0.7f));
-    // The figure's shape leaves that point a little off: it is mended by
-    // watching the host, until the host stays.
-    moveClientTo(host, origin);
-    qel::Vector3 last = at;
-    int stillFor = 0;
-    for (auto until = Clock::now() + 30s; Clock::now() < until && stillFor < 3;) {
-      pointAt(stand);
-      const auto next = Clock::now() + 500ms;
-      while (Clock::now() < next) {
-        session.poll();
-        std::this_thread::sleep_for(20ms);
-      }
-      const qel::Vector3 now = session.named(HOST)->state->position;
-      const qel::Vector3 moved = now - last;
-      last = now;
-      stillFor = moved.length() < 0.02f ? stillFor + 1 : 0;
-      stand.x -= LONG(std::lround(moved.x * 20));
-      stand.y += LONG(std::lround(moved.y * 20));
+    // The test's view of the game's camera is mended by what the game
+    // reports of its cursor (the ground point it reads under the pointer)
+    // until the cursor lies on the player.
+    keepPointer();
+    int onIt = 0;
+    for (auto until = Clock::now() + 30s; Clock::now() < until && onIt < 3;) {
+      placeOver(host, pointer, overPlayer(HOST));
+      waitRunning(500ms, [&] { session.poll(); });
+      const qel::RemoteState now = stateOf(HOST);
+      qel::Vector3 off = now.cursor - now.position;
+      off.z = 0;
+      onIt = off.length() < 0.1f ? onIt + 1 : 0;
+      const POINT want = pixelOf(now.position, now.position);
+      const POINT got = pixelOf(now.position, now.position + off);
+      skew.x -= got.x - want.x;
+      skew.y -= got.y - want.y;
     }
-    std::cout << "stand " << stand.x << ", " << stand.y << " z " << at.z << "\n";
+    std::cout << "the view is off by " << skew.x << ", " << skew.y << " pixels\n";
+    ASSERT_EQ(onIt, 3) << "the host's cursor never came to lie on the host";
   }
   where("host in the camp");
 
@@ -658,10 +716,10 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
       if (w != host && ::IsWindowVisible(w) && startedHere(w)) guest = w;
   ASSERT_NE(guest, nullptr) << "the guest's qel.exe opened no window";
   moveClientTo(guest, origin);
-  ASSERT_TRUE(playIntoTheCamp(guest, GUEST, host)) << "the guest never reached the camp";
+  ASSERT_TRUE(playIntoTheCamp(guest, GUEST)) << "the guest never reached the camp";
   where("guest in the camp");
-  moveClientTo(host, origin);
-  pointAt(stand);
+  placeOver(host, pointer, overPlayer(HOST));
+  placeOver(guest, pointer, overPlayer(GUEST));
   std::this_thread::sleep_for(4s);  // the joining notices go
 
   struct Side {
@@ -680,47 +738,74 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
       {"guest_east_of_host", 1, 2.5f, 0.0f},
       {"host_west_of_guest", 0, -3.0f, 1.0f},
   };
-  auto stateOf = [&session](const std::string& name) -> qel::RemoteState {
-    const Guest::Player* player = session.named(name);
-    return player != nullptr && player->state ? *player->state : qel::RemoteState();
-  };
-  for (const Walk& walk : walks) {
-    SCOPED_TRACE(walk.name);
-    const Side& walker = sides[walk.walker];
-    session.poll();
-    const qel::Vector3 target =
-        stateOf(walker.other).position + qel::Vector3(walk.east, walk.north, 0);
-    // The walker's window lies off the others' place, so that the pointer
-    // shows it the way to go (north is up the screen).
-    bool there = false;
-    for (auto until = Clock::now() + 30s; Clock::now() < until && !there;) {
-      session.poll();
-      qel::Vector3 way = target - stateOf(walker.handle).position;
-      way.z = 0;
-      if (way.length() < 0.3f) {
-        there = true;
-        break;
-      }
-      way = way / way.length() * 100.0f;
-      moveClientTo(walker.window, {origin.x - LONG(way.x), origin.y + LONG(way.y)});
-      std::this_thread::sleep_for(50ms);
-    }
-    moveClientTo(walker.window, origin);
-    where("walked");
-    ASSERT_TRUE(there) << walker.name << " did not get to " << target.x << ", " << target.y;
-    // Until both stand still.
+  // Keeps both players where they stand, until both games have sent where
+  // their players stand, unmoved, for a second and a half (three looks half
+  // a second apart, each after a new state of each: a game too slow to send
+  // one is not taken for standing still), within 20 s. Whether they did.
+  auto untilBothStandStill = [&]() {
     qel::Vector3 last[2];
-    for (auto until = Clock::now() + 15s; Clock::now() < until;) {
-      std::this_thread::sleep_for(500ms);
-      for (int i = 0; i < 20; ++i) session.poll();
+    uint64_t seen[2] = {};
+    int stillFor = -1;  // the first look only sets where they were
+    for (auto until = Clock::now() + 20s; Clock::now() < until && stillFor < 3;) {
+      keepPointer();
+      for (const Side& side : sides) placeOver(side.window, pointer, overPlayer(side.handle));
+      waitRunning(500ms, [&] { session.poll(); });
       bool still = true;
       for (size_t i = 0; i < 2; ++i) {
         const qel::Vector3 at = stateOf(sides[i].handle).position;
-        still = still && (at - last[i]).length() < 0.02f;
+        still = still && statesOf(sides[i].handle) > seen[i] && (at - last[i]).length() < 0.02f;
         last[i] = at;
+        seen[i] = statesOf(sides[i].handle);
       }
-      if (still) break;
+      stillFor = still ? stillFor + 1 : 0;
     }
+    return stillFor >= 3;
+  };
+  ASSERT_TRUE(untilBothStandStill()) << "the players did not stand still in the camp";
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    const Side& walker = sides[walk.walker];
+    const qel::Vector3 otherAt = stateOf(walker.other).position;
+    const qel::Vector3 target = otherAt + qel::Vector3(walk.east, walk.north, 0);
+    auto left = [&] {
+      qel::Vector3 way = target - stateOf(walker.handle).position;
+      way.z = 0;
+      return way;
+    };
+    // The walker's window lies so that the pointer shows it the way: a point
+    // ahead of it past the step within which a player stays (1 m), the
+    // farther the more there is left, so that it comes slowly to the
+    // target, where the pointer goes back over it and it stops. The session
+    // tells where it was a few frames ago (more under load), and a running
+    // player takes a while to stop: the walker may stop off the target, and
+    // then walks again from there.
+    bool there = false;
+    for (int attempt = 0; attempt < 5 && !there; ++attempt) {
+      for (auto until = Clock::now() + 20s; Clock::now() < until;) {
+        for (int i = 0; i < 5; ++i) session.poll();
+        keepPointer();
+        const qel::Vector3 way = left();
+        const float distance = way.length();
+        if (distance < 0.3f) break;
+        const float ahead = 1.0f + std::clamp(0.15f * distance, 0.1f, 0.6f);
+        const qel::Vector3 at = stateOf(walker.handle).position;
+        placeOver(walker.window, pointer, pixelOf(at, at + way * (ahead / distance)));
+        std::this_thread::sleep_for(50ms);
+      }
+      placeOver(walker.window, pointer, overPlayer(walker.handle));
+      ASSERT_TRUE(untilBothStandStill()) << "the players did not stand still after the walk";
+      there = left().length() < 0.6f;
+      where("walked");
+      std::cout << "  " << left().length() << " m off the target\n";
+    }
+    ASSERT_TRUE(there) << walker.name << " did not get to " << target.x << ", " << target.y;
+    // The other stood where it was: only the pointer over the walker's window
+    // moved, and the other's pointer stayed over its player.
+    EXPECT_LT((stateOf(walker.other).position - otherAt).length(), 0.3f)
+        << walker.other << " moved while " << walker.name << " walked";
+    // Both still in the camp, whose colours the figures are told from.
+    for (const Side& side : sides)
+      ASSERT_EQ(session.named(side.handle)->location, "base") << side.handle << " left the camp";
     for (const Side& side : sides) {
       SCOPED_TRACE(side.name);
       ::SetWindowPos(side.window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -39,6 +39,7 @@ struct Api {
   decltype(&::glfwSetScrollCallback) setScrollCallback;
   decltype(&::glfwSetCursorPosCallback) setCursorPosCallback;
   decltype(&::glfwSetCursorEnterCallback) setCursorEnterCallback;
+  decltype(&::glfwSetWindowPosCallback) setWindowPosCallback;
   decltype(&::glfwGetKey) getKey;
   decltype(&::glfwGetMouseButton) getMouseButton;
   decltype(&::glfwGetCursorPos) getCursorPos;
@@ -65,11 +66,17 @@ double wheel = 0.0;
 // the poll, and only when the window's events say the pointer moved (an
 // event may be older than a warp: it only says to ask). GLFW drops a motion
 // that ends on the spot it last warped the pointer to, taking it for the
-// warp's own, so a poll without an event still asks every ASK_EVERY polls.
+// warp's own, so a poll without an event still asks every ASK_EVERY polls,
+// and at least every ASK_AFTER: in a game slowed to a few frames a second,
+// ten polls would leave its player walking toward a stale pointer for
+// seconds. A window moved under a still pointer sends no motion either, yet
+// the pointer now lies elsewhere in it: the move says to ask too.
 double cursorX = 0.0, cursorY = 0.0;
 bool cursorMoved = false;
 constexpr int ASK_EVERY = 10;
+constexpr std::chrono::milliseconds ASK_AFTER{100};
 int pollsUnasked = 0;
+std::chrono::steady_clock::time_point lastAsked;
 // Keys and mouse buttons pressed during the last poll (GLFW 3 numbering).
 // GLFW reports a button as it stands after the poll, so a press whose release
 // came in the same poll (a touchpad tap, a quick click or key) would never be
@@ -95,6 +102,7 @@ void onScroll(GLFWwindow*, double, double yoffset) {
 }
 void onCursorPos(GLFWwindow*, double, double) { cursorMoved = true; }
 void onCursorEnter(GLFWwindow*, int) { cursorMoved = true; }
+void onWindowPos(GLFWwindow*, int, int) { cursorMoved = true; }
 
 void forgetPresses() {
   std::fill(std::begin(keyPressedInPoll), std::end(keyPressedInPoll), false);
@@ -105,9 +113,11 @@ void poll() {
   forgetPresses();
   api.pollEvents();
   if (window == nullptr) return;
-  if (!cursorMoved && ++pollsUnasked < ASK_EVERY) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!cursorMoved && ++pollsUnasked < ASK_EVERY && now - lastAsked < ASK_AFTER) return;
   cursorMoved = false;
   pollsUnasked = 0;
+  lastAsked = now;
   double x = 0.0, y = 0.0;
   api.getCursorPos(window, &x, &y);
   if (std::isfinite(x) && std::isfinite(y)) {
@@ -213,6 +223,7 @@ void load() {
   bind(a.setScrollCallback, lib, name, "glfwSetScrollCallback");
   bind(a.setCursorPosCallback, lib, name, "glfwSetCursorPosCallback");
   bind(a.setCursorEnterCallback, lib, name, "glfwSetCursorEnterCallback");
+  bind(a.setWindowPosCallback, lib, name, "glfwSetWindowPosCallback");
   bind(a.getKey, lib, name, "glfwGetKey");
   bind(a.getMouseButton, lib, name, "glfwGetMouseButton");
   bind(a.getCursorPos, lib, name, "glfwGetCursorPos");
@@ -309,6 +320,7 @@ bool openWindow(int width, int height, int depthBits, int stencilBits, int sampl
   cursorMoved = true;  // asked at the first poll
   api.setCursorPosCallback(window, onCursorPos);
   api.setCursorEnterCallback(window, onCursorEnter);
+  api.setWindowPosCallback(window, onWindowPos);
   return true;
 }
 

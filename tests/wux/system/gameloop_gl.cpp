@@ -614,6 +614,19 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
   // pointer is still found there.
   moveAndFind(30, 40);
   moveAndFind(300, 200);
+  // Within a tenth of a second, however few frames pass: a game slowed to a
+  // few frames a second would go on walking toward where it last found the
+  // pointer for seconds.
+  glfw::setMousePos(300, 200);
+  moveAndFind(30, 40);
+  x.moveTo(300, 200);
+  for (int i = 0; i < 3 && !(mx == 300 && my == 200); ++i) {
+    usleep(120000);
+    loop.screen().swap();
+    glfw::getMousePos(&mx, &my);
+  }
+  EXPECT_EQ(mx, 300);
+  EXPECT_EQ(my, 200);
 
   // GLFW's own connection numbers every request it sends.
   void* glfwLibrary = dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD);
@@ -628,6 +641,47 @@ TEST(GameLoopInput, ThePointerComesFromTheWindowsEventsWithoutAskingTheDisplay) 
   for (int i = 0; i < 10; ++i) glfw::getMousePos(&mx, &my);
   EXPECT_EQ(nextRequest(display()), before);
   dlclose(x11);
+  dlclose(glfwLibrary);
+}
+
+// A window moved under a still pointer: no motion comes, yet the pointer now
+// lies elsewhere in the window, and a game walking toward it must not walk on
+// for the polls until it would ask anyway. It is found as soon as a poll sees
+// the move.
+TEST(GameLoopInput, ThePointerIsFoundAnewWhenTheWindowMovesUnderIt) {
+  qeltest::XTest x;
+  ASSERT_TRUE(x.ready()) << x.error();
+  GameLoop loop("QEL", nullptr);  // at the top left of the screen: no window manager
+  void* glfwLibrary = dlopen("libglfw.so.3", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(glfwLibrary, nullptr);
+  auto current =
+      reinterpret_cast<decltype(&glfwGetCurrentContext)>(dlsym(glfwLibrary, "glfwGetCurrentContext"));
+  auto moveWindow =
+      reinterpret_cast<decltype(&glfwSetWindowPos)>(dlsym(glfwLibrary, "glfwSetWindowPos"));
+  ASSERT_NE(current, nullptr);
+  ASSERT_NE(moveWindow, nullptr);
+  ASSERT_NE(current(), nullptr);
+
+  int mx = -1, my = -1;
+  for (int i = 0; i < 500 && !(mx == 100 && my == 100); ++i) {
+    if (i % 100 == 0) x.moveTo(100, 100);
+    loop.screen().swap();
+    glfw::getMousePos(&mx, &my);
+    usleep(1000);
+  }
+  ASSERT_EQ(mx, 100);
+  ASSERT_EQ(my, 100);
+  loop.screen().swap();  // a poll without news
+
+  moveWindow(current(), 40, 30);
+  for (int i = 0; i < 5 && !(mx == 60 && my == 70); ++i) {
+    usleep(20000);  // the server's notice of the move arrives
+    loop.screen().swap();
+    glfw::getMousePos(&mx, &my);
+  }
+  EXPECT_EQ(mx, 60);
+  EXPECT_EQ(my, 70);
+  moveWindow(current(), 0, 0);
   dlclose(glfwLibrary);
 }
 
