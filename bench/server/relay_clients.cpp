@@ -58,28 +58,32 @@ int connectTo(uint16_t port, const char* source, int receiveBuffer) {
   throw std::runtime_error("couldn't connect to port " + std::to_string(port));
 }
 
-uint16_t unusedPort() {
+namespace {
+
+// A socket bound to a port the system picks on `host`, and that port.
+int boundSocket(uint32_t host, uint16_t& port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  address.sin_addr.s_addr = htonl(host);
   bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
   getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+uint16_t unusedPort() {
+  uint16_t port = 0;
+  close(boundSocket(INADDR_ANY, port));
+  return port;
 }
 
 int listenLoopback(uint16_t& port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  int fd = boundSocket(INADDR_LOOPBACK, port);
   listen(fd, 16);
-  port = ntohs(address.sin_port);
   return fd;
 }
 

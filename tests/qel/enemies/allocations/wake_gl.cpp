@@ -62,6 +62,21 @@ class WakeAllocations : public qeltest::EnemyTest {
     shown.reserve(256);
   }
 
+  // The party's centre, one human-driven member far from every tile, enters
+  // with the placements, and the scene runs while they get ready.
+  Animator* enterParty() {
+    Animator* walker = Animator::create(*scene, nullptr, "stand", qeltest::standTable());
+    walker->position = tileCentre(29, 0);
+    auto member = std::make_shared<qel::Player>();
+    member->inputBinder = [](qel::FighterGetter) {};
+    fighters->players->items.push_back({walker, nullptr, member});
+    // The party's list, as a fighter's first frames would have asked for it.
+    fighters->players->animators();
+    fighters->enter();
+    for (int i = 0; i < READY_FRAMES; ++i) step();
+    return walker;
+  }
+
   // Every kind on a tile of its own, four tiles apart so that no wake
   // reaches a neighbour's tile.
   std::vector<Placed> placeEveryKind() {
@@ -86,17 +101,8 @@ class WakeAllocations : public qeltest::EnemyTest {
 
 TEST_F(WakeAllocations, ATilesWakeAndABosssArrivalAllocateNothing) {
   const std::vector<Placed> placed = placeEveryKind();
-  // The party's centre: one human-driven member, far from every tile.
-  Animator* walker = Animator::create(*scene, nullptr, "stand", qeltest::standTable());
-  walker->position = tileCentre(29, 0);
-  auto member = std::make_shared<qel::Player>();
-  member->inputBinder = [](qel::FighterGetter) {};
-  fighters->players->items.push_back({walker, nullptr, member});
-  // The party's list, as a fighter's first frames would have asked for it.
-  fighters->players->animators();
+  Animator* walker = enterParty();
   SceneEnemies& enemies = *fighters->enemies;
-  fighters->enter();
-  for (int i = 0; i < READY_FRAMES; ++i) step();
   EXPECT_TRUE(enemies.prepared) << "every placement is built by now";
 
   int bossMusic = 0;
@@ -153,14 +159,7 @@ TEST_F(WakeAllocations, EnemiesLeftBehindSleepOnAnotherTileWithoutAllocating) {
     ++placed;
   }
   ASSERT_GT(placed, 1u);
-  Animator* walker = Animator::create(*scene, nullptr, "stand", qeltest::standTable());
-  walker->position = tileCentre(29, 0);
-  auto member = std::make_shared<qel::Player>();
-  member->inputBinder = [](qel::FighterGetter) {};
-  fighters->players->items.push_back({walker, nullptr, member});
-  fighters->players->animators();
-  fighters->enter();
-  for (int i = 0; i < READY_FRAMES; ++i) step();
+  enterParty();
   ASSERT_TRUE(enemies.prepared);
 
   enemies.activateEnemy(home, home);

@@ -19,6 +19,7 @@
 #include "qel/players/fighter.h"
 #include "qel/state/equipment.h"
 #include "tests/qel/enemies/enemy_fixture.h"
+#include "tests/qel/players/allocations/weapon_keys.h"
 
 namespace {
 
@@ -39,20 +40,7 @@ constexpr int AFTER_FRAMES = int(2.0 / STEP);
 
 const Vector3 MARK(0.0f, 3.0f, 0.7f);
 
-// The first plain item of every weapon class, then every unique weapon.
-std::vector<std::string> weaponKeys() {
-  std::vector<std::string> keys;
-  for (int32_t type = 0; type < qel::Equipment::TYPE_COUNT; ++type) {
-    if (qel::Equipment::Type(type) == qel::Equipment::Type::ring) continue;
-    for (const auto& base : qel::EQUIPMENTS)
-      if (int32_t(base.type) == type && base.unique == nullptr) {
-        keys.emplace_back(base.key);
-        break;
-      }
-  }
-  for (const auto* base : qel::uniqueEquipments()) keys.emplace_back(base->key);
-  return keys;
-}
+using qeltest::weaponKeys;
 
 class WeaponAllocations : public qeltest::EnemyTest {
  protected:

@@ -23,6 +23,7 @@
 #include "qel/state/equipment.h"
 #include "qel/state/player.h"
 #include "tests/qel/enemies/enemy_fixture.h"
+#include "tests/qel/players/allocations/weapon_keys.h"
 #include "tests/support/heap_bytes.h"
 #include "wux/text/tree.h"
 
@@ -207,17 +208,7 @@ class FillLaterFighters : public qeltest::EnemyTest {
 };
 
 TEST_F(FillLaterFighters, EveryWeaponsPoolsEndAsFullAsABuildAtOnce) {
-  std::vector<std::string> keys;
-  for (int32_t type = 0; type < qel::Equipment::TYPE_COUNT; ++type) {
-    if (qel::Equipment::Type(type) == qel::Equipment::Type::ring) continue;
-    for (const auto& base : qel::EQUIPMENTS)
-      if (int32_t(base.type) == type && base.unique == nullptr) {
-        keys.emplace_back(base.key);
-        break;
-      }
-  }
-  for (const auto* base : qel::uniqueEquipments()) keys.emplace_back(base->key);
-  for (const std::string& key : keys) {
+  for (const std::string& key : qeltest::weaponKeys()) {
     const size_t atOnce = made(key, false);
     EXPECT_EQ(made(key, true), atOnce) << key;
   }
