@@ -13,6 +13,9 @@
 # test programs check the code page they got.
 # Arguments: the mode, the program folder, the build folder.
 set -euo pipefail
+# A step that fails says which: Wine, quiet here (WINEDEBUG=-all), may end
+# a program that never started with nothing but its status.
+trap 'echo "folders_windows.sh: line $LINENO: $BASH_COMMAND ended with status $?" >&2' ERR
 mode=$1 programs=$2 build=$3
 case "$mode" in
   1252|read-only) codepage=1252 locale=C.UTF-8 ;;
