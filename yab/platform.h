@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace yab {
 
@@ -13,6 +14,11 @@ using NativeSocket = std::intptr_t;
 constexpr NativeSocket INVALID_SOCKET_VALUE = -1;
 
 bool platformStart(std::string& error);
+
+// Whether an address, as digits the way getnameinfo writes it with
+// NI_NUMERICHOST ("127.0.0.1", "::1", "::ffff:127.0.0.1"), is this machine's
+// loopback: 127.0.0.0/8, ::1, or one of those IPv4 addresses mapped to IPv6.
+bool isLoopbackHost(std::string_view host);
 void platformStop();
 
 // Resolves and connects within timeoutMs, then makes the socket non-blocking

@@ -4,10 +4,20 @@
 #include "yab/yab.h"
 #include "yab/platform.h"
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 namespace yab {
+
+bool isLoopbackHost(std::string_view host) {
+  std::string lower(host);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view text = lower;
+  if (text.starts_with("::ffff:")) text.remove_prefix(7);
+  return text.starts_with("127.") || text == "::1";
+}
+
 namespace {
 
 constexpr int INDEX_BITS = 10;

@@ -40,22 +40,15 @@ bool waitFor(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-// An address of this machine's loopback (127.0.0.0/8, ::1 or one mapped to it).
-bool isLoopback(const sockaddr& address) {
-  if (address.sa_family == AF_INET)
-    return ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24 == 127;
-  if (address.sa_family != AF_INET6) return false;
-  const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
-}
-
 int connectOne(const addrinfo& a, Clock::time_point deadline, std::string& error) {
   int fd = ::socket(a.ai_family, a.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a.ai_protocol);
   if (fd < 0) {
     error = std::strerror(errno);
     return -1;
   }
-  if (isLoopback(*a.ai_addr)) {
+  char host[NI_MAXHOST];
+  if (::getnameinfo(a.ai_addr, a.ai_addrlen, host, sizeof host, nullptr, 0, NI_NUMERICHOST) == 0 &&
+      isLoopbackHost(host)) {
     // Set before connecting, so the window offered never exceeds it. Linux
     // doubles what it is given, for its own bookkeeping.
     int bytes = int(YAB_LOOPBACK_RECEIVE_BUFFER / 2);

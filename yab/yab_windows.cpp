@@ -48,15 +48,6 @@ bool waitWritable(SOCKET s, Clock::time_point deadline, bool& failed) {
   return n > 0;
 }
 
-// An address of this machine's loopback (127.0.0.0/8, ::1 or one mapped to it).
-bool isLoopback(const sockaddr& address) {
-  if (address.sa_family == AF_INET)
-    return ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr) >> 24 == 127;
-  if (address.sa_family != AF_INET6) return false;
-  const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
-}
-
 SOCKET connectOne(const addrinfo& a, Clock::time_point deadline, std::string& error) {
   SOCKET s = ::socket(a.ai_family, a.ai_socktype, a.ai_protocol);
   if (s == INVALID_SOCKET) {
@@ -65,7 +56,10 @@ SOCKET connectOne(const addrinfo& a, Clock::time_point deadline, std::string& er
   }
   // Winsock sockets are not inherited by started programs unless asked.
   ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-  if (isLoopback(*a.ai_addr)) {
+  char host[NI_MAXHOST];
+  if (::getnameinfo(a.ai_addr, socklen_t(a.ai_addrlen), host, sizeof host, nullptr, 0,
+                    NI_NUMERICHOST) == 0 &&
+      isLoopbackHost(host)) {
     // Set before connecting, so the window offered never exceeds it.
     int bytes = int(YAB_LOOPBACK_RECEIVE_BUFFER);
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);

@@ -330,7 +330,8 @@ TEST_F(Yab, AConnectionToThisMachineHoldsAboutOneFramesReadUnread) {
     bool loopback;
   };
   std::vector<Case> cases = {{"127.0.0.1", "127.0.0.1", INADDR_LOOPBACK, true},
-                             {"localhost", "127.0.0.1", INADDR_LOOPBACK, true}};
+                             {"localhost", "127.0.0.1", INADDR_LOOPBACK, true},
+                             {"127.0.0.2", "127.0.0.2", INADDR_ANY, true}};
   if (const std::string own = ownAddress(); !own.empty())
     cases.push_back({own, own, INADDR_ANY, false});
   for (const Case& c : cases) {
