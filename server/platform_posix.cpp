@@ -20,7 +20,7 @@ namespace server {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error("qel-server: " + what + ": " + std::strerror(errno));
+  throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace server {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error("qel-server: " + what + ": " +
+  throw std::runtime_error(what + ": " +
                            qel::startup::systemMessage(unsigned(::WSAGetLastError())));
 }
 
@@ -24,7 +24,7 @@ void startWinsock() {
     WSADATA data;
     int code = ::WSAStartup(MAKEWORD(2, 2), &data);
     if (code != 0)
-      throw std::runtime_error("qel-server: couldn't start Winsock: " +
+      throw std::runtime_error("couldn't start Winsock: " +
                                qel::startup::systemMessage(unsigned(code)));
     return true;
   }();

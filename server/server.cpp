@@ -38,12 +38,15 @@ uint32_t parsePort(std::string_view text) {
   return value;
 }
 
-std::string addressText(const PeerAddress& peer) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u:%u", unsigned(peer.host >> 24),
-                unsigned((peer.host >> 16) & 255), unsigned((peer.host >> 8) & 255),
-                unsigned(peer.host & 255), unsigned(peer.port));
+std::string hostText(uint32_t host) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(host >> 24),
+                unsigned((host >> 16) & 255), unsigned((host >> 8) & 255), unsigned(host & 255));
   return text;
+}
+
+std::string addressText(const PeerAddress& peer) {
+  return hostText(peer.host) + ":" + std::to_string(peer.port);
 }
 
 std::string handleOf(std::span<const uint8_t> body) {
@@ -142,6 +145,11 @@ std::span<const uint8_t> Outbox::pending() {
       uint8_t header[qel::MailHeader::SIZE];
       queue.peek(header, sizeof header);
       const size_t size = qel::MailHeader::read(header).mailSize();
+      // A turn gives at least one whole mail, and no more than TURN_BYTES.
+      if (size > turnLeft_ && turnLeft_ < TURN_BYTES) {
+        turnLeft_ = 0;
+        continue;
+      }
       const size_t at = wire_.size();
       wire_.resize(at + size);
       queue.peek(wire_.data() + at, size);
@@ -209,14 +217,59 @@ bool Intake::tookPace(Clock::time_point now, Clock::time_point since) const {
   return double(taken) >= PACE_RATE * std::chrono::duration<double>(covered).count();
 }
 
+bool RepeatedLines::admit(Kind kind, uint32_t host, Clock::time_point now) {
+  sumUp(now);
+  for (Run& run : runs_)
+    if (run.kind == kind && run.host == host) {
+      if (run.printed < REPEAT_LINES) return ++run.printed, true;
+      return ++run.counted, false;
+    }
+  runs_.push_back({kind, host, now, 1, 0});
+  return true;
+}
+
+void RepeatedLines::sumUp(Clock::time_point now, bool all) {
+  std::erase_if(runs_, [&](const Run& run) {
+    if (!all && now - run.since < REPEAT_TIME) return false;
+    if (run.counted > 0) {
+      const std::string host = hostText(run.host);
+      const unsigned seconds = unsigned(REPEAT_TIME.count() / 1000);
+      const char* plural = run.counted == 1 ? "" : "s";
+      if (run.kind == cutOff)
+        std::fprintf(stderr, "qel-server: %zu more client%s at %s cut off within %u s\n",
+                     run.counted, plural, host.c_str(), seconds);
+      else
+        std::fprintf(stderr, "qel-server: refused %zu more connection%s from %s within %u s\n",
+                     run.counted, plural, host.c_str(), seconds);
+    }
+    return true;
+  });
+}
+
+std::optional<Clock::time_point> RepeatedLines::nextDue() const {
+  std::optional<Clock::time_point> due;
+  for (const Run& run : runs_)
+    if (run.counted > 0 && (!due || run.since + REPEAT_TIME < *due)) due = run.since + REPEAT_TIME;
+  return due;
+}
+
 size_t Clients::Item::slot() const { return size_t(std::countr_zero(id)); }
 
 void Clients::leave(Item& item, const char* what, const std::string& why) {
   if (item.left) return;
   item.left = true;
   std::string who = item.handle.empty() ? std::string() : " (" + item.handle + ")";
-  std::fprintf(stderr, "qel-server: client %u at %s%s %s%s%s\n", unsigned(item.id),
+  std::fprintf(stderr, "qel-server: client %zu at %s%s %s%s%s\n", item.number(),
                item.address.c_str(), who.c_str(), what, why.empty() ? "" : ": ", why.c_str());
+}
+
+void Clients::cutOff(Item& item, const std::string& why, Clock::time_point now) {
+  if (item.left) return;
+  item.cutOff = true;
+  if (repeats.admit(RepeatedLines::cutOff, item.peer.host, now))
+    leave(item, "cut off", why);
+  else
+    item.left = true;
 }
 
 void Clients::send(Item& to, const Item& sender, std::span<const uint8_t> mail) {
@@ -224,10 +277,9 @@ void Clients::send(Item& to, const Item& sender, std::span<const uint8_t> mail) 
   if (to.outbox.empty()) to.backlogSince = Clock::now();
   to.outbox.push(sender.slot(), mail);
   if (to.outbox.owed() > BACKLOG_LIMIT) {
-    leave(to, "cut off",
-          "it was owed more than " + std::to_string(BACKLOG_LIMIT >> 10) +
-              " KiB, taking less than " + std::to_string(size_t(PACE_RATE) >> 10) +
-              " KiB a second");
+    cutOff(to, "it was owed more than " + std::to_string(BACKLOG_LIMIT >> 10) +
+                   " KiB, taking less than " + std::to_string(size_t(PACE_RATE) >> 10) +
+                   " KiB a second");
     to.outbox = Outbox();
   }
 }
@@ -242,10 +294,9 @@ void Clients::boundTotal() {
       if (most == nullptr || item->outbox.owed() > most->outbox.owed()) most = item.get();
     }
     if (total <= TOTAL_BACKLOG_LIMIT || most == nullptr) return;
-    leave(*most, "cut off",
-          "it was owed the most (" + std::to_string(most->outbox.owed() >> 10) +
-              " KiB) when all were owed more than " + std::to_string(TOTAL_BACKLOG_LIMIT >> 10) +
-              " KiB together");
+    cutOff(*most, "it was owed the most (" + std::to_string(most->outbox.owed() >> 10) +
+                      " KiB) when all were owed more than " +
+                      std::to_string(TOTAL_BACKLOG_LIMIT >> 10) + " KiB together");
     most->outbox = Outbox();
   }
 }
@@ -259,9 +310,10 @@ void Clients::drained(Item& to, size_t bytes, Clock::time_point now) {
 void Clients::dropStalled(Clock::time_point now) {
   for (const auto& item : items)
     if (!item->left && item->buffer.size > 0 && now - item->partialSince >= MAIL_TIME)
-      leave(
-          *item, "cut off",
-          "a mail of it stayed incomplete for " + std::to_string(MAIL_TIME.count() / 1000) + " s");
+      cutOff(
+          *item,
+          "a mail of it stayed incomplete for " + std::to_string(MAIL_TIME.count() / 1000) + " s",
+          now);
 }
 
 Clients::Item* Clients::add(SocketHandle socket, PeerAddress peer, Clock::time_point now) {
@@ -335,8 +387,11 @@ void Clients::relay(Item& sender, MailView mail) {
       const bool joined = sender.lastInfo.empty();
       sender.lastInfo.assign(bytes.begin(), bytes.end());
       sender.handle = handleOf(bytes.subspan(MailHeader::SIZE));
-      if (joined)
-        std::fprintf(stderr, "qel-server: client %u at %s joined as %s\n", unsigned(sender.id),
+      if (joined && sender.handle.empty())
+        std::fprintf(stderr, "qel-server: client %zu at %s joined with an empty handle name\n",
+                     sender.number(), sender.address.c_str());
+      else if (joined)
+        std::fprintf(stderr, "qel-server: client %zu at %s joined as %s\n", sender.number(),
                      sender.address.c_str(), sender.handle.c_str());
       break;
     }
@@ -382,9 +437,9 @@ ProgramHandle startClient(std::span<char* const> args) {
   const std::string_view suffix = qel::startup::PROGRAM_SUFFIX;
   std::string self = ownProgramPath(args.empty() ? nullptr : args[0]);
   std::string_view stem = self;
-  if (!stem.ends_with(suffix)) throw std::runtime_error("qel-server: couldn't create command");
+  if (!stem.ends_with(suffix)) throw std::runtime_error("couldn't create command");
   stem.remove_suffix(suffix.size());
-  if (!stem.ends_with(SERVER)) throw std::runtime_error("qel-server: couldn't create command");
+  if (!stem.ends_with(SERVER)) throw std::runtime_error("couldn't create command");
   stem.remove_suffix(SERVER.size());
   std::vector<std::string> command;
   command.push_back(std::string(stem) + std::string(suffix));
@@ -429,20 +484,24 @@ class Session {
     read();
     forward();
     // The newcomer's place is free once the displaced one's quit mail is out.
-    bool headLeft = false;
     if (newcomer_ != NO_SOCKET) {
-      headLeft = dropLeft();
+      dropLeft();
       if (clients_.add(newcomer_, newcomerPeer_) == nullptr) closeSocket(newcomer_);
       newcomer_ = NO_SOCKET;
     }
     watchHostProgram();
     write();
-    clients_.dropStalled(Clock::now());
-    if (dropLeft() || headLeft) {
+    const auto now = Clock::now();
+    clients_.dropStalled(now);
+    dropLeft();
+    if (headGone_) {
+      clients_.repeats.sumUp(now, true);
       // The one line a host who left by accident, or a guest's operator, reads.
-      std::fprintf(stderr, "qel-server: session ended: the host's client left\n");
+      std::fprintf(stderr, "qel-server: session ended: the host's client %s\n",
+                   *headGone_ ? "was cut off" : "left");
       return false;
     }
+    clients_.repeats.sumUp(now);
     return true;
   }
 
@@ -469,6 +528,8 @@ class Session {
       if (!item->held && !allowed) wakeWithin(item->share.untilAllowed().count());
     }
     if (host_ != NO_PROGRAM || headDue_) wakeWithin(PROGRAM_CHECK_MS);
+    if (const auto due = clients_.repeats.nextDue())
+      wakeWithin(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count());
     return waitForSockets(waits_, timeout);
   }
 
@@ -478,24 +539,19 @@ class Session {
     PeerAddress peer;
     SocketHandle socket = acceptClient(listener_, peer);
     if (socket == NO_SOCKET) return;
-    const std::string address = addressText(peer);
     const size_t held = clients_.placesOf(peer.host);
-    if (held >= ADDRESS_PLACES || newcomer_ != NO_SOCKET) {
-      std::fprintf(stderr, "qel-server: refused a connection from %s: %s\n", address.c_str(),
-                   newcomer_ != NO_SOCKET ? "another newcomer is taking a place"
-                                          : "its address holds as many places as one may");
+    // Says why, unless the address was refused too often of late.
+    auto refuse = [&](const char* why) {
+      if (clients_.repeats.admit(RepeatedLines::refused, peer.host, Clock::now()))
+        std::fprintf(stderr, "qel-server: refused a connection from %s: %s\n",
+                     addressText(peer).c_str(), why);
       closeSocket(socket);
-      return;
-    }
+    };
+    if (newcomer_ != NO_SOCKET) return refuse("another newcomer is taking a place");
+    if (held >= ADDRESS_PLACES) return refuse("its address holds as many places as one may");
     if (clients_.items.size() == MAX_CLIENTS) {
       Clients::Item* idle = clients_.displaceable();
-      if (idle == nullptr) {
-        std::fprintf(stderr,
-                     "qel-server: refused a connection from %s: every place is a player's\n",
-                     address.c_str());
-        closeSocket(socket);
-        return;
-      }
+      if (idle == nullptr) return refuse("every place is a player's");
       clients_.leave(*idle, "gave its place to a newcomer",
                      "it never played, and its address holds " +
                          std::to_string(clients_.placesOf(idle->peer.host)) + " places");
@@ -545,7 +601,7 @@ class Session {
       if (item.buffer.size > 0 && (wasEmpty || whole)) item.partialSince = now;
       // A mail longer than the buffer can never complete: nothing behind it
       // could be read, so the connection ends here.
-      if (item.buffer.hasOversizedMail()) clients_.leave(item, "cut off", "its mail is too long");
+      if (item.buffer.hasOversizedMail()) clients_.cutOff(item, "its mail is too long", now);
       item.fresh = 0;
     }
   }
@@ -580,10 +636,9 @@ class Session {
                      "the host's client ended, but its connection was never closed");
   }
 
-  // Turns every left client into a quit mail for the others and drops it.
-  // Returns true when the head client was among them.
-  bool dropLeft() {
-    bool headLeft = false;
+  // Turns every left client into a quit mail for the others and drops it;
+  // notes when the head client was among them, and how it went.
+  void dropLeft() {
     auto& items = clients_.items;
     while (std::any_of(items.begin(), items.end(), [](const auto& item) { return item->left; })) {
       bool connectedBefore = false;
@@ -595,7 +650,7 @@ class Session {
           continue;
         }
         if (item.socket == NO_SOCKET) continue;
-        if (!connectedBefore) headLeft = true;
+        if (!connectedBefore && !headGone_) headGone_ = item.cutOff;
         uint8_t quit[MailHeader::SIZE];
         MailHeader{0, uint16_t(MailType::quit), 0}.write(quit);
         clients_.relay(item, MailView(quit));
@@ -605,7 +660,6 @@ class Session {
       std::erase_if(items, [](const auto& item) { return item->socket == NO_SOCKET; });
       write();
     }
-    return headLeft;
   }
 
   SocketHandle listener_ = NO_SOCKET;
@@ -614,6 +668,8 @@ class Session {
   // When the head connected; when it counts as left if its connection is
   // still open (the host's client ended without the system closing it).
   std::optional<Clock::time_point> headSince_, headDue_;
+  // Once the head client is gone: whether the server cut it off.
+  std::optional<bool> headGone_;
   std::vector<WaitEntry> waits_;
   uint8_t received_[RECEIVE_LIMIT];
   // A newcomer accepted in place of a displaced connection, until that one is gone.

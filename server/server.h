@@ -45,8 +45,10 @@
 //    address holding the most places, the one silent the longest first;
 //    never the head's place. When there is none, the newcomer is closed.
 // Every cut-off, place given up and newcomer refused is one line on standard
-// error (the client's id, its address, why), as are a player joining (with
-// its handle name) and leaving, and the session's end.
+// error (the client's place number, 1 to 32, its address, why), as are a
+// player joining (with its handle name) and leaving, and the session's end
+// (why the host's client is gone). Cut-offs and refusals that one address
+// meets again and again (a client reconnecting each time) are summed up.
 #pragma once
 
 #include <algorithm>
@@ -56,6 +58,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,12 +124,22 @@ constexpr int PROGRAM_CHECK_MS = 250;
 constexpr std::chrono::milliseconds HOST_HEAD_AGE{5000};
 constexpr std::chrono::milliseconds CLOSE_GRACE{2000};
 
+// Lines of one kind about one address's connections printed within
+// REPEAT_TIME of the first: enough to see what happens to a few clients
+// behind one router; the rest are counted and summed up in one line when the
+// time has passed, so a client that reconnects as often as it is cut off
+// fills no console (one was seen making 60 lines a second).
+constexpr size_t REPEAT_LINES = 3;
+constexpr std::chrono::milliseconds REPEAT_TIME{10000};
+
 using Clock = std::chrono::steady_clock;
 
 // The decimal digits of `text` in order, every other character skipped; the
 // port is the low 16 bits of the result.
 uint32_t parsePort(std::string_view text);
 
+// "a.b.c.d" of an IPv4 address in host byte order.
+std::string hostText(uint32_t host);
 // "a.b.c.d:port" of a peer.
 std::string addressText(const PeerAddress& peer);
 
@@ -233,6 +246,31 @@ class Intake {
   int64_t last_ = 0;  // the number of the latest slot since the clock's epoch
 };
 
+// The lines that one address's connections may repeat: at most REPEAT_LINES
+// of a kind within REPEAT_TIME of the first are printed, the rest counted;
+// once that time has passed, one line says how many more there were.
+class RepeatedLines {
+ public:
+  enum Kind { cutOff, refused };
+  // Whether to print the line of `kind` about a connection from `host`;
+  // when not, it is counted.
+  bool admit(Kind kind, uint32_t host, Clock::time_point now);
+  // Prints the sums whose time has passed, or with `all` every sum.
+  void sumUp(Clock::time_point now, bool all = false);
+  // When the next sum is due; nothing while no line is counted.
+  std::optional<Clock::time_point> nextDue() const;
+
+ private:
+  struct Run {
+    Kind kind;
+    uint32_t host;
+    Clock::time_point since;  // when its first line was printed
+    size_t printed;
+    size_t counted;
+  };
+  std::vector<Run> runs_;
+};
+
 struct Clients {
   struct Item {
     qel::MailBuffer buffer;
@@ -259,8 +297,12 @@ struct Clients {
     // Closed, failed, cut off or displaced: gets nothing more and is
     // dropped, with a quit mail for the others, before the next wait.
     bool left = false;
+    bool cutOff = false;  // left because the server cut it off
 
     size_t slot() const;
+    // The place number players count: 1 for id 1 (the head), 2 for id 2,
+    // 3 for id 4 ... 32 for id 2^31.
+    size_t number() const { return slot() + 1; }
     // It sent a player info or reads what it is sent.
     bool player() const { return !lastInfo.empty() || taken >= PLAYER_BYTES; }
   };
@@ -271,6 +313,7 @@ struct Clients {
   // The head's latest music mail as relayed: a guest that joins later plays
   // the host's music, not the silence of a track it never heard of.
   std::vector<uint8_t> lastMusic;
+  RepeatedLines repeats;
 
   // Gives the connection the lowest free id and queues its replay first: the
   // cached player infos in client order, then the enemy-create mails, then
@@ -284,6 +327,9 @@ struct Clients {
   Item* displaceable() const;
   // Marks the client left, saying on standard error what happened and why.
   void leave(Item& item, const char* what, const std::string& why = {});
+  // Marks the client left as cut off by the server, saying why (or counting
+  // the line when its address was cut off too often of late).
+  void cutOff(Item& item, const std::string& why, Clock::time_point now = Clock::now());
   // Decides which senders this pass holds back (Item::held).
   void holdBack(Clock::time_point now);
   // Counts bytes the socket of `to` took from its outbox.

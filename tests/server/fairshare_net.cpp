@@ -257,67 +257,81 @@ TEST(RelayServer, ManyFloodersWithinTheirSharesCannotCutOffTheHostReadingAtItsPa
 }
 
 // The host's client stops reading for 2.5 s (a long frame on a loaded
-// machine) while a dozen connections flood, each heavier than any game but
-// within its share, and
-// the guest goes on: having read a game's pace before, the host still keeps
-// up, so the flooders wait instead of piling mails up for it; it is not cut
-// off, and once it reads again every mail reaches it whole and in order. When
+// machine) while connections flood, each heavier than any game but within its
+// share, and the guest goes on: having read a game's pace before, the host
+// still keeps up, so the flooders wait instead of piling mails up for it; it
+// is not cut off, and once it reads again every mail reaches it whole and in
+// order. That holds whether its queue had backed up before the pause (a
+// dozen flooders send more than it reads) or it had taken all it was sent
+// (four send less; its queue only begins to wait when the pause does). When
 // it then stops reading for good it falls behind, is owed more than a client
 // may be and is cut off, and the session ends.
 TEST(RelayServer, AHostThatPausesReadingKeepsUpAndIsCutOffOnlyOnceItFallsBehindForGood) {
-  constexpr int FLOODERS = 12;
-  constexpr size_t FLOOD_PER_FRAME = 12 * 1024;
+  struct Case {
+    const char* what;
+    int flooders;
+    size_t floodPerFrame;
+    int hostReceiveBuffer;  // 0: the system's own
+  };
+  const Case cases[] = {
+      {"its queue backed up before the pause", 12, 12 * 1024, 0},
+      // The game's socket layer asks for 32 KiB on loopback (Linux doubles it).
+      {"it took all it was sent before the pause", 4, 13 * 1024, 32 * 1024},
+  };
   constexpr auto PAUSE = std::chrono::milliseconds(2500);
-  ServerProcess server;
-  uint16_t port = server.startOnFreePort();
-  Honest honest[2] = {{TestClient(port), 1, 2, 4}, {TestClient(port), 2, 1, 1}};
-  joinHonest(honest);
-  if (HasFatalFailure()) return;
-  Flooders flooders(port, FLOODERS);
-  ASSERT_TRUE(flooders.connected());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerProcess server;
+    uint16_t port = server.startOnFreePort();
+    Honest honest[2] = {{TestClient(port, c.hostReceiveBuffer), 1, 2, 4},
+                        {TestClient(port), 2, 1, 1}};
+    joinHonest(honest);
+    if (HasFatalFailure()) return;
+    Flooders flooders(port, c.flooders);
+    ASSERT_TRUE(flooders.connected());
 
-  const auto start = Clock::now();
-  // By then the host has read at its pace for a few seconds. On a quiet
-  // machine its queue has backed up (it takes less a frame than the senders
-  // let through send); on a loaded one the server may feed it slower than it
-  // reads, so that its queue empties now and then: it keeps up either way.
-  const auto pauseFrom = start + std::chrono::seconds(5), pauseTo = pauseFrom + PAUSE;
-  const auto floodUntil = pauseTo + std::chrono::seconds(3);
-  const auto deadline = floodUntil + std::chrono::seconds(60);
-  auto nextFrame = start;
-  for (;;) {
-    const auto now = Clock::now();
-    const bool flooding = now < floodUntil;
-    if (!flooding && allArrived(honest)) break;
-    ASSERT_LT(now, deadline) << "received " << honest[0].received << " and " << honest[1].received;
-    flooders.frame(flooding ? FLOOD_PER_FRAME : 0);
-    const bool hostReads = now < pauseFrom || now >= pauseTo;
-    ASSERT_TRUE(honestFrame(honest[0], flooding, hostReads))
-        << " after " << secondsSince(start) << " s\n"
-        << server.errorOutput();
-    ASSERT_TRUE(honestFrame(honest[1], flooding, true))
-        << " after " << secondsSince(start) << " s\n"
-        << server.errorOutput();
-    waitFrame(nextFrame);
-  }
-  EXPECT_FALSE(server.waitExit(0));
+    const auto start = Clock::now();
+    // By then the host has read at its pace for a few seconds.
+    const auto pauseFrom = start + std::chrono::seconds(5), pauseTo = pauseFrom + PAUSE;
+    const auto floodUntil = pauseTo + std::chrono::seconds(3);
+    const auto deadline = floodUntil + std::chrono::seconds(60);
+    auto nextFrame = start;
+    for (;;) {
+      const auto now = Clock::now();
+      const bool flooding = now < floodUntil;
+      if (!flooding && allArrived(honest)) break;
+      ASSERT_LT(now, deadline) << "received " << honest[0].received << " and "
+                               << honest[1].received;
+      flooders.frame(flooding ? c.floodPerFrame : 0);
+      const bool hostReads = now < pauseFrom || now >= pauseTo;
+      ASSERT_TRUE(honestFrame(honest[0], flooding, hostReads))
+          << " after " << secondsSince(start) << " s\n"
+          << server.errorOutput();
+      ASSERT_TRUE(honestFrame(honest[1], flooding, true))
+          << " after " << secondsSince(start) << " s\n"
+          << server.errorOutput();
+      waitFrame(nextFrame);
+    }
+    EXPECT_FALSE(server.waitExit(0));
 
-  // Now the host stops reading for good while the others go on sending: it
-  // is cut off once it no longer keeps up and its backlog passes the bound,
-  // not while a pause like the one above could still end.
-  const auto stop = Clock::now();
-  while (!server.errorOutputShows("session ended: the host's client left", 0)) {
-    ASSERT_LT(Clock::now(), stop + std::chrono::seconds(30)) << "the host was never cut off";
-    flooders.frame(FLOOD_PER_FRAME);
-    EXPECT_TRUE(honestFrame(honest[0], true, false));
-    // The guest's connection ends with the session.
-    (void)honestFrame(honest[1], true, true);
-    waitFrame(nextFrame);
+    // Now the host stops reading for good while the others go on sending: it
+    // is cut off once it no longer keeps up and its backlog passes the bound,
+    // not while a pause like the one above could still end.
+    const auto stop = Clock::now();
+    while (!server.errorOutputShows("session ended: the host's client was cut off", 0)) {
+      ASSERT_LT(Clock::now(), stop + std::chrono::seconds(30)) << "the host was never cut off\n"
+                                                               << server.errorOutput();
+      flooders.frame(c.floodPerFrame);
+      EXPECT_TRUE(honestFrame(honest[0], true, false));
+      // The guest's connection ends with the session.
+      (void)honestFrame(honest[1], true, true);
+      waitFrame(nextFrame);
+    }
+    EXPECT_GE(secondsSince(stop), 2.5) << "the host was cut off sooner than a pause that ends";
+    EXPECT_NE(server.errorOutput().find("client 1 at 127.0.0.1:"), std::string::npos)
+        << server.errorOutput();
+    EXPECT_EQ(server.waitExit(10000), 0);
   }
-  EXPECT_GE(secondsSince(stop), 2.5) << "the host was cut off sooner than a pause that ends";
-  EXPECT_NE(server.errorOutput().find("client 1 at 127.0.0.1:"), std::string::npos)
-      << server.errorOutput();
-  EXPECT_EQ(server.waitExit(10000), 0);
 }
 
 // The most the system lets one connection's send buffer grow to: what the

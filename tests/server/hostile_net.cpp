@@ -57,6 +57,8 @@ struct Hostile {
   std::function<void(uint16_t port, std::vector<TestClient>& hostile)> begin;
   std::function<void(std::vector<TestClient>& hostile)> step;
   std::function<void(std::vector<TestClient>& hostile)> check;
+  // What the server's console must show.
+  std::function<void(const ServerProcess& server)> console = nullptr;
 };
 
 std::vector<uint8_t> oversized(uint16_t length) {
@@ -170,6 +172,29 @@ const Hostile HOSTILES[] = {
        }
      },
      nullptr, nullptr},
+    // A client that reconnects each time it is cut off: the console shows
+    // three of its cut-offs in full and sums up the other seventeen once ten
+    // seconds have passed since the first.
+    {"a client reconnecting as often as it is cut off", 100, 100, Quits::any,
+     [](uint16_t port, auto& h) {
+       for (int i = 0; i < 20; ++i) {
+         connectOne(port, h, 0, "127.0.0.9");
+         h.back().send(oversized(65535));
+         ASSERT_TRUE(h.back().closedWithin(10000)) << "connection " << i;
+       }
+     },
+     nullptr, nullptr,
+     [](const ServerProcess& server) {
+       EXPECT_TRUE(server.errorOutputShows(
+           "qel-server: 17 more clients at 127.0.0.9 cut off within 10 s\n", 20000))
+           << server.errorOutput();
+       const std::string said = server.errorOutput();
+       size_t lines = 0;
+       for (size_t at = said.find(" at 127.0.0.9:"); at != std::string::npos;
+            at = said.find(" at 127.0.0.9:", at + 1))
+         ++lines;
+       EXPECT_EQ(lines, 3u) << said;
+     }},
     // Thirty from one address: only a few get a place, and the rest, the last
     // one among them, are closed at once.
     {"thirty connections from one address", 50, 100, Quits::none,
@@ -253,6 +278,7 @@ TEST_P(HostileClient, GoodClientsKeepExchangingIntactMailsInOrder) {
     EXPECT_EQ(p.quits, expected) << "at client " << p.id;
   }
   if (hostile.check) hostile.check(others);
+  if (hostile.console) hostile.console(server);
   EXPECT_FALSE(server.waitExit(0));
 }
 
@@ -339,7 +365,8 @@ TEST(RelayServer, IdleAndTricklingConnectionsCannotLockAPlayerOut) {
   guest.send(wire(PLAYER_STATE, numbered(GUEST, 1, 72)));
   EXPECT_EQ(nextButMusic(), (Mail{GUEST, PLAYER_STATE, numbered(GUEST, 1, 72)}));
   for (size_t i = 1; i < idlers.size(); ++i) EXPECT_FALSE(idlers[i].closed()) << i;
-  EXPECT_TRUE(server.errorOutputShows("client 4 at 127.0.0.2:", 1000)) << server.errorOutput();
+  // Id 4 is the third place.
+  EXPECT_TRUE(server.errorOutputShows("client 3 at 127.0.0.2:", 1000)) << server.errorOutput();
   EXPECT_NE(server.errorOutput().find("gave its place to a newcomer"), std::string::npos);
   EXPECT_FALSE(server.waitExit(0));
 }

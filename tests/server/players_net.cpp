@@ -97,7 +97,8 @@ TEST(RelayServer, ASlowGuestIsCutOffWithoutSlowingTheHostsStreamToTheOthers) {
         << "second " << s << ": the host sent " << sent[s] << " bytes, the good guest got "
         << received[s];
   EXPECT_TRUE(slowQuit) << "the slow guest was neither cut off nor left";
-  EXPECT_TRUE(server.errorOutputShows("client 4 at 127.0.0.1:", 1000)) << server.errorOutput();
+  // Id 4 is the third place.
+  EXPECT_TRUE(server.errorOutputShows("client 3 at 127.0.0.1:", 1000)) << server.errorOutput();
   EXPECT_NE(server.errorOutput().find("cut off"), std::string::npos) << server.errorOutput();
   EXPECT_FALSE(server.waitExit(0));
 }
@@ -162,6 +163,80 @@ TEST(RelayServer, APausedGuestKeepsItsPlaceAndOneAddressCannotTakeEveryPlace) {
   EXPECT_NE(server.errorOutput().find("refused a connection from 127.0.0.2:"), std::string::npos)
       << server.errorOutput();
   EXPECT_FALSE(server.waitExit(0));
+}
+
+// Every one of the 32 places taken: the host, a guest on the host's machine
+// that plays, and thirty connections from thirty other machines that never
+// play. A newcomer from yet another machine takes the place of the one of
+// those silent the longest, never the guest's, though the guest's address
+// holds more places than any other and it has been silent longer than all.
+// A guest plays when it sent its player info (its game paused since) or
+// reads what it is sent (it sent nothing yet).
+TEST(RelayServer, APlayerKeepsItsPlaceWhenEveryPlaceIsTaken) {
+  constexpr uint32_t HOST = 1, GUEST = 2;
+  constexpr size_t STRANGERS = 30;
+  struct Case {
+    const char* what;
+    bool sendsInfo;
+    uint32_t readMails;  // of the host's, 1000 bytes each
+  };
+  const Case cases[] = {
+      {"a guest whose game is paused since it sent its player info", true, 0},
+      // More than the server counts as reading: 1 MiB.
+      {"a guest that sent nothing but reads the host's stream", false, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerProcess server;
+    uint16_t port = server.startOnFreePort();
+    TestClient host(port), guest(port);
+    ASSERT_TRUE(guest.connected());
+    if (c.sendsInfo) {
+      guest.send(wire(PLAYER_INFO, info("guest")));
+      ASSERT_EQ(host.receive(), (Mail{GUEST, PLAYER_INFO, info("guest")}));
+    }
+    const std::vector<uint8_t> body(1000, 0x33);
+    for (uint32_t i = 0; i < c.readMails; ++i) host.send(wire(ENEMY_STATE, body));
+    for (uint32_t i = 0; i < c.readMails; ++i)
+      ASSERT_EQ(guest.receive(), (Mail{HOST, ENEMY_STATE, body})) << "mail " << i;
+
+    std::vector<TestClient> strangers;
+    for (size_t i = 0; i < STRANGERS; ++i)
+      strangers.emplace_back(port, 0, ("127.0.1." + std::to_string(i + 1)).c_str());
+    // The last one's mail reaching the host: all are in, every place taken.
+    strangers.back().send(wire(UNUSED_TYPE, {}));
+    const std::optional<Mail> last = host.receive();
+    ASSERT_TRUE(last.has_value());
+    ASSERT_EQ(last->type, UNUSED_TYPE);
+    ASSERT_EQ(last->from, 1u << 31);
+
+    TestClient newcomer(port, 0, "127.0.2.1");
+    ASSERT_TRUE(newcomer.connected());
+    EXPECT_TRUE(strangers.front().closedWithin(5000))
+        << "the stranger silent the longest kept its place\n"
+        << server.errorOutput();
+    newcomer.send(wire(PLAYER_INFO, info("newcomer")));
+    bool welcomed = false;
+    for (auto deadline = Clock::now() + std::chrono::seconds(5);
+         !welcomed && !newcomer.closed() && Clock::now() < deadline;)
+      for (const Mail& mail : host.poll(50))
+        welcomed |= mail.type == PLAYER_INFO && mail.body == info("newcomer");
+    EXPECT_TRUE(welcomed) << "the newcomer did not get a place\n" << server.errorOutput();
+    // The guest still has its place and gets the host's mails.
+    host.send(wire(ENEMY_STATE, enemyState(7)));
+    std::optional<Mail> mail;
+    do mail = guest.receive(5000);
+    while (mail && !(mail->from == HOST && mail->body == enemyState(7)));
+    EXPECT_TRUE(mail.has_value()) << "the guest lost its place\n" << server.errorOutput();
+    for (size_t i = 1; i < STRANGERS; ++i) {
+      strangers[i].discardWaiting();
+      EXPECT_FALSE(strangers[i].closed()) << "stranger " << i;
+    }
+    EXPECT_TRUE(server.errorOutputShows("at 127.0.1.1:", 1000)) << server.errorOutput();
+    EXPECT_NE(server.errorOutput().find("gave its place to a newcomer"), std::string::npos)
+        << server.errorOutput();
+    EXPECT_FALSE(server.waitExit(0));
+  }
 }
 
 }  // namespace

@@ -269,9 +269,8 @@ TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"program name without -server", "relay", false,
-       "Error: qel-server: couldn't create command\n"},
-      {"port in use", "qel-server", true, "Error: qel-server: couldn't bind port "},
+      {"program name without -server", "relay", false, "\nError: couldn't create command\n"},
+      {"port in use", "qel-server", true, "Error: couldn't bind port "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +288,13 @@ TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
       EXPECT_EQ(server.waitExit(5000), 1);
     }
     EXPECT_NE(server.errorOutput().find(c.message), std::string::npos) << server.errorOutput();
+    // One label: the line says "Error:" once and names the program no more.
+    const std::string said = server.errorOutput();
+    const size_t at = said.find("Error: ");
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string line = said.substr(at);
+    EXPECT_EQ(line.find("qel-server"), std::string::npos) << said;
+    EXPECT_EQ(line.find("Error: ", 1), std::string::npos) << said;
     EXPECT_FALSE(std::filesystem::exists(server.folder() / "qel.args"));
   }
 }

@@ -190,8 +190,8 @@ TEST(Clients, PastTheTotalBoundTheReceiverOwedTheMostIsCutOff) {
     EXPECT_EQ(lines, c.cut.size()) << said;
     // The most owed goes first.
     if (c.cut.size() == 2) {
-      EXPECT_LT(said.find("client " + std::to_string(stuck[c.cut[0]]->id) + " "),
-                said.find("client " + std::to_string(stuck[c.cut[1]]->id) + " "))
+      EXPECT_LT(said.find("client " + std::to_string(stuck[c.cut[0]]->number()) + " "),
+                said.find("client " + std::to_string(stuck[c.cut[1]]->number()) + " "))
           << said;
     }
   }
@@ -199,51 +199,72 @@ TEST(Clients, PastTheTotalBoundTheReceiverOwedTheMostIsCutOff) {
 
 // The turns of an outbox: the replay first, then each sender's mails in the
 // order sent, a sender with a backlog giving TURN_BYTES a turn, so that
-// another sender's mail comes within one turn of the queues.
+// another sender's mail comes within one turn of the queues, wherever the
+// senders sit among the places and whichever turn the outbox begins with.
 TEST(Outbox, SendersTakeTurnsAndEachKeepsItsOrder) {
   struct Case {
     const char* what;
     std::vector<int> floodMails;  // mails each flooder has queued first
     size_t floodBody;
+    size_t honestSlot;  // the honest sender's place
+    std::vector<size_t> floodSlots;
   };
   const Case cases[] = {
-      {"one flooder of small mails", {20000}, 72},
-      {"eight flooders of small mails", {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000}, 72},
-      {"three flooders of the largest mails", {20, 20, 20}, qel::MAX_MAIL_BODY},
-      {"nobody flooding", {}, 72},
+      {"one flooder of small mails, the honest sender after it", {20000}, 72, 5, {2}},
+      {"one flooder of small mails, the honest sender before it", {20000}, 72, 1, {2}},
+      {"one flooder of small mails, the honest sender in the first place", {20000}, 72, 0, {1}},
+      {"eight flooders of small mails, the honest sender after them",
+       {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000},
+       72,
+       31,
+       {1, 2, 3, 4, 5, 6, 7, 8}},
+      {"eight flooders of small mails, the honest sender among them",
+       {5000, 5000, 5000, 5000, 5000, 5000, 5000, 5000},
+       72,
+       5,
+       {1, 2, 3, 4, 6, 7, 8, 9}},
+      {"three flooders of the largest mails, the honest sender after them",
+       {20, 20, 20},
+       qel::MAX_MAIL_BODY,
+       20,
+       {2, 3, 4}},
+      {"nobody flooding", {}, 72, 1, {}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.floodSlots.size(), c.floodMails.size());
     server::Outbox outbox;
     outbox.pushFirst(numberedMail(0, 0, 40));
     size_t flooded = 0;
     for (size_t f = 0; f < c.floodMails.size(); ++f)
       for (int i = 0; i < c.floodMails[f]; ++i) {
-        outbox.push(f + 2, numberedMail(4u << f, uint8_t(i), c.floodBody));
+        outbox.push(c.floodSlots[f], numberedMail(1u << c.floodSlots[f], uint8_t(i), c.floodBody));
         flooded += MailHeader::SIZE + c.floodBody;
       }
-    outbox.push(1, numberedMail(2, 0, 72));
-    outbox.push(1, numberedMail(2, 1, 72));
-    EXPECT_EQ(outbox.owed(), flooded + 2 * 80) << c.what;
+    const uint32_t honest = 1u << c.honestSlot;
+    outbox.push(c.honestSlot, numberedMail(honest, 0, 72));
+    outbox.push(c.honestSlot, numberedMail(honest, 1, 72));
+    EXPECT_EQ(outbox.owed(), flooded + 2 * 80);
     const std::vector<uint8_t> bytes = drain(outbox);
-    EXPECT_EQ(outbox.owed(), 0u) << c.what;
+    EXPECT_EQ(outbox.owed(), 0u);
     const auto mails = mailsIn(bytes);
     ASSERT_FALSE(mails.empty());
-    EXPECT_EQ(mails.front(), (std::pair<uint32_t, uint8_t>{0, 0})) << c.what;
+    EXPECT_EQ(mails.front(), (std::pair<uint32_t, uint8_t>{0, 0}));
     // Where the honest sender's first mail came, in bytes: within one turn
     // of every flooder (each ending on a whole mail) and the replay.
     size_t at = 0, index = 0;
-    while (mails[index].first != 2) at += MailHeader::read(&bytes[at]).mailSize(), ++index;
+    while (mails[index].first != honest) at += MailHeader::read(&bytes[at]).mailSize(), ++index;
     const size_t turn = std::max(server::TURN_BYTES, MailHeader::SIZE + c.floodBody);
-    EXPECT_LE(at, 48 + c.floodMails.size() * turn) << c.what;
+    EXPECT_LE(at, 48 + c.floodMails.size() * turn);
     // Every sender's mails in the order sent, none lost.
     std::map<uint32_t, int> next;
     for (const auto& [from, seq] : mails)
       if (from != 0) {
-        EXPECT_EQ(seq, uint8_t(next[from]++)) << c.what << ", sender " << from;
+        EXPECT_EQ(seq, uint8_t(next[from]++)) << "sender " << from;
       }
-    EXPECT_EQ(next[2], 2) << c.what;
+    EXPECT_EQ(next[honest], 2);
     for (size_t f = 0; f < c.floodMails.size(); ++f)
-      EXPECT_EQ(next[4u << f], c.floodMails[f]) << c.what;
+      EXPECT_EQ(next[1u << c.floodSlots[f]], c.floodMails[f]);
   }
 }
 
@@ -482,6 +503,115 @@ TEST(HandleOf, TheNamePlayerLineOfAPlayerInfo) {
     EXPECT_EQ(server::handleOf(body), c.handle) << c.body;
   }
   EXPECT_EQ(server::addressText({0x7f000002, 40001}), "127.0.0.2:40001");
+}
+
+// The console names a client by its place, 1 to 32, as players count them
+// (never by its id bit), and a player by its handle name, or says that the
+// handle name is empty.
+TEST(Clients, TheConsoleNamesClientsByPlaceAndHandle) {
+  struct Case {
+    size_t place;      // 1 to 32
+    std::string body;  // of its player info
+    std::string line;
+  };
+  const Case cases[] = {
+      {2, "location base\r\nname_player Mr.X", "client 2 at 127.0.0.2:2 joined as Mr.X\n"},
+      {3, "location base\r\nname_player ",
+       "client 3 at 127.0.0.3:3 joined with an empty handle name\n"},
+      {17, "location base", "client 17 at 127.0.0.17:17 joined with an empty handle name\n"},
+      {32, "name_player last", "client 32 at 127.0.0.32:32 joined as last\n"},
+  };
+  server::Clients clients;
+  for (uint32_t i = 1; i <= server::MAX_CLIENTS; ++i)
+    ASSERT_NE(clients.add(server::NO_SOCKET, {0x7f000000 + i, uint16_t(i)}), nullptr);
+  for (const Case& c : cases) {
+    server::Clients::Item& item = *clients.items[c.place - 1];
+    ASSERT_EQ(item.number(), c.place);
+    std::vector<uint8_t> info;
+    qel::appendMail(info, MailType::playerInfo, std::vector<uint8_t>(c.body.begin(), c.body.end()));
+    testing::internal::CaptureStderr();
+    server::relayVisitor(clients, item, MailView(info));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "qel-server: " + c.line);
+  }
+  testing::internal::CaptureStderr();
+  clients.cutOff(*clients.items.back(), "its mail is too long");
+  clients.leave(*clients.items[2], "left");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "qel-server: client 32 at 127.0.0.32:32 (last) cut off: its mail is too long\n"
+            "qel-server: client 3 at 127.0.0.3:3 left\n");
+}
+
+// Cut-offs and refusals that one address meets again and again: a few lines
+// of each kind in full, the rest counted and summed up in one line once the
+// time since the first has passed (or when the session ends); each address
+// and kind on its own.
+TEST(RepeatedLines, AFewLinesOfAnAddressInFullThenOneSum) {
+  using server::RepeatedLines;
+  using std::chrono::milliseconds;
+  constexpr uint32_t A = 0x7f000002, B = 0x0a000001;
+  const milliseconds step = server::REPEAT_TIME / 100;
+  struct Event {
+    RepeatedLines::Kind kind;
+    uint32_t host;
+    int count;  // lines, one each step
+  };
+  struct Case {
+    const char* what;
+    std::vector<Event> events;
+    std::vector<size_t> printed;  // of each event's lines, in full
+    std::string sums;             // once the time has passed
+  };
+  const size_t N = server::REPEAT_LINES;
+  const Case cases[] = {
+      {"a client reconnecting as often as it is cut off",
+       {{RepeatedLines::cutOff, A, 60}},
+       {N},
+       "qel-server: " + std::to_string(60 - N) +
+           " more clients at 127.0.0.2 cut off within 10 s\n"},
+      {"no more than a few", {{RepeatedLines::cutOff, A, int(N)}}, {N}, ""},
+      {"two addresses and two kinds",
+       {{RepeatedLines::cutOff, A, 10},
+        {RepeatedLines::cutOff, B, 2},
+        {RepeatedLines::refused, A, 20}},
+       {N, 2, N},
+       "qel-server: " + std::to_string(10 - N) +
+           " more clients at 127.0.0.2 cut off within 10 s\n"
+           "qel-server: refused " +
+           std::to_string(20 - N) + " more connections from 127.0.0.2 within 10 s\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RepeatedLines lines;
+    const auto start = server::Clock::time_point{} + std::chrono::hours(1);
+    auto now = start;
+    for (size_t e = 0; e < c.events.size(); ++e) {
+      size_t printed = 0;
+      for (int i = 0; i < c.events[e].count; ++i, now += step)
+        printed += lines.admit(c.events[e].kind, c.events[e].host, now) ? 1 : 0;
+      EXPECT_EQ(printed, c.printed[e]) << "event " << e;
+    }
+    EXPECT_EQ(lines.nextDue().has_value(), !c.sums.empty());
+    if (lines.nextDue()) {
+      EXPECT_EQ(*lines.nextDue(), start + server::REPEAT_TIME);
+    }
+    testing::internal::CaptureStderr();
+    lines.sumUp(start + server::REPEAT_TIME - milliseconds(1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "summed up too soon";
+    testing::internal::CaptureStderr();
+    lines.sumUp(start + server::REPEAT_TIME + step * 100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sums);
+    EXPECT_FALSE(lines.nextDue().has_value());
+    // Later, the address's lines are printed in full again.
+    EXPECT_TRUE(lines.admit(RepeatedLines::cutOff, A, start + server::REPEAT_TIME * 3));
+  }
+  // The session's end sums up what is counted at once.
+  RepeatedLines lines;
+  const auto start = server::Clock::now();
+  for (size_t i = 0; i <= N; ++i) lines.admit(RepeatedLines::refused, B, start);
+  testing::internal::CaptureStderr();
+  lines.sumUp(start, true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "qel-server: refused 1 more connection from 10.0.0.1 within 10 s\n");
 }
 
 // A sender's share: a burst at once, then SHARE_RATE bytes a second however
