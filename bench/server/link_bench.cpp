@@ -319,6 +319,67 @@ void figures(benchmark::State& state, const std::string& name, std::vector<doubl
   if (withMax) state.counters[name + "_max_ms"] = delays.back();
 }
 
+// Descriptors closed, and the link's thread stopped, however a run ends.
+struct Run {
+  std::vector<int> fds;
+  std::atomic<bool> stop = false;
+  std::thread link;
+  ~Run() {
+    stop = true;
+    if (link.joinable()) link.join();
+    for (int fd : fds) close(fd);
+  }
+  int keep(int fd) {
+    fds.push_back(fd);
+    return fd;
+  }
+};
+
+void measureLink(benchmark::State& state, const LinkNamespaces& spaces, double roundTrip,
+                 double bytesPerSecond, double seconds) {
+  // Ends after the run has closed the clients: the head's leaving ends it.
+  std::optional<RelayProcess> relay;
+  Run run;
+  const int tunHost = run.keep(inside(spaces.host(), openTun));
+  const int tunGuest = run.keep(inside(spaces.guest(), openTun));
+  run.link =
+      std::thread(forward, tunHost, tunGuest, roundTrip, bytesPerSecond, std::cref(run.stop));
+  uint16_t port = 0;
+  // The server and every client but the link guest in the host's namespace.
+  int host = -1, local = -1;
+  inside(spaces.host(), [&] {
+    relay.emplace(port);
+    const int game = int(YAB_LOOPBACK_RECEIVE_BUFFER / 2);
+    host = run.keep(connectTo(port, "127.0.0.1", game));
+    local = run.keep(connectTo(port, "127.0.0.1", game));
+    return 0;
+  });
+  const int guest =
+      run.keep(inside(spaces.guest(), [&] { return connectToAddress(HOST_ADDRESS, port); }));
+  const int flooder = run.keep(inside(spaces.host(), [&] { return connectTo(port, "127.0.0.2"); }));
+  waitRegistered(flooder, host);
+
+  const auto start = Clock::now() + std::chrono::milliseconds(50);
+  const auto length =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto floodFrom = start + length / 3, floodTo = start + length;
+  const int frames = int(seconds * FPS);
+  // The host reads too, as its game does: what the others send it.
+  std::vector<Guest> guests = {{local}, {guest}, {host}};
+  std::thread sender(hostFrames, host, start, frames);
+  std::thread flooding(flood, flooder, floodFrom, floodTo);
+  readGuests(guests, start, floodFrom, floodTo, floodTo + std::chrono::seconds(2));
+  sender.join();
+  flooding.join();
+  figures(state, "link_quiet", guests[1].quiet, false);
+  figures(state, "link_flood", guests[1].flooded, true);
+  figures(state, "local_quiet", guests[0].quiet, false);
+  figures(state, "local_flood", guests[0].flooded, true);
+  state.counters["link_flood_MiB_per_s"] =
+      double(guests[1].floodBytes) / (1 << 20) / (seconds * 2 / 3);
+  state.SetIterationTime(seconds);
+}
+
 void BM_Link(benchmark::State& state) {
   const double roundTrip = double(state.range(0)) / 1000;
   const double bytesPerSecond = double(state.range(1)) * 1e6 / 8;
@@ -329,49 +390,12 @@ void BM_Link(benchmark::State& state) {
       state.SkipWithError(spaces.error().c_str());
       return;
     }
-    const int tunHost = inside(spaces.host(), openTun);
-    const int tunGuest = inside(spaces.guest(), openTun);
-    std::atomic<bool> stop = false;
-    std::thread link(forward, tunHost, tunGuest, roundTrip, bytesPerSecond, std::cref(stop));
-    uint16_t port = 0;
-    // The server and every client but the link guest in the host's namespace.
-    std::optional<RelayProcess> relay;
-    int host = -1, local = -1, flooder = -1;
-    inside(spaces.host(), [&] {
-      relay.emplace(port);
-      const int game = int(YAB_LOOPBACK_RECEIVE_BUFFER / 2);
-      host = connectTo(port, "127.0.0.1", game);
-      local = connectTo(port, "127.0.0.1", game);
-      return 0;
-    });
-    const int guest = inside(spaces.guest(), [&] { return connectToAddress(HOST_ADDRESS, port); });
-    flooder = inside(spaces.host(), [&] { return connectTo(port, "127.0.0.2"); });
-    waitRegistered(flooder, host);
-
-    const auto start = Clock::now() + std::chrono::milliseconds(50);
-    const auto run =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    const auto floodFrom = start + run / 3, floodTo = start + run;
-    const int frames = int(seconds * FPS);
-    // The host reads too, as its game does: what the others send it.
-    std::vector<Guest> guests = {{local}, {guest}, {host}};
-    std::thread sender(hostFrames, host, start, frames);
-    std::thread flooding(flood, flooder, floodFrom, floodTo);
-    readGuests(guests, start, floodFrom, floodTo, floodTo + std::chrono::seconds(2));
-    sender.join();
-    flooding.join();
-    figures(state, "link_quiet", guests[1].quiet, false);
-    figures(state, "link_flood", guests[1].flooded, true);
-    figures(state, "local_quiet", guests[0].quiet, false);
-    figures(state, "local_flood", guests[0].flooded, true);
-    state.counters["link_flood_MiB_per_s"] =
-        double(guests[1].floodBytes) / (1 << 20) / (seconds * 2 / 3);
-    for (int fd : {flooder, guest, local, host}) close(fd);
-    stop = true;
-    link.join();
-    close(tunHost);
-    close(tunGuest);
-    state.SetIterationTime(seconds);
+    try {
+      measureLink(state, spaces, roundTrip, bytesPerSecond, seconds);
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
   }
 }
 
