@@ -51,14 +51,6 @@ using namespace relaybench;
 using qel::MailHeader;
 using qel::MailType;
 
-constexpr int FPS = 60;
-constexpr size_t STATE = 72;
-// Marks an honest mail's body after its due time.
-constexpr uint32_t HONEST = 0x54534e48;
-
-// What a game client reads in one frame when it reads at a game's pace.
-constexpr size_t PACED_READ = 64 << 10;
-
 struct Honest {
   int fd;
   int perFrame;   // mails a frame
@@ -74,10 +66,6 @@ struct Figures {
   double seconds = 0;
   double cutOff = -1;  // s after the start when the stuck reader's quit mail came
 };
-
-int64_t nanos(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
 
 // A game's frames of honest mails: each stamped with the time its frame was
 // due, so a send that has to wait counts in the delay.

@@ -26,8 +26,6 @@
 namespace {
 
 using namespace relaybench;
-constexpr int FPS = 60;
-constexpr size_t STATE = 72;
 
 struct Result {
   std::vector<double> delays;  // ms

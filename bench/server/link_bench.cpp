@@ -55,18 +55,10 @@ using namespace relaybench;
 using qel::MailHeader;
 using qel::MailType;
 
-constexpr int FPS = 60;
-constexpr size_t STATE = 72;
 constexpr int HOST_STATES = 83;
-constexpr size_t PACED_READ = 64 << 10;
-constexpr uint32_t HONEST = 0x54534e48;
 constexpr const char* HOST_ADDRESS = "198.18.0.1";
 constexpr const char* GUEST_ADDRESS = "198.18.0.2";
 constexpr size_t LINK_QUEUE = 1000;  // packets
-
-int64_t nanos(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-}
 
 // Runs `ip` with these arguments; false when it fails.
 bool ip(std::vector<std::string> args) {
@@ -199,23 +191,6 @@ void forward(int a, int b, double roundTrip, double bytesPerSecond, const std::a
       wire.pop();
     }
   }
-}
-
-int connectToAddress(const char* host, uint16_t port) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, host, &address.sin_addr);
-    address.sin_port = htons(port);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      noDelay(fd);
-      return fd;
-    }
-    close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  throw std::runtime_error(std::string("couldn't connect to ") + host);
 }
 
 // The host's frames: HOST_STATES enemy states each, stamped with the time the
@@ -354,8 +329,8 @@ void measureLink(benchmark::State& state, const LinkNamespaces& spaces, double r
     local = run.keep(connectTo(port, "127.0.0.1", game));
     return 0;
   });
-  const int guest =
-      run.keep(inside(spaces.guest(), [&] { return connectToAddress(HOST_ADDRESS, port); }));
+  const int guest = run.keep(
+      inside(spaces.guest(), [&] { return connectTo(port, GUEST_ADDRESS, 0, HOST_ADDRESS); }));
   const int flooder = run.keep(inside(spaces.host(), [&] { return connectTo(port, "127.0.0.2"); }));
   waitRegistered(flooder, host);
 

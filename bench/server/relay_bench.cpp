@@ -23,7 +23,6 @@ namespace {
 using namespace relaybench;
 constexpr int CLIENTS = 4;
 constexpr int ENEMIES = 100;
-constexpr int FPS = 60;
 
 struct Inbox {
   int fd;

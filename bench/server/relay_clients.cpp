@@ -34,7 +34,7 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int connectTo(uint16_t port, const char* source, int receiveBuffer) {
+int connectTo(uint16_t port, const char* source, int receiveBuffer, const char* destination) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in from{};
@@ -46,7 +46,7 @@ int connectTo(uint16_t port, const char* source, int receiveBuffer) {
       setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, destination, &address.sin_addr);
     address.sin_port = htons(port);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
       noDelay(fd);

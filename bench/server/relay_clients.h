@@ -15,16 +15,31 @@ namespace relaybench {
 
 using Clock = std::chrono::steady_clock;
 
+// A game's frames a second, and the body of a player or enemy state.
+constexpr int FPS = 60;
+constexpr size_t STATE = 72;
+// What a game client reads in one frame when it reads at a game's pace.
+constexpr size_t PACED_READ = 64 << 10;
+// Marks an honest mail's body after its due time.
+constexpr uint32_t HONEST = 0x54534e48;
+
+// Nanoseconds since the clock's epoch: an honest mail's due time as sent.
+inline int64_t nanos(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
 // QEL_BENCH_SECONDS, at least half a second; `fallback` when unset.
 double loadSeconds(double fallback = 10.0);
 
 void noDelay(int fd);
-// A blocking loopback connection with TCP_NODELAY, retried while the server
-// starts, from the loopback address `source` (the server lets one address
-// hold only a few places; 127.0.0.x stand for other machines), its receive
-// buffer set to `receiveBuffer` bytes before it connects when not 0 (as the
-// game's socket layer does on loopback), the system's own otherwise.
-int connectTo(uint16_t port, const char* source = "127.0.0.1", int receiveBuffer = 0);
+// A blocking connection to `destination` (loopback unless told otherwise)
+// with TCP_NODELAY, retried while the server starts, from the address
+// `source` (the server lets one address hold only a few places; 127.0.0.x
+// stand for other machines), its receive buffer set to `receiveBuffer` bytes
+// before it connects when not 0 (as the game's socket layer does on
+// loopback), the system's own otherwise.
+int connectTo(uint16_t port, const char* source = "127.0.0.1", int receiveBuffer = 0,
+              const char* destination = "127.0.0.1");
 // A loopback listener on a port the system picks.
 int listenLoopback(uint16_t& port);
 // A port that no socket holds on any address just now.
