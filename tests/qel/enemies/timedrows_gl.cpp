@@ -1,0 +1,179 @@
+// The enemies' timed rows against the generated data: every row of every
+// kind of the enemy table (timeline events, the timeline's strike windows,
+// the blade trails' windows, the knock-out frame) lies inside the animation
+// it waits for, as the generated armature holds it; and every kind whose
+// timeline strikes at close range, driven by its own AI at a player standing
+// still a step ahead, starts those attacks and lands them.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "qel/core/input.h"
+#include "qel/core/units.h"
+#include "qel/enemies/enemybuilder.h"
+#include "qel/enemies/trailrows.h"
+#include "qel/players/fighter.h"
+#include "qel/players/striker.h"
+#include "tests/qel/enemies/enemy_fixture.h"
+#include "wux/file/path.h"
+#include "wux/video/armature.h"
+#include "wux/video/armaturefile.h"
+
+namespace {
+
+using qel::Animator;
+using qel::Vector3;
+
+std::shared_ptr<wux::video::Armature> armatureOf(std::string_view kind) {
+  return wux::video::ArmatureFile::opCall(
+      wux::file::Path("$LIB/enemy/" + std::string(kind) + "/armature.wuxa"));
+}
+
+// The poses of a named animation of the armature; 0 when it has none.
+size_t framesOf(wux::video::Armature& armature, const std::string& animation) {
+  auto list = armature.animationList();
+  try {
+    return list->items().at(list->indexOf(animation))->poses.size();
+  } catch (const std::out_of_range&) {
+    return 0;
+  }
+}
+
+// The timeline of a kind, built apart from any enemy, as the builder adds it.
+qel::EnemyTables timelineOf(std::string_view kind, std::shared_ptr<wux::video::Armature> armature) {
+  qel::EnemySource source;
+  source.name = kind;
+  qel::EnemyBuild b;
+  b.source = &source;
+  b.item = &qel::enemyKind(kind);
+  b.armature = std::move(armature);
+  qel::addEventTimeline(b);
+  return std::move(b.tables);
+}
+
+class TimedRows : public qeltest::EnemyTest {};
+
+// An event at frame f fires once the animation's clock reaches (f - 1)/30 s,
+// and the clock wraps at the last pose: the event needs a pose beyond f. A
+// window (a strike's, a trail's) must end by the last pose.
+TEST_F(TimedRows, EveryTimedRowOfEveryKindLiesInsideItsAnimation) {
+  for (const auto& [kind, item] : qel::ENEMY_TABLE) {
+    SCOPED_TRACE(kind);
+    const auto armature = armatureOf(kind);
+    ASSERT_TRUE(armature);
+    auto inside = [&](const std::string& what, const std::string& animation, double last,
+                      bool event) {
+      const size_t frames = framesOf(*armature, animation);
+      EXPECT_TRUE(event ? last < double(frames) : last <= double(frames))
+          << kind << " " << what << " at frame " << last << " of \"" << animation
+          << "\", which has " << frames << " frames";
+    };
+    const qel::EnemyTables tables = timelineOf(kind, armature);
+    for (const qel::EventSource& e : tables.events) inside("event", e.animation, e.frame, true);
+    for (const qel::StrikeWindow& w : tables.strikes) {
+      inside("strike window start", w.animation, w.from, false);
+      inside("strike window end", w.animation, w.to, false);
+    }
+    for (const qel::EnemyTrailRow& row : qel::enemyTrailsOf(kind)) {
+      inside("trail window start", std::string(row.animation), row.from, false);
+      inside("trail window end", std::string(row.animation), row.to, false);
+    }
+    inside("knock-out frame", "ko", item.koFrame, false);
+  }
+}
+
+// The close attacks of a kind: those its AI starts up close (on the attack
+// button) whose timeline strikes. The giants, which draw their attacks by
+// chance and shove a player standing at their side out of reach, have
+// their strikes played in their own tests.
+std::set<std::string> closeAttacks(std::string_view kind) {
+  for (const qel::AttackStart& start : qel::attackStarts(kind))
+    if (start.of > 0) return {};
+  // Only giga_dammerl's rows read its armature.
+  const qel::EnemyTables tables =
+      timelineOf(kind, kind == "giga_dammerl" ? armatureOf(kind) : nullptr);
+  std::set<std::string> attacks;
+  for (const qel::AttackStart& start : qel::attackStarts(kind))
+    for (const qel::StrikeWindow& w : tables.strikes)
+      if (start.button == qel::Input::attack && w.animation == start.attack)
+        attacks.insert(w.animation);
+  return attacks;
+}
+
+std::vector<std::string> kindNames() {
+  std::vector<std::string> names;
+  for (const auto& [kind, item] : qel::ENEMY_TABLE) names.push_back(kind);
+  return names;
+}
+
+constexpr int SECONDS = 60;
+
+class EveryCloseStrikeOf : public TimedRows, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    TimedRows::SetUp();
+    qel::EnemyParts p = parts();
+    // The game's strikers, each noting the animation its owner struck in.
+    p.striker = [this](qel::StrikerSource* s, Animator::CollisionHandler onHit) -> Animator* {
+      Animator* a = qel::createStriker(s, std::move(onHit));
+      a->addEvent([this, s](Animator* striker) { struckIn[striker] = animationOf(s->owner); }, {});
+      return a;
+    };
+    qel::useEnemyParts(p);
+  }
+  std::map<const Animator*, std::string> struckIn;
+};
+
+// Against a player standing still straight ahead, touching the enemy's body
+// (the spirits' swing reaches 0.5 ahead of their centre with a sphere of
+// 0.2: a player the enemy runs up to itself, which stops 1 unit from its
+// target, stands out of its reach), for 60 s of game time: the enemy's AI
+// starts one of its close attacks, and every close attack it starts lands
+// at least once.
+TEST_P(EveryCloseStrikeOf, TheKindsAIStartsItsCloseAttacksAndLandsThem) {
+  const std::string& kind = GetParam();
+  const std::set<std::string> attacks = closeAttacks(kind);
+  if (attacks.empty()) GTEST_SKIP() << kind << " has no close attack that its timeline strikes in";
+  const qel::EnemySourceItem& item = qel::enemyKind(kind);
+  const float ahead = item.radius / 2.0f + qel::PLAYER_WIDTH / 2.0f;
+  Animator* e = enterEnemy(enemy(kind, 1), Vector3(0.0f, 0.0f, 0.0f));
+  Animator* player = dummyPlayer(Vector3(0.0f, ahead, 0.7f));
+  player->regist.knockbackRate = 0.0f;  // it stays where it stands
+  std::map<std::string, int> hits, starts;
+  player->collision.handler = [&](Animator*, Animator::CollisionContext c) {
+    if (c.result == qel::CollisionResult::none || c.other == nullptr) return;
+    auto it = struckIn.find(c.other);
+    if (it != struckIn.end()) ++hits[it->second];
+  };
+  std::string was;
+  for (int f = 0; f < SECONDS * 60; ++f) {
+    step();
+    const std::string now = animationOf(e);
+    if (now != was && attacks.count(now) != 0) ++starts[now];
+    was = now;
+  }
+  int started = 0;
+  for (const std::string& attack : attacks) {
+    std::ostringstream line;
+    line << kind << " started \"" << attack << "\" " << starts[attack] << " times and landed "
+         << hits[attack] << " hits";
+    std::printf("%s\n", line.str().c_str());
+    started += starts[attack];
+    if (starts[attack] > 0) {
+      EXPECT_GT(hits[attack], 0) << line.str();
+    }
+  }
+  EXPECT_GT(started, 0) << kind << " never started a close attack at a player " << ahead
+                        << " ahead";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryCloseStrikeOf, ::testing::ValuesIn(kindNames()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+}  // namespace
