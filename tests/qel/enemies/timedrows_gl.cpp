@@ -4,8 +4,11 @@
 // it waits for, as the generated armature holds it; and every kind whose
 // timeline strikes at close range, driven by its own AI at a player standing
 // still a step ahead, starts those attacks and lands them.
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,6 +24,7 @@
 #include "qel/players/fighter.h"
 #include "qel/players/striker.h"
 #include "tests/qel/enemies/enemy_fixture.h"
+#include "tests/support/png_writer.h"
 #include "wux/file/path.h"
 #include "wux/video/armature.h"
 #include "wux/video/armaturefile.h"
@@ -171,6 +175,87 @@ TEST_P(EveryCloseStrikeOf, TheKindsAIStartsItsCloseAttacksAndLandsThem) {
   }
   EXPECT_GT(started, 0) << kind << " never started a close attack at a player " << ahead
                         << " ahead";
+}
+
+// The first spirits' swing drawn for review, three poses side by side
+// (drawing_<kind>_attack0.png), seen from the spirit's left: at rest, drawn
+// back, and at its peak in the strike window, where the body is thrust out
+// ahead (to the left of the picture) toward a player standing there.
+class TimedRowsDrawn : public TimedRows {
+ protected:
+  static constexpr int WIDTH = 320, HEIGHT = 240;
+  static constexpr int BACK[3] = {40, 38, 51};
+
+  // The leftmost and rightmost columns of the pixels that are not the
+  // clear colour; the picture is kept for the sheet.
+  struct Silhouette {
+    int left = WIDTH;
+    int right = -1;
+  };
+  Silhouette draw(Animator* e, const std::string& animation, int frame) {
+    // Drawn a few times over, so that the buffer read back holds the pose.
+    for (int k = 0; k < 4; ++k) {
+      e->timer.update({e->animationIndex(animation), qel::f2t(frame)});
+      scene->execute(0);
+    }
+    std::vector<uint8_t> px(size_t(WIDTH) * HEIGHT * 4, 0);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    Silhouette s;
+    for (int y = 0; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x) {
+        const uint8_t* p = &px[(size_t(y) * WIDTH + size_t(x)) * 4];
+        if (std::abs(int(p[0]) - BACK[0]) + std::abs(int(p[1]) - BACK[1]) +
+                std::abs(int(p[2]) - BACK[2]) <
+            12)
+          continue;
+        s.left = std::min(s.left, x);
+        s.right = std::max(s.right, x);
+      }
+    shots.push_back(std::move(px));
+    return s;
+  }
+  void save(const std::string& name) {
+    std::vector<uint8_t> sheet(size_t(WIDTH) * shots.size() * HEIGHT * 4, 0);
+    for (size_t k = 0; k < shots.size(); ++k)
+      for (int y = 0; y < HEIGHT; ++y)
+        std::copy_n(&shots[k][size_t(y) * WIDTH * 4], size_t(WIDTH) * 4,
+                    &sheet[(size_t(y) * WIDTH * shots.size() + k * WIDTH) * 4]);
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/drawing_" + name + ".png",
+                          uint32_t(WIDTH * shots.size()), HEIGHT, sheet);
+    shots.clear();
+  }
+  void look(Vector3 from, Vector3 at) {
+    wux::video::Camera* camera = scene->camera();
+    camera->position = from;
+    Vector3 view = at - from;
+    view.normalize();
+    camera->orientation()->lookat(view);
+    camera->update();
+  }
+
+  std::vector<std::vector<uint8_t>> shots;
+};
+
+TEST_F(TimedRowsDrawn, TheFirstSpiritsThrustAheadInTheirSwing) {
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glClearColor(BACK[0] / 255.0f, BACK[1] / 255.0f, BACK[2] / 255.0f, 1.0f);
+  for (const char* kind : {"onryou_kei", "hitodama_kon"}) {
+    SCOPED_TRACE(kind);
+    // From the spirit's left: ahead (+y) is to the left of the picture.
+    look(Vector3(-3.0f, 0.3f, 0.7f), Vector3(0.0f, 0.3f, 0.7f));
+    Animator* e = enterEnemy(enemy(kind, 1), Vector3(0.0f, 0.0f, 0.0f));
+    for (int f = 0; f < 90; ++f) scene->execute(0);  // grown to its size after entering
+    const Silhouette rest = draw(e, "attack0", 1);
+    const Silhouette back = draw(e, "attack0", 40);
+    const Silhouette peak = draw(e, "attack0", 52);
+    save(std::string(kind) + "_attack0");
+    EXPECT_GT(back.left, rest.left) << "drawn back before the swing";
+    EXPECT_LT(peak.left, rest.left - 10) << "thrust out ahead at the strike";
+    e->terminate();
+    step();
+  }
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryCloseStrikeOf, ::testing::ValuesIn(kindNames()),
