@@ -258,6 +258,74 @@ TEST_F(TimedRowsDrawn, TheFirstSpiritsThrustAheadInTheirSwing) {
   glClearColor(clear[0], clear[1], clear[2], clear[3]);
 }
 
+// The giant bosses' run drawn for review from behind as they run ahead
+// (drawing_<kind>_run.png), at a quarter and at three quarters of the run's
+// loop, between the footfalls of frames 1 and 21: the body leans onto one
+// foot and then onto the other.
+TEST_F(TimedRowsDrawn, TheGiantsStepOntoOneFootAndThenTheOther) {
+  GLfloat clear[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  glClearColor(BACK[0] / 255.0f, BACK[1] / 255.0f, BACK[2] / 255.0f, 1.0f);
+  // How far the top of the silhouette stands to the right of its bottom, in
+  // columns; the picture is kept for the sheet.
+  auto lean = [&]() {
+    std::vector<uint8_t> px(size_t(WIDTH) * HEIGHT * 4, 0);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<double> rowMean;
+    for (int y = 0; y < HEIGHT; ++y) {
+      double sum = 0.0, count = 0.0;
+      for (int x = 0; x < WIDTH; ++x) {
+        const uint8_t* p = &px[(size_t(y) * WIDTH + size_t(x)) * 4];
+        if (std::abs(int(p[0]) - BACK[0]) + std::abs(int(p[1]) - BACK[1]) +
+                std::abs(int(p[2]) - BACK[2]) >=
+            12)
+          sum += x, count += 1.0;
+      }
+      if (count > 0.0) rowMean.push_back(sum / count);  // bottom row first
+    }
+    shots.push_back(std::move(px));
+    if (rowMean.size() < 8) return 0.0;
+    const size_t q = rowMean.size() / 4;
+    double bottom = 0.0, top = 0.0;
+    for (size_t k = 0; k < q; ++k) bottom += rowMean[k], top += rowMean[rowMean.size() - 1 - k];
+    return (top - bottom) / double(q);
+  };
+  for (const char* kind : {"gembrol", "giga_dammerl"}) {
+    SCOPED_TRACE(kind);
+    fighters->online = true;
+    fighters->enemies->drivesEnemies = false;  // it runs where the test points
+    Animator* e = enterEnemy(enemy(kind, 1), Vector3(0.0f, 0.0f, 0.0f));
+    for (int f = 0; f < 90; ++f) scene->execute(0);  // grown to its size after entering
+    e->input->cursor = Vector3(0.0f, 200.0f, e->position.z);
+    double leans[2] = {0.0, 0.0};
+    bool seen[2] = {false, false};
+    const double at[2] = {qel::f2t(11), qel::f2t(31)};
+    double last = -1.0;
+    for (int f = 0; f < 1200 && !(seen[0] && seen[1]); ++f) {
+      look(e->position + Vector3(0.0f, -14.0f, 0.0f), e->position);
+      scene->execute(0);
+      const double t = e->timer.position.time;
+      if (animationOf(e) == "run")
+        for (int k = 0; k < 2; ++k)
+          if (!seen[k] && last >= 0.0 && last < at[k] && t >= at[k]) {
+            // Once more at this pose, so that the buffer read back holds it.
+            scene->execute(0);
+            leans[k] = lean();
+            seen[k] = true;
+          }
+      last = animationOf(e) == "run" ? t : -1.0;
+    }
+    save(std::string(kind) + "_run");
+    ASSERT_TRUE(seen[0] && seen[1]) << "the run's loop never came round";
+    EXPECT_LT(leans[0] * leans[1], 0.0) << "leaning " << leans[0] << " and then " << leans[1];
+    EXPECT_GT(std::abs(leans[0]), 2.0);
+    EXPECT_GT(std::abs(leans[1]), 2.0);
+    e->terminate();
+    step();
+  }
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, EveryCloseStrikeOf, ::testing::ValuesIn(kindNames()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
