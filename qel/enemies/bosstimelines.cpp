@@ -80,8 +80,8 @@ void gorvi(Timeline& t) {
   t.add("attack_l", 1, soundEffect("$LIB/se/greatswing.wav"));
   t.add("attack_l", 3, startFromPool({AnimatorMaker(&createGorviStrikeEffect)}), {0, 1, -0.7f});
   t.add("attack_l", 3,
-        enemyStrike(
-            {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1}));
+
+        {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1});
   SpawnerFactory bullet = shared(
       pack(startFromPool({AnimatorMaker(&createGorviBullet)}), soundEffect("$LIB/se/swing.wav")));
   for (int32_t i = 0; i < 6; ++i) {
@@ -98,9 +98,8 @@ void lurbe(Timeline& t) {
   t.add("attack_l", 6, bullet);
   t.add("attack_l", 21, swing);
   t.add("attack_l", 21, addStrikeImpulse(4.0f));
-  t.add(
-      "attack_l", 27,
-      enemyStrike({1.0f, 27, 32, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1, 0}, {0.3f, 1, 0}, 1}));
+  t.add("attack_l", 27,
+        {1.0f, 27, 32, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1, 0}, {0.3f, 1, 0}, 1});
   t.add("attack_l", 41, swing);
   t.add("attack_l", 41, addStrikeImpulse(4.0f));
   t.add("attack_l", 46, bullet);
@@ -119,8 +118,7 @@ void gersk(Timeline& t) {
     t.add("attack0", frame, swing);
     t.add("attack0", frame, addStrikeImpulse(4.0f));
   }
-  t.add("attack0", 98,
-        enemyStrike({0.5f, 98, 120, {5, 4}, 0.4f, 5.0f, true, true, {0, 0, 0}, {0, 2.1f, 0}, 1}));
+  t.add("attack0", 98, {0.5f, 98, 120, {5, 4}, 0.4f, 5.0f, true, true, {0, 0, 0}, {0, 2.1f, 0}, 1});
   for (int32_t frame : {1, 13, 25}) t.add("attack1", frame, swing);
   t.add("attack1", 40, soundEffect("$LIB/player/volmitar/r/shot.wav"));
   for (int32_t k = 0; k < 9; ++k) {
@@ -142,8 +140,8 @@ void nuvra(Timeline& t) {
   t.add("attack_l", 7, soundEffect("$LIB/se/greatswing.wav"));
   t.add("attack_l", 13, startFromPool({AnimatorMaker(&createNuvraneStrikeEffect)}), {0, 1, -0.7f});
   t.add("attack_l", 13,
-        enemyStrike(
-            {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1}));
+
+        {1.0f, 3, 30, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1});
   t.add("attack_r", 7, soundEffect("$LIB/se/swing.wav"));
   for (int32_t i = 0; i < 4; ++i) {
     const float amplitude = float(2 * i - 3);
@@ -184,7 +182,7 @@ void virlesh(Timeline& t) {
 }  // namespace
 
 void addBossTimeline(EnemyBuild& b) {
-  Timeline t{b.tables.events};
+  Timeline t{b.tables.events, b.tables.strikes};
   const std::string& name = b.source->name;
   if (name == "folmek")
     folmek(t);

@@ -29,7 +29,7 @@ void addPlossoTimeline(Timeline& t) {
   t.add("run", 5, runningSmoke(), {0.05f, 0.1f, -0.5f});
   t.add("run", 17, runningSmoke(), {-0.05f, 0.1f, -0.5f});
   t.add("attack_l", 13, spawn(&createPlossoL));
-  t.add("attack_l", 16, enemyStrike({2.0f, 16, 24, {1, 1}, 0.4f, 5.0f, true, false, {}, {}, 1}));
+  t.add("attack_l", 16, {2.0f, 16, 24, {1, 1}, 0.4f, 5.0f, true, false, {}, {}, 1});
   t.add("attack_r", 0, spawn(&createPlossoR0), {0, 0, 2});
   // Eight icicles on a unit circle 2 above the boss, pointing forward and
   // down, the later ones flatter and later.

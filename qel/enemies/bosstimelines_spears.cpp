@@ -66,18 +66,9 @@ void zorvalnaTimeline(Timeline& t) {
     const double first = 1 + 15 * i, hit = 5 + 15 * i;
     t.add("attack_l", first, swing);
     t.add("attack_l", first, addStrikeImpulse(3.0f));
-    t.add("attack_l", hit,
-          enemyStrike({1.0f,
-                       hit,
-                       hit + 2,
-                       {1, 1},
-                       0.4f,
-                       5.0f,
-                       true,
-                       true,
-                       {-0.3f, 1.7f, 0},
-                       {0.3f, 1.7f, 0},
-                       1}));
+    t.add(
+        "attack_l", hit,
+        {1.0f, hit, hit + 2, {1, 1}, 0.4f, 5.0f, true, true, {-0.3f, 1.7f, 0}, {0.3f, 1.7f, 0}, 1});
   }
   t.add("attack_r", 6, soundEffect("$LIB/se/charge.wav"));
   t.add("attack_r", 7, startFromPool({AnimatorMaker(&createBarskelParticle)}), {0, 0, 1});

@@ -86,10 +86,9 @@ void gembrolTimeline(Timeline& t) {
 
   // The three strikes are made first, then placed so that the rows keep
   // their frame order.
-  SpawnerFactory strikes[3];
+  EnemyStrike strikes[3];
   for (int32_t w = 0; w < 3; ++w)
-    strikes[w] =
-        enemyStrike(gembrolStrike(GEMBROL_ATTACK2_WINDOWS[w][0], GEMBROL_ATTACK2_WINDOWS[w][1]));
+    strikes[w] = gembrolStrike(GEMBROL_ATTACK2_WINDOWS[w][0], GEMBROL_ATTACK2_WINDOWS[w][1]);
   constexpr Vector3 FOOT(0.0f, 0.0f, -2.8f);
   t.add("attack2", 16, addFrontImpulse(10.0f));
   t.add("attack2", 16, strikes[0]);
@@ -104,7 +103,7 @@ void gembrolTimeline(Timeline& t) {
   for (int32_t frame = 84; frame < 187; frame += 4) t.add("attack2", frame, spin);
 
   t.add("attack3", 1, spawn(AnimatorMaker(&createGembrolMist)));
-  t.add("attack3", 44, enemyStrike(gembrolStrike(44, 69)));
+  t.add("attack3", 44, gembrolStrike(44, 69));
   t.add("attack4", 1, spawn(AnimatorMaker(&createGembrolBH)));
 }
 
@@ -156,17 +155,17 @@ void gigaDammerlTimeline(Timeline& t, const std::shared_ptr<wux::video::Armature
   t.add("attack5", 5, swing);
   t.add("attack5", 19, spawn(AnimatorMaker(&createDammerlKamitsuki)));
   t.add("attack5", 19,
-        enemyStrike({1.46f,
-                     19,
-                     24,
-                     {1, 2},
-                     0.4f,
-                     5.0f,
-                     false,
-                     true,
-                     {0.0f, 1.0f, -1.54f},
-                     {0.0f, 3.428f, -1.54f},
-                     1}));
+        {1.46f,
+         19,
+         24,
+         {1, 2},
+         0.4f,
+         5.0f,
+         false,
+         true,
+         {0.0f, 1.0f, -1.54f},
+         {0.0f, 3.428f, -1.54f},
+         1});
 
   t.add("attack6", 30, swing);
   SpawnerFactory sounding =
@@ -196,17 +195,17 @@ void hendrelTimeline(Timeline& t) {
     const float dx = HENDREL_LINES[i][0];
     const float dy = HENDREL_LINES[i][1];
     t.add("attack1", frame,
-          enemyStrike({0.5f,
-                       double(frame),
-                       double(frame + 2),
-                       {1, 1},
-                       HIT_STOP,
-                       5.0f,
-                       false,
-                       true,
-                       {1.44f * dx, 1.44f * dy, 0.7f},
-                       {9.71f * dx, 9.71f * dy, 0.7f},
-                       0}));
+          {0.5f,
+           double(frame),
+           double(frame + 2),
+           {1, 1},
+           HIT_STOP,
+           5.0f,
+           false,
+           true,
+           {1.44f * dx, 1.44f * dy, 0.7f},
+           {9.71f * dx, 9.71f * dy, 0.7f},
+           0});
     t.add("attack1", frame, spawn(AnimatorMaker(&createVirleshTatakitsukeEffect)),
           {9.71f * dx, 9.71f * dy, 0.7f});
   }
@@ -219,17 +218,17 @@ void nalveTimeline(Timeline& t) {
         spawn(AnimatorMaker([](Animator* boss) { return createNalveEffect(0, boss); })));
   t.add("attack0", 14, swing);
   t.add("attack0", RANGE[0],
-        enemyStrike({0.5f,
-                     double(RANGE[0]),
-                     double(RANGE[1]),
-                     {1, 1},
-                     0.4f,
-                     12.0f,
-                     true,
-                     true,
-                     {0.0f, 0.0f, 0.0f},
-                     {0.0f, 4.0f, 0.0f},
-                     1}));
+        {0.5f,
+         double(RANGE[0]),
+         double(RANGE[1]),
+         {1, 1},
+         0.4f,
+         12.0f,
+         true,
+         true,
+         {0.0f, 0.0f, 0.0f},
+         {0.0f, 4.0f, 0.0f},
+         1});
   t.add("attack1", 1,
         spawn(AnimatorMaker([](Animator* boss) { return createNalveEffect(1, boss); })));
   t.add("attack1", 18, swing);

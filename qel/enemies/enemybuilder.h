@@ -64,12 +64,20 @@ BillboardMaker billboardMaker();
 SmokeMaker smokeMaker();
 StrikerMaker strikerMaker();
 
+// The window of a timeline's strike, in frames of its animation.
+struct StrikeWindow {
+  std::string animation;
+  double from = 1.0;
+  double to = 1.0;
+};
+
 // The tables one build fills; every row names animations of the kind's armature.
 struct EnemyTables {
   std::vector<TransitionSource> transitions;
   std::vector<UpdaterSource> updaters;
   std::vector<UpdaterSource> trails;  // renderer factories
   std::vector<EventSource> events;
+  std::vector<StrikeWindow> strikes;  // where the timeline's strike rows strike
 };
 
 // What the per-kind rows are given.

@@ -103,7 +103,7 @@ void spirits(EnemyBuild& b, Timeline& t) {
               [](std::string& kind, Animator* owner) { return createHighOnryouShot(kind, owner); },
               name))}));
   t.add("attack0", 51,
-        enemyStrike({0.2f, 51, 53, {10, 8}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 0.5f, 0}, 0}));
+        {0.2f, 51, 53, {10, 8}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 0.5f, 0}, 0});
 }
 
 void drums(EnemyBuild& b, Timeline& t) {
@@ -118,8 +118,8 @@ void drums(EnemyBuild& b, Timeline& t) {
   t.add("attack1", 69, shot, {0.5f, 0, -1}, {D, D, 0});
   t.add("attack1", 69, shot, {-0.5f, 0, -1}, {-D, D, 0});
   t.add("attack0", 49,
-        enemyStrike(
-            {1.5f, 49, 51, {10, 8}, HEAVY_STOP, 5.0f, true, true, {0, 1.5f, -2}, {0, 2, 1}, 0}));
+
+        {1.5f, 49, 51, {10, 8}, HEAVY_STOP, 5.0f, true, true, {0, 1.5f, -2}, {0, 2, 1}, 0});
 }
 
 void fairies(EnemyBuild& b, Timeline& t) {
@@ -130,7 +130,7 @@ void fairies(EnemyBuild& b, Timeline& t) {
   t.add("attack1", 14, soundEffect("$LIB/enemy/water_fairy/charge.wav"));
   t.add("attack1", 69, soundEffect("$LIB/enemy/water_fairy/shot.wav"));
   t.add("attack0", 80,
-        enemyStrike({0.2f, 80, 104, {1, 1}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 1, 0}, 0}));
+        {0.2f, 80, 104, {1, 1}, HIT_STOP, 5.0f, false, true, {0, 0, 0}, {0, 1, 0}, 0});
 }
 
 void runSteps(Timeline& t, const char* animation) {
@@ -141,7 +141,7 @@ void runSteps(Timeline& t, const char* animation) {
 }  // namespace
 
 void addEventTimeline(EnemyBuild& b) {
-  Timeline t{b.tables.events};
+  Timeline t{b.tables.events, b.tables.strikes};
   const std::string& name = b.source->name;
   if (name == "onryou_kei" || name == "hitodama_kon" || name == "hitodama_nen" ||
       name == "hitodama_baku") {
@@ -172,7 +172,7 @@ void addEventTimeline(EnemyBuild& b) {
     t.add("run", 10, runningSmoke(), FOOT);
     t.add("attack0", 14, soundEffect("$LIB/se/swing.wav"));
     const float radius = b.item->radius * 0.5f * 1.25f;
-    t.add("attack2", 21, enemyStrike({radius, 21, 81, {1, 1}, 0.4f, 5.0f, true, false, {}, {}, 1}));
+    t.add("attack2", 21, {radius, 21, 81, {1, 1}, 0.4f, 5.0f, true, false, {}, {}, 1});
     for (int32_t f = 25; f <= 75; f += 10)
       t.add("attack2", f, soundEffect("$LIB/player/twinblade/r1.wav"));
   } else {

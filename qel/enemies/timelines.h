@@ -36,13 +36,18 @@ SpawnerFactory runningSmoke();
 // One spawner for every row that binds it to the same enemy (one pool).
 SpawnerFactory shared(SpawnerFactory factory);
 
-// A row of a timeline.
+// A row of a timeline; a strike row also notes its window.
 struct Timeline {
   std::vector<EventSource>& events;
+  std::vector<StrikeWindow>& strikes;
   void add(const char* animation, double frame, SpawnerFactory s,
            Vector3 offset = Vector3(0.0f, 0.0f, 0.0f),
            Vector3 direction = Vector3(0.0f, 1.0f, 0.0f)) {
     events.push_back({animation, frame, offset, direction, std::move(s)});
+  }
+  void add(const char* animation, double frame, const EnemyStrike& s) {
+    add(animation, frame, enemyStrike(s));
+    strikes.push_back({animation, s.from, s.to});
   }
 };
 

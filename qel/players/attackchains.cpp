@@ -120,11 +120,17 @@ const Names END_LIST = {"strike0",
 
 }  // namespace
 
-std::vector<TransitionSource> attackChains(const AttackChainSource& s) {
+std::vector<TransitionSource> attackChains(const AttackChainSource& s,
+                                           std::vector<ChainLink>* links) {
   std::vector<TransitionSource> t;
   t.reserve(80);
   auto row = [&t](Names from, const std::string& to, int32_t start, Predicate p) {
     t.push_back(TransitionSource{std::move(from), TransitionPosition{start, to}, std::move(p)});
+  };
+  // A row that holds from a frame of the animations it leaves on.
+  auto link = [&](Names from, const std::string& to, int32_t start, int32_t frame, Predicate p) {
+    if (links != nullptr) links->push_back({from, to, double(frame)});
+    row(std::move(from), to, start, after(frame, std::move(p)));
   };
   const PlayerEntries& e = s.entries;
   const bool sotobaff = s.key == "sotobaff";
@@ -132,8 +138,8 @@ std::vector<TransitionSource> attackChains(const AttackChainSource& s) {
   const int32_t avoid = Input::evade, left = Input::attack, right = Input::special;
 
   if (sotobaff) {
-    row({"kaopan"}, "avoid", -2, after(10, held(avoid)));
-    row({"kaopan"}, "shotsotoba0", 6, after(27, both(held(right), orAlways(s.sotobaLevel))));
+    link({"kaopan"}, "avoid", -2, 10, held(avoid));
+    link({"kaopan"}, "shotsotoba0", 6, 27, both(held(right), orAlways(s.sotobaLevel)));
     row({"shotsotoba0"}, "shotsotoba1", 0, animationEnds());
     row({"shotsotoba1"}, "shotsotoba2", 0, up(right));
   }
@@ -142,76 +148,76 @@ std::vector<TransitionSource> attackChains(const AttackChainSource& s) {
   if (killerDagger) {
     row(ALL_STANDS, "killerdagger_l0", -4, both(held(left), s.daggerFree));
     row(ALL_STANDS, e.left, -4, held(left));
-    row({"avoid"}, "killerdagger_l0", -4, after(10, both(held(left), s.daggerFree)));
-    row({"avoid"}, e.left, -4, after(10, held(left)));
-    row({"dagger_l", "dagger_l1"}, "killerdagger_r0", -4, after(6, s.daggerCross));
+    link({"avoid"}, "killerdagger_l0", -4, 10, both(held(left), s.daggerFree));
+    link({"avoid"}, e.left, -4, 10, held(left));
+    link({"dagger_l", "dagger_l1"}, "killerdagger_r0", -4, 6, s.daggerCross);
     row({"killerdagger_r0"}, "killerdagger_r1", -2, animationEnds());
     row({"killerdagger_r1"}, "stand", -4, heldFor(3.0));
   } else {
     row(ALL_STANDS, e.left, -4, held(left));
-    row({"avoid"}, e.left, -4, after(10, held(left)));
+    link({"avoid"}, e.left, -4, 10, held(left));
   }
   auto rightCondition = [&]() {
     return sotobaff ? both(held(right), orAlways(s.sotobaReset)) : held(right);
   };
   row(ALL_STANDS, e.right, -4, rightCondition());
-  row({"avoid"}, e.right, -4, after(10, rightCondition()));
-  row({"strike0"}, "strike1", -4, after(5, held(left)));
-  row({"strike1"}, "strike2", -4, after(5, held(left)));
-  row({"twinblade_l0"}, "twinblade_l1", -4, after(4, held(left)));
-  row({"twinblade_l1"}, "twinblade_l2", -4, after(4, held(left)));
-  row({"twinblade_l2"}, "twinblade_l3", -4, after(4, held(left)));
-  row({"twinblade_l3"}, "twinblade_l4", -4, after(4, held(left)));
-  row({"twinblade_l4"}, "twinblade_l5", -8, after(4, held(left)));
+  link({"avoid"}, e.right, -4, 10, rightCondition());
+  link({"strike0"}, "strike1", -4, 5, held(left));
+  link({"strike1"}, "strike2", -4, 5, held(left));
+  link({"twinblade_l0"}, "twinblade_l1", -4, 4, held(left));
+  link({"twinblade_l1"}, "twinblade_l2", -4, 4, held(left));
+  link({"twinblade_l2"}, "twinblade_l3", -4, 4, held(left));
+  link({"twinblade_l3"}, "twinblade_l4", -4, 4, held(left));
+  link({"twinblade_l4"}, "twinblade_l5", -8, 4, held(left));
   row({"counter0"}, "counter1", -4, guards());
   row(ALL_STANDS, "avoid", -2, held(avoid));
-  row({"strike0", "strike1", "strike2"}, "counter0", -4, after(5, held(right)));
+  link({"strike0", "strike1", "strike2"}, "counter0", -4, 5, held(right));
   row({"twinblade_r0"}, "twinblade_r1", -2, animationEnds());
   row({"twinblade_r1"}, "twinblade_r2", -4, heldFor(3.0));
-  row({"strike0", "strike1", "strike2", "counter1"}, "avoid", -2, after(5, held(avoid)));
-  row({"twinblade_l0", "twinblade_l1", "twinblade_l2", "twinblade_l3", "twinblade_l4"}, "avoid", -2,
-      after(4, held(avoid)));
-  row({"twinblade_l5"}, "avoid", -2, after(12, held(avoid)));
+  link({"strike0", "strike1", "strike2", "counter1"}, "avoid", -2, 5, held(avoid));
+  link({"twinblade_l0", "twinblade_l1", "twinblade_l2", "twinblade_l3", "twinblade_l4"}, "avoid",
+       -2, 4, held(avoid));
+  link({"twinblade_l5"}, "avoid", -2, 12, held(avoid));
   row({"greatsword_r"}, "greatsword_r1", -4, heldFor(2.0));
   row({"greatsword_r"}, "greatsword_r1", -4, up(right));
-  row({"greatsword_l", "greatsword_l1", "greatsword_r1"}, "avoid", -2, after(24, held(avoid)));
-  row({"greatsword_l", "greatsword_r1"}, "greatsword_l1", -8, after(24, held(left)));
-  row({"scythe_l0"}, "scythe_l1", -2, after(20, held(left)));
-  row({"scythe_l0"}, "avoid", -2, after(20, held(avoid)));
-  row({"scythe_l1"}, "avoid", -2, after(20, held(avoid)));
-  row({"scythe_l0"}, "scythe_r", -4, after(20, held(right)));
-  row({"scythe_l1"}, "scythe_r", -4, after(20, held(right)));
-  row({"scythe_r"}, "scythe_l0", -4, after(24, held(left)));
-  row({"scythe_r"}, "avoid", -2, after(24, held(avoid)));
-  row({"dagger_l"}, "dagger_l1", -4, after(6, held(left)));
-  row({"dagger_l1"}, "dagger_l", -4, after(6, held(left)));
-  row({"dagger_l", "dagger_l1"}, "avoid", -2, after(6, held(avoid)));
-  row({"dagger_r"}, "dagger_r1", -4, after(4, held(right)));
-  row({"dagger_r1"}, "dagger_r", -4, after(4, held(right)));
-  row({"doll_r"}, "doll_r1", -4, after(3, held(right)));
-  row({"doll_r1"}, "doll_r1", 0, after(8, held(right)));
-  row({"onehandsword_l0"}, "avoid", -2, after(4, held(avoid)));
-  row({"onehandsword_l0"}, "onehandsword_l1", -4, after(4, held(left)));
-  row({"onehandsword_l1"}, "avoid", -2, after(11, held(avoid)));
-  row({"onehandsword_l1"}, "onehandsword_l2", -4, after(11, held(left)));
-  row({"onehandsword_l2"}, "avoid", -2, after(11, held(avoid)));
-  row({"onehandsword_l2"}, "onehandsword_l3", -4, after(11, held(left)));
-  row({"onehandsword_l3"}, "avoid", -2, after(25, held(avoid)));
-  row({"onehandsword_r"}, "avoid", -2, after(51, held(avoid)));
-  row({"udrel_l0"}, "avoid", -2, after(4, held(avoid)));
-  row({"udrel_l0"}, "udrel_l1", -2, after(4, held(left)));
-  row({"udrel_l1"}, "avoid", -2, after(24, held(avoid)));
-  row({"udrel_l1"}, "udrel_l2", -2, after(24, held(left)));
-  row({"udrel_l2"}, "avoid", -2, after(64, held(avoid)));
-  row({"killerdagger_l0"}, "killerdagger_l1", -4, after(4, held(left)));
-  row({"killerdagger_l0"}, "avoid", -4, after(4, held(avoid)));
-  row({"killerdagger_l1"}, "killerdagger_l2", -4, after(13, held(left)));
-  row({"killerdagger_l1"}, "avoid", -4, after(13, held(avoid)));
-  row({"killerdagger_l2"}, "avoid", -2, after(24, held(avoid)));
+  link({"greatsword_l", "greatsword_l1", "greatsword_r1"}, "avoid", -2, 24, held(avoid));
+  link({"greatsword_l", "greatsword_r1"}, "greatsword_l1", -8, 24, held(left));
+  link({"scythe_l0"}, "scythe_l1", -2, 20, held(left));
+  link({"scythe_l0"}, "avoid", -2, 20, held(avoid));
+  link({"scythe_l1"}, "avoid", -2, 20, held(avoid));
+  link({"scythe_l0"}, "scythe_r", -4, 20, held(right));
+  link({"scythe_l1"}, "scythe_r", -4, 20, held(right));
+  link({"scythe_r"}, "scythe_l0", -4, 24, held(left));
+  link({"scythe_r"}, "avoid", -2, 24, held(avoid));
+  link({"dagger_l"}, "dagger_l1", -4, 6, held(left));
+  link({"dagger_l1"}, "dagger_l", -4, 6, held(left));
+  link({"dagger_l", "dagger_l1"}, "avoid", -2, 6, held(avoid));
+  link({"dagger_r"}, "dagger_r1", -4, 4, held(right));
+  link({"dagger_r1"}, "dagger_r", -4, 4, held(right));
+  link({"doll_r"}, "doll_r1", -4, 3, held(right));
+  link({"doll_r1"}, "doll_r1", 0, 8, held(right));
+  link({"onehandsword_l0"}, "avoid", -2, 4, held(avoid));
+  link({"onehandsword_l0"}, "onehandsword_l1", -4, 4, held(left));
+  link({"onehandsword_l1"}, "avoid", -2, 11, held(avoid));
+  link({"onehandsword_l1"}, "onehandsword_l2", -4, 11, held(left));
+  link({"onehandsword_l2"}, "avoid", -2, 11, held(avoid));
+  link({"onehandsword_l2"}, "onehandsword_l3", -4, 11, held(left));
+  link({"onehandsword_l3"}, "avoid", -2, 25, held(avoid));
+  link({"onehandsword_r"}, "avoid", -2, 51, held(avoid));
+  link({"udrel_l0"}, "avoid", -2, 4, held(avoid));
+  link({"udrel_l0"}, "udrel_l1", -2, 4, held(left));
+  link({"udrel_l1"}, "avoid", -2, 24, held(avoid));
+  link({"udrel_l1"}, "udrel_l2", -2, 24, held(left));
+  link({"udrel_l2"}, "avoid", -2, 64, held(avoid));
+  link({"killerdagger_l0"}, "killerdagger_l1", -4, 4, held(left));
+  link({"killerdagger_l0"}, "avoid", -4, 4, held(avoid));
+  link({"killerdagger_l1"}, "killerdagger_l2", -4, 13, held(left));
+  link({"killerdagger_l1"}, "avoid", -4, 13, held(avoid));
+  link({"killerdagger_l2"}, "avoid", -2, 24, held(avoid));
   if (s.key == "gersk")
-    row({"onehandsword_l3"}, "four_of_a_kind", -8, after(20, both(held(left), guards())));
+    link({"onehandsword_l3"}, "four_of_a_kind", -8, 20, both(held(left), guards()));
   row(END_LIST, e.stand, -8, animationEnds());
-  row({"shot"}, "chargeshot0", -4, after(18, held(right)));
+  link({"shot"}, "chargeshot0", -4, 18, held(right));
   row({"chargeshot0"}, "chargeshot1", -1, animationEnds());
   row({"chargeshot1"}, "chargeshot2", -1, up(right));
   row({"doll_l"}, "doll_l1", 0, up(left));

@@ -62,6 +62,16 @@ struct AttackChainSource {
   Predicate combo;
 };
 
-std::vector<TransitionSource> attackChains(const AttackChainSource& source);
+// A row that opens at a frame of the animations it leaves: the frame must
+// come before each of them ends.
+struct ChainLink {
+  std::vector<std::string> from;
+  std::string to;
+  double frame = 1.0;
+};
+
+// The table; each row that opens at a frame is also noted in links.
+std::vector<TransitionSource> attackChains(const AttackChainSource& source,
+                                           std::vector<ChainLink>* links = nullptr);
 
 }  // namespace qel

@@ -1,6 +1,7 @@
 // qel.playertrails: the weapon trails of every player fighter: for each
 // swing the ribbon its blade draws and the strike that rides on it (damage
-// fraction, hit-stop, knock-back, angle, hit effect), class by class, and
+// fraction, hit-stop, knock-back, angle, hit effect), from the rows of the
+// players' trail table (trailrows.h), class by class, and
 // the few motion rows that belong to that pass (the twinblade right attack's
 // striker, the krando and gersk charger, the grave tablets' brakes). Each
 // trail copies its strike record; the records live as long as the fighter.
@@ -33,16 +34,6 @@ struct TrajectorySource {
   // trail completes (radius, window, samples) and strikes with through
   // striker. A strike without a handler factory is a build error.
   Animator::UpdaterFactory create(const StrikerMaker& striker) const;
-};
-
-// The killer dagger's swings: {damage, frames, animation, hand}.
-struct KillerDaggerTrajectorySource {
-  int32_t numerator = 1;
-  int32_t denominator = 1;
-  int32_t startFrame = 1;
-  int32_t endFrame = 1;
-  const char* animation = "";
-  bool leftHand = false;
 };
 
 // The greatsword charged strike's setter: the level (the attack fraction,

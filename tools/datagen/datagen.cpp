@@ -557,6 +557,26 @@ Quat about(Vec3 axis, double angle) {
   return {axis[0] * s, axis[1] * s, axis[2] * s, std::cos(angle / 2)};
 }
 
+// A lunge: the bone draws back, thrusts forward over LUNGE_THRUST frames to
+// its peak, holds there LUNGE_HOLD frames either side of the peak and
+// comes back to rest by the last frame. How far it is thrust at pose index
+// i: -1 drawn back, 0 at rest, 1 thrust out (peak the peak's pose index).
+constexpr double LUNGE_THRUST = 6, LUNGE_HOLD = 2, LUNGE_TILT = 0.35, LUNGE_BACK = 0.1;
+constexpr double STEP_SWAY = 0.12, STEP_LIFT = 0.15;
+
+double lungeAt(int i, double peak, int frames) {
+  auto smooth = [](double w) {
+    w = std::clamp(w, 0.0, 1.0);
+    return w * w * (3 - 2 * w);
+  };
+  const double drawn = peak - LUNGE_HOLD - LUNGE_THRUST;  // drawn back here
+  if (i <= drawn) return drawn <= 0 ? -1.0 : -smooth(i / drawn);
+  if (i < peak - LUNGE_HOLD) return -1.0 + 2.0 * smooth((i - drawn) / LUNGE_THRUST);
+  if (i <= peak + LUNGE_HOLD) return 1.0;
+  const double last = frames - 1 - (peak + LUNGE_HOLD);
+  return last <= 0 ? 1.0 : 1.0 - smooth((i - peak - LUNGE_HOLD) / last);
+}
+
 std::string armatureText(const Entry& entry) {
   using Bone = ArmatureBone;
   std::vector<Bone> bones;
@@ -613,6 +633,17 @@ std::string armatureText(const Entry& entry) {
       out << strikePoses(entry, *line, frames, bones);
       continue;
     }
+    double peak = 0;
+    if (motion == "lunge") {
+      if (!line->has("peak"))
+        throw ManifestError(where(entry, *line) + ": lunge needs peak=<frame>");
+      peak = number(*line, line->option("peak"));
+      if (peak - 1 < LUNGE_HOLD + LUNGE_THRUST || peak + LUNGE_HOLD > frames)
+        throw ManifestError(where(entry, *line) + ": a lunge peaking at frame " +
+                            line->option("peak") + " does not fit " + std::to_string(frames) +
+                            " frames with its thrust and hold");
+    }
+    const double lungeReach = number(*line, line->option("reach", "0.3"));
     for (int f = 0; f < frames; ++f) {
       double t = static_cast<double>(f) / (frames - 1);
       double wave = std::sin(2 * PI * t);
@@ -640,6 +671,15 @@ std::string armatureText(const Entry& entry) {
             rotation = about({0, 0, 1}, 2 * PI * f / frames);
           } else if (motion == "swing") {
             rotation = about({1, 0, 0}, 0.6 * wave);
+          } else if (motion == "lunge") {
+            const double e = lungeAt(f, peak - 1, frames);
+            location[1] += lungeReach * std::max(e, 0.0) - LUNGE_BACK * std::max(-e, 0.0);
+            rotation = about({1, 0, 0}, -LUNGE_TILT * e);
+          } else if (motion == "step") {
+            // Onto one foot, up between the footfalls, down onto the other:
+            // a footfall at the first frame and one at the middle frame.
+            rotation = about({0, 1, 0}, STEP_SWAY * wave);
+            location[2] += STEP_LIFT * std::abs(wave);
           } else if (motion == "slash") {
             // A blade lying along the bone's -x (as the weapon trails
             // read it) turned out in front, from 60 degrees right of

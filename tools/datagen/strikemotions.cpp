@@ -4,7 +4,9 @@
 #include <cmath>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
+#include "qel/players/trailrows.h"
 #include "tools/datagen/datagen.h"
 
 namespace tools::datagen {
@@ -34,78 +36,30 @@ constexpr double KICK_HEIGHT = -0.2;
 enum class Way { leftward, rightward, thrust };
 
 struct TrailRow {
-  const char* animation;
-  const char* bone;
+  std::string_view animation;
+  std::string_view bone;
   int from, to;  // frames of the window
   Vec3 base, tip;
   Way way;
 };
 
-// The trail rows of the player weapons (the plain twinblade's and the
-// "tirmo" twinblade's blades share their animations, so both are listed).
-constexpr Vec3 SWORD_BASE{-0.2, 0, 0.17}, SWORD_TIP{-1.1, 0, 0.17}, SWORD_MID{-0.6, 0, 0.17};
-constexpr Vec3 LEFT_BASE{0.2, 0, 0.17}, LEFT_TIP{1.1, 0, 0.17};
-constexpr Vec3 TIRMO_BASE{-0.585, -0.009, 0.168}, TIRMO_TIP{-1.942, 0.058, 0.168};
-constexpr Vec3 TIRMO_LEFT_BASE{0.581, -0.009, 0.169}, TIRMO_LEFT_TIP{1.255, 0.084, 0.169};
-constexpr Vec3 SCYTHE_BASE{-0.7, 0, 0.159}, SCYTHE_TIP{-1.529, 0, 0.159};
-constexpr Vec3 EDGE_BASE{-3.0, 0, 0.159}, EDGE_TIP{-3.2, 0, 0.159};
-constexpr Vec3 GREAT_BASE{-0.538, 0, 0.172}, GREAT_TIP{-1.742, 0, 0.172};
-constexpr Vec3 ONEHAND_BASE{-0.577, 0, 0.17}, ONEHAND_TIP{-1.577, 0, 0.17};
-constexpr Vec3 KILLER_BASE{-0.603, 0, 0.175}, KILLER_TIP{-0.932, 0, 0.175};
-constexpr Vec3 KILLER_LEFT_BASE{0.603, 0, 0.175}, KILLER_LEFT_TIP{0.932, 0, 0.175};
-constexpr Vec3 FIST_BASE{0.6173, 0.1, 0.1705}, FIST_TIP{0.6173, -0.1, 0.1705};
-constexpr Vec3 SHIN_BASE{-0.06987, -0.04998, -0.3825}, SHIN_TIP{-0.07685, -0.03913, -0.7396};
+Vec3 vec(const std::array<float, 3>& v) { return {double(v[0]), double(v[1]), double(v[2])}; }
 
-const TrailRow ROWS[] = {
-    {"strike0", "weapon.R", 3, 6, SWORD_BASE, SWORD_TIP, Way::leftward},
-    {"strike1", "weapon.R", 2, 5, SWORD_MID, SWORD_TIP, Way::rightward},
-    {"strike2", "weapon.R", 2, 5, SWORD_MID, SWORD_TIP, Way::leftward},
-    {"counter1", "weapon.R", 2, 5, SWORD_MID, SWORD_TIP, Way::rightward},
-    {"counter1", "arm1.L", 12, 15, {0.4, 0, 0.17}, {0.6, 0, 0.17}, Way::thrust},
-    {"scythe_l0", "weapon.R", 9, 15, SCYTHE_BASE, SCYTHE_TIP, Way::leftward},
-    {"scythe_l0", "weapon.R", 12, 14, EDGE_BASE, EDGE_TIP, Way::leftward},
-    {"scythe_l1", "weapon.R", 13, 23, SCYTHE_BASE, SCYTHE_TIP, Way::rightward},
-    {"scythe_l1", "weapon.R", 16, 18, EDGE_BASE, EDGE_TIP, Way::rightward},
-    {"greatsword_l", "weapon.R", 12, 15, GREAT_BASE, GREAT_TIP, Way::rightward},
-    {"greatsword_l1", "weapon.R", 10, 14, GREAT_BASE, GREAT_TIP, Way::leftward},
-    {"greatsword_r1", "weapon.R", 12, 15, GREAT_BASE, GREAT_TIP, Way::leftward},
-    {"twinblade_l0", "weapon.L", 1, 4, LEFT_BASE, LEFT_TIP, Way::rightward},
-    {"twinblade_l0", "weapon.L", 1, 4, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::rightward},
-    {"twinblade_l1", "weapon.R", 1, 4, SWORD_BASE, SWORD_TIP, Way::leftward},
-    {"twinblade_l1", "weapon.R", 1, 4, TIRMO_BASE, TIRMO_TIP, Way::leftward},
-    {"twinblade_l2", "weapon.R", 1, 4, SWORD_BASE, SWORD_TIP, Way::rightward},
-    {"twinblade_l2", "weapon.R", 1, 4, TIRMO_BASE, TIRMO_TIP, Way::rightward},
-    {"twinblade_l3", "weapon.L", 1, 4, LEFT_BASE, LEFT_TIP, Way::leftward},
-    {"twinblade_l3", "weapon.L", 1, 4, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::leftward},
-    {"twinblade_l4", "weapon.L", 1, 4, LEFT_BASE, LEFT_TIP, Way::rightward},
-    {"twinblade_l4", "weapon.L", 1, 4, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::rightward},
-    {"twinblade_l5", "weapon.R", 5, 9, SWORD_BASE, SWORD_TIP, Way::leftward},
-    {"twinblade_l5", "weapon.R", 5, 9, TIRMO_BASE, TIRMO_TIP, Way::leftward},
-    // The "tirmo" special: eight quick cuts, the hands in turn, then both.
-    {"fostrabellin", "weapon.L", 19, 21, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::rightward},
-    {"fostrabellin", "weapon.R", 22, 24, TIRMO_BASE, TIRMO_TIP, Way::leftward},
-    {"fostrabellin", "weapon.L", 25, 27, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::leftward},
-    {"fostrabellin", "weapon.R", 28, 30, TIRMO_BASE, TIRMO_TIP, Way::rightward},
-    {"fostrabellin", "weapon.L", 31, 33, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::rightward},
-    {"fostrabellin", "weapon.R", 34, 36, TIRMO_BASE, TIRMO_TIP, Way::leftward},
-    {"fostrabellin", "weapon.L", 37, 39, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::leftward},
-    {"fostrabellin", "weapon.R", 40, 42, TIRMO_BASE, TIRMO_TIP, Way::rightward},
-    {"fostrabellin", "weapon.L", 51, 61, TIRMO_LEFT_BASE, TIRMO_LEFT_TIP, Way::rightward},
-    {"fostrabellin", "weapon.R", 51, 61, TIRMO_BASE, TIRMO_TIP, Way::leftward},
-    {"onehandsword_l0", "weapon.R", 1, 4, ONEHAND_BASE, ONEHAND_TIP, Way::rightward},
-    {"onehandsword_l1", "weapon.R", 8, 11, ONEHAND_BASE, ONEHAND_TIP, Way::leftward},
-    {"onehandsword_l2", "weapon.R", 8, 11, ONEHAND_BASE, ONEHAND_TIP, Way::rightward},
-    {"onehandsword_l3", "weapon.R", 13, 16, ONEHAND_BASE, ONEHAND_TIP, Way::leftward},
-    // Both daggers cut at once, crossing in front; then left, then right.
-    {"killerdagger_l0", "weapon.R", 1, 3, KILLER_BASE, KILLER_TIP, Way::leftward},
-    {"killerdagger_l0", "weapon.L", 1, 3, KILLER_LEFT_BASE, KILLER_LEFT_TIP, Way::rightward},
-    {"killerdagger_l1", "weapon.L", 2, 4, KILLER_LEFT_BASE, KILLER_LEFT_TIP, Way::rightward},
-    {"killerdagger_l1", "weapon.R", 5, 7, KILLER_BASE, KILLER_TIP, Way::leftward},
-    // Two punches of the left fist, then a kick of the right shin.
-    {"kaopan", "arm1.L", 2, 7, FIST_BASE, FIST_TIP, Way::thrust},
-    {"kaopan", "arm1.L", 12, 17, FIST_BASE, FIST_TIP, Way::thrust},
-    {"kaopan", "leg1.R", 22, 27, SHIN_BASE, SHIN_TIP, Way::thrust},
-};
+// The game's trail rows of the player weapons (the plain twinblade's and the
+// tirmo twinblade's blades share their animations: both are rows).
+const std::vector<TrailRow>& rows() {
+  static const std::vector<TrailRow> all = [] {
+    std::vector<TrailRow> list;
+    for (const qel::PlayerTrailRow& r : qel::PLAYER_TRAILS) {
+      const Way way = r.sweep == qel::TrailSweep::leftward    ? Way::leftward
+                      : r.sweep == qel::TrailSweep::rightward ? Way::rightward
+                                                              : Way::thrust;
+      list.push_back({r.animation, r.bone, r.from, r.to, vec(r.base), vec(r.tip), way});
+    }
+    return list;
+  }();
+  return all;
+}
 
 struct Quat {
   double x = 0, y = 0, z = 0, w = 1;
@@ -299,7 +253,7 @@ BonePlan planBone(const Entry& entry, const Line& line, int bone,
   }
   if (near) {
     if (lo > hi)
-      throw ManifestError(where(entry, line) + ": the blades on " + first.bone +
+      throw ManifestError(where(entry, line) + ": the blades on " + std::string(first.bone) +
                           " cannot all reach a target straight ahead");
     plan.shift = lo <= 0 && 0 <= hi ? 0 : (lo + hi) / 2;
   }
@@ -333,9 +287,9 @@ std::string strikePoses(const Entry& armature, const Line& animation, int frames
   const std::string& name = animation.words[0];
   std::vector<BonePlan> plans;
   std::vector<std::string> order;
-  for (const TrailRow& r : ROWS)
+  for (const TrailRow& r : rows())
     if (name == r.animation && std::find(order.begin(), order.end(), r.bone) == order.end())
-      order.push_back(r.bone);
+      order.emplace_back(r.bone);
   if (order.empty())
     throw ManifestError(where(armature, animation) + ": no weapon trail strikes in \"" + name +
                         "\"");
@@ -345,15 +299,15 @@ std::string strikePoses(const Entry& armature, const Line& animation, int frames
                            [&](const ArmatureBone& b) { return b.name == boneName; });
     if (it == bones.end())
       throw ManifestError(where(armature, animation) + ": no bone \"" + boneName + "\"");
-    std::vector<const TrailRow*> rows;
-    for (const TrailRow& r : ROWS)
+    std::vector<const TrailRow*> ofBone;
+    for (const TrailRow& r : rows())
       if (name == r.animation && boneName == r.bone) {
         if ((r.to - 1) / 30.0 > last + 1e-9)
           throw ManifestError(where(armature, animation) + ": a window of " + boneName +
                               " ends after the animation's last frame");
-        rows.push_back(&r);
+        ofBone.push_back(&r);
       }
-    plans.push_back(planBone(armature, animation, int(it - bones.begin()), rows));
+    plans.push_back(planBone(armature, animation, int(it - bones.begin()), ofBone));
   }
 
   std::ostringstream out;

@@ -7,10 +7,9 @@
 // its rest, after the last it follows through and comes back to rest, so
 // that the animation ends where the next one starts.
 //
-// The windows, bones and blade points are the game's trail rows, listed
-// here as the generator needs them; a trail row the game adds needs its row
-// here too (the players' tests sample every trail row of the game over the
-// armature written from these motions). Nothing here reads files.
+// The windows, bones, blade points and sweeps are the game's own trail rows
+// (qel/players/trailrows.h), which the fighters' trails are made of too.
+// Nothing here reads files.
 #pragma once
 
 #include <array>

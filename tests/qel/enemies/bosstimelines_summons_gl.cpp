@@ -188,7 +188,8 @@ TEST_F(SummonTimelinesTest, GigaDammerlBreathesAlongItsHead) {
 // The particle rows start one entity each; from frame 47 on a breath too.
 TEST_F(SummonTimelinesTest, GigaDammerlBreathJoinsTheParticlesFromFrame47) {
   Animator* boss = puppet("giga_dammerl");
-  qel::Timeline t{events};
+  std::vector<qel::StrikeWindow> strikes;
+  qel::Timeline t{events, strikes};
   qel::gigaDammerlTimeline(t, armature("giga_dammerl"));
   for (const auto& e : events) {
     if (e.animation != "attack3" || e.frame < 25) continue;
@@ -219,7 +220,8 @@ TEST_F(SummonTimelinesTest, GigaDammerlBreathWithoutAHeadPath) {
   Swept late({Vector3(0.0f, 0.72f, 1.2f), Vector3(0.0f, 0.74f, 1.2f), body->boneTree(), "atama"},
              {float(qel::f2t(25)), float(qel::f2t(61)), list->items().at(list->indexOf("attack3"))},
              32);
-  qel::Timeline t{events};
+  std::vector<qel::StrikeWindow> strikes;
+  qel::Timeline t{events, strikes};
   qel::gigaDammerlTimeline(t, body, late);
   const auto rows = gigaDammerlRows([&](int j) { return qel::dammerlHeadPoint(late, j); });
   expectRows(events, rows);
