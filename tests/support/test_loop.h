@@ -11,7 +11,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/test_config.h"
 #include "wux/system/gameloop.h"
@@ -20,15 +23,23 @@
 namespace qeltest {
 
 // A game loop whose frame step is what the test sets (the measured one
-// while step is NaN).
+// while step is NaN), and which keeps every text it renders, so that a
+// test can read what a window says.
 class SteppedLoop : public wux::system::GameLoop {
  public:
   explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
   double deltaTime() const override { return std::isnan(step) ? GameLoop::deltaTime() : step; }
   // The loop's clock as the test sets it (the loop's own while now is NaN).
   double currentTime() const override { return std::isnan(now) ? GameLoop::currentTime() : now; }
+  std::unique_ptr<wux::video::Text> createText(std::string_view text,
+                                               wux::video::Color color) override {
+    texts.emplace_back(text);
+    return GameLoop::createText(text, color);
+  }
   double step = std::numeric_limits<double>::quiet_NaN();
   double now = std::numeric_limits<double>::quiet_NaN();
+  // Every text rendered, in order; the test clears it.
+  std::vector<std::string> texts;
 };
 
 inline SteppedLoop& testLoop(int width, int height) {
