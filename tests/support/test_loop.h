@@ -23,8 +23,8 @@
 namespace qeltest {
 
 // A game loop whose frame step is what the test sets (the measured one
-// while step is NaN), and which keeps every text it renders, so that a
-// test can read what a window says.
+// while step is NaN), and which keeps the texts it renders while asked to,
+// so that a test can read what a window says.
 class SteppedLoop : public wux::system::GameLoop {
  public:
   explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
@@ -33,12 +33,15 @@ class SteppedLoop : public wux::system::GameLoop {
   double currentTime() const override { return std::isnan(now) ? GameLoop::currentTime() : now; }
   std::unique_ptr<wux::video::Text> createText(std::string_view text,
                                                wux::video::Color color) override {
-    texts.emplace_back(text);
+    if (keepTexts) texts.emplace_back(text);
     return GameLoop::createText(text, color);
   }
   double step = std::numeric_limits<double>::quiet_NaN();
   double now = std::numeric_limits<double>::quiet_NaN();
-  // Every text rendered, in order; the test clears it.
+  // The texts rendered while keepTexts holds, in order; the test clears
+  // them and sets keepTexts back (off, nothing is kept: the heap figures of
+  // other tests stay as they are).
+  bool keepTexts = false;
   std::vector<std::string> texts;
 };
 

@@ -62,6 +62,8 @@ class TitleMenus : public testing::Test {
     qel::coopChoice() = {};
     qel::wire({});
     loop->quitRequested = false;
+    loop->keepTexts = false;
+    loop->texts.clear();
     layout.reset();
   }
 
@@ -305,7 +307,9 @@ TEST_F(TitleMenus, GamesSharingASaveFolder) {
     }
     open();  // B's title
     loop->texts.clear();
+    loop->keepTexts = true;
     act(c.b);
+    loop->keepTexts = false;
     if (c.told != nullptr) {
       EXPECT_EQ(result(), nullptr);
       ASSERT_NE(menu(), nullptr);
