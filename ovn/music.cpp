@@ -11,7 +11,9 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "wuxsys/wuxsys.h"
@@ -130,14 +132,29 @@ bool refill(Stream& s, ALuint buffer) {
   return true;
 }
 
+// What the decoder's error code says of a file it could not open.
+const char* vorbisProblem(int error) {
+  switch (error) {
+    case OV_EREAD: return "the file could not be read";
+    case OV_ENOTVORBIS: return "not an Ogg Vorbis file";
+    case OV_EVERSION: return "an Ogg Vorbis version this decoder does not know";
+    case OV_EBADHEADER: return "its Vorbis headers are damaged";
+    default: return "the decoder refused it";
+  }
+}
+
 // Opens file into t and reads its format; false (with t closed and a line
 // on stderr) when it cannot be played.
 bool openTrack(Track& t, const char* file) {
   FILE* in = WUXS_fopen(file, "rb");
+  if (in == nullptr) {
+    std::fprintf(stderr, "ovn: couldn't open music %s: %s\n", file, std::strerror(errno));
+    return false;
+  }
   // On success the track owns the FILE; on failure it is still the caller's.
-  if (in == nullptr || ov_open_callbacks(in, &t.file, nullptr, 0, FILE_CALLBACKS) != 0) {
-    if (in != nullptr) std::fclose(in);
-    std::fprintf(stderr, "ovn: couldn't open music %s\n", file);
+  if (const int error = ov_open_callbacks(in, &t.file, nullptr, 0, FILE_CALLBACKS); error != 0) {
+    std::fclose(in);
+    std::fprintf(stderr, "ovn: couldn't open music %s: %s\n", file, vorbisProblem(error));
     return false;
   }
   t.open = true;

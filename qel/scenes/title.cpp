@@ -53,6 +53,16 @@ std::string slotLabel(uint32_t index) {
   return label;
 }
 
+// Every slot named: "DATA01", "DATA01 と DATA02", "DATA01、DATA02 と DATA04".
+std::string slotLabels(const std::vector<uint32_t>& slots) {
+  std::string text;
+  for (size_t k = 0; k < slots.size(); ++k) {
+    if (k > 0) text += k + 1 == slots.size() ? TITLE_SLOTS_AND : TITLE_SLOTS_COMMA;
+    text += slotLabel(slots[k]);
+  }
+  return text;
+}
+
 std::string inUseText(uint32_t index) { return slotLabel(index) + TITLE_SLOT_IN_USE; }
 
 std::vector<std::string> saveNames(const std::vector<std::shared_ptr<SaveData>>& saves) {
@@ -180,7 +190,8 @@ Animator* titleCharacterSelectMenu(Scene& scene, Input* input) {
   std::vector<uint32_t> passed;
   std::shared_ptr<SaveData> save = SaveDatas::of(scene)->createNew(&passed);
   if (!save) {
-    print(scene, input, passed.empty() ? TITLE_SLOTS_FULL : inUseText(passed.front()),
+    print(scene, input,
+          passed.empty() ? std::string(TITLE_SLOTS_FULL) : slotLabels(passed) + TITLE_SLOT_IN_USE,
           &titleTopMenu);
     return nullptr;
   }
@@ -188,9 +199,9 @@ Animator* titleCharacterSelectMenu(Scene& scene, Input* input) {
     choose(scene, std::move(save));
     return nullptr;
   }
-  // The slot a player would look for holds another game's: say where this one goes.
+  // The slots a player would look for hold other games': say where this one goes.
   print(scene, input,
-        slotLabel(passed.front()) + TITLE_NEW_GAME_MOVED + slotLabel(save->index) +
+        slotLabels(passed) + TITLE_NEW_GAME_MOVED + slotLabel(save->index) +
             TITLE_NEW_GAME_MOVED_END,
         [save](Scene& s, Input*) -> Animator* {
           choose(s, save);

@@ -81,10 +81,14 @@ inline constexpr const char* TITLE_QUIT = "ゲームをやめる";
 inline constexpr const char* TITLE_SLOTS_FULL = "これ以上データを作れないよー";
 // After a slot's label: another running game (sharing the save folder) plays it.
 inline constexpr const char* TITLE_SLOT_IN_USE = " はほかのゲームが使っているよ";
-// A new game that passes a slot another game holds: "<passed> は使用中なので
-// <taken> ではじめるよ".
+// A new game that passes slots other games hold: "<passed> は使用中なので
+// <taken> ではじめるよ", every slot passed named ("DATA01 と DATA02",
+// "DATA01、DATA02 と DATA04").
 inline constexpr const char* TITLE_NEW_GAME_MOVED = " は使用中なので ";
 inline constexpr const char* TITLE_NEW_GAME_MOVED_END = " ではじめるよ";
+// Between the slots of such a list, and before its last slot.
+inline constexpr const char* TITLE_SLOTS_COMMA = "、";
+inline constexpr const char* TITLE_SLOTS_AND = " と ";
 // Shown at the title when the home folder cannot be used.
 inline constexpr const char* NO_HOME_NOTICE =
     "ホームフォルダが使えないので、\nゲームも設定もセーブできないよ";

@@ -79,8 +79,11 @@ void SceneEnemies::execute(const Vector3& center) {
 }
 
 void SceneEnemies::remove(Position p) {
+  // A knocked-out enemy is left to end its fall, which ends it: what its
+  // knock-out brings (a boss's win music, a flag) comes at the fall's end.
   for (const ActiveEnemy& e : activeEnemies)
-    if (!contains(convert(e.animator->position), p)) e.animator->terminate();
+    if (e.animator->life.value != 0 && !contains(convert(e.animator->position), p))
+      e.animator->terminate();
   size_t kept = 0;
   for (size_t k = 0; k < activeEnemies.size(); ++k) {
     const ActiveEnemy e = activeEnemies[k];

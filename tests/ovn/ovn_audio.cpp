@@ -238,13 +238,27 @@ TEST_F(Music, ASecondTrackReplacesTheFirst) {
   EXPECT_EQ(status().underruns, 0u);
 }
 
+// Each says why on the error output, so that a track that does not play
+// points at its cause.
 TEST_F(Music, MissingOrUnreadableTrackPlaysNothing) {
-  const std::string names[] = {folder() + "/missing.ogg", folder() + "/fake.ogg", folder(), ""};
-  for (const std::string& name : names) {
-    SCOPED_TRACE(name);
+  struct Case {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      {folder() + "/missing.ogg", "No such file or directory"},
+      {folder() + "/fake.ogg", "not an Ogg Vorbis file"},
+      {folder(), "could not be read"},
+      {"", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     OVN_playMusic((folder() + "/short.ogg").c_str());
     ASSERT_TRUE(status().playing);
-    OVN_playMusic(name.c_str());
+    testing::internal::CaptureStderr();
+    OVN_playMusic(c.name.c_str());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("couldn't open music " + c.name + ": "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
     EXPECT_FALSE(status().playing) << "the old track stops, nothing replaces it";
     OVN_updateMusic();
     EXPECT_FALSE(status().playing);

@@ -11,7 +11,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/test_config.h"
 #include "wux/system/gameloop.h"
@@ -20,15 +23,26 @@
 namespace qeltest {
 
 // A game loop whose frame step is what the test sets (the measured one
-// while step is NaN).
+// while step is NaN), and which keeps the texts it renders while asked to,
+// so that a test can read what a window says.
 class SteppedLoop : public wux::system::GameLoop {
  public:
   explicit SteppedLoop(wux::system::Config* config) : GameLoop("QEL", config) {}
   double deltaTime() const override { return std::isnan(step) ? GameLoop::deltaTime() : step; }
   // The loop's clock as the test sets it (the loop's own while now is NaN).
   double currentTime() const override { return std::isnan(now) ? GameLoop::currentTime() : now; }
+  std::unique_ptr<wux::video::Text> createText(std::string_view text,
+                                               wux::video::Color color) override {
+    if (keepTexts) texts.emplace_back(text);
+    return GameLoop::createText(text, color);
+  }
   double step = std::numeric_limits<double>::quiet_NaN();
   double now = std::numeric_limits<double>::quiet_NaN();
+  // The texts rendered while keepTexts holds, in order; the test clears
+  // them and sets keepTexts back (off, nothing is kept: the heap figures of
+  // other tests stay as they are).
+  bool keepTexts = false;
+  std::vector<std::string> texts;
 };
 
 inline SteppedLoop& testLoop(int width, int height) {

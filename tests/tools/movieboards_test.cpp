@@ -1,16 +1,20 @@
-// The movies' generated boards as a player sees them: every picture of the
-// four movies' board tables has its words written into it (the movie's
-// name, the board's place, how to skip) in white letters, which none of the
-// placeholder patterns holds. A contact sheet of every movie's pictures, in
-// board order over a grey check that shows their transparency, is saved for
-// review (movie_boards.png in the build folder). New rows of the board
-// tables join by themselves.
+// The movies' generated boards as a player sees them: the words of a movie
+// (its name, the board's place, how to skip) are written into its pictures
+// in white letters, which none of the placeholder patterns holds; at every
+// moment of a movie at most one board shown carries them, never two: a full
+// picture keeps them while overlays pass over it, and a board shown on its
+// own carries them (an overlay that outlasts the full picture it began over
+// shows none for the rest of its time). A contact sheet of every movie's
+// pictures, in board order over a grey check that shows their transparency,
+// is saved for review (movie_boards.png in the build folder). New rows of
+// the board tables join by themselves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
@@ -45,18 +49,72 @@ Picture read(const std::string& picture) {
   return p;
 }
 
+// The letters' white: no placeholder pattern draws it.
+bool hasWords(const Picture& p) {
+  int white = 0;
+  for (size_t i = 0; i < p.rgba.size(); i += 4)
+    white += p.rgba[i] > 240 && p.rgba[i + 1] > 240 && p.rgba[i + 2] > 240 && p.rgba[i + 3] > 240;
+  return white > 300;
+}
+
+std::vector<std::span<const qel::MovieBoardSource>> movies() {
+  return {qel::openingMovieBoards(), qel::bossMovieBoards(), qel::endingMovieBoards(),
+          qel::gembrolEndMovieBoards()};
+}
+
 // The pictures of the four movies in board order, each once.
 std::vector<std::string> pictures() {
   std::vector<std::string> all;
   std::set<std::string> seen;
-  for (auto boards : {qel::openingMovieBoards(), qel::bossMovieBoards(), qel::endingMovieBoards(),
-                      qel::gembrolEndMovieBoards()})
+  for (auto boards : movies())
     for (const qel::MovieBoardSource& b : boards)
       if (!b.picture.empty() && seen.insert(b.picture).second) all.push_back(b.picture);
   return all;
 }
 
-TEST(MovieBoards, EveryPictureHasItsWordsWrittenInAndTheSheetShowsThemAll) {
+// Whether no board showing the picture is ever shown over a full picture
+// (an overlay partly over one leaves the words to it, and has none when it
+// outlasts it).
+bool alone(std::span<const qel::MovieBoardSource> boards, const std::string& picture) {
+  for (const qel::MovieBoardSource& b : boards) {
+    if (b.picture != picture) continue;
+    for (const qel::MovieBoardSource& o : boards)
+      if (&o != &b && !o.picture.empty() && o.opaque && o.start < b.start + b.length &&
+          b.start < o.start + o.length)
+        return false;
+  }
+  return true;
+}
+
+TEST(MovieBoards, OneBoardCountShowsAtATimeAndABoardShownAloneHasIt) {
+  std::map<std::string, bool> words;
+  for (const std::string& picture : pictures()) words[picture] = hasWords(read(picture));
+  for (auto boards : movies()) {
+    // Early, halfway and late in every board's time.
+    std::vector<float> moments;
+    for (const qel::MovieBoardSource& b : boards)
+      if (!b.picture.empty())
+        moments.insert(moments.end(),
+                       {b.start + 0.01f, b.start + b.length / 2, b.start + b.length - 0.01f});
+    for (float t : moments) {
+      std::vector<std::string> shown, worded;
+      bool full = false;
+      for (const qel::MovieBoardSource& b : boards) {
+        if (b.picture.empty() || t < b.start || t >= b.start + b.length) continue;
+        shown.push_back(b.picture);
+        full = full || b.opaque;
+        if (words[b.picture]) worded.push_back(b.picture);
+      }
+      SCOPED_TRACE(boards.front().picture + " at " + std::to_string(t) + " s");
+      EXPECT_LE(worded.size(), 1u) << "counts of " << testing::PrintToString(worded);
+      if (full || (shown.size() == 1 && alone(boards, shown.front()))) {
+        EXPECT_EQ(worded.size(), 1u) << "no words over " << testing::PrintToString(shown);
+      }
+    }
+  }
+}
+
+TEST(MovieBoards, TheSheetShowsThemAll) {
   constexpr uint32_t CELL = 256, COLUMNS = 8;
   const std::vector<std::string> all = pictures();
   ASSERT_FALSE(all.empty());
@@ -67,11 +125,6 @@ TEST(MovieBoards, EveryPictureHasItsWordsWrittenInAndTheSheetShowsThemAll) {
     SCOPED_TRACE(all[n]);
     const Picture p = read(all[n]);
     ASSERT_GT(p.width, 0u) << "cannot read the picture";
-    // The letters' white: no placeholder pattern draws it.
-    int white = 0;
-    for (size_t i = 0; i < p.rgba.size(); i += 4)
-      white += p.rgba[i] > 240 && p.rgba[i + 1] > 240 && p.rgba[i + 2] > 240 && p.rgba[i + 3] > 240;
-    EXPECT_GT(white, 300) << "no words written into the board";
     // Scaled to fit the cell, over a grey check.
     const uint32_t scale = std::max(1u, std::max(p.width, p.height) / CELL);
     const uint32_t cx = uint32_t(n % COLUMNS) * CELL,

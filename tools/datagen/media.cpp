@@ -217,10 +217,35 @@ constexpr Movie MOVIES[] = {
     {"gembrol", "隠しエンディング", &qel::gembrolEndMovieBoards},
 };
 
+// Whether the board is shown while a full picture of the movie is (a full
+// picture is never, as the tables stand).
+bool overFullPicture(std::span<const qel::MovieBoardSource> boards,
+                     const qel::MovieBoardSource& board) {
+  if (board.opaque) return false;
+  for (const qel::MovieBoardSource& other : boards)
+    if (!other.picture.empty() && other.opaque && other.start < board.start + board.length &&
+        board.start < other.start + other.length)
+      return true;
+  return false;
+}
+
+// Whether a picture carries the movie's words: a full picture does, and an
+// overlay that is never shown over one; an overlay shown over a full picture
+// leaves the words to it, so that one board count shows at a time.
+bool carriesWords(std::span<const qel::MovieBoardSource> boards, const std::string& picture) {
+  bool shown = false;
+  for (const qel::MovieBoardSource& board : boards) {
+    if (board.picture != picture) continue;
+    shown = true;
+    if (overFullPicture(boards, board)) return false;
+  }
+  return shown;
+}
+
 // The lines a movie's board carries: the movie's name, the board's place
-// among the movie's pictures (a picture shown several times names every
-// place), and that the confirm button skips the movie (every movie can be
-// skipped).
+// among the movie's pictures that carry words (a picture shown several times
+// names every place), and that the confirm button skips the movie (every
+// movie can be skipped). None for an overlay of a full picture.
 std::vector<std::string> boardLines(const Entry& entry) {
   const std::string key = entry.header.option("movie");
   const Movie* movie = nullptr;
@@ -229,15 +254,18 @@ std::vector<std::string> boardLines(const Entry& entry) {
   if (movie == nullptr)
     throw ManifestError(entry.path + ": movie= must be opening, boss, ending or gembrol");
   const std::string picture = "$LIB/" + entry.path;
+  const std::span<const qel::MovieBoardSource> boards = movie->boards();
+  if (std::none_of(boards.begin(), boards.end(),
+                   [&](const qel::MovieBoardSource& b) { return b.picture == picture; }))
+    throw ManifestError(entry.path + ": no board of the movie " + key + " shows this picture");
+  if (!carriesWords(boards, picture)) return {};
   std::string places;
   int count = 0;
-  for (const qel::MovieBoardSource& board : movie->boards()) {
-    if (board.picture.empty()) continue;
+  for (const qel::MovieBoardSource& board : boards) {
+    if (board.picture.empty() || !carriesWords(boards, board.picture)) continue;
     ++count;
     if (board.picture == picture) places += (places.empty() ? "" : "・") + std::to_string(count);
   }
-  if (places.empty())
-    throw ManifestError(entry.path + ": no board of the movie " + key + " shows this picture");
   return {"ムービー「" + std::string(movie->name) + "」",
           places + "枚目 / 全" + std::to_string(count) + "枚",
           "決定ボタン（左クリック）でスキップ"};

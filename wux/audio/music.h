@@ -1,6 +1,7 @@
 // Streamed background music, and the audio layer's start, end and per-frame
 // update, over ovn. A Music object only keeps its path (and the file name it
-// gives, made once); the layer streams one track at a time, and playing
+// gives, made once, relative to the path's root folder, which play and
+// prepare enter again first); the layer streams one track at a time, and playing
 // another replaces it. A track prepared ahead starts without opening its file
 // in the frame that plays it; play itself allocates nothing in this layer. A
 // missing track is the layer's concern: it plays nothing. Game thread only.

@@ -129,18 +129,22 @@ void Path::changeDirectory(const Directory& dir) {
   r._currentDir = &dir;
 }
 
-std::string Path::realPath() const {
+void Path::enterRoot() const {
   Roots& r = roots();
   if (startsWith(path, LIB_PREFIX)) {
     changeDirectory(*r._libDir);
-    return "./" + path.substr(LIB_PREFIX.size());
-  }
-  if (startsWith(path, HOME_PREFIX)) {
+  } else if (startsWith(path, HOME_PREFIX)) {
     if (!r.homeProblem.empty()) throw FileError(path, r.homeProblem);
     changeDirectory(*r._homeDir);
-    return "./" + path.substr(HOME_PREFIX.size());
+  } else {
+    changeDirectory(*r._iniDir);
   }
-  changeDirectory(*r._iniDir);
+}
+
+std::string Path::realPath() const {
+  enterRoot();
+  if (startsWith(path, LIB_PREFIX)) return "./" + path.substr(LIB_PREFIX.size());
+  if (startsWith(path, HOME_PREFIX)) return "./" + path.substr(HOME_PREFIX.size());
   return path;
 }
 

@@ -87,6 +87,10 @@ struct Path {
   std::string realPath() const;
   // realPath() for C interfaces; valid until the next Path access.
   std::string toStringz() const { return realPath(); }
+  // Enters the folder realPath()'s name is relative to again, building no
+  // name: a name made once and kept (for a file opened later, again and
+  // again) reaches its file only right after this call.
+  void enterRoot() const;
 
   // A path under an unusable home folder does not exist.
   bool exists() const;

@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "qel/core/input.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/state/player.h"
+#include "qel/state/sceneenemies.h"
 #include "tests/qel/enemies/enemy_fixture.h"
 
 namespace {
@@ -92,6 +94,36 @@ TEST_F(KnockOutTest, BossDropsAtEveryKnockBackAndPlaysTheWinMusic) {
   steps(120);
   EXPECT_EQ(e->useCount, 0);
   EXPECT_EQ(drops, 4);
+}
+
+// The party's centre moves three tiles away in the frame of the knock-out,
+// before the fall has begun: the enemy still falls to its end, with what
+// that brings.
+TEST_F(KnockOutTest, AnEnemyLeftBehindAsItIsKnockedOutEndsItsFall) {
+  struct Case {
+    const char* kind;
+    bool boss;
+  } cases[] = {{"hitodama_kon", false}, {"kovrel", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    drops = 0;
+    tracks.clear();
+    qel::SceneEnemies& enemies = *fighters->enemies;
+    enemies.bossCount = enemies.activeBossCount = c.boss ? 1 : 0;
+    Animator* e = enterEnemy(enemy(c.kind, 2), Vector3(30, 0, 0));
+    enemies.activeEnemies.push_back({e, c.boss});
+    step();
+    enemies.current = enemies.convert(e->position.x, e->position.y);
+    e->life.value = 0;
+    e->collision.result = qel::CollisionResult::knockedOut;
+    enemies.execute(e->position + Vector3(3 * float(qel::SceneEnemies::TILE_SIZE), 0, 0));
+    for (int frames = 0; e->useCount > 0 && frames < 300; ++frames) step();
+    EXPECT_EQ(e->useCount, 0);
+    EXPECT_EQ(drops, 1) << "no drop";
+    EXPECT_EQ(tracks, c.boss ? std::vector<qel::Bgm>{qel::Bgm::win} : std::vector<qel::Bgm>{});
+    enemies.execute(Vector3(30, 0, 0));  // back: nothing is handed back to come again
+    EXPECT_TRUE(enemies.activeEnemies.empty());
+  }
 }
 
 TEST_F(KnockOutTest, PlacementFlagGivesABossDropAndSetsTheFlagForEverySave) {

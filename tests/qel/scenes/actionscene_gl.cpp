@@ -18,6 +18,7 @@
 #include "qel/scenes/clientparts.h"
 #include "qel/starters/messagequeue.h"
 #include "tests/support/heap_bytes.h"
+#include "tests/qel/scenes/actionscene_fixture.h"
 #include "tests/support/test_loop.h"
 #include "tests/wux/audio/recording_ovn.h"
 #include "tests/wux/file/temp_layout.h"
@@ -32,60 +33,24 @@ using qel::ActionSceneResult;
 using qel::SaveData;
 using wux::math::Vector2;
 
-class ActionScenes : public testing::Test {
+// Each scene ends `frames` frames after it started, going to `next` (or
+// quitting the loop).
+class ActionScenes : public scenetest::ActionSceneTest {
  protected:
-  void SetUp() override {
-    layout.emplace();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
-    loop = &qeltest::testLoop(640, 480);
-    loop->step = 1.0 / 30.0;
-    loop->quitRequested = false;
-    qel::installClientParts();
-    qel::isPreviousBase() = true;
-    // Each scene ends `frames` frames after it started, going to `next`.
-    auto camera = qel::clientParts().setCameraAndMenu;
-    qel::clientParts().setCameraAndMenu = [this, camera](qel::SceneFighters& fighters,
-                                                         const qel::Location& loc) {
-      camera(fighters, loc);
-      wux::system::Scene* scene = fighters.players->scene;
-      scene->tasks.add(
-          [this, scene](int32_t state) {
-            if (watch) watch(*scene, state);
-            if (state + 1 == frames) {
-              if (quit) {
-                loop->quit();
-                return -1;
-              }
-              auto* result = ActionSceneResult::of(*scene);
-              result->location = next;
-              result->position = arrival;
-              scene->fadeOut();
-              return -1;
-            }
-            return state + 1;
-          },
-          1000);
-    };
-  }
-  void TearDown() override {
-    qel::clientParts() = {};
-    qel::isPreviousBase() = true;
-    loop->quitRequested = false;
-    wux::file::Cache::instance().clear();
-    layout.reset();
-  }
-  std::optional<ActionSceneResult> play(const std::string& where, Vector2 at = {0.0f, 0.0f}) {
-    return qel::startActionScene(*loop, {save}, ActionSceneResult{where, at}, nullptr, nullptr);
+  void end(wux::system::Scene& scene) override {
+    if (quit) {
+      loop->quit();
+      return;
+    }
+    auto* result = ActionSceneResult::of(scene);
+    result->location = next;
+    result->position = arrival;
+    scene.fadeOut();
   }
 
-  std::optional<qeltest::TempLayout> layout;
-  qeltest::SteppedLoop* loop = nullptr;
-  std::shared_ptr<SaveData> save = SaveData::create(0, wux::text::Tree());
-  int frames = 5;
   std::string next = "base";
   Vector2 arrival{0.0f, 0.0f};
   bool quit = false;
-  wux::base::Delegate<void(wux::system::Scene&, int32_t)> watch;
 };
 
 TEST_F(ActionScenes, TheCampPlacesTheBoardsAndShortcutsOfItsPlan) {

@@ -5,7 +5,8 @@
 // bosses' reach, strikes each boss in turn until it is knocked out. Shown:
 // each boss drops something, every boss flag is in both saves (in memory
 // and in the files written at exit), the win music starts after the last
-// one, and the party leaves through the camp menu to the camp, where what
+// one, and the party leaves through the camp menu to the camp, where the
+// camp's music plays (the floor's save just written) and what
 // the flag opens follows (the movie, the shortcut's board). The last boss
 // is the ending's run: the ending movie on arriving at the camp, the first
 // save's flags gain "ending" and lose "giga_dammerl", the camp shows the
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ovn/ovn.h"
 #include "qel/renderers/droplist.h"
 #include "qel/scenes/actionscene.h"
 #include "qel/scenes/itemdrops.h"
@@ -50,6 +52,7 @@ struct BossRun {
   bool dropsOutOfReach = false;  // a drop lay outside the walls or off the ground
   bool winMusic = false;
   bool leftToCamp = false;
+  bool campMusic = false;  // heard in the camp afterwards (where there is a sound device)
   std::vector<qel::Movie> moviesAfter;      // played after the floor
   std::vector<std::string> campBoards;      // texts of the camp's boards afterwards
   bool secondGameBoard = false;
@@ -127,6 +130,11 @@ BossRun fightBosses(const std::string& floor) {
         out.firstSaveFlags.clear();
         for (auto f : r.fighters->players->items[0].saveData->flags.toArray())
           out.firstSaveFlags.emplace_back(f);
+      }
+      if (r.frame == 10) {
+        OVN_MusicStatus music{};
+        OVN_getMusicStatus(&music);
+        out.campMusic = music.playing != 0 || OVN_initialize() == 0;
       }
       if (r.frame == 30) r.quit();
       return;
@@ -222,6 +230,7 @@ void expectFoughtAndWon(const BossRun& run, const qel::Location& loc) {
   EXPECT_FALSE(run.dropsOutOfReach);
   EXPECT_TRUE(run.winMusic);
   EXPECT_TRUE(run.leftToCamp) << "the camp menu did not lead out";
+  EXPECT_TRUE(run.campMusic) << "the camp's music does not play";
   for (size_t slot = 0; slot < run.saves.size(); ++slot) {
     ASSERT_NE(run.saves[slot], nullptr) << "save " << slot << " was not written";
     for (const auto& flag : run.flagsWanted) {

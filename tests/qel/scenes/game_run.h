@@ -439,4 +439,46 @@ class GameRun {
   bool registered_ = false;
 };
 
+// One frame of a run that continues a save whose return point lies in
+// `place` (in the camp itself: a save without one): in the camp the lead is
+// put on the shortcut's disc at frame 30. True once the party is in
+// `place`; a shortcut that has led nowhere by frame 300 ends the run, said
+// in `failures`.
+inline bool throughShortcut(GameRun& r, const std::string& place,
+                            std::vector<std::string>& failures) {
+  if (r.location == qel::BASE_LOCATION && place != qel::BASE_LOCATION && r.frame == 30)
+    GameRun::putAt(r.player(), qel::CAMP_RETRY_POSITION.x, qel::CAMP_RETRY_POSITION.y);
+  if (r.location == place) return true;
+  if (r.frame > 300) {
+    failures.push_back("the shortcut never led to " + place);
+    r.quit();
+  }
+  return false;
+}
+
+// The walls around a point as the terrain body holds them, found along the
+// four axes at knee height: the x of the east and west walls, the y of the
+// north and south ones. None where one axis meets no wall; `missing` then
+// names it ("east", "north", "west" or "south").
+struct Walls {
+  float east = 0.0f, north = 0.0f, west = 0.0f, south = 0.0f;
+};
+inline std::optional<Walls> wallsAround(Animator* a, Vector2 from, std::string* missing) {
+  static constexpr const char* NAMES[4] = {"east", "north", "west", "south"};
+  const Vector2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  float bound[4];
+  for (int d = 0; d < 4; ++d) {
+    auto& hit = a->world()->rayTest(
+        Vector3(from.x, from.y, 1.0f),
+        Vector3(from.x + dirs[d].x * 1000.0f, from.y + dirs[d].y * 1000.0f, 1.0f),
+        qel::CollisionGroup::neutral);
+    if (!hit.hasHit()) {
+      if (missing != nullptr) *missing = NAMES[d];
+      return std::nullopt;
+    }
+    bound[d] = d % 2 == 0 ? hit.hitPoint().x : hit.hitPoint().y;
+  }
+  return Walls{bound[0], bound[1], bound[2], bound[3]};
+}
+
 }  // namespace gamerun

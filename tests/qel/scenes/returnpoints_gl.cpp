@@ -15,6 +15,8 @@
 #include "qel/scenes/client.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/state/locations.h"
+#include "tests/qel/scenes/actionscene_fixture.h"
+#include "tests/qel/scenes/place_names.h"
 #include "tests/support/test_loop.h"
 #include "tests/wux/file/temp_layout.h"
 #include "wux/file/cache.h"
@@ -32,42 +34,13 @@ using qel::SaveData;
 using wux::math::Vector2;
 using wux::math::Vector3;
 
-class ReturnPoints : public testing::Test {
+// Each frame the test's watch runs; a scene nothing ended by `frames` ends
+// there with an empty next location.
+class ReturnPoints : public scenetest::ActionSceneTest {
  protected:
   void SetUp() override {
-    layout.emplace();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel");
-    loop = &qeltest::testLoop(640, 480);
-    loop->step = 1.0 / 30.0;
-    loop->quitRequested = false;
-    qel::installClientParts();
-    qel::isPreviousBase() = true;
-    // Each frame the test's script runs; a scene nothing ended by `frames`
-    // ends there with an empty next location.
-    auto camera = qel::clientParts().setCameraAndMenu;
-    qel::clientParts().setCameraAndMenu = [this, camera](qel::SceneFighters& fighters,
-                                                         const qel::Location& loc) {
-      camera(fighters, loc);
-      wux::system::Scene* scene = fighters.players->scene;
-      lead = &fighters.players->items.at(0).animator;
-      scene->tasks.add(
-          [this, scene](int32_t state) {
-            if (script) script(*scene, state);
-            if (state + 1 == frames) {
-              scene->fadeOut();
-              return -1;
-            }
-            return state + 1;
-          },
-          1000);
-    };
-  }
-  void TearDown() override {
-    qel::clientParts() = {};
-    qel::isPreviousBase() = true;
-    loop->quitRequested = false;
-    wux::file::Cache::instance().clear();
-    layout.reset();
+    ActionSceneTest::SetUp();
+    frames = 60;
   }
   // The arrival the camp's portal disc gives for the save's return point.
   Vector2 portalArrival() const {
@@ -75,9 +48,6 @@ class ReturnPoints : public testing::Test {
     EXPECT_FALSE(plan.shortcuts.empty());
     return plan.shortcuts.empty() ? Vector2(save->potal.x, save->potal.y)
                                   : plan.shortcuts.back().arrival;
-  }
-  std::optional<ActionSceneResult> play(const std::string& where, Vector2 at) {
-    return qel::startActionScene(*loop, {save}, ActionSceneResult{where, at}, nullptr, nullptr);
   }
   // Puts the lead on the ground at (x, y).
   void putLead(float x, float y) {
@@ -87,13 +57,6 @@ class ReturnPoints : public testing::Test {
     a->position = Vector3(x, y, hit.hasHit() ? hit.hitPoint().z + 0.7f : a->position.z);
     if (a->motionSetter) a->motionSetter(a);
   }
-
-  std::optional<qeltest::TempLayout> layout;
-  qeltest::SteppedLoop* loop = nullptr;
-  std::shared_ptr<SaveData> save = SaveData::create(0, wux::text::Tree());
-  Animator** lead = nullptr;
-  int frames = 60;
-  wux::base::Delegate<void(wux::system::Scene&, int32_t)> script;
 };
 
 // The lead's centre stands 0.7 above the ground, and a stair measures in
@@ -121,7 +84,7 @@ TEST_P(PlaceReturnPoints, OnAStairsCircleThePartyStaysUntilTheLeadHasSteppedOff)
     ASSERT_FLOAT_EQ(arrival.y, saved.y);
     int takenAt = -1;
     std::string takenTo;
-    script = [&](wux::system::Scene& scene, int32_t frame) {
+    watch = [&](wux::system::Scene& scene, int32_t frame) {
       const ActionSceneResult* result = ActionSceneResult::of(scene);
       if (takenAt < 0 && !result->location.empty()) {
         takenAt = frame;
@@ -142,15 +105,7 @@ TEST_P(PlaceReturnPoints, OnAStairsCircleThePartyStaysUntilTheLeadHasSteppedOff)
   }
 }
 
-std::vector<std::string> places() {
-  std::vector<std::string> names;
-  for (const auto& loc : qel::locationSources()) names.emplace_back(loc.name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(LocationTable, PlaceReturnPoints, testing::ValuesIn(places()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(LocationTable, PlaceReturnPoints, testing::ValuesIn(scenetest::placeNames()),
+                         scenetest::placeTestName);
 
 }  // namespace

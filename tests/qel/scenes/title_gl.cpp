@@ -4,11 +4,12 @@
 // game in the lowest free slot and the message when all 32 are taken, load
 // and remove with their confirmation, the cooperative count and the per-player
 // save lists (chosen saves hidden, cancel giving the previous player another
-// choice), quit, two games sharing the save folder, and a screenshot of the
+// choice), quit, games sharing the save folder, and a screenshot of the
 // title with its menu for review.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ class TitleMenus : public testing::Test {
     qel::coopChoice() = {};
     qel::wire({});
     loop->quitRequested = false;
+    loop->keepTexts = false;
+    loop->texts.clear();
     layout.reset();
   }
 
@@ -244,24 +247,33 @@ TEST_F(TitleMenus, AllSlotsTakenShowsAMessageThenTheTopMenu) {
   EXPECT_EQ(menu()->position, Vector3(0.0f, -0.75f, 0.0f));
 }
 
-// Two games sharing the save folder, each at its own title (game A chooses
-// first and plays on while game B's title is up): B's new game passes the
-// slot A plays and says where it goes; B is told that a slot A plays is in
-// use, and can neither continue nor remove it. The messages are saved for
-// review as title_in_use_<case>.png.
-TEST_F(TitleMenus, TwoGamesInOneSaveFolder) {
+// Games sharing the save folder, each at its own title (the others choose
+// first and play on while game B's title is up): B's new game passes the
+// slots the others play and says where it goes, naming every slot passed,
+// or that none is left; B is told that a slot another plays is in use, and
+// can neither continue nor remove it. The messages are saved for review as
+// title_in_use_<case>.png.
+TEST_F(TitleMenus, GamesSharingASaveFolder) {
   enum Step { newGame, load0, remove0 };
   struct Case {
     const char* name;
-    Step a, b;
-    int bSlot;             // the slot B's choice gives it; -1: none
-    bool toldInUse;        // B sees a one-row message in the middle
-    int rowsAfterMessage;  // the menu B is back at after the message (0: the title ends)
+    uint32_t slotsSaved;        // slots 0 to n - 1 saved before any title
+    std::vector<Step> others;   // the games that chose before B, in order
+    Step b;
+    int bSlot;                  // the slot B's choice gives it; -1: none
+    const char* told;           // the message B sees in the middle; null: none
+    int rowsAfterMessage;       // the menu B is back at after the message (0: the title ends)
   } cases[] = {
-      {"new_games", newGame, newGame, 1, true, 0},
-      {"continue_one_slot", load0, load0, -1, true, 1},
-      {"remove_a_played_slot", load0, remove0, -1, true, 5},
-      {"new_game_beside_a_played_slot", load0, newGame, 1, false, 0},
+      {"new_games", 0, {newGame}, newGame, 1, "DATA01 は使用中なので DATA02 ではじめるよ", 0},
+      {"a_third_new_game", 0, {newGame, newGame}, newGame, 2,
+       "DATA01 と DATA02 は使用中なので DATA03 ではじめるよ", 0},
+      {"a_fourth_new_game", 0, {newGame, newGame, newGame}, newGame, 3,
+       "DATA01、DATA02 と DATA03 は使用中なので DATA04 ではじめるよ", 0},
+      {"a_new_game_with_every_slot_saved_or_played", qel::SaveDatas::MAX_COUNT - 2,
+       {newGame, newGame}, newGame, -1, "DATA31 と DATA32 はほかのゲームが使っているよ", 5},
+      {"continue_one_slot", 1, {load0}, load0, -1, "DATA01 はほかのゲームが使っているよ", 1},
+      {"remove_a_played_slot", 1, {load0}, remove0, -1, "DATA01 はほかのゲームが使っているよ", 5},
+      {"new_game_beside_a_played_slot", 1, {load0}, newGame, 1, nullptr, 0},
   };
   auto act = [this](Step step) {
     switch (step) {
@@ -281,20 +293,30 @@ TEST_F(TitleMenus, TwoGamesInOneSaveFolder) {
     SCOPED_TRACE(c.name);
     scene.reset();
     fs::remove_all(layout->home / ".qel");
-    if (c.a == load0) makeSaves({0});
-    open();
-    act(c.a);
-    std::shared_ptr<SaveData> a = result();  // A plays it from here on
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->index, 0u);
-    scene.reset();
+    for (uint32_t s = 0; s < c.slotsSaved; ++s) makeSaves({s});
+    std::vector<std::shared_ptr<SaveData>> others;  // each plays it from here on
+    for (Step step : c.others) {
+      open();
+      act(step);
+      if (result() == nullptr) choose(0);  // told where its new game goes
+      ASSERT_NE(result(), nullptr);
+      const uint32_t expected = step == load0 ? 0u : c.slotsSaved + uint32_t(others.size());
+      EXPECT_EQ(result()->index, expected);
+      others.push_back(result());
+      scene.reset();
+    }
     open();  // B's title
+    loop->texts.clear();
+    loop->keepTexts = true;
     act(c.b);
-    if (c.toldInUse) {
+    loop->keepTexts = false;
+    if (c.told != nullptr) {
       EXPECT_EQ(result(), nullptr);
       ASSERT_NE(menu(), nullptr);
       EXPECT_EQ(rows(), 1);
       EXPECT_EQ(menu()->position, Vector3(0.0f, 0.0f, 0.0f)) << "no message";
+      EXPECT_NE(std::find(loop->texts.begin(), loop->texts.end(), c.told), loop->texts.end())
+          << "the message does not say " << c.told;
       loop->screen().setClearColor(0.25f, 0.3f, 0.4f);
       scene->execute();
       std::vector<uint8_t> shot(size_t(WIDTH) * HEIGHT * 4);
@@ -311,7 +333,7 @@ TEST_F(TitleMenus, TwoGamesInOneSaveFolder) {
       EXPECT_EQ(result(), nullptr);
       EXPECT_EQ(rows(), c.rowsAfterMessage);
     }
-    if (c.a == load0) {
+    if (c.others.front() == load0) {
       EXPECT_TRUE(fs::exists(layout->home / ".qel" / "save0.txt"));
     }
   }

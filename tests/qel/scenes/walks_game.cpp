@@ -18,12 +18,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "qel/state/ways.h"
 #include "tests/qel/scenes/game_run.h"
+#include "tests/qel/scenes/place_names.h"
 
 namespace {
 
@@ -182,12 +184,7 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
     if (lead == nullptr) return;
     r.keepPartyAlive();
     if (!entered) {
-      if (r.location == qel::BASE_LOCATION && !camp && r.frame == 30)
-        GameRun::putAt(lead, qel::CAMP_RETRY_POSITION.x, qel::CAMP_RETRY_POSITION.y);
-      if (r.location != place) {
-        if (r.frame > 300) fail("the shortcut never led to " + place);
-        return;
-      }
+      if (!gamerun::throughShortcut(r, place, seen.failures)) return;
       entered = true;
       legFrom = r.total;
     }
@@ -232,24 +229,17 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
     const int spent = r.total - legFrom;
     if (leg.kind == Leg::walls) {
       if (pushes.empty()) {
-        // The walls around the start, found along the four axes.
-        float bound[4];  // east, north, west, south
-        const Vector2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-        for (int d = 0; d < 4; ++d) {
-          auto& hit = lead->world()->rayTest(
-              Vector3(lead->position.x, lead->position.y, 1.0f),
-              Vector3(lead->position.x + dirs[d].x * 1000.0f, lead->position.y + dirs[d].y * 1000.0f,
-                      1.0f),
-              qel::CollisionGroup::neutral);
-          if (!hit.hasHit()) {
-            fail("no wall " + std::string(d == 0 ? "east" : d == 1 ? "north" : d == 2 ? "west" : "south") +
-                 " of " + std::to_string(lead->position.x) + ", " + std::to_string(lead->position.y));
-            return;
-          }
-          bound[d] = d % 2 == 0 ? hit.hitPoint().x : hit.hitPoint().y;
+        // The walls around the start.
+        std::string missing;
+        const Vector2 here(lead->position.x, lead->position.y);
+        const std::optional<gamerun::Walls> walls = gamerun::wallsAround(lead, here, &missing);
+        if (!walls) {
+          fail("no wall " + missing + " of " + std::to_string(here.x) + ", " +
+               std::to_string(here.y));
+          return;
         }
         constexpr float IN = 4.0f;
-        const float e = bound[0], n = bound[1], w = bound[2], s = bound[3];
+        const float e = walls->east, n = walls->north, w = walls->west, s = walls->south;
         // Each corner, pushed into from IN units inside both of its walls
         // (rows along every wall are driven in the data set's wall test).
         pushes = {{{e - IN, n - IN}, {e + 10, n + 10}},
@@ -316,13 +306,7 @@ TEST_P(Walks, ThePartyReachesEveryStairAndBossOnFootAndTheWallsHold) {
   EXPECT_EQ(seen.reached, wanted);
 }
 
-std::vector<std::string> places() {
-  std::vector<std::string> names;
-  for (const auto& loc : qel::locationSources()) names.emplace_back(loc.name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(LocationTable, Walks, testing::ValuesIn(places()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(LocationTable, Walks, testing::ValuesIn(scenetest::placeNames()),
+                         scenetest::placeTestName);
 
 }  // namespace

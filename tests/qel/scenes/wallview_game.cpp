@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/qel/scenes/game_run.h"
+#include "tests/qel/scenes/place_names.h"
 #include "wux/video/camera.h"
 
 namespace {
@@ -162,33 +163,19 @@ TEST_P(WallView, ThePartyStandingAgainstEveryWallIsSeenWhole) {
     if (lead == nullptr) return;
     r.keepPartyAlive();
     if (!entered) {
-      if (r.location == qel::BASE_LOCATION && !camp && r.frame == 30)
-        GameRun::putAt(lead, qel::CAMP_RETRY_POSITION.x, qel::CAMP_RETRY_POSITION.y);
-      if (r.location != place) {
-        if (r.frame > 300) {
-          failures.push_back("the shortcut never led to " + place);
-          r.quit();
-        }
-        return;
-      }
+      if (!gamerun::throughShortcut(r, place, failures)) return;
       if (r.frame < 45) return;  // the scene opens from a point
       entered = true;
-      // The walls around the arrival point, found along the four axes.
-      float bound[4];  // east, north, west, south
-      const Vector2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-      for (int d = 0; d < 4; ++d) {
-        auto& hit = lead->world()->rayTest(
-            Vector3(start.x, start.y, 1.0f),
-            Vector3(start.x + dirs[d].x * 1000.0f, start.y + dirs[d].y * 1000.0f, 1.0f),
-            qel::CollisionGroup::neutral);
-        if (!hit.hasHit()) {
-          failures.push_back("no wall along " + std::to_string(d));
-          r.quit();
-          return;
-        }
-        bound[d] = d % 2 == 0 ? hit.hitPoint().x : hit.hitPoint().y;
+      // The walls around the arrival point.
+      std::string missing;
+      const std::optional<gamerun::Walls> walls = gamerun::wallsAround(lead, start, &missing);
+      if (!walls) {
+        failures.push_back("no wall " + missing + " of the arrival point");
+        r.quit();
+        return;
       }
-      const float e = bound[0], n = bound[1], w = bound[2], s = bound[3];
+      const float e = walls->east, n = walls->north, w = walls->west, s = walls->south;
+      const Vector2 dirs[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
       const char* names[4] = {"east", "north", "west", "south"};
       // In the open: a few units from the arrival point, away from its
       // nearest stair (the one the party came by).
@@ -274,15 +261,7 @@ TEST_P(WallView, ThePartyStandingAgainstEveryWallIsSeenWhole) {
   }
 }
 
-std::vector<std::string> places() {
-  std::vector<std::string> names;
-  for (const auto& loc : qel::locationSources()) names.emplace_back(loc.name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(LocationTable, WallView, testing::ValuesIn(places()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                           return info.param;
-                         });
+INSTANTIATE_TEST_SUITE_P(LocationTable, WallView, testing::ValuesIn(scenetest::placeNames()),
+                         scenetest::placeTestName);
 
 }  // namespace

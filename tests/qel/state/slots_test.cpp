@@ -54,23 +54,27 @@ class Slots : public ::testing::Test {
   fs::path folder;
 };
 
-// Game A chooses first and plays on; game B, whose title read the folder
-// before A chose, chooses next.
+// Game A chooses first; game B, whose title read the folder before A chose,
+// chooses next, while A plays on, after A saved, or after A saved and ended.
 TEST_F(Slots, TwoGamesInOneFolderNeverPlayOneSlot) {
   enum Choice { newGame, continueSlot0 };
+  enum Before { playing, wroteItsSlot, wroteAndEnded };  // A, when B chooses
   struct Case {
     const char* name;
     std::vector<uint32_t> files;  // slots saved before both titles
     Choice a, b;
-    bool aSavesFirst;               // A writes its slot before B chooses
+    Before aBefore;
     int bSlot;                      // the slot B plays; -1: B is refused
     std::vector<uint32_t> bPassed;  // free slots B's new game passed
   } cases[] = {
-      {"both_new_games", {}, newGame, newGame, false, 1, {0}},
-      {"both_new_games_after_the_first_saved", {}, newGame, newGame, true, 1, {0}},
-      {"new_games_beside_saves", {0, 2}, newGame, newGame, false, 3, {1}},
-      {"both_continue_slot_0", {0}, continueSlot0, continueSlot0, false, -1, {}},
-      {"continue_then_new_game", {0}, continueSlot0, newGame, false, 1, {}},
+      {"both_new_games", {}, newGame, newGame, playing, 1, {0}},
+      {"both_new_games_after_the_first_saved", {}, newGame, newGame, wroteItsSlot, 1, {0}},
+      // A's hold is gone: only its file tells B that slot 0 is taken now.
+      {"both_new_games_after_the_first_saved_and_ended", {}, newGame, newGame, wroteAndEnded, 1,
+       {0}},
+      {"new_games_beside_saves", {0, 2}, newGame, newGame, playing, 3, {1}},
+      {"both_continue_slot_0", {0}, continueSlot0, continueSlot0, playing, -1, {}},
+      {"continue_then_new_game", {0}, continueSlot0, newGame, playing, 1, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,9 +83,11 @@ TEST_F(Slots, TwoGamesInOneFolderNeverPlayOneSlot) {
     SaveDatas listA = title(), listB = title();
     std::shared_ptr<SaveData> a = c.a == newGame ? listA.createNew() : listA.claim(0);
     ASSERT_NE(a, nullptr);
-    if (c.aSavesFirst) {
+    a->money = 7;
+    if (c.aBefore != playing) {
       ASSERT_TRUE(a->save());
     }
+    if (c.aBefore == wroteAndEnded) a->hold.reset();
     std::vector<uint32_t> passed;
     std::shared_ptr<SaveData> b = c.b == newGame ? listB.createNew(&passed) : listB.claim(0);
     if (c.bSlot < 0) {
@@ -93,8 +99,9 @@ TEST_F(Slots, TwoGamesInOneFolderNeverPlayOneSlot) {
     }
     EXPECT_EQ(passed, c.bPassed);
     // Both write at their end: each slot file holds its own game.
-    a->money = 7;
-    ASSERT_TRUE(a->save());
+    if (c.aBefore != wroteAndEnded) {
+      ASSERT_TRUE(a->save());
+    }
     if (b) {
       b->money = 8;
       ASSERT_TRUE(b->save());

@@ -1,15 +1,19 @@
-// Sound over the real audio layer on OpenAL Soft's null backend: a cached
-// buffer let go while its sounds play.
+// Sound and music over the real audio layer on OpenAL Soft's null backend: a
+// cached buffer let go while its sounds play; a track of the data folder
+// played or prepared after a file of the home folder was written (a save),
+// which leaves the working directory there.
 #include "ovn/ovn.h"
 #include "tests/ovn/testsignal.h"
 #include "wux/audio/music.h"
 #include "wux/audio/sound.h"
+#include "tests/wux/file/temp_layout.h"
 #include "wux/file/cache.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -64,6 +68,47 @@ TEST_F(RealSound, BufferLetGoWhilePlayingStopsItsSoundsCleanly) {
   EXPECT_TRUE(OVN_isSoundPlaying(&c.playState));
   c.stop();
   EXPECT_FALSE(OVN_isSoundPlaying(&c.playState));
+}
+
+class DataFolderMusic : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(NULL_BACKEND);
+    layout.emplace();
+    std::filesystem::create_directory(layout->program / "bgm");
+    testsignal::writeToneOgg((layout->program / "bgm" / "base.ogg").string(), 1.0, 22050, 1);
+    Music::initialize();
+  }
+  void TearDown() override {
+    Music::stop();
+    Music::quit();
+    layout.reset();
+  }
+  std::optional<qeltest::TempLayout> layout;
+};
+
+TEST_F(DataFolderMusic, PlaysAfterASaveWasWrittenUnderTheHomeFolder) {
+  enum When { beforeTheSave, afterTheSave, never };  // the track is prepared
+  struct Case {
+    const char* name;
+    When prepared;
+  } cases[] = {
+      {"played", never},
+      {"prepared_after_the_save", afterTheSave},
+      {"prepared_before_the_save", beforeTheSave},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Music::stop();
+    Music track(wux::file::Path("$LIB/bgm/base.ogg"));  // its name is made here
+    if (c.prepared == beforeTheSave) track.prepare();
+    wux::file::Path("$HOME/save0.txt").write("playtime\t1\n");
+    if (c.prepared == afterTheSave) track.prepare();
+    track.play();
+    OVN_MusicStatus status{};
+    OVN_getMusicStatus(&status);
+    EXPECT_TRUE(status.playing) << "the track's name was looked up in the home folder";
+  }
 }
 
 }  // namespace
