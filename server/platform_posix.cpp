@@ -106,6 +106,7 @@ long sendSome(SocketHandle socket, std::span<const uint8_t> bytes) {
   ssize_t n = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   if (n >= 0) return long(n);
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  if (errno == ECONNRESET || errno == EPIPE) return SEND_CLOSED;
   return -1;
 }
 

@@ -561,6 +561,7 @@ class Session {
       while (!item->left && !item->outbox.empty()) {
         const std::span<const uint8_t> pending = item->outbox.pending();
         const long sent = sendSome(item->socket, pending);
+        if (sent == SEND_CLOSED) clients_.leave(*item, "left");
         if (sent < 0) clients_.leave(*item, "left", "its connection failed");
         if (sent <= 0) break;
         clients_.drained(*item, size_t(sent), now);
