@@ -117,8 +117,12 @@ long sendSome(SocketHandle socket, std::span<const uint8_t> bytes) {
   if (n >= 0) return long(n);
   switch (::WSAGetLastError()) {
     case WSAEWOULDBLOCK: return 0;
-    // The peer closed with mails unread, which resets the connection.
-    case WSAECONNRESET: return SEND_CLOSED;
+    // The peer closed with mails unread, which resets the connection. A
+    // later send finds the connection shut (the server shuts none of its
+    // own while it sends): Wine reports that so where the system it runs
+    // on has taken the reset.
+    case WSAECONNRESET:
+    case WSAESHUTDOWN: return SEND_CLOSED;
     default: return -1;
   }
 }

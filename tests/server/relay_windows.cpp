@@ -59,6 +59,8 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
   qeltest::StartedPrograms started({folder});
   fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
   fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
+  // The host's client plays on until the test is done.
+  std::ofstream(folder / "qel.exe.stay").put('x');
   uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
   std::string handleName = "Big \"Bob\"; ノル";
 
@@ -109,6 +111,38 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
   // The head leaves and the server ends.
   YAB_close(head);
   YAB_quit();
+  fs::remove(folder / "qel.exe.stay");
+}
+
+// A host's client that cannot start ends before it connects: the server,
+// with nobody to serve, ends within a few seconds with status 1, and its log
+// says why.
+TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
+  fs::path folder = fs::current_path() / "relay no host";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  qeltest::StartedPrograms started({folder});
+  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
+  fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 2) % 20000);
+
+  std::string error;
+  HANDLE server = qel::startup::startWatchedProgram(
+      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
+      error);
+  ASSERT_NE(server, nullptr) << error;
+  const bool ended = ::WaitForSingleObject(server, 10000) == WAIT_OBJECT_0;
+  DWORD code = 0;
+  ::GetExitCodeProcess(server, &code);
+  ::CloseHandle(server);
+  ASSERT_TRUE(ended) << "the server still runs after its host's client ended";
+  EXPECT_EQ(code, 1u);
+  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find("qel-server: session ended: the host's client ended before it "
+                        "connected\r\n"),
+            std::string::npos)
+      << logged;
 }
 
 // The host's client connects as the head, then ends while a program of its
