@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "qel/online/mailheader.h"
@@ -52,13 +53,42 @@ std::vector<uint8_t> receive(int32_t handle, size_t count) {
   return bytes;
 }
 
-TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
-  fs::path folder = fs::current_path() / "relay host";
+// A new folder `name` holding qel-server.exe with `hostClient` beside it as
+// the host's qel.exe.
+fs::path serverFolder(const char* name, const char* hostClient) {
+  fs::path folder = fs::current_path() / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
-  qeltest::StartedPrograms started({folder});
   fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
-  fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
+  fs::copy_file(hostClient, folder / "qel.exe");
+  return folder;
+}
+
+// The server of the folder, started as "Host" on `port`; null with `error`.
+HANDLE startServer(const fs::path& folder, uint16_t port, std::string& error) {
+  return qel::startup::startWatchedProgram(
+      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
+      error);
+}
+
+// Waits up to `limit` for the server to end; its exit code then. The handle
+// is closed.
+std::optional<DWORD> exitCodeWithin(HANDLE server, DWORD limit) {
+  const bool ended = ::WaitForSingleObject(server, limit) == WAIT_OBJECT_0;
+  DWORD code = 0;
+  ::GetExitCodeProcess(server, &code);
+  ::CloseHandle(server);
+  return ended ? std::optional<DWORD>(code) : std::nullopt;
+}
+
+std::string serverLog(const fs::path& folder) {
+  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
+  return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+}
+
+TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
+  const fs::path folder = serverFolder("relay host", QEL_ARGV_STUB);
+  qeltest::StartedPrograms started({folder});
   // The host's client plays on until the test is done.
   std::ofstream(folder / "qel.exe.stay").put('x');
   uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
@@ -118,27 +148,15 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
 // with nobody to serve, ends within a few seconds with status 1, and its log
 // says why.
 TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
-  fs::path folder = fs::current_path() / "relay no host";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = serverFolder("relay no host", QEL_ARGV_STUB);
   qeltest::StartedPrograms started({folder});
-  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
-  fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
-  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 2) % 20000);
-
   std::string error;
-  HANDLE server = qel::startup::startWatchedProgram(
-      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
-      error);
+  HANDLE server =
+      startServer(folder, uint16_t(20000 + (::GetCurrentProcessId() + 2) % 20000), error);
   ASSERT_NE(server, nullptr) << error;
-  const bool ended = ::WaitForSingleObject(server, 10000) == WAIT_OBJECT_0;
-  DWORD code = 0;
-  ::GetExitCodeProcess(server, &code);
-  ::CloseHandle(server);
-  ASSERT_TRUE(ended) << "the server still runs after its host's client ended";
-  EXPECT_EQ(code, 1u);
-  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(exitCodeWithin(server, 10000), std::optional<DWORD>(1))
+      << "the server did not end failing after its host's client ended";
+  const std::string logged = serverLog(folder);
   EXPECT_NE(logged.find("qel-server: session ended: the host's client ended before it "
                         "connected\r\n"),
             std::string::npos)
@@ -150,18 +168,11 @@ TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
 // program open for good: no close ever reaches the server, which still ends
 // the session soon after the client it started has ended, saying why.
 TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen) {
-  fs::path folder = fs::current_path() / "relay kept";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = serverFolder("relay kept", QEL_HOST_STUB);
   qeltest::StartedPrograms started({folder});
-  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
-  fs::copy_file(QEL_HOST_STUB, folder / "qel.exe");
-  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 1) % 20000);
-
   std::string error;
-  HANDLE server = qel::startup::startWatchedProgram(
-      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
-      error);
+  HANDLE server =
+      startServer(folder, uint16_t(20000 + (::GetCurrentProcessId() + 1) % 20000), error);
   ASSERT_NE(server, nullptr) << error;
   const auto connectBy = Clock::now() + std::chrono::seconds(120);
   while (!fs::exists(folder / "qel.exe.connected") && Clock::now() < connectBy)
@@ -171,16 +182,11 @@ TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen)
   std::this_thread::sleep_for(server::HOST_HEAD_AGE + std::chrono::seconds(1));
   std::ofstream(folder / "qel.exe.end").put('x');
 
-  const bool ended = ::WaitForSingleObject(server, 60000) == WAIT_OBJECT_0;
-  DWORD code = 1;
-  ::GetExitCodeProcess(server, &code);
-  ::CloseHandle(server);
-  ASSERT_TRUE(ended) << "the server still runs a minute after its host's client ended";
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(exitCodeWithin(server, 60000), std::optional<DWORD>(0))
+      << "the server did not end well a minute after its host's client ended";
   // The connection was still open: the program that keeps it still runs.
   EXPECT_FALSE(qeltest::startedProcesses().empty()) << "the connection's keeper ended";
-  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string logged = serverLog(folder);
   // The head's line names it (id and address), then says why it left.
   EXPECT_NE(logged.find(" left: the host's client ended, but its connection was never "
                         "closed\r\nqel-server: session ended: the host's client left\r\n"),
