@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "qel_version.h"
@@ -176,6 +177,36 @@ TEST(RelayServer, HeadLeavingEndsTheServerAndClosesTheOthers) {
   EXPECT_NE(server.errorOutput().find("qel-server: session ended: the host's client left\n"),
             std::string::npos)
       << server.errorOutput();
+}
+
+// Guests that quit as the game does, closing their connection with the
+// host's mails still unread (which resets it), are logged as having left,
+// not as failed connections.
+TEST(RelayServer, AGuestThatClosesWithMailsUnreadIsLoggedAsLeaving) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient head(port);
+  ASSERT_TRUE(head.connected());
+  constexpr int GUESTS = 5;
+  for (int i = 0; i < GUESTS; ++i) {
+    TestClient guest(port);
+    sync(guest, head, 2);
+    for (int frame = 0; frame < 20; ++frame) head.send(wire(PLAYER_STATE, state(uint8_t(frame))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    guest.close();
+    for (int frame = 0; frame < 20; ++frame) head.send(wire(PLAYER_STATE, state(uint8_t(frame))));
+    EXPECT_EQ(head.receive(), (Mail{2, QUIT, {}}));
+  }
+  head.close();
+  EXPECT_EQ(server.waitExit(5000), 0);
+  const std::string errors = server.errorOutput();
+  EXPECT_EQ(errors.find("its connection failed"), std::string::npos) << errors;
+  // Each guest's line, and the head's.
+  size_t left = 0;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("qel-server: client ") && line.ends_with(" left")) ++left;
+  EXPECT_EQ(left, size_t(GUESTS + 1)) << errors;
 }
 
 TEST(RelayServer, PortDigitsAreReadAroundOtherCharacters) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "qel/online/mailheader.h"
@@ -161,6 +162,55 @@ TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
                         "connected\r\n"),
             std::string::npos)
       << logged;
+}
+
+// Guests that quit as the game does, closing their connection with the
+// host's mails still unread (which resets it), are logged as having left,
+// not as failed connections, whichever of the server's reads and sends
+// meets the reset first.
+TEST(RelayServer, AGuestThatClosesWithMailsUnreadIsLoggedAsLeaving) {
+  const fs::path folder = serverFolder("relay guests quit", QEL_ARGV_STUB);
+  std::ofstream(folder / "qel.exe.stay").put('x');
+  qeltest::StartedPrograms started({folder});
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 3) % 20000);
+  std::string error;
+  HANDLE server = startServer(folder, port, error);
+  ASSERT_NE(server, nullptr) << error;
+  ASSERT_EQ(YAB_initialize(), 0);
+  int32_t head = connectWithin(port, std::chrono::seconds(10));
+  ASSERT_GT(head, 0) << YAB_lastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<uint8_t> state;
+  qel::appendTextMail(state, qel::MailType::playerState, std::string(64, 's'));
+  constexpr int GUESTS = 7;
+  for (int i = 0; i < GUESTS; ++i) {
+    int32_t guest = connectWithin(port, std::chrono::seconds(5));
+    ASSERT_GT(guest, 0) << YAB_lastError();
+    // The head streams as a host does; the guest reads nothing, then quits.
+    for (int frame = 0; frame < 30; ++frame) {
+      YAB_send(head, state.data(), state.size());
+      YAB_flush(head);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    YAB_close(guest);
+    for (int frame = 0; frame < 30; ++frame) {
+      YAB_send(head, state.data(), state.size());
+      YAB_flush(head);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  }
+  YAB_close(head);
+  YAB_quit();
+  fs::remove(folder / "qel.exe.stay");
+  EXPECT_EQ(exitCodeWithin(server, 30000), std::optional<DWORD>(0));
+  const std::string logged = serverLog(folder);
+  EXPECT_EQ(logged.find("its connection failed"), std::string::npos) << logged;
+  // Each guest's line, and the head's.
+  size_t left = 0;
+  std::istringstream lines(logged);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("qel-server: client ") && line.ends_with(" left\r")) ++left;
+  EXPECT_EQ(left, size_t(GUESTS + 1)) << logged;
 }
 
 // The host's client connects as the head, then ends while a program of its
