@@ -1,10 +1,9 @@
 // The relay server's Windows entry point: the C runtime splits the UTF-16
 // command line, and the arguments reach the server in UTF-8. What the server
-// prints goes to its console and to ".qel\qel-server.log" (startLog). The
-// console shows that UTF-8 as it is (handle names as typed, whatever the
-// system's code page), and when the console is closed, Ctrl+C pressed in it
-// or the session ends, the log gets a last line saying so before the system
-// ends the server.
+// prints goes to its console and to ".qel\qel-server.log" (startLog, which
+// shows the console handle names as typed, whatever its code page). When the
+// console is closed, Ctrl+C is pressed in it or the user's session ends, the
+// log gets a last line saying so before the system ends the server.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,10 +16,6 @@
 #include "server/server.h"
 
 namespace {
-
-// The console's own output code page, given back when the server ends (a
-// console the server shares with a command prompt outlives it).
-UINT consoleCodePage = 0;
 
 const char* endedBy(DWORD event) {
   switch (event) {
@@ -39,7 +34,6 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (const char* why = endedBy(event)) {
     std::fprintf(stderr, "qel-server: session ended: %s\n", why);
     qel::startup::stopLog();
-    if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
   }
   return FALSE;
 }
@@ -57,8 +51,6 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<char*> pointers;
   for (std::string& arg : args) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
-  consoleCodePage = ::GetConsoleOutputCP();
-  if (consoleCodePage != 0) ::SetConsoleOutputCP(CP_UTF8);
   // Only a run that serves has something to keep.
   if (args.size() >= 3) {
     qel::startup::startLog("qel-server", QEL_VERSION);
@@ -66,6 +58,5 @@ int wmain(int argc, wchar_t** argv) {
   }
   int status = server::main(int(args.size()), pointers.data());
   qel::startup::stopLog();
-  if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
   return status;
 }
