@@ -940,6 +940,14 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     EXPECT_FALSE(std::string(tree.get("player", "")).empty()) << saved;
     EXPECT_GT(tree.get("playtime", int64_t{0}), 0) << saved;
   }
+  {
+    // The guest quit with ESC: the server says it left, not that its
+    // connection failed.
+    std::ifstream in(folder / ".qel" / "qel-server.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" (" + GUEST + ") left\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("its connection failed"), std::string::npos) << text;
+  }
   // Each game's log is its own, whole to its last line.
   for (const char* log : {"qel.log", "qel-2.log"}) {
     SCOPED_TRACE(log);
