@@ -48,6 +48,10 @@ if ! grep -q '^"MS Shell Dlg"="IPAGothic"' "$WINEPREFIX/system.reg"; then
     '"MS Shell Dlg"="IPAGothic"' '"MS Shell Dlg 2"="IPAGothic"' >"$WINEPREFIX/japanese-font.reg"
   wine regedit /S "$WINEPREFIX/japanese-font.reg" >/dev/null 2>&1
 fi
+# The consoles too (the relay server's shows handle names as typed).
+if ! grep -q '"FaceName"="IPAGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  wine reg add 'HKCU\Console' /v FaceName /t REG_SZ /d IPAGothic /f >/dev/null 2>&1
+fi
 cd "$build"
 # Windows and dialogs are drawn through Wine's X11 driver, on an X server of
 # the check's own: its tests move the pointer, which must not meet the

@@ -45,8 +45,11 @@ SocketHandle acceptClient(SocketHandle listener, PeerAddress& peer);
 // Received byte count; 0 when the peer closed or the connection failed; -1
 // when nothing is waiting after all.
 long receiveSome(SocketHandle socket, std::span<uint8_t> into);
-// Bytes the socket took (0 when it takes nothing now); -1 when the connection
-// failed. Never blocks and never raises SIGPIPE.
+// Bytes the socket took (0 when it takes nothing now); SEND_CLOSED when the
+// peer closed the connection (a program that closes its connection with
+// mails still unread resets it: a plain quit, as a receive sees it too); -1
+// when the connection failed otherwise. Never blocks and never raises SIGPIPE.
+constexpr long SEND_CLOSED = -2;
 long sendSome(SocketHandle socket, std::span<const uint8_t> bytes);
 
 void closeSocket(SocketHandle socket);

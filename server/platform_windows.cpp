@@ -115,8 +115,16 @@ long sendSome(SocketHandle socket, std::span<const uint8_t> bytes) {
   int size = bytes.size() < 0x40000000u ? int(bytes.size()) : 0x40000000;
   int n = ::send(native(socket), reinterpret_cast<const char*>(bytes.data()), size, 0);
   if (n >= 0) return long(n);
-  if (::WSAGetLastError() == WSAEWOULDBLOCK) return 0;
-  return -1;
+  switch (::WSAGetLastError()) {
+    case WSAEWOULDBLOCK: return 0;
+    // The peer closed with mails unread, which resets the connection. A
+    // later send finds the connection shut (the server shuts none of its
+    // own while it sends): Wine reports that so where the system it runs
+    // on has taken the reset.
+    case WSAECONNRESET:
+    case WSAESHUTDOWN: return SEND_CLOSED;
+    default: return -1;
+  }
 }
 
 void closeSocket(SocketHandle socket) { ::closesocket(native(socket)); }

@@ -489,7 +489,7 @@ class Session {
       if (clients_.add(newcomer_, newcomerPeer_) == nullptr) closeSocket(newcomer_);
       newcomer_ = NO_SOCKET;
     }
-    watchHostProgram();
+    if (!watchHostProgram()) return false;
     write();
     const auto now = Clock::now();
     clients_.dropStalled(now);
@@ -504,6 +504,9 @@ class Session {
     clients_.repeats.sumUp(now);
     return true;
   }
+
+  // The program's exit status once the session has ended.
+  int status() const { return status_; }
 
  private:
   // Decides who is held back, then waits for the sockets: a sender beyond its
@@ -614,6 +617,7 @@ class Session {
       while (!item->left && !item->outbox.empty()) {
         const std::span<const uint8_t> pending = item->outbox.pending();
         const long sent = sendSome(item->socket, pending);
+        if (sent == SEND_CLOSED) clients_.leave(*item, "left");
         if (sent < 0) clients_.leave(*item, "left", "its connection failed");
         if (sent <= 0) break;
         clients_.drained(*item, size_t(sent), now);
@@ -623,17 +627,27 @@ class Session {
   }
 
   // The host's client that this server started: once it has ended, its
-  // connection counts as left CLOSE_GRACE later even if never closed.
-  void watchHostProgram() {
+  // connection counts as left CLOSE_GRACE later even if never closed. One
+  // that ended before any connection came (it could not start: a bad port,
+  // a missing file) leaves nobody to serve: false, and the session ends
+  // with a failure, giving the port back for the next try.
+  bool watchHostProgram() {
     const auto now = Clock::now();
     if (host_ != NO_PROGRAM && programEnded(host_)) {
       host_ = NO_PROGRAM;
-      if (headSince_ && now - *headSince_ >= HOST_HEAD_AGE) headDue_ = now + CLOSE_GRACE;
+      if (!headSince_) {
+        std::fprintf(stderr,
+                     "qel-server: session ended: the host's client ended before it connected\n");
+        status_ = 1;
+        return false;
+      }
+      if (now - *headSince_ >= HOST_HEAD_AGE) headDue_ = now + CLOSE_GRACE;
     }
     auto& items = clients_.items;
     if (headDue_ && now >= *headDue_ && !items.empty() && !items.front()->left)
       clients_.leave(*items.front(), "left",
                      "the host's client ended, but its connection was never closed");
+    return true;
   }
 
   // Turns every left client into a quit mail for the others and drops it;
@@ -664,6 +678,7 @@ class Session {
 
   SocketHandle listener_ = NO_SOCKET;
   Clients clients_;
+  int status_ = 0;
   ProgramHandle host_ = NO_PROGRAM;
   // When the head connected; when it counts as left if its connection is
   // still open (the host's client ended without the system closing it).
@@ -679,9 +694,10 @@ class Session {
 
 }  // namespace
 
-void serve(std::span<char* const> args, uint16_t port) {
+int serve(std::span<char* const> args, uint16_t port) {
   Session session(args, port);
   while (session.pass()) {}
+  return session.status();
 }
 
 int main(int argc, char** argv) {
@@ -695,8 +711,7 @@ int main(int argc, char** argv) {
   }
   try {
     uint16_t port = uint16_t(parsePort(argv[2]));
-    serve({argv, size_t(argc)}, port);
-    return 0;
+    return serve({argv, size_t(argc)}, port);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "Error: %s\n", error.what());
     return 1;

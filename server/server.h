@@ -365,8 +365,10 @@ ProgramHandle startClient(std::span<char* const> args);
 // client and relays until the head client leaves (or, when its connection
 // outlives the host's client, CLOSE_GRACE after that client ended). Each pass
 // waits, then accepts, reads, forwards, writes and watches the host's
-// program. Throws on the failures that end the server.
-void serve(std::span<char* const> args, uint16_t port);
+// program. Throws on the failures that end the server. Returns the program's
+// exit status: 0, or 1 when the host's client ended before any connection
+// came (said on standard error).
+int serve(std::span<char* const> args, uint16_t port);
 
 // The program: qel-server HANDLE PORT. With fewer arguments prints the usage
 // on standard error and returns 0; "--version" prints the version.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,8 @@ namespace {
 struct Channel {
   int number = -1;                     // the descriptor: 1 or 2
   int console = -1;                    // the output before the log, or -1
+  bool isConsole = false;              // that output is a console's window
+  std::string unshown;                 // the start of a character not yet shown there
   HANDLE pipe = INVALID_HANDLE_VALUE;  // the reading end, read overlapped
   HANDLE stop = nullptr;               // set when the log stops
   std::thread copier;
@@ -84,12 +87,47 @@ void writeToFile(Log& state, const char* data, size_t size) {
   writeAll(state.file, text.data(), text.size());
 }
 
+// The bytes of `text` that end with a whole UTF-8 character (a character cut
+// by a read waits for its rest).
+size_t wholeCharacters(const std::string& text) {
+  size_t end = text.size();
+  size_t back = 0;
+  while (end > 0 && back < 4 && (uint8_t(text[end - 1]) & 0xc0) == 0x80) --end, ++back;
+  if (end == 0) return text.size();
+  const uint8_t lead = uint8_t(text[end - 1]);
+  const size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+  return back + 1 >= length ? text.size() : end - 1;
+}
+
+// A console is shown the text as UTF-16, so that it shows every character as
+// printed (UTF-8), whatever its code page; any other output gets the bytes.
+void show(Channel& channel, const char* data, DWORD size) {
+  if (!channel.isConsole) {
+    ::_write(channel.console, data, unsigned(size));
+    return;
+  }
+  channel.unshown.append(data, size);
+  const size_t whole = wholeCharacters(channel.unshown);
+  const std::wstring text = wuxsys::wide(std::string_view(channel.unshown).substr(0, whole))
+                                .value_or(std::wstring(channel.unshown.begin(),
+                                                       channel.unshown.begin() +
+                                                           std::ptrdiff_t(whole)));
+  channel.unshown.erase(0, whole);
+  HANDLE out = reinterpret_cast<HANDLE>(::_get_osfhandle(channel.console));
+  for (size_t at = 0; at < text.size();) {
+    DWORD done = 0;
+    const DWORD count = DWORD(std::min<size_t>(text.size() - at, 4096));
+    if (!::WriteConsoleW(out, text.data() + at, count, &done, nullptr) || done == 0) return;
+    at += done;
+  }
+}
+
 // Hands what was read to the old output, and whole lines to the file: a line
 // may come in pieces (an unbuffered stream writes it so), and the other
 // output's copier must not write into its middle.
 void pass(Log& state, Channel& channel, const char* data, DWORD size) {
   if (size == 0) return;
-  if (channel.console >= 0) ::_write(channel.console, data, unsigned(size));
+  if (channel.console >= 0) show(channel, data, size);
   channel.partial.append(data, size);
   const size_t end = channel.partial.rfind('\n');
   if (end == std::string::npos) return;
@@ -183,6 +221,10 @@ void divert(Log& state, Channel& channel, FILE* stream, int standard) {
     return;
   }
   channel.console = hadOutput ? ::_dup(channel.number) : -1;
+  DWORD mode = 0;
+  channel.isConsole =
+      channel.console >= 0 &&
+      ::GetConsoleMode(reinterpret_cast<HANDLE>(::_get_osfhandle(channel.console)), &mode);
   const bool diverted = ::_dup2(writer, channel.number) == 0;
   ::_close(writer);
   if (!diverted) {

@@ -52,7 +52,9 @@ int runGuarded(const std::function<int()>& body,
 // program writes is left alone: a second game started from the same folder
 // logs to "<name>-2.log" (and its own ".1" and ".2" runs), a third to
 // "<name>-3.log". A log that cannot be made leaves the error output as it
-// was. On Linux nothing happens: the error output is the terminal's. stopLog
+// was. A console the outputs went to is shown every character as printed
+// (UTF-8), whatever its code page. On Linux nothing happens: the error output
+// is the terminal's. stopLog
 // waits until everything printed is written, and runs by itself at exit.
 inline constexpr unsigned long LOG_LIMIT = 1024 * 1024;
 void startLog(std::string_view name, std::string_view version);

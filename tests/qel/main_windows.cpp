@@ -11,9 +11,12 @@
 //   title and the opening movie) and announces itself to the session under
 //   the handle name, a Japanese name with a blank, exactly as typed; when
 //   the host's client is gone, the server's last line is in its log;
-// - closing the relay server's console leaves the host playing;
-// - two games of one folder online, host and guest, each seeing the other
-//   (run alone by the check, under each code page).
+// - the relay server's console shows a Japanese handle name as typed;
+//   closing it leaves the host playing and ends the server's log with a
+//   line saying so;
+// - two games of one folder online, host and guest (joined with
+//   localhost), each seeing the other (run alone by the check, under each
+//   code page).
 // The title of the real qel.exe is read from the screen, saved for review
 // (qel_exe_title.png in the build folder) and must not be blank.
 // Every wait is bounded; a stuck run fails naming what is missing. Windows
@@ -205,6 +208,9 @@ struct Guest {
     uint64_t states = 0;  // received so far: a running game sends one a frame
   };
   std::map<uint32_t, Player> players;
+  // Per sender: the mails only the session's host sends (its enemies, their
+  // clearing, its music).
+  std::map<uint32_t, size_t> hostsMails;
 
   void poll() {
     std::span<uint8_t> free = buffer.freeSpace();
@@ -213,6 +219,10 @@ struct Guest {
     buffer.commit(size_t(n));
     buffer.opApply([this](qel::MailView mail) {
       const qel::MailType type = qel::MailType(mail.header().type);
+      if (type == qel::MailType::enemyCreate || type == qel::MailType::enemyState ||
+          type == qel::MailType::enemySleep || type == qel::MailType::enemyClear ||
+          type == qel::MailType::bgm)
+        ++hostsMails[mail.header().from];
       if (type == qel::MailType::playerState) {
         if (mail.body().size() >= qel::RemoteState::SIZE) {
           Player& player = players[mail.header().from];
@@ -238,6 +248,12 @@ struct Guest {
     for (auto& [id, player] : players)
       if (player.handle == name) return &player;
     return nullptr;
+  }
+  // The id of the sender of that handle name, 0 until its player information came.
+  uint32_t idOf(const std::string& name) const {
+    for (const auto& [id, player] : players)
+      if (player.handle == name) return id;
+    return 0;
   }
   // The handle names of the player-info mails received so far.
   std::vector<std::string> handleNames() const {
@@ -409,10 +425,32 @@ bool startInNewConsole(const std::vector<std::string>& args, std::string& error)
   return true;
 }
 
+// The characters of a console's screen buffer, row after row: this process
+// leaves its own console (if any) for the one of the process `id` meanwhile.
+std::wstring consoleText(DWORD id) {
+  ::FreeConsole();
+  if (!::AttachConsole(id)) return L"";
+  std::wstring text;
+  HANDLE out = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (out != INVALID_HANDLE_VALUE && ::GetConsoleScreenBufferInfo(out, &info)) {
+    text.resize(size_t(info.dwSize.X) * size_t(info.dwSize.Y));
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(out, text.data(), DWORD(text.size()), COORD{0, 0}, &read);
+    text.resize(read);
+  }
+  if (out != INVALID_HANDLE_VALUE) ::CloseHandle(out);
+  ::FreeConsole();
+  return text;
+}
+
 // The relay server started by the launcher has a console of its own; the
-// host's qel.exe it starts shares none with it. The host plays into the camp,
-// the server's console is closed (its window's close box), which ends the
-// server, and the host plays on and saves its game when it quits.
+// host's qel.exe it starts shares none with it. The host, with a Japanese
+// handle name, plays into the camp; the console shows the name as typed
+// (saved for review as qel_exe_console_handle.png). The server's console is
+// closed (its window's close box), which ends the server, and the host plays
+// on and saves its game when it quits.
 TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
   const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 7) % 20000);
   const fs::path settings = PROGRAMS / ".qel";
@@ -420,7 +458,8 @@ TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
   const fs::path values = fs::current_path() / "net-console.txt";
   qeltest::StartedPrograms started({settings, values});
   launcher::Launcher launcher{values, PROGRAMS, startInNewConsole};
-  ASSERT_EQ(launcher.ok({"Host", std::to_string(port), ""}), "");
+  const std::string handleName = "ホスト 1";
+  ASSERT_EQ(launcher.ok({handleName, std::to_string(port), ""}), "");
 
   HWND window = waitForWindow(L"GLFW30", nullptr, 120s);
   ASSERT_NE(window, nullptr) << "the host's qel.exe opened no window";
@@ -446,13 +485,40 @@ TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
        std::this_thread::sleep_for(200ms))
     consoles = windowsTitled(L"qel-server");
   ASSERT_FALSE(consoles.empty()) << "no console window of qel-server.exe";
-  for (HWND console : consoles) ::PostMessageW(console, WM_SYSCOMMAND, SC_CLOSE, 0);
   HANDLE server = startedInNewConsole();
   ASSERT_NE(server, nullptr);
+  // The line of the host joining shows its handle name as typed.
+  const std::wstring joined =
+      L"joined as " + qel::startup::wide(handleName);
+  std::wstring shown;
+  for (auto until = Clock::now() + 10s;
+       Clock::now() < until && shown.find(joined) == std::wstring::npos;
+       std::this_thread::sleep_for(200ms))
+    shown = consoleText(::GetProcessId(server));
+  EXPECT_NE(shown.find(joined), std::wstring::npos) << qel::startup::utf8(shown);
+  {
+    ::SetWindowPos(consoles.front(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    std::this_thread::sleep_for(1s);
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> shot = qeltest::screenshotWindow(consoles.front(), width, height);
+    if (width * height > 0)
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_console_handle.png", width,
+                            height, shot);
+  }
+  for (HWND console : consoles) ::PostMessageW(console, WM_SYSCOMMAND, SC_CLOSE, 0);
   EXPECT_EQ(::WaitForSingleObject(server, 30000), WAIT_OBJECT_0)
       << "closing its console did not end the server";
   ::CloseHandle(server);
   startedInNewConsole() = nullptr;
+  {
+    // The log keeps the lines up to the console's close. (Wine ends the
+    // programs of a closed console at once, without the close event after
+    // which Windows gives the server the time to add a last line.)
+    std::ifstream log(settings / "qel-server.log", std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(log)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(" joined as " + handleName + "\r\n"), std::string::npos) << logged;
+  }
 
   // The host plays on. (Its session's end is not awaited: Wine can keep the
   // connection of a program ended with its console open in its server, so
@@ -565,8 +631,10 @@ size_t figurePixels(const std::vector<uint8_t>& rgba, uint32_t width, uint32_t h
 
 // Two games started from one Windows folder, as the launcher tries online
 // play on one machine: its OK without an address starts the relay server,
-// which starts the host's qel.exe; its OK with the address 127.0.0.1 starts
-// the guest's. Both play new games into the camp (the guest's in the next
+// which starts the host's qel.exe; its OK with the address localhost starts
+// the guest's, a guest of the session: it sends none of the mails only the
+// host sends (its enemies, their clearing as it enters a scene, its music),
+// which the host does. Both play new games into the camp (the guest's in the next
 // slot: the host's game holds the first), each walks to a spot beside the
 // other in turn, and after each walk each side's frame shows the other's
 // figure where the other stands (read from the session by this test, which
@@ -707,7 +775,8 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
   }
   where("host in the camp");
 
-  ASSERT_EQ(launcher.ok({GUEST, std::to_string(port), "127.0.0.1"}), "");
+  // As the README says: "127.0.0.1" would make this game a second host.
+  ASSERT_EQ(launcher.ok({GUEST, std::to_string(port), "localhost"}), "");
   HWND guest = nullptr;
   for (auto until = Clock::now() + 120s; Clock::now() < until && guest == nullptr;
        std::this_thread::sleep_for(100ms))
@@ -837,6 +906,12 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
           << "): " << otherPixels << " pixels besides the ground there";
     }
   }
+  // The second game is a guest: it drives no enemies and plays no music of
+  // its own; the host does.
+  for (int i = 0; i < 10; ++i) session.poll();
+  ASSERT_NE(session.idOf(GUEST), 0u);
+  EXPECT_EQ(session.hostsMails[session.idOf(GUEST)], 0u) << "the second game acts as a host";
+  EXPECT_GT(session.hostsMails[session.idOf(HOST)], 0u) << "the host sent none of its mails";
   YAB_close(session.handle);
   YAB_quit();
 
@@ -864,6 +939,14 @@ TEST(QelExe, DISABLED_TwoGamesOfOneFolderPlayOnlineAndSeeEachOther) {
     const wux::text::Tree tree = wux::text::Tree::fromText(saved);
     EXPECT_FALSE(std::string(tree.get("player", "")).empty()) << saved;
     EXPECT_GT(tree.get("playtime", int64_t{0}), 0) << saved;
+  }
+  {
+    // The guest quit with ESC: the server says it left, not that its
+    // connection failed.
+    std::ifstream in(folder / ".qel" / "qel-server.log", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" (" + GUEST + ") left\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("its connection failed"), std::string::npos) << text;
   }
   // Each game's log is its own, whole to its last line.
   for (const char* log : {"qel.log", "qel-2.log"}) {

@@ -86,7 +86,14 @@ void ServerProcess::start(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, folder_.c_str());
-  int failed = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+  // A process group of its own, as a shell starts a job: what a terminal
+  // sends its job reaches the server's group, never the test.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  int failed = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (failed) throw std::runtime_error("couldn't start " + program_.string());
 }
@@ -106,6 +113,10 @@ uint16_t ServerProcess::startOnFreePort() {
     if (waitExit(5)) break;
   } while (Clock::now() < deadline);
   throw std::runtime_error("qel-server did not say its port: " + errorOutput());
+}
+
+void ServerProcess::signalGroup(int signal) {
+  if (pid_ > 0 && !exitCode_) ::kill(-pid_, signal);
 }
 
 std::optional<int> ServerProcess::waitExit(int milliseconds) {

@@ -52,6 +52,10 @@ class ServerProcess {
   // Starts "qel-server Mr.X 0", on a port the system picks, and returns the
   // port the server says it listens on.
   uint16_t startOnFreePort();
+  // Sends `signal` to the server's process group, as its terminal does with
+  // Ctrl+C (SIGINT) or when it is closed (SIGHUP). The server is started in
+  // a process group of its own, as a shell starts a job.
+  void signalGroup(int signal);
   // Waits up to `milliseconds` for the process to end; its exit code, or
   // nothing when it still runs (or died by a signal: -signal).
   std::optional<int> waitExit(int milliseconds);

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "qel_version.h"
@@ -176,6 +179,36 @@ TEST(RelayServer, HeadLeavingEndsTheServerAndClosesTheOthers) {
       << server.errorOutput();
 }
 
+// Guests that quit as the game does, closing their connection with the
+// host's mails still unread (which resets it), are logged as having left,
+// not as failed connections.
+TEST(RelayServer, AGuestThatClosesWithMailsUnreadIsLoggedAsLeaving) {
+  ServerProcess server;
+  uint16_t port = server.startOnFreePort();
+  TestClient head(port);
+  ASSERT_TRUE(head.connected());
+  constexpr int GUESTS = 5;
+  for (int i = 0; i < GUESTS; ++i) {
+    TestClient guest(port);
+    sync(guest, head, 2);
+    for (int frame = 0; frame < 20; ++frame) head.send(wire(PLAYER_STATE, state(uint8_t(frame))));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    guest.close();
+    for (int frame = 0; frame < 20; ++frame) head.send(wire(PLAYER_STATE, state(uint8_t(frame))));
+    EXPECT_EQ(head.receive(), (Mail{2, QUIT, {}}));
+  }
+  head.close();
+  EXPECT_EQ(server.waitExit(5000), 0);
+  const std::string errors = server.errorOutput();
+  EXPECT_EQ(errors.find("its connection failed"), std::string::npos) << errors;
+  // Each guest's line, and the head's.
+  size_t left = 0;
+  std::istringstream lines(errors);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("qel-server: client ") && line.ends_with(" left")) ++left;
+  EXPECT_EQ(left, size_t(GUESTS + 1)) << errors;
+}
+
 TEST(RelayServer, PortDigitsAreReadAroundOtherCharacters) {
   ServerProcess server;
   server.start({"Mr.X", "3a0"});
@@ -259,6 +292,56 @@ TEST(RelayServer, StartsTheHostClientWithItsArgumentsUnchanged) {
   EXPECT_EQ(args, expected);
   head.close();
   EXPECT_EQ(server.waitExit(5000), 0);
+}
+
+// A host's game that cannot start (a bad port typed, a file missing) ends
+// before it ever connects: with nobody to serve, the server ends within a
+// few seconds, says why and fails, and the port is free for the next try.
+TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
+  for (const char* status : {"1", "0"}) {
+    SCOPED_TRACE(std::string("the host's client exits with ") + status);
+    ServerProcess server("qel-server", true);
+    std::ofstream(server.folder() / "qel.exit-status") << status;
+    const uint16_t port = freePort();
+    server.start({"Mr.X", std::to_string(port)});
+    EXPECT_EQ(server.waitExit(5000), 1) << server.errorOutput();
+    EXPECT_TRUE(std::filesystem::exists(server.folder() / "qel.args"));
+    EXPECT_NE(server.errorOutput().find(
+                  "qel-server: session ended: the host's client ended before it connected\n"),
+              std::string::npos)
+        << server.errorOutput();
+    ServerProcess next;
+    next.start({"Mr.X", std::to_string(port)});
+    TestClient head(port);
+    ASSERT_TRUE(head.connected());
+    head.close();
+    EXPECT_EQ(next.waitExit(5000), 0) << next.errorOutput();
+  }
+}
+
+// Ctrl+C in the server's terminal (SIGINT to its process group) or the
+// terminal closed (SIGHUP) ends the server, and with it the session, but not
+// the host's game it started: that plays on.
+TEST(RelayServer, TheTerminalsSignalsEndTheServerButNotTheHostsClient) {
+  for (int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ServerProcess server("qel-server", true);
+    const uint16_t port = freePort();
+    server.start({"Mr.X", std::to_string(port)});
+    TestClient head(port);
+    ASSERT_TRUE(head.connected());
+    const std::filesystem::path started = server.folder() / "qel.args";
+    for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(started)) << "the host's client never started";
+    server.signalGroup(signal);
+    EXPECT_EQ(server.waitExit(5000), -signal);
+    EXPECT_TRUE(head.closedWithin(5000));
+    const std::filesystem::path outlived = server.folder() / "qel.outlived";
+    for (int i = 0; i < 500 && !std::filesystem::exists(outlived); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(outlived)) << "the host's client ended with the server";
+  }
 }
 
 TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {

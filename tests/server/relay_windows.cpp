@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "qel/online/mailheader.h"
@@ -52,13 +54,44 @@ std::vector<uint8_t> receive(int32_t handle, size_t count) {
   return bytes;
 }
 
-TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
-  fs::path folder = fs::current_path() / "relay host";
+// A new folder `name` holding qel-server.exe with `hostClient` beside it as
+// the host's qel.exe.
+fs::path serverFolder(const char* name, const char* hostClient) {
+  fs::path folder = fs::current_path() / name;
   fs::remove_all(folder);
   fs::create_directories(folder);
-  qeltest::StartedPrograms started({folder});
   fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
-  fs::copy_file(QEL_ARGV_STUB, folder / "qel.exe");
+  fs::copy_file(hostClient, folder / "qel.exe");
+  return folder;
+}
+
+// The server of the folder, started as "Host" on `port`; null with `error`.
+HANDLE startServer(const fs::path& folder, uint16_t port, std::string& error) {
+  return qel::startup::startWatchedProgram(
+      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
+      error);
+}
+
+// Waits up to `limit` for the server to end; its exit code then. The handle
+// is closed.
+std::optional<DWORD> exitCodeWithin(HANDLE server, DWORD limit) {
+  const bool ended = ::WaitForSingleObject(server, limit) == WAIT_OBJECT_0;
+  DWORD code = 0;
+  ::GetExitCodeProcess(server, &code);
+  ::CloseHandle(server);
+  return ended ? std::optional<DWORD>(code) : std::nullopt;
+}
+
+std::string serverLog(const fs::path& folder) {
+  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
+  return {std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>()};
+}
+
+TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
+  const fs::path folder = serverFolder("relay host", QEL_ARGV_STUB);
+  qeltest::StartedPrograms started({folder});
+  // The host's client plays on until the test is done.
+  std::ofstream(folder / "qel.exe.stay").put('x');
   uint16_t port = uint16_t(20000 + ::GetCurrentProcessId() % 20000);
   std::string handleName = "Big \"Bob\"; ノル";
 
@@ -109,6 +142,75 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
   // The head leaves and the server ends.
   YAB_close(head);
   YAB_quit();
+  fs::remove(folder / "qel.exe.stay");
+}
+
+// A host's client that cannot start ends before it connects: the server,
+// with nobody to serve, ends within a few seconds with status 1, and its log
+// says why.
+TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
+  const fs::path folder = serverFolder("relay no host", QEL_ARGV_STUB);
+  qeltest::StartedPrograms started({folder});
+  std::string error;
+  HANDLE server =
+      startServer(folder, uint16_t(20000 + (::GetCurrentProcessId() + 2) % 20000), error);
+  ASSERT_NE(server, nullptr) << error;
+  EXPECT_EQ(exitCodeWithin(server, 10000), std::optional<DWORD>(1))
+      << "the server did not end failing after its host's client ended";
+  const std::string logged = serverLog(folder);
+  EXPECT_NE(logged.find("qel-server: session ended: the host's client ended before it "
+                        "connected\r\n"),
+            std::string::npos)
+      << logged;
+}
+
+// Guests that quit as the game does, closing their connection with the
+// host's mails still unread (which resets it), are logged as having left,
+// not as failed connections, whichever of the server's reads and sends
+// meets the reset first.
+TEST(RelayServer, AGuestThatClosesWithMailsUnreadIsLoggedAsLeaving) {
+  const fs::path folder = serverFolder("relay guests quit", QEL_ARGV_STUB);
+  std::ofstream(folder / "qel.exe.stay").put('x');
+  qeltest::StartedPrograms started({folder});
+  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 3) % 20000);
+  std::string error;
+  HANDLE server = startServer(folder, port, error);
+  ASSERT_NE(server, nullptr) << error;
+  ASSERT_EQ(YAB_initialize(), 0);
+  int32_t head = connectWithin(port, std::chrono::seconds(10));
+  ASSERT_GT(head, 0) << YAB_lastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<uint8_t> state;
+  qel::appendTextMail(state, qel::MailType::playerState, std::string(64, 's'));
+  constexpr int GUESTS = 7;
+  for (int i = 0; i < GUESTS; ++i) {
+    int32_t guest = connectWithin(port, std::chrono::seconds(5));
+    ASSERT_GT(guest, 0) << YAB_lastError();
+    // The head streams as a host does; the guest reads nothing, then quits.
+    for (int frame = 0; frame < 30; ++frame) {
+      YAB_send(head, state.data(), state.size());
+      YAB_flush(head);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    YAB_close(guest);
+    for (int frame = 0; frame < 30; ++frame) {
+      YAB_send(head, state.data(), state.size());
+      YAB_flush(head);
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+  }
+  YAB_close(head);
+  YAB_quit();
+  fs::remove(folder / "qel.exe.stay");
+  EXPECT_EQ(exitCodeWithin(server, 30000), std::optional<DWORD>(0));
+  const std::string logged = serverLog(folder);
+  EXPECT_EQ(logged.find("its connection failed"), std::string::npos) << logged;
+  // Each guest's line, and the head's.
+  size_t left = 0;
+  std::istringstream lines(logged);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("qel-server: client ") && line.ends_with(" left\r")) ++left;
+  EXPECT_EQ(left, size_t(GUESTS + 1)) << logged;
 }
 
 // The host's client connects as the head, then ends while a program of its
@@ -116,18 +218,11 @@ TEST(RelayServer, StartsTheHostsClientAndRelaysOnLoopback) {
 // program open for good: no close ever reaches the server, which still ends
 // the session soon after the client it started has ended, saying why.
 TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen) {
-  fs::path folder = fs::current_path() / "relay kept";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const fs::path folder = serverFolder("relay kept", QEL_HOST_STUB);
   qeltest::StartedPrograms started({folder});
-  fs::copy_file(QEL_SERVER_PROGRAM, folder / "qel-server.exe");
-  fs::copy_file(QEL_HOST_STUB, folder / "qel.exe");
-  const uint16_t port = uint16_t(20000 + (::GetCurrentProcessId() + 1) % 20000);
-
   std::string error;
-  HANDLE server = qel::startup::startWatchedProgram(
-      {qel::startup::utf8((folder / "qel-server.exe").wstring()), "Host", std::to_string(port)},
-      error);
+  HANDLE server =
+      startServer(folder, uint16_t(20000 + (::GetCurrentProcessId() + 1) % 20000), error);
   ASSERT_NE(server, nullptr) << error;
   const auto connectBy = Clock::now() + std::chrono::seconds(120);
   while (!fs::exists(folder / "qel.exe.connected") && Clock::now() < connectBy)
@@ -137,16 +232,11 @@ TEST(RelayServer, EndsTheSessionWhenTheHostsClientEndsButItsConnectionStaysOpen)
   std::this_thread::sleep_for(server::HOST_HEAD_AGE + std::chrono::seconds(1));
   std::ofstream(folder / "qel.exe.end").put('x');
 
-  const bool ended = ::WaitForSingleObject(server, 60000) == WAIT_OBJECT_0;
-  DWORD code = 1;
-  ::GetExitCodeProcess(server, &code);
-  ::CloseHandle(server);
-  ASSERT_TRUE(ended) << "the server still runs a minute after its host's client ended";
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(exitCodeWithin(server, 60000), std::optional<DWORD>(0))
+      << "the server did not end well a minute after its host's client ended";
   // The connection was still open: the program that keeps it still runs.
   EXPECT_FALSE(qeltest::startedProcesses().empty()) << "the connection's keeper ended";
-  std::ifstream log(folder / ".qel" / "qel-server.log", std::ios::binary);
-  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  const std::string logged = serverLog(folder);
   // The head's line names it (id and address), then says why it left.
   EXPECT_NE(logged.find(" left: the host's client ended, but its connection was never "
                         "closed\r\nqel-server: session ended: the host's client left\r\n"),

@@ -2,6 +2,8 @@
 // command line, split by the C runtime (the server's way) to "<exe>.crt" and
 // by CommandLineToArgvW (the client's way) to "<exe>.shell", each argument in
 // UTF-8 followed by a zero byte. Written beside and renamed, never half.
+// Then it ends, or, as a game that plays on, waits while "<exe>.stay" lies
+// beside it (five minutes at most).
 #include <windows.h>
 
 #include <cstdio>
@@ -31,5 +33,8 @@ int wmain(int argc, wchar_t** argv) {
   std::string self = qel::startup::executablePath();
   bool ok = record(self + ".crt", crt);
   ok = record(self + ".shell", qel::startup::arguments(0, nullptr)) && ok;
+  const std::wstring stay = qel::startup::wide(self + ".stay");
+  for (int i = 0; i < 3000 && ::GetFileAttributesW(stay.c_str()) != INVALID_FILE_ATTRIBUTES; ++i)
+    ::Sleep(100);
   return ok ? 0 : 1;
 }

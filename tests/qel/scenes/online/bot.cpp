@@ -6,7 +6,10 @@
 // Both play a new game down the camp's stair to the first floor. There the
 // host draws its enemies near and attacks only once the guest's hits land;
 // the guest walks to the host's enemies mirrored in its scene and strikes
-// them until one falls and leaves the floor, then quits. Each writes what it sees, one "key value"
+// them until one falls and leaves the floor, then quits. With QEL_BOT_PLAN
+// "camp" the bot instead stands in the camp until its session ends, plays
+// on there three seconds (saving that frame as online_<run>_<role>_ended.png)
+// and quits. Each writes what it sees, one "key value"
 // line at a time, to the file named by QEL_BOT_REPORT, with the longest frame of its floor and the
 // most time one frame spent in (and waited in) socket calls, and saves its floor for review as
 // online_<run>_<role>_*.png in its build folder (the run named by QEL_BOT_RUN). Every phase is
@@ -253,6 +256,10 @@ struct Bot {
   std::string role;
   std::string run = "loopback";  // names the screenshots
   std::string guestHandle;       // the host's expected notice names it
+  // QEL_BOT_PLAN "camp": the bot stands in the camp until its session ends,
+  // plays on there for a few seconds, then quits.
+  bool stayInTheCamp = false;
+  int sessionEndedAt = -1;  // the frame of the camp at which the session ended
   qel::Remote* remote = nullptr;
   Where where = Where::none;
   qel::SceneFighters* fighters = nullptr;
@@ -438,7 +445,31 @@ struct Bot {
   }
   static bool mirrored(const Animator* a) { return a->remote && a->remote->receive; }
 
+  // In the camp while connected; once the session has ended, three seconds
+  // more of play (the title says the game plays alone), then quit.
+  void campStep() {
+    if (location != "base") {
+      quit("an unexpected place: " + location);
+      return;
+    }
+    if (frame == 60) report.line("camp", "standing");
+    const bool connected = remote != nullptr && remote->socket != nullptr;
+    if (sessionEndedAt < 0 && frame > 60 && !connected) {
+      sessionEndedAt = frame;
+      report.line("session-ended", wux::video::glfw::windowTitle());
+    }
+    if (sessionEndedAt >= 0 && frame == sessionEndedAt + 180) {
+      screenshot("ended");
+      quit("played on after the session ended");
+    }
+    if (sessionEndedAt < 0 && frame > 36000) quit("the session never ended");
+  }
+
   void actionStep() {
+    if (stayInTheCamp) {
+      campStep();
+      return;
+    }
     if (location == "base") {
       if (frame < 1500)
         steerTo(0.0f, 20.0f);  // the stair down to the first floor
@@ -749,6 +780,7 @@ int main(int argc, char** argv) {
   bot.role = bot.host ? "host" : "guest";
   if (const char* guest = std::getenv("QEL_BOT_GUEST")) bot.guestHandle = guest;
   if (const char* run = std::getenv("QEL_BOT_RUN")) bot.run = run;
+  if (const char* plan = std::getenv("QEL_BOT_PLAN")) bot.stayInTheCamp = std::string(plan) == "camp";
   bot.report.line("pid", std::to_string(qeltest::bot::processId()));
   bot.report.line("role", bot.role);
   qeltest::bot::prepareDrawing();

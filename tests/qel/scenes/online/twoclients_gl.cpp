@@ -13,6 +13,9 @@
 // the guest sees the host's avatar and enemies and strikes one until it
 // falls, the host sees its enemy's life drop to 0, the guest quits and the
 // host shows the notice; then the host quits and the server ends with it.
+// Apart from the two, the host alone: the relay server's terminal ends the
+// server (SIGINT, SIGHUP to its process group), and the host's game plays on
+// and saves at exit.
 // No frame of either client may wait a frame's time asleep on its socket;
 // the longest frame of each is reported. The clients report what they
 // see to a file each; every wait here is bounded and a stuck run fails naming
@@ -214,10 +217,46 @@ bool portWasTaken(servertest::ServerProcess& server, Report& host) {
   return false;
 }
 
+// A host client that outlived its run is ended by the pid it reported.
+void endLeftOverHost(Report& host) {
+  host.read();
+  if (auto pid = host.first("pid"); pid && !host.first("exit")) {
+    const pid_t hostPid = pid_t(std::stol(*pid));
+    if (hostPid > 1) ::kill(hostPid, SIGKILL);
+  }
+}
+
+// The environment the runs change, put back afterwards.
+class BotEnvironment {
+ public:
+  BotEnvironment() {
+    if (const char* home = std::getenv("HOME")) savedHome_ = home;
+  }
+  ~BotEnvironment() {
+    if (savedHome_)
+      ::setenv("HOME", savedHome_->c_str(), 1);
+    else
+      ::unsetenv("HOME");
+    for (const char* name : {"QEL_BOT_REPORT", "QEL_BOT_GUEST", "QEL_BOT_RUN", "QEL_BOT_PLAN"})
+      ::unsetenv(name);
+  }
+
+ private:
+  std::optional<std::string> savedHome_;
+};
+
+// The host's game alone, started by the relay server.
+class HostsGame : public testing::Test {
+ protected:
+  void TearDown() override { endLeftOverHost(host); }
+
+  BotEnvironment environment;
+  Report host;
+};
+
 class TwoClients : public testing::TestWithParam<OnlineRun> {
  protected:
   void SetUp() override {
-    if (const char* home = std::getenv("HOME")) savedHome = home;
     const std::string run = GetParam().name;
     host.file = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_host_report.txt");
     guest.file = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_guest_report.txt");
@@ -226,28 +265,14 @@ class TwoClients : public testing::TestWithParam<OnlineRun> {
     for (const std::string& shot : shots(GetParam()))
       fs::remove(fs::path(QEL_TEST_BINARY_DIR) / shot);
   }
-  void TearDown() override {
-    // A host client that outlived the run is ended by the pid it reported.
-    host.read();
-    if (auto pid = host.first("pid"); pid && !host.first("exit")) {
-      const pid_t hostPid = pid_t(std::stol(*pid));
-      if (hostPid > 1) ::kill(hostPid, SIGKILL);
-    }
-    if (savedHome)
-      ::setenv("HOME", savedHome->c_str(), 1);
-    else
-      ::unsetenv("HOME");
-    ::unsetenv("QEL_BOT_REPORT");
-    ::unsetenv("QEL_BOT_GUEST");
-    ::unsetenv("QEL_BOT_RUN");
-  }
+  void TearDown() override { endLeftOverHost(host); }
   std::string reports() {
     host.read();
     guest.read();
     return "\n--- host's report\n" + slurp(host.file) + "--- guest's report\n" + slurp(guest.file);
   }
 
-  std::optional<std::string> savedHome;
+  BotEnvironment environment;
   Report host, guest;
 };
 
@@ -429,6 +454,63 @@ TEST_P(TwoClients, MeetOnTheFirstFloorFellTheHostsEnemyAndLeave) {
   // Saved for review.
   for (const std::string& shot : shots(run))
     EXPECT_TRUE(fs::exists(fs::path(QEL_TEST_BINARY_DIR) / shot)) << shot << context;
+}
+
+// The relay server's terminal ends it (Ctrl+C sends SIGINT to the server's
+// process group, closing the terminal SIGHUP): the host's game the server
+// started is not in that group, so it is told the session ended, plays on
+// in the camp, and saves its game when it quits.
+TEST_F(HostsGame, PlaysOnAndSavesWhenTheServersTerminalEndsTheServer) {
+  const struct {
+    const char* name;
+    int signal;
+  } cases[] = {{"interrupt", SIGINT}, {"hangup", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string run = std::string("terminal_") + c.name;
+    endLeftOverHost(host);
+    host.file = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_host_report.txt");
+    fs::remove(host.file);
+    const fs::path shot = fs::path(QEL_TEST_BINARY_DIR) / ("online_" + run + "_host_ended.png");
+    fs::remove(shot);
+    std::optional<servertest::ServerProcess> serverRun;
+    for (int attempt = 1;; ++attempt) {
+      serverRun.emplace("qel-server", true);
+      fs::create_directories(serverRun->folder() / "host-home");
+      ::setenv("HOME", (serverRun->folder() / "host-home").c_str(), 1);
+      ::setenv("QEL_BOT_REPORT", host.file.c_str(), 1);
+      ::setenv("QEL_BOT_RUN", run.c_str(), 1);
+      ::setenv("QEL_BOT_PLAN", "camp", 1);
+      ::setenv("ALSOFT_DRIVERS", "null", 1);
+      serverRun->start({HOST, std::to_string(servertest::freePort())});
+      if (attempt == PORT_ATTEMPTS || !portWasTaken(*serverRun, host)) break;
+    }
+    servertest::ServerProcess& server = *serverRun;
+    auto context = [&] {
+      return "\n--- host's report\n" + slurp(host.file) + "--- server's (and host's) errors\n" +
+             server.errorOutput();
+    };
+    ASSERT_TRUE(host.waitFor("online", HOST_CONNECT_MS)) << context();
+    ASSERT_EQ(*host.first("online"), "host connected") << context();
+    ASSERT_TRUE(host.waitFor("camp", HOST_FLOOR_MS)) << "the host never stood in the camp"
+                                                     << context();
+
+    server.signalGroup(c.signal);
+    EXPECT_EQ(server.waitExit(10'000), -c.signal) << context();
+    ASSERT_TRUE(host.waitFor("exit", HOST_END_MS)) << "the host's game did not end" << context();
+    // Told, and played on: not ended by the signal, nor by the session's end.
+    EXPECT_TRUE(host.first("session-ended")) << context();
+    EXPECT_EQ(host.first("session-ended").value_or("").find("Online"), std::string::npos)
+        << "the window's title still says the game is online" << context();
+    EXPECT_TRUE(host.has("quit", "played on after the session ended")) << context();
+    EXPECT_EQ(host.first("exit"), "0") << context();
+    EXPECT_TRUE(fs::exists(shot)) << context();
+    // Saved at exit, with the time played.
+    const std::string save = slurp(server.folder() / "host-home" / ".qel" / "save0.txt");
+    const size_t at = save.find("\nplaytime ");
+    ASSERT_NE(at, std::string::npos) << "no game saved: " << save << context();
+    EXPECT_GT(std::stol(save.substr(at + 10)), 0) << save;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Networks, TwoClients, testing::ValuesIn(RUNS),
