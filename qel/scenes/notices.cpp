@@ -8,6 +8,7 @@
 #include "qel/core/notices.h"
 #include "qel/scenes/clientparts.h"
 #include "qel/scenes/listbox.h"
+#include "qel/scenes/title.h"
 #include "qel/starters/messagequeue.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -39,11 +40,17 @@ bool showLastNotices(wux::system::GameLoop& loop) {
   if (notices.empty()) return false;
   for (std::string& text : notices) postNotice(std::move(text));
   wux::system::Scene scene(loop);
+  const ClientParts& parts = clientParts();
+  // Over the title's backdrop, where the game's windows read as they do.
+  if (parts.createTerrain) {
+    Animator::Starter at;
+    parts.createTerrain(scene, TITLE_TERRAIN, "")->enter(&at);
+  }
+  if (parts.setTitleCamera) parts.setTitleCamera(scene);
   showNotices(scene);
   auto input = std::make_shared<Input>();
   scene.setUnique<Input>("lastnoticesinput", input);
   input->state = Input::State::guiPointer;
-  const ClientParts& parts = clientParts();
   if (parts.assignMenuInput)
     parts.assignMenuInput(scene, input.get());
   else
