@@ -23,6 +23,7 @@
 #include "qel/scenes/itemdrops.h"
 #include "qel/scenes/listbox.h"
 #include "qel/scenes/movies.h"
+#include "qel/scenes/notices.h"
 #include "qel/scenes/sceneobjects.h"
 #include "qel/scenes/settings.h"
 #include "qel/scenes/settingsmenu.h"
@@ -34,6 +35,7 @@
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
 #include "wux/system/config.h"
+#include "wux/system/endrequests.h"
 #include "wux/system/gameloop.h"
 #include "wux/text/convert.h"
 
@@ -176,6 +178,7 @@ ClientScenes clientScenes(wux::system::GameLoop& loop, Pauser& pauser, Remote* r
   };
   scenes.quitRequested = [&loop]() { return loop.quitRequested; };
   scenes.clearCache = []() { wux::file::Cache::instance().clear(); };
+  scenes.lastNotices = [&loop]() { showLastNotices(loop); };
   return scenes;
 }
 
@@ -183,6 +186,9 @@ int mymain(const std::vector<std::string>& args) { return mymain(args, &clientSc
 
 int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   if (args.empty()) throw std::invalid_argument("mymain: no program path");
+  // A log-out, the terminal closed or Ctrl+C end the game as ESC does,
+  // saving first, until the run is over.
+  wux::system::EndRequestCatcher endRequests;
   wux::file::Path::initialize(args[0]);
   // Drops, dice and effects differ from run to run (a scripted source that a
   // test installed still decides).
@@ -231,10 +237,12 @@ int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
 
   Pauser pauser;
   loop->addOnKeyEvent([&pauser](int key, bool pressed) { pauser.onKey(key, pressed); });
-  runGame(makeScenes(*loop, pauser, remote));
+  const ClientScenes scenes = makeScenes(*loop, pauser, remote);
+  runGame(scenes);
 
   if (parts.syncPlayerInputs) parts.syncPlayerInputs(loop->config(), true);
   config.save();
+  if (scenes.lastNotices) scenes.lastNotices();
   return 0;
 }
 

@@ -3,7 +3,11 @@
 // session that reached its relay server, the light, sound and volumes),
 // wires the game's parts, runs the title and the
 // location loop, and at the end writes the saves, the input devices and the
-// settings (only when changed) and shuts the engine down; the shutdown also
+// settings (only when changed), shows a save that failed then in the game's
+// message window before the window closes, and shuts the engine down. The
+// window's close box and the system's end requests (SIGTERM, SIGHUP, SIGINT;
+// on Windows the console's close, log-off and shutdown) end the run as ESC
+// does, saving first, for as long as it lasts; the shutdown also
 // runs when an error ends the run, and the error then propagates to the
 // program's entry, which prints it. Main thread only.
 #pragma once

@@ -63,6 +63,10 @@ struct ClientScenes {
   wux::base::Delegate<bool()> quitRequested;
   // Drops the resource cache.
   wux::base::Delegate<void()> clearCache;
+  // Shows what the player has not been told yet when the run ends (a save
+  // that failed at the end) before the window closes; the client calls it
+  // after the saves and the settings were written.
+  wux::base::Delegate<void()> lastNotices;
 };
 
 // Title, opening, locations and saving. Returns whether a save was chosen

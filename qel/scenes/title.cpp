@@ -22,7 +22,6 @@ using wux::system::Scene;
 namespace {
 
 constexpr const char* GAME_START_SOUND = "$LIB/se/gamestart.wav";
-constexpr const char* TITLE_TERRAIN = "$LIB/base/base.wuxm";
 constexpr const char* TITLE_LOGO = "$LIB/title/titlelogo.wuxm";
 const Vector3 MENU_POSITION{0.0f, -0.75f, 0.0f};
 

@@ -30,6 +30,9 @@ namespace qel {
 
 struct Remote;
 
+// The title's backdrop: the camp's terrain, seen by the title camera.
+inline constexpr const char* TITLE_TERRAIN = "$LIB/base/base.wuxm";
+
 // The saves chosen in the cooperative menus, first player first, and the
 // number of players asked for; empty and 0 in single play.
 struct CoopChoice {

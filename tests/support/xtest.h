@@ -28,6 +28,8 @@ class XTest {
     bind(x11, "XCloseDisplay", closeDisplay);
     bind(x11, "XSync", sync);
     bind(x11, "XKeysymToKeycode", keysymToKeycode);
+    bind(x11, "XInternAtom", internAtom);
+    bind(x11, "XSendEvent", sendEvent);
     bind(xtst, "XTestQueryExtension", queryExtension);
     bind(xtst, "XTestFakeKeyEvent", fakeKey);
     bind(xtst, "XTestFakeButtonEvent", fakeButton);
@@ -72,6 +74,33 @@ class XTest {
     fakeMotion(display, -1, x, y, 0);
     sync(display, 0);
   }
+  // A click on the close box of `window` as the window manager reports it:
+  // a WM_PROTOCOLS client message holding WM_DELETE_WINDOW.
+  void closeBox(unsigned long window) {
+    if (!ready()) return;
+    // Xlib's XClientMessageEvent, inside the XEvent union of 24 longs.
+    struct ClientMessage {
+      int type = 33;  // ClientMessage
+      unsigned long serial = 0;
+      int sendEvent = 0;
+      void* display = nullptr;
+      unsigned long window = 0;
+      unsigned long messageType = 0;
+      int format = 32;
+      long data[5] = {};
+    };
+    union Event {
+      ClientMessage message;
+      long pad[24];
+    } event{};
+    event.message = ClientMessage{};
+    event.message.display = display;
+    event.message.window = window;
+    event.message.messageType = internAtom(display, "WM_PROTOCOLS", 0);
+    event.message.data[0] = long(internAtom(display, "WM_DELETE_WINDOW", 0));
+    sendEvent(display, window, 0, 0, &event);
+    sync(display, 0);
+  }
 
  private:
   template <typename F>
@@ -88,6 +117,8 @@ class XTest {
   int (*closeDisplay)(void*) = nullptr;
   int (*sync)(void*, int) = nullptr;
   unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
+  unsigned long (*internAtom)(void*, const char*, int) = nullptr;
+  int (*sendEvent)(void*, unsigned long, int, long, void*) = nullptr;
   int (*queryExtension)(void*, int*, int*, int*, int*) = nullptr;
   int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
   int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;

@@ -10,6 +10,7 @@
 #include "ovn/ovn.h"
 #include "wux/audio/music.h"
 #include "wux/file/path.h"
+#include "wux/system/endrequests.h"
 #include "wux/video/glfw.h"
 
 namespace wux::system {
@@ -27,7 +28,8 @@ double GameLoop::Clock::time() { return glfw::getTime(); }
 void GameLoop::Clock::setTime(double seconds) { glfw::setTime(seconds); }
 void GameLoop::Clock::sleep(double seconds) { glfw::sleep(seconds); }
 
-GameLoop::GameLoop(std::string windowTitle, Config* config) : title(std::move(windowTitle)) {
+GameLoop::GameLoop(std::string windowTitle, Config* config)
+    : title(std::move(windowTitle)), endRequestsTaken(endRequests()) {
   if (config == nullptr) {
     ownConfig = std::make_unique<NullConfig>();
     config = ownConfig.get();
@@ -45,7 +47,7 @@ GameLoop::GameLoop(std::string windowTitle, Config* config) : title(std::move(wi
 }
 
 GameLoop::GameLoop(std::string windowTitle, Config* config, NoWindow)
-    : title(std::move(windowTitle)) {
+    : title(std::move(windowTitle)), endRequestsTaken(endRequests()) {
   if (config == nullptr) {
     ownConfig = std::make_unique<NullConfig>();
     config = ownConfig.get();
@@ -140,6 +142,7 @@ void GameLoop::runScene(Frame frame) {
     time = 0.0;
     timeStep = double(vsync) / double(refreshRate);
   }
+  takeEndRequests();  // one that came while no scene ran
   while (result >= 0 && !quitRequested) {
     advanceClock(t0, fixedStep);
     wux::audio::Music::update();
@@ -149,7 +152,33 @@ void GameLoop::runScene(Frame frame) {
     result = frame(result);
     checkError();
     paceAndSwap(ticks);
+    takeEndRequests();
   }
+}
+
+void GameLoop::runLastScene(Frame frame) {
+  const bool quitting = quitRequested;
+  quitRequested = false;
+  inLastScene = true;
+  try {
+    runScene(std::move(frame));
+  } catch (...) {
+    inLastScene = false;
+    quitRequested = quitRequested || quitting;
+    throw;
+  }
+  inLastScene = false;
+  quitRequested = quitRequested || quitting;
+}
+
+// The close box and the system's requests end the game as ESC does; only
+// those that came since the last look count.
+void GameLoop::takeEndRequests() {
+  const uint32_t requests = endRequests();
+  const bool closed = glfw::takeCloseRequest();
+  if (requests == endRequestsTaken && !closed) return;
+  endRequestsTaken = requests;
+  quit();
 }
 
 void GameLoop::advanceClock(double& t0, bool fixedStep) {
@@ -233,7 +262,9 @@ void GameLoop::onKeyEvent(int k, int action) {
     const KeyHandler handler = keyHandlers[i];
     handler(k, pressed);
   }
-  if (k == glfw::KEY_ESC) quit();
+  // In the last scene only a new press counts: the release of the ESC that
+  // ended the game would end it at once.
+  if (k == glfw::KEY_ESC && (pressed || !inLastScene)) quit();
 }
 
 void GameLoop::onMouseButtonEvent(int button, int action) {

@@ -69,8 +69,16 @@ class GameLoop {
   void addBetweenFrames(void (*function)());
   static constexpr uint32_t WAIT_SLICE = 8;  // milliseconds
   // Calls frame once per frame until it returns a negative value or quit()
-  // was called; returns at once when quit() was called before.
+  // was called; returns at once when quit() was called before. The window's
+  // close box and the system's end requests (wux/system/endrequests.h), read
+  // after every frame, quit as ESC does.
   virtual void runScene(Frame frame);
+  // The last scene of a run that is ending: runs frame as runScene does,
+  // also after quit(), until frame returns a negative value or the player
+  // asks again (ESC pressed, the close box, an end request); quitRequested
+  // is set again afterwards. For what the player must see before the window
+  // closes (a save that failed).
+  void runLastScene(Frame frame);
   virtual void quit();
   // Retitles the open window (also the title the OpenGL error line names).
   void setTitle(std::string windowTitle);
@@ -127,6 +135,7 @@ class GameLoop {
   void paceAndSwap(uint32_t& ticks);
   void wait(uint32_t milliseconds);
   void runBetweenFrames();
+  void takeEndRequests();
 
   std::string title;
   std::unique_ptr<Config> ownConfig;
@@ -142,6 +151,8 @@ class GameLoop {
   double time = 0.0;
   double timeStep = 0.0;
   std::unique_ptr<wux::video::Font> font;
+  uint32_t endRequestsTaken = 0;
+  bool inLastScene = false;
 };
 
 // Frames per second over the last 128 frames. Nothing in the game makes one;

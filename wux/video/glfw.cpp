@@ -28,6 +28,8 @@ struct Api {
   decltype(&::glfwGetVideoModes) getVideoModes;
   decltype(&::glfwGetFramebufferSize) getFramebufferSize;
   decltype(&::glfwSetWindowTitle) setWindowTitle;
+  decltype(&::glfwWindowShouldClose) windowShouldClose;
+  decltype(&::glfwSetWindowShouldClose) setWindowShouldClose;
   decltype(&::glfwSetWindowSize) setWindowSize;
   decltype(&::glfwSwapInterval) swapInterval;
   decltype(&::glfwSwapBuffers) swapBuffers;
@@ -212,6 +214,8 @@ void load() {
   bind(a.getVideoModes, lib, name, "glfwGetVideoModes");
   bind(a.getFramebufferSize, lib, name, "glfwGetFramebufferSize");
   bind(a.setWindowTitle, lib, name, "glfwSetWindowTitle");
+  bind(a.windowShouldClose, lib, name, "glfwWindowShouldClose");
+  bind(a.setWindowShouldClose, lib, name, "glfwSetWindowShouldClose");
   bind(a.setWindowSize, lib, name, "glfwSetWindowSize");
   bind(a.swapInterval, lib, name, "glfwSwapInterval");
   bind(a.swapBuffers, lib, name, "glfwSwapBuffers");
@@ -352,6 +356,12 @@ void setWindowTitle(const char* title) {
 }
 
 const std::string& windowTitle() { return windowTitleSet; }
+
+bool takeCloseRequest() {
+  if (window == nullptr || api.windowShouldClose(window) == GLFW_FALSE) return false;
+  api.setWindowShouldClose(window, GLFW_FALSE);
+  return true;
+}
 
 void swapInterval(int interval) {
   if (window != nullptr) api.swapInterval(interval);

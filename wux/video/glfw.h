@@ -102,6 +102,10 @@ void setWindowSize(int width, int height);
 void setWindowTitle(const char* title);
 // The title last set on the open window; empty without a window.
 const std::string& windowTitle();
+// Whether the player asked to close the window (its close box, the window
+// manager's WM_DELETE_WINDOW, Windows' WM_CLOSE) since the last call; the
+// window stays open, for its program to end as it ends. Asked after polling.
+bool takeCloseRequest();
 void swapInterval(int interval);
 // Swaps the buffers, then polls events: callbacks run inside this call.
 void swapBuffers();

@@ -17,8 +17,6 @@
 // check), the others print their line only.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -42,6 +40,7 @@
 #include "qel/startup/startup.h"
 #include "tests/qel/scenes/bot_stick.h"
 #include "tests/qel/scenes/client_run.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/mesa_pin.h"
 #include "tests/support/own_display.h"
 #include "tests/support/png_writer.h"
@@ -167,34 +166,6 @@ size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// A HOME of 64 KiB with nothing left free: a tmpfs mounted on `home` in a
-// mount namespace of this process alone (the test's process is the case's
-// own under ctest). Empty `problem` when it was made.
-struct FullDisk {
-  fs::path home;
-  std::string problem;
-  bool mounted = false;
-
-  explicit FullDisk(fs::path folder, const std::string& settings) : home(std::move(folder)) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k") != 0) {
-      problem = std::string("no tmpfs could be mounted (root is needed): ") + std::strerror(errno);
-      return;
-    }
-    mounted = true;
-    fs::create_directory(home / ".qel");
-    qeltest::TempLayout::put(home / ".qel" / "config.txt", settings);
-    std::ofstream filler(home / "filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {
-    }
-  }
-  ~FullDisk() {
-    if (mounted) ::umount2(home.c_str(), MNT_DETACH);
-  }
-};
-
 struct Case {
   const char* name;
   // Makes the settings in the HOME (layout.home unless the case moves it).
@@ -288,9 +259,10 @@ TEST_P(DamagedSettings, TheGameStartsPlaysAndEndsWithoutLosingThem) {
   ::setenv("vblank_mode", "0", 1);
   const Case& c = GetParam();
   qeltest::TempLayout layout;
-  std::optional<FullDisk> full;
+  // A HOME of 64 KiB with nothing left free.
+  std::optional<qeltest::FullDisk> full;
   if (std::string(c.name) == "full_disk") {
-    full.emplace(layout.home, "fullscreen false\n");
+    full.emplace(layout.home, [&layout] { writeSettings(layout, "fullscreen false\n"); });
     if (!full->problem.empty()) GTEST_SKIP() << full->problem;
   }
   c.arrange(layout);

@@ -109,7 +109,8 @@ inline Vector2 arrivalIn(std::string_view place) {
 
 class GameRun {
  public:
-  enum class Where { none, title, movie, action };
+  // `last`: the scene of the notices left when the game ended.
+  enum class Where { none, title, movie, action, last };
   // A title menu move: a row down, or confirm.
   enum class Menu { down, confirm };
 
@@ -281,23 +282,30 @@ class GameRun {
   // Draws the current frame even when drawFrames is false (before a
   // screenshot in the next).
   void drawThisFrame() { wux::system::GameLoop::instance().drawing = true; }
-  // Saves the frame shown last as <name>.png in the test's build folder.
-  std::string screenshot(const std::string& name) {
-    auto& screen = wux::system::GameLoop::instance().screen();
-    const auto w = uint32_t(screen.width()), h = uint32_t(screen.height());
-    std::vector<uint8_t> pixels(size_t{w} * h * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    const std::string file = std::string(QEL_TEST_BINARY_DIR) + "/" + name + ".png";
-    qeltest::writeRgbaPng(file, w, h, pixels);
-    lastShot = {w, h, std::move(pixels)};
-    return file;
-  }
-  // The frame saved last: RGBA rows bottom-up.
+  // A frame read back: RGBA rows bottom-up.
   struct Shot {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> pixels;
-  } lastShot;
+  };
+  // The frame shown last.
+  static Shot readFrame() {
+    auto& screen = wux::system::GameLoop::instance().screen();
+    Shot shot{uint32_t(screen.width()), uint32_t(screen.height()), {}};
+    shot.pixels.resize(size_t{shot.width} * shot.height * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, GLsizei(shot.width), GLsizei(shot.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 shot.pixels.data());
+    return shot;
+  }
+  // Saves the frame shown last as <name>.png in the test's build folder.
+  std::string screenshot(const std::string& name) {
+    lastShot = readFrame();
+    const std::string file = std::string(QEL_TEST_BINARY_DIR) + "/" + name + ".png";
+    qeltest::writeRgbaPng(file, lastShot.width, lastShot.height, lastShot.pixels);
+    return file;
+  }
+  // The frame saved last.
+  Shot lastShot;
   void quit() { wux::system::GameLoop::instance().quit(); }
 
   qeltest::BotPads pads;
@@ -305,6 +313,9 @@ class GameRun {
   std::vector<Menu> titleMoves;
   // Called once per frame of an action scene, after the pads were released.
   std::function<void(GameRun&)> script;
+  // Called once per frame of the scene that shows the notices left when the
+  // game ended (after the saves were written), if there is one.
+  std::function<void(GameRun&)> onLastScene;
   // Called when an action scene is built, before it runs.
   std::function<void(GameRun&, qel::SceneFighters&)> onScene;
   // Called once the client's parts are installed, before the run starts.
@@ -355,6 +366,7 @@ class GameRun {
     if (where == Where::title) titleStep();
     if (where == Where::movie && frame % 30 < 3) pads.pads[0].held[qel::Input::attack] = true;
     if (where == Where::action && script) script(*this);
+    if (where == Where::last && onLastScene) onLastScene(*this);
   }
   void titleStep() {
     const int k = (frame - 60) / 15;
@@ -386,6 +398,11 @@ class GameRun {
       current()->entered.push_back(result);
       return action(saves, result);
     };
+    auto last = scenes.lastNotices;
+    scenes.lastNotices = [last]() {
+      current()->enter(Where::last, "last");
+      last();
+    };
     return scenes;
   }
 
@@ -404,8 +421,10 @@ class GameRun {
         scene.gameLoop->addOnUpdate(&GameRun::tick);
         r.registered_ = true;
       }
-      r.visited.push_back("title");
-      r.enter(Where::title, "title");
+      if (r.where != Where::last) {
+        r.visited.push_back("title");
+        r.enter(Where::title, "title");
+      }
       qel::assignJoystick(
           0, [] { return Vector3(0.0f, 0.0f, 0.0f); }, scene, input);
     };

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "tests/wux/file/temp_layout.h"
 #include "wux/file/path.h"
 #include "wux/system/config.h"
+#include "wux/system/endrequests.h"
 #include "wux/video/glfw.h"
 #include "wux/video/screen.h"
 
@@ -272,6 +274,57 @@ TEST(GameLoopRun, EscapeEndsTheSceneAfterItsFrameAndLaterScenesRunNoFrame) {
   EXPECT_EQ(frames, 2);
   loop.runScene([&](int32_t) { return ++frames; });
   EXPECT_EQ(frames, 2);
+}
+
+// The system's requests to end (a signal) quit the scene after the frame in
+// which they arrived, as ESC does; one that came between scenes quits the
+// next before its first frame. The last scene of an ending run runs after
+// the quit, is not ended by the release of the ESC that quit, and ends on a
+// new press or a new request; the quit stays set afterwards.
+TEST(GameLoopRun, EndRequestsQuitAsEscapeAndTheLastSceneRunsAfterTheQuit) {
+  GameLoop loop("QEL", nullptr);
+  FakeClock clock;
+  loop.setClock(&clock);
+  int frames = 0;
+  loop.runScene([&](int32_t) {
+    if (++frames == 3) wux::system::requestEnd();
+    return frames < 10 ? 0 : -1;
+  });
+  EXPECT_EQ(frames, 3);
+  EXPECT_TRUE(loop.quitRequested);
+
+  struct Case {
+    const char* name;
+    std::function<void()> ask;  // in frame 5 of the last scene
+    int frames;                 // the last scene's frames
+  } cases[] = {
+      {"the release of the ESC that quit", [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_RELEASE); },
+       10},
+      {"ESC pressed anew", [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_PRESS); }, 5},
+      {"an end request", [] { wux::system::requestEnd(); }, 5},
+      {"nothing", [] {}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int last = 0;
+    loop.runLastScene([&](int32_t) {
+      if (++last == 5) c.ask();
+      return last < 10 ? 0 : -1;
+    });
+    EXPECT_EQ(last, c.frames);
+    EXPECT_TRUE(loop.quitRequested);
+  }
+}
+
+TEST(GameLoopRun, AnEndRequestBetweenScenesQuitsTheNextBeforeItsFirstFrame) {
+  GameLoop loop("QEL", nullptr);
+  FakeClock clock;
+  loop.setClock(&clock);
+  wux::system::requestEnd();
+  int frames = 0;
+  loop.runScene([&](int32_t) { return ++frames < 5 ? 0 : -1; });
+  EXPECT_EQ(frames, 0);
+  EXPECT_TRUE(loop.quitRequested);
 }
 
 TEST(GameLoopRun, UpdateFunctionsRunBeforeEachFrame) {
