@@ -561,7 +561,8 @@ void runFirstBuilds(benchmark::State& state) {
 // end of the last): opened 100 times, every second time swapping the
 // characters ("自キャラを変える") before closing it; the process's resident
 // memory at the camp's first measured frame and after the last closing,
-// and the scene's animators then and after the first opening and swap.
+// and the scene's animators then and after the first two swaps (there and
+// back: the swap's fighters are built once, their pools filled by then).
 void runMenuOpenings(benchmark::State& state) {
   struct Press {
     bool menu = false, confirm = false;
@@ -590,13 +591,13 @@ void runMenuOpenings(benchmark::State& state) {
     openingEnds.push_back(int(script.size()));
   }
   for (auto _ : state) {
-    size_t rssAtStart = 0, rssAtEnd = 0, animatorsAfterFirst = 0, animatorsAtEnd = 0;
+    size_t rssAtStart = 0, rssAtEnd = 0, animatorsAfterTwo = 0, animatorsAtEnd = 0;
     const Figures f = play("base", WARM_FRAMES, int(script.size()) + 1, false, 1,
                            [&](int frame, qel::SceneFighters& fighters) {
                              const size_t animators =
                                  qel::animatorRegistry(*fighters.players->scene).animators.size();
                              if (frame == 0) rssAtStart = MeasuredLoop::residentBytes();
-                             if (frame == openingEnds[1]) animatorsAfterFirst = animators;
+                             if (frame == openingEnds[3]) animatorsAfterTwo = animators;
                              if (size_t(frame) >= script.size()) {
                                rssAtEnd = MeasuredLoop::residentBytes();
                                animatorsAtEnd = animators;
@@ -616,7 +617,7 @@ void runMenuOpenings(benchmark::State& state) {
     state.counters["swaps"] = double(OPENINGS / 2);
     state.counters["rss_at_start_mib"] = double(rssAtStart) / 1048576.0;
     state.counters["rss_after_menu_mib"] = double(rssAtEnd) / 1048576.0;
-    state.counters["animators_after_first_swap"] = double(animatorsAfterFirst);
+    state.counters["animators_after_two_swaps"] = double(animatorsAfterTwo);
     state.counters["animators_at_end"] = double(animatorsAtEnd);
   }
 }
