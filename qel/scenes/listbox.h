@@ -42,7 +42,10 @@ using RowText = wux::base::Delegate<std::string(uint32_t k)>;
 // instead of making a new animator; a list box built under one builds its
 // pages and runs its callbacks under one too, so the windows they open do
 // the same. A menu opened and closed again and again thus keeps the
-// animators of the most windows it showed at once. Scopes nest.
+// animators of the most windows it showed at once. A window that its
+// maker keeps to enter again later (a message window of an enemy) must not
+// be built under one: once it has left, it may become another window.
+// Scopes nest.
 class ReuseWindows {
  public:
   explicit ReuseWindows(wux::system::Scene& scene);
