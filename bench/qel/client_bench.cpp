@@ -162,7 +162,8 @@ class MeasuredLoop : public bench::FixedLoop {
       }
       const int32_t result = frame(state);
       const auto t1 = Steady::now();
-      if (n >= warmFrames && afterLogic) afterLogic(n - warmFrames, logicEnd - t0);
+      if (n >= warmFrames && afterLogic)
+        afterLogic(n - warmFrames, logicEnd - t0, logicEndCpu - cpu0);
       if (n >= warmFrames && eventFramesLeft > 0) {
         --eventFramesLeft;
         const size_t made = bench::allocationCount() - before;
@@ -238,8 +239,9 @@ class MeasuredLoop : public bench::FixedLoop {
 
   Figures figures;
   FrameEvent event;                     // done at the start of measured frames
-  // Told each measured frame's logic time once the frame has run.
-  std::function<void(int measuredFrame, Seconds logic)> afterLogic;
+  // Told each measured frame's logic time (wall clock, and the thread's
+  // processor seconds) once the frame has run.
+  std::function<void(int measuredFrame, Seconds logic, double logicCpu)> afterLogic;
   qel::SceneFighters* scene = nullptr;  // the action scene being run, if any
   bool gather = false;                  // move the party to the enemies first
   int warmFrames = WARM_FRAMES;
@@ -502,13 +504,15 @@ void runRebuilds(benchmark::State& state) {
 // next once the last one's pools are filled and a few frames have passed.
 // Per weapon: the logic of the equip's own frame ("build_ms_<key>") and
 // the slowest logic among the frames that filled its pools ("fill_ms_<key>",
-// over "fill_frames_<key>" frames); "worst_fill_ms" the slowest of them all.
+// and in the thread's processor time "fill_cpu_ms_<key>", over
+// "fill_frames_<key>" frames); "worst_fill_ms" and "worst_fill_cpu_ms" the
+// slowest of them all.
 void runFirstBuilds(benchmark::State& state) {
   const std::vector<std::string> keys = qeltest::weaponKeys();
   constexpr int GAP = 5;  // frames between a fill's end and the next equip
   for (auto _ : state) {
     struct Build {
-      double buildMs = 0.0, fillMs = 0.0;
+      double buildMs = 0.0, fillMs = 0.0, fillCpuMs = 0.0;
       int fillFrames = 0;
     };
     std::vector<Build> builds;
@@ -521,7 +525,7 @@ void runFirstBuilds(benchmark::State& state) {
       return -1;
     };
     MeasuredLoop& l = loop();
-    l.afterLogic = [&](int frame, Seconds logic) {
+    l.afterLogic = [&](int frame, Seconds logic, double cpu) {
       if (equippedAt < 0 || builds.empty()) return;
       Build& b = builds.back();
       const double ms = logic.count() * 1000.0;
@@ -529,6 +533,7 @@ void runFirstBuilds(benchmark::State& state) {
         b.buildMs = ms;
       } else if (filledAt < 0) {
         b.fillMs = std::max(b.fillMs, ms);
+        b.fillCpuMs = std::max(b.fillCpuMs, cpu * 1000.0);
         ++b.fillFrames;
       }
       if (filledAt < 0 && qel::poolsWaiting(*equipping->players->scene) == 0) filledAt = frame;
@@ -544,15 +549,18 @@ void runFirstBuilds(benchmark::State& state) {
       return 1;
     });
     l.afterLogic = {};
-    double worst = 0.0;
+    double worst = 0.0, worstCpu = 0.0;
     for (size_t i = 0; i < builds.size(); ++i) {
       state.counters["build_ms_" + keys[i]] = builds[i].buildMs;
       state.counters["fill_ms_" + keys[i]] = builds[i].fillMs;
+      state.counters["fill_cpu_ms_" + keys[i]] = builds[i].fillCpuMs;
       state.counters["fill_frames_" + keys[i]] = double(builds[i].fillFrames);
       worst = std::max(worst, builds[i].fillMs);
+      worstCpu = std::max(worstCpu, builds[i].fillCpuMs);
     }
     state.counters["weapons_built"] = double(builds.size());
     state.counters["worst_fill_ms"] = worst;
+    state.counters["worst_fill_cpu_ms"] = worstCpu;
   }
 }
 
