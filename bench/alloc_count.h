@@ -9,5 +9,9 @@ namespace bench {
 
 // Number of operator new calls since the program started.
 size_t allocationCount() noexcept;
+// The bytes operator new handed out that operator delete has not taken
+// back, as malloc_usable_size counts them: exact whatever the C library's
+// own statistics say of the blocks it keeps for reuse.
+size_t bytesInUse() noexcept;
 
 }  // namespace bench

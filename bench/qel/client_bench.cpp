@@ -62,6 +62,7 @@
 #include "bench/alloc_count.h"
 #include "bench/qel/fixed_loop.h"
 #include "qel/core/animator.h"
+#include "qel/core/input.h"
 #include "qel/core/pool.h"
 #include "qel/scenes/actionscene.h"
 #include "qel/scenes/client.h"
@@ -69,6 +70,7 @@
 #include "qel/state/equipment.h"
 #include "qel/state/sceneenemies.h"
 #include "qel/state/scenefighters.h"
+#include "tests/qel/players/allocations/weapon_keys.h"
 #include "wux/base/curry.h"
 #include "wux/file/cache.h"
 #include "wux/file/path.h"
@@ -160,6 +162,8 @@ class MeasuredLoop : public bench::FixedLoop {
       }
       const int32_t result = frame(state);
       const auto t1 = Steady::now();
+      if (n >= warmFrames && afterLogic)
+        afterLogic(n - warmFrames, logicEnd - t0, logicEndCpu - cpu0);
       if (n >= warmFrames && eventFramesLeft > 0) {
         --eventFramesLeft;
         const size_t made = bench::allocationCount() - before;
@@ -235,6 +239,9 @@ class MeasuredLoop : public bench::FixedLoop {
 
   Figures figures;
   FrameEvent event;                     // done at the start of measured frames
+  // Told each measured frame's logic time (wall clock, and the thread's
+  // processor seconds) once the frame has run.
+  std::function<void(int measuredFrame, Seconds logic, double logicCpu)> afterLogic;
   qel::SceneFighters* scene = nullptr;  // the action scene being run, if any
   bool gather = false;                  // move the party to the enemies first
   int warmFrames = WARM_FRAMES;
@@ -491,6 +498,138 @@ void runRebuilds(benchmark::State& state) {
   }
 }
 
+// Every weapon of the equipment table (the first plain item of each class,
+// then each unique weapon) equipped on the camp's lead for the first time,
+// one after another, in the frame's pass as the camp menu equips it; the
+// next once the last one's pools are filled and a few frames have passed.
+// Per weapon: the logic of the equip's own frame ("build_ms_<key>") and
+// the slowest logic among the frames that filled its pools ("fill_ms_<key>",
+// and in the thread's processor time "fill_cpu_ms_<key>", over
+// "fill_frames_<key>" frames); "worst_fill_ms" and "worst_fill_cpu_ms" the
+// slowest of them all.
+void runFirstBuilds(benchmark::State& state) {
+  const std::vector<std::string> keys = qeltest::weaponKeys();
+  constexpr int GAP = 5;  // frames between a fill's end and the next equip
+  for (auto _ : state) {
+    struct Build {
+      double buildMs = 0.0, fillMs = 0.0, fillCpuMs = 0.0;
+      int fillFrames = 0;
+    };
+    std::vector<Build> builds;
+    qel::SceneFighters* equipping = nullptr;
+    int equippedAt = -1, filledAt = -1;
+    const wux::base::Delegate<int32_t(int32_t)> equip = [&](int32_t) -> int32_t {
+      equipping->players->items[0].player->equipment[0] = qel::Equipment(keys[builds.size()]);
+      equipping->reload(0, nullptr);
+      builds.emplace_back();
+      return -1;
+    };
+    MeasuredLoop& l = loop();
+    l.afterLogic = [&](int frame, Seconds logic, double cpu) {
+      if (equippedAt < 0 || builds.empty()) return;
+      Build& b = builds.back();
+      const double ms = logic.count() * 1000.0;
+      if (frame == equippedAt) {
+        b.buildMs = ms;
+      } else if (filledAt < 0) {
+        b.fillMs = std::max(b.fillMs, ms);
+        b.fillCpuMs = std::max(b.fillCpuMs, cpu * 1000.0);
+        ++b.fillFrames;
+      }
+      if (filledAt < 0 && qel::poolsWaiting(*equipping->players->scene) == 0) filledAt = frame;
+    };
+    const int frames = int(keys.size()) * 400;
+    play("base", WARM_FRAMES, frames, false, 1, [&](int frame, qel::SceneFighters& fighters) {
+      if (builds.size() >= keys.size() || fighters.players->items.empty()) return 0;
+      if (equippedAt >= 0 && (filledAt < 0 || frame < filledAt + GAP)) return 0;
+      equipping = &fighters;
+      equippedAt = frame;
+      filledAt = -1;
+      fighters.players->scene->tasks.add(equip, 0);
+      return 1;
+    });
+    l.afterLogic = {};
+    double worst = 0.0, worstCpu = 0.0;
+    for (size_t i = 0; i < builds.size(); ++i) {
+      state.counters["build_ms_" + keys[i]] = builds[i].buildMs;
+      state.counters["fill_ms_" + keys[i]] = builds[i].fillMs;
+      state.counters["fill_cpu_ms_" + keys[i]] = builds[i].fillCpuMs;
+      state.counters["fill_frames_" + keys[i]] = double(builds[i].fillFrames);
+      worst = std::max(worst, builds[i].fillMs);
+      worstCpu = std::max(worstCpu, builds[i].fillCpuMs);
+    }
+    state.counters["weapons_built"] = double(builds.size());
+    state.counters["worst_fill_ms"] = worst;
+    state.counters["worst_fill_cpu_ms"] = worstCpu;
+  }
+}
+
+// The camp menu driven through its listener as a pad drives it (the lead's
+// input set at the start of each frame, after its device wrote it at the
+// end of the last): opened 100 times, every second time swapping the
+// characters ("自キャラを変える") before closing it; the process's resident
+// memory at the camp's first measured frame and after the last closing,
+// and the scene's animators then and after the first two swaps (there and
+// back: the swap's fighters are built once, their pools filled by then).
+void runMenuOpenings(benchmark::State& state) {
+  struct Press {
+    bool menu = false, confirm = false;
+    float down = 0.0f;
+  };
+  // One opening: the menu button, then (swapping) the second row chosen,
+  // then the last row ("このメニューを閉じる") chosen.
+  std::vector<Press> script;
+  const auto idle = [&script](int n) { script.insert(script.end(), size_t(n), Press{}); };
+  const auto choose = [&](int row) {
+    for (int k = 0; k < row; ++k) {
+      script.push_back(Press{false, false, -1.0f});
+      idle(1);
+    }
+    script.push_back(Press{false, true, 0.0f});
+    idle(3);
+  };
+  constexpr int OPENINGS = 100;
+  std::vector<int> openingEnds;
+  for (int k = 0; k < OPENINGS; ++k) {
+    script.push_back(Press{true, false, 0.0f});
+    idle(3);
+    if (k % 2 == 1) choose(1);
+    choose(2);
+    idle(3);
+    openingEnds.push_back(int(script.size()));
+  }
+  for (auto _ : state) {
+    size_t rssAtStart = 0, rssAtEnd = 0, animatorsAfterTwo = 0, animatorsAtEnd = 0;
+    const Figures f = play("base", WARM_FRAMES, int(script.size()) + 1, false, 1,
+                           [&](int frame, qel::SceneFighters& fighters) {
+                             const size_t animators =
+                                 qel::animatorRegistry(*fighters.players->scene).animators.size();
+                             if (frame == 0) rssAtStart = MeasuredLoop::residentBytes();
+                             if (frame == openingEnds[3]) animatorsAfterTwo = animators;
+                             if (size_t(frame) >= script.size()) {
+                               rssAtEnd = MeasuredLoop::residentBytes();
+                               animatorsAtEnd = animators;
+                               return 0;
+                             }
+                             qel::Input* in = fighters.players->items[0].animator->input;
+                             const Press& p = script[size_t(frame)];
+                             in->joystickDriven = true;
+                             in->buttons[qel::Input::menu] = p.menu;
+                             in->gui.buttons[qel::Input::attack] = p.confirm;
+                             in->gui.buttons[qel::Input::special] = false;
+                             in->gui.stick = wux::math::Vector3(0.0f, p.down, 0.0f);
+                             return 0;
+                           });
+    report(state, f);
+    state.counters["openings"] = double(OPENINGS);
+    state.counters["swaps"] = double(OPENINGS / 2);
+    state.counters["rss_at_start_mib"] = double(rssAtStart) / 1048576.0;
+    state.counters["rss_after_menu_mib"] = double(rssAtEnd) / 1048576.0;
+    state.counters["animators_after_two_swaps"] = double(animatorsAfterTwo);
+    state.counters["animators_at_end"] = double(animatorsAtEnd);
+  }
+}
+
 // The camp's two fighters trade characters 12 times, 30 frames apart, in
 // the frame's pass as the camp menu does it: the process's resident memory
 // at the camp's first measured frame and after the last swap's frames.
@@ -614,6 +753,15 @@ BENCHMARK(runRebuilds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(REPETITIONS);
+BENCHMARK(runFirstBuilds)
+    ->Name("camp_first_build_of_every_weapon_1_player")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(REPETITIONS);
+BENCHMARK(runMenuOpenings)
+    ->Name("camp_menu_100_openings_50_swaps_rss_1_player")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(runTwelveSwaps)
     ->Name("camp_12_swaps_rss_1_player")
     ->Unit(benchmark::kMillisecond)

@@ -2,6 +2,8 @@
 #include "qel/core/combinators.h"
 
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "qel/core/scenekeys.h"
@@ -127,19 +129,39 @@ Animator* Animator::create(Scene& scene, Input* input, Animator* parent,
   // task there) besides the scene's own few.
   a->updateTask_ = curry(&Animator::update, a);
   scene.tasks.reserve(uint32_t(registry.size()) + SCENE_TASKS);
-  a->parent = parent;
   a->scene = &scene;
-  a->input = input;
-  a->motionSetter = curry(&nosetMotion);
-  a->startAnimation = std::string(startAnimation);
-  a->renderer = rendererFactory(a);
+  a->build(input, parent, startAnimation, std::move(rendererFactory), updaterFactories);
+  return a;
+}
+
+void Animator::remake(Input* in, Animator* p, std::string_view startName,
+                      UpdaterFactory rendererFactory,
+                      std::span<const UpdaterFactory> updaterFactories) {
+  if (useCount > 0) throw std::logic_error("Animator::remake: the animator is in use");
+  // The scene and the bound update task stay; the record starts anew.
+  Scene* s = scene;
+  Task task = std::move(updateTask_);
+  std::destroy_at(this);
+  std::construct_at(this);
+  updateTask_ = std::move(task);
+  scene = s;
+  build(in, p, startName, std::move(rendererFactory), updaterFactories);
+}
+
+void Animator::build(Input* in, Animator* p, std::string_view startName,
+                     UpdaterFactory rendererFactory,
+                     std::span<const UpdaterFactory> updaterFactories) {
+  parent = p;
+  input = in;
+  motionSetter = curry(&nosetMotion);
+  startAnimation = std::string(startName);
+  renderer = rendererFactory(this);
   std::vector<UpdaterFactory> factories;
   for (const auto& f : updaterFactories)
     if (f) factories.push_back(f);
-  a->updater = pack(std::span<const UpdaterFactory>(factories))(a);
-  if (a->timer.indices.empty()) throw NoSuchAnimation(a->startAnimation + ": no such animation!");
-  if (a->timer.indexOf(a->startAnimation) < 0) a->startAnimation = a->timer.indices.begin()->first;
-  return a;
+  updater = pack(std::span<const UpdaterFactory>(factories))(this);
+  if (timer.indices.empty()) throw NoSuchAnimation(startAnimation + ": no such animation!");
+  if (timer.indexOf(startAnimation) < 0) startAnimation = timer.indices.begin()->first;
 }
 
 // ---- Life cycle ----

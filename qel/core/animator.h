@@ -218,6 +218,13 @@ struct Animator {
                   std::move(rendererFactory), std::forward<F>(updaterFactories)...);
   }
 
+  // Builds a left animator (no use) over again in place, as create builds
+  // a new one in the same scene: every field back to its default, then the
+  // factories. Its components are dropped; whoever still holds it must
+  // hold it as the new one. std::logic_error while it is in use.
+  void remake(Input* input, Animator* parent, std::string_view startAnimation,
+              UpdaterFactory rendererFactory, std::span<const UpdaterFactory> updaterFactories);
+
   Animator() = default;
   Animator(const Animator&) = delete;
   Animator& operator=(const Animator&) = delete;
@@ -304,6 +311,9 @@ struct Animator {
 
  private:
   wux::base::Task& task();
+  // What create and remake share: the fields and components they set.
+  void build(Input* input, Animator* parent, std::string_view startAnimation,
+             UpdaterFactory rendererFactory, std::span<const UpdaterFactory> updaterFactories);
   // The update task is bound when the animator is made, the remote ones at
   // their first entry; entering reuses them and allocates nothing.
   wux::base::Task updateTask_;

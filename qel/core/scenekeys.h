@@ -25,6 +25,7 @@ inline constexpr UniqueName POOL_FILLS = "poolfills";  // the pools waiting to b
 inline constexpr UniqueName SMOKE_MAKERS = "smokemakers";  // the smoke makers the pools name
 inline constexpr UniqueName BILLBOARD_MAKERS = "billboardmakers";  // and the billboard makers
 inline constexpr UniqueName DROP_ITEMS = "dropitems";
+inline constexpr UniqueName WINDOWS = "windows";  // the windows a menu builds again
 inline constexpr UniqueName MESSAGE_ANIMATOR = "message-animator";
 inline constexpr UniqueName SAVE_DATAS = "savedatas";
 inline constexpr UniqueName QUIT_TIMER = "quittimer";

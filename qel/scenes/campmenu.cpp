@@ -75,6 +75,8 @@ int32_t MenuButtonListener::execute(int32_t state) {
       a->input->state = Input::State::guiPointer;
       ownerIndex = targetIndex = i;
       closed = false;
+      // Each opening builds its windows from those the last ones left.
+      ReuseWindows reuse(*scene);
       openMenu();
       camera->enter(wux::base::curry(&MenuButtonListener::updateCamera, this));
       return open;

@@ -6,7 +6,10 @@
 // belongs to the GUI and the camera closes in on the member concerned. The
 // listener runs in the scene's second task list and its windows too, so the
 // menu keeps working while the scene is paused. Equipping and potions change
-// the save data in memory only. The scene's task keeps the listener.
+// the save data in memory only. The scene's task keeps the listener. The
+// menu's windows are built again from those it closed (ReuseWindows), so
+// opening it, and swapping or equipping through it, adds no animator to the
+// scene after the first time.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,13 @@
 #include "qel/scenes/listbox.h"
 
 #include <algorithm>
+#include <cmath>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "qel/core/combinators.h"
+#include "qel/core/scenekeys.h"
 #include "qel/updaters/gui.h"
 #include "wux/system/gameloop.h"
 #include "wux/system/scene.h"
@@ -11,6 +15,54 @@
 namespace qel {
 
 namespace {
+
+// The windows built under ReuseWindows in one scene.
+struct WindowShelf {
+  wux::system::Scene* scene = nullptr;
+  std::vector<Animator*> windows;
+  void initialize(wux::system::Scene& s) { scene = &s; }
+};
+
+// The innermost ReuseWindows scope's shelf, or null.
+WindowShelf* reusing = nullptr;
+
+struct UsingShelf {
+  WindowShelf* previous = reusing;
+  explicit UsingShelf(WindowShelf* shelf) { reusing = shelf; }
+  ~UsingShelf() { reusing = previous; }
+  UsingShelf(const UsingShelf&) = delete;
+  UsingShelf& operator=(const UsingShelf&) = delete;
+};
+
+WindowShelf* shelfOf(wux::system::Scene& scene) {
+  return reusing != nullptr && reusing->scene == &scene ? reusing : nullptr;
+}
+
+// A window that has been shown and has left: nothing runs it, and what
+// opened it has entered it (a window just built is not entered yet).
+bool closed(const Animator& w) { return w.useCount == 0 && !std::isnan(w.timer.position.time); }
+
+// A window of the scene: one of its shelf's closed ones built over again,
+// when a scope reuses the scene's windows, else a new one.
+Animator* buildWindow(wux::system::Scene& scene, Input* input, std::string_view start,
+                      Animator::UpdaterFactory renderer,
+                      std::span<const Animator::UpdaterFactory> updaters) {
+  WindowShelf* shelf = shelfOf(scene);
+  if (shelf == nullptr) return Animator::create(scene, input, nullptr, start, renderer, updaters);
+  for (Animator* w : shelf->windows) {
+    if (!closed(*w)) continue;
+    // What followed its last life follows it no more (its enter events go
+    // with the remake; the windows synced to it come free).
+    for (Animator* child : shelf->windows)
+      if (child->parent == w) child->parent = nullptr;
+    w->remake(input, nullptr, start, std::move(renderer), updaters);
+    return w;
+  }
+  shelf->windows.reserve(shelf->windows.size() + 1);
+  Animator* w = Animator::create(scene, input, nullptr, start, renderer, updaters);
+  shelf->windows.push_back(w);
+  return w;
+}
 
 // What the callbacks of one list box share.
 struct ListBox {
@@ -23,9 +75,11 @@ struct ListBox {
   wux::audio::Sound click{"$LIB/se/click.wav"};
   wux::audio::Sound focus{"$LIB/se/focus.wav"};
   wux::audio::Sound cancel{"$LIB/se/closeframe.wav"};
+  WindowShelf* shelf = nullptr;  // built under ReuseWindows: so is what it opens
 };
 
 void close(ListBox& box, Animator* listBox, int32_t index) {
+  UsingShelf using_(box.shelf);
   listBox->terminate();
   if (box.onFocus) box.onFocus(listBox, -1);
   box.onSelect(listBox, index);
@@ -45,12 +99,14 @@ std::shared_ptr<Frame> pageFrame(ListBox& box, uint32_t p, wux::system::Scene& s
 
 void openPage(std::shared_ptr<ListBox> box, int32_t page, Animator* listBox) {
   if (page < 0 || uint32_t(page) >= box->button->pageCount()) return;
+  UsingShelf using_(box->shelf);
   const int32_t first = page * int32_t(LIST_PAGE_SIZE);
   ListCallback rowClick = [box, first](Animator* lb, int32_t row) {
     playFrameSE(box->click, lb);
     close(*box, lb, first + row);
   };
   ListCallback rowFocus = [box, first](Animator* lb, int32_t row) {
+    UsingShelf using_(box->shelf);
     if (row >= 0) {
       playFrameSE(box->focus, lb);
       if (box->onFocus) box->onFocus(lb, first + row);
@@ -94,6 +150,7 @@ Animator* createListBox(wux::system::Scene& scene, Input* input, uint32_t count,
   box->count = count;
   box->rowText = std::move(rowText);
   box->initial = initial;
+  box->shelf = shelfOf(scene);
   const uint32_t pages = (count + LIST_PAGE_SIZE - 1) / LIST_PAGE_SIZE;
   box->button = std::make_shared<PageButton>(pages, uint32_t(initial) / LIST_PAGE_SIZE,
                                              scene.gameLoop->graphicContext());
@@ -108,9 +165,9 @@ Animator* createListBox(wux::system::Scene& scene, Input* input, uint32_t count,
   const std::vector<Animator::UpdaterFactory> updaters = {pageButtonUpdater(box->button),
                                                           cancelEvent(std::move(cancel)),
                                                           focusEvent(pass(std::move(open)))};
-  return Animator::create(scene, input, nullptr, std::to_string(initial / int32_t(LIST_PAGE_SIZE)),
-                          pageButtonRenderer(box->button),
-                          std::span<const Animator::UpdaterFactory>(updaters));
+  return buildWindow(scene, input, std::to_string(initial / int32_t(LIST_PAGE_SIZE)),
+                     pageButtonRenderer(box->button),
+                     std::span<const Animator::UpdaterFactory>(updaters));
 }
 
 Animator* createListFrame(Animator* pageButton, std::shared_ptr<Frame> frame, ListCallback rowClick,
@@ -131,8 +188,8 @@ Animator* createListFrame(Animator* pageButton, std::shared_ptr<Frame> frame, Li
       frameUpdater(frame), syncAnimation(pageButton, pageButton->timer.position.index),
       clickEvent(std::move(click)), focusEvent(pass(std::move(focus)))};
   Animator* page =
-      Animator::create(*pageButton->scene, pageButton->input, nullptr, start, frameRenderer(frame),
-                       std::span<const Animator::UpdaterFactory>(updaters));
+      buildWindow(*pageButton->scene, pageButton->input, start, frameRenderer(frame),
+                  std::span<const Animator::UpdaterFactory>(updaters));
   // A list box that works while its scene is paused has pages that do too.
   page->secondList = pageButton->secondList;
   return page;
@@ -144,9 +201,15 @@ Animator* createLabel(wux::system::Scene& scene, const std::vector<std::string>&
   for (const std::string& line : lines) rows.push_back(Frame::create(line, scene));
   auto frame = std::make_shared<Frame>(scene.gameLoop->graphicContext(), std::move(rows));
   extra.push_back(frameUpdater(frame));
-  return Animator::create(scene, nullptr, nullptr, "selectnone", frameRenderer(frame),
-                          std::span<const Animator::UpdaterFactory>(extra));
+  return buildWindow(scene, nullptr, "selectnone", frameRenderer(frame),
+                     std::span<const Animator::UpdaterFactory>(extra));
 }
+
+ReuseWindows::ReuseWindows(wux::system::Scene& scene) : previous_(reusing) {
+  reusing = wux::system::SceneUnique<WindowShelf, scenekey::WINDOWS>::get(scene);
+}
+
+ReuseWindows::~ReuseWindows() { reusing = static_cast<WindowShelf*>(previous_); }
 
 Animator* createMessageFrame(wux::system::Scene& scene, std::string_view text) {
   return createLabel(scene, {std::string(text)}, {terminator(std::string("selectnone"))});

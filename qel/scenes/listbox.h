@@ -36,6 +36,27 @@ inline constexpr const char* EMPTY_LIST_ITEM = "（空）";
 // The frame markup of row k of a list box.
 using RowText = wux::base::Delegate<std::string(uint32_t k)>;
 
+// While one lives, the builders below (list boxes, their pages, labels,
+// and so captions and description windows) build a window of the scene
+// over again from one built under such a scope that has closed and left,
+// instead of making a new animator; a list box built under one builds its
+// pages and runs its callbacks under one too, so the windows they open do
+// the same. A menu opened and closed again and again thus keeps the
+// animators of the most windows it showed at once. A window that its
+// maker keeps to enter again later (a message window of an enemy) must not
+// be built under one: once it has left, it may become another window.
+// Scopes nest.
+class ReuseWindows {
+ public:
+  explicit ReuseWindows(wux::system::Scene& scene);
+  ~ReuseWindows();
+  ReuseWindows(const ReuseWindows&) = delete;
+  ReuseWindows& operator=(const ReuseWindows&) = delete;
+
+ private:
+  void* previous_;
+};
+
 // A list box over items with item initial focused first (pass 0 for the
 // first); onSelect is called once when it closes, onFocus (may be null)
 // whenever the focus moves.

@@ -193,6 +193,54 @@ TEST_F(CampMenuTest, SwappingExchangesTheCharactersAndRebuildsBoth) {
   EXPECT_EQ(rows(), 3) << "the main menu again";
 }
 
+// The menu opened and closed a hundred times, with fifty swaps and ten
+// equips through it (their lists a page turned back and forth), builds its
+// windows from those it closed: after the first rounds the scene's
+// animators grow only by the fighters rebuilt (this fixture builds a new
+// one each time), and every opening still shows the main menu.
+TEST_F(CampMenuTest, OpeningSwappingAndEquippingAgainAndAgainAddNoWindows) {
+  arrange("base");
+  party->freeItems = std::vector<qel::Equipment>(10, qel::Equipment("ironsword"));
+  const auto windows = [&] {
+    return qel::animatorRegistry(*scene).animators.size() - size_t(builds);
+  };
+  const auto close = [&] {
+    choose(2);  // このメニューを閉じる
+    frames(2);
+    EXPECT_EQ(rows(), 0) << "the menu closed";
+  };
+  const auto round = [&](int k) {
+    openMenu();
+    ASSERT_EQ(rows(), 3);
+    close();
+    openMenu();
+    const std::string lead = fighters->players->items[0].player->name;
+    choose(1);  // 自キャラを変える
+    EXPECT_NE(fighters->players->items[0].player->name, lead);
+    ASSERT_EQ(rows(), 3) << "the main menu again";
+    if (k % 5 == 0) {
+      choose(0);  // アイテムを装備する
+      choose(0);  // the lead
+      for (float direction : {1.0f, -1.0f}) {  // the second page and back
+        in->gui.stick.x = direction;
+        frame();
+        in->gui.stick.x = 0.0f;
+        frames(2);
+      }
+      choose(0);              // equips the first item; the list reopens
+      press(Input::special);  // back to the main menu
+      ASSERT_EQ(rows(), 3);
+    }
+    close();
+  };
+  for (int k = 0; k < 2; ++k) round(k);
+  const size_t first = windows();
+  for (int k = 0; k < 50; ++k) {
+    round(k);
+    ASSERT_EQ(windows(), first) << "round " << k;
+  }
+}
+
 TEST_F(CampMenuTest, PotionsHealOrAreRefused) {
   struct Case {
     uint32_t count;

@@ -31,6 +31,19 @@ namespace {
 
 using qel::Animator;
 
+// The heap in use: every block of the process in the sanitizer build (its
+// count), operator new's bytes in the others. glibc's own figure counts
+// the freed blocks its per-thread cache keeps for reuse as in use, and
+// what that cache holds follows the last few frees, not what the scene
+// keeps: it wavers by some hundred bytes from one reading to the next.
+size_t heapInUse() {
+#ifdef QEL_TEST_ASAN
+  return qeltest::heapBytesInUse();
+#else
+  return bench::bytesInUse();
+#endif
+}
+
 // The game's hooks without voices and sounds: the audio library's own
 // thread would blur the heap's figure.
 const qel::PlayerHooks& silentHooks() {
@@ -127,13 +140,13 @@ TEST_F(Rebuilds, AHundredSwapsAndEquipChangesLeaveTheSceneWhereTheFirstLeftIt) {
     counted(false);
   }
   const size_t animators = qel::animatorRegistry(*scene).animators.size();
-  const size_t heap = qeltest::heapBytesInUse();
+  const size_t heap = heapInUse();
   size_t mostAllocations = 0;
   for (int k = 0; k < 100; ++k) {
     mostAllocations = std::max(mostAllocations, counted(k % 2 == 0));
     ASSERT_EQ(qel::animatorRegistry(*scene).animators.size(), animators) << "rebuild " << k;
   }
-  EXPECT_EQ(qeltest::heapBytesInUse(), heap);
+  EXPECT_EQ(heapInUse(), heap);
   EXPECT_EQ(mostAllocations, 0u) << "a rebuild's frame allocated";
   for (const auto& item : fighters->players->items) {
     ASSERT_NE(item.animator, nullptr);
@@ -166,10 +179,14 @@ TEST_F(Rebuilds, ANewItemsFighterStandsInAtOnceAndItsPoolsFillOverTheFramesAfter
   EXPECT_EQ(qel::poolsWaiting(*scene), 0u) << "the pools are filled within the frames allowed";
   size_t total = 0;
   for (size_t made : perFrame) total += made;
-  const size_t most = *std::max_element(perFrame.begin(), perFrame.end());
+  // How many frames the fill takes follows the build's speed (its step is
+  // a time: see the pool tests); that the pools wait for the frames after
+  // the rebuild's, each of which makes some, does not.
   EXPECT_GT(perFrame.size(), 1u) << "the build was spread over frames";
-  EXPECT_LE(most * 4, total) << "one frame made " << most << " of the build's " << total
-                             << " allocations";
+  EXPECT_LE(perFrame.front() * 4, total) << "the rebuild's frame made " << perFrame.front()
+                                         << " of the build's " << total << " allocations";
+  for (size_t k = 1; k < perFrame.size(); ++k)
+    EXPECT_GT(perFrame[k], 0u) << "filling frame " << k << " made nothing";
   EXPECT_GT(qel::animatorRegistry(*scene).animators.size(), animatorsBefore);
   EXPECT_EQ(old->useCount, 0) << "the old fighter has left";
   EXPECT_GT(fresh->useCount, 0);
