@@ -63,9 +63,11 @@ trap 'rm -f "$log"' EXIT
 # Starts the server command line, reads the port it prints, connects as the
 # head client and leaves; the server must then end with 0. The server runs
 # without a display, so the host's client it starts stops before it
-# connects and this check is the head client.
+# connects and this check is the head client. Should that client stop
+# before this check connects, the server ends as it must then: with 1 and
+# its line saying so, which passes too.
 serve() {
-  local errors port="" pid code=""
+  local errors port="" pid code="" output
   errors=$(mktemp)
   env -u DISPLAY bash -c "exec $1" >/dev/null 2>"$errors" &
   pid=$!
@@ -82,9 +84,12 @@ serve() {
   fi
   kill "$pid" 2>/dev/null || true
   wait "$pid" && code=0 || code=$?
-  cat "$errors"
+  output=$(cat "$errors")
+  printf '%s\n' "$output"
   rm -f "$errors"
-  [ -n "$port" ] && [ "$code" = 0 ]
+  [ -n "$port" ] || return 1
+  [ "$code" = 0 ] && return 0
+  [ "$code" = 1 ] && grep -q "^qel-server: session ended: the host's client ended before it connected$" <<<"$output"
 }
 export -f serve
 
