@@ -166,9 +166,7 @@ struct Fill {
   size_t extra = 0;
   size_t target = 0;
   bool sized = false;
-  // Seconds its last animator took: the next costs about as much. NaN
-  // before its first, which may load what the binding's animators show.
-  double lastStep = std::numeric_limits<double>::quiet_NaN();
+  double lastStep = 0.0;  // seconds its last animator took: the next costs about as much
 };
 
 // Puts a fill's timers where they stood at its binding while it makes
@@ -201,16 +199,7 @@ struct PoolFills {
   wux::system::Scene* scene = nullptr;
   std::deque<Fill> waiting;
   bool running = false;
-  // What the first animators of the bindings filled so far took, in all:
-  // a binding's first costs about their mean.
-  double firstSeconds = 0.0;
-  size_t firsts = 0;
   void initialize(wux::system::Scene& s) { scene = &s; }
-  // What the next animator of f will likely take.
-  double expected(const Fill& f) const {
-    if (!std::isnan(f.lastStep)) return f.lastStep;
-    return firsts > 0 ? firstSeconds / double(firsts) : FILL_SECONDS;
-  }
 };
 
 // The fills of the innermost FillLater, or null: bind at once.
@@ -248,31 +237,23 @@ bool fillStep(Fill& f) {
 }
 
 // The scene's task while bindings wait: fills them, oldest first, for
-// FILL_SECONDS, reading the clock before each animator and stopping before
-// one that would likely end past it: one of a pool costs about what the
-// last one did, a binding's first about what the firsts so far did (none
-// yet: the whole step, so it begins a frame). What the animators it makes
-// bind waits behind them.
+// FILL_SECONDS, stopping before an animator that would likely end past it
+// (one of a pool costs about what the last one did). What the animators it
+// makes bind waits behind them.
 int32_t fillSome(PoolFills* fills, int32_t) {
   using Clock = std::chrono::steady_clock;
-  using Seconds = std::chrono::duration<double>;
   PoolFills* outer = fillingLater;
   fillingLater = fills;
-  const auto until = Clock::now() + Seconds(FILL_SECONDS);
+  const auto until = Clock::now() + std::chrono::duration<double>(FILL_SECONDS);
   bool first = true;
   while (!fills->waiting.empty()) {
     // A deque keeps its elements in place as bindings join at its back.
     Fill& f = fills->waiting.front();
     const auto start = Clock::now();
-    if (!first && start + Seconds(fills->expected(f)) >= until) break;
+    if (!first && start + std::chrono::duration<double>(f.lastStep) >= until) break;
     first = false;
-    const bool firstOfBinding = std::isnan(f.lastStep);
     const bool done = fillStep(f);
-    f.lastStep = Seconds(Clock::now() - start).count();
-    if (firstOfBinding) {
-      fills->firstSeconds += f.lastStep;
-      ++fills->firsts;
-    }
+    f.lastStep = std::chrono::duration<double>(Clock::now() - start).count();
     if (done) fills->waiting.pop_front();
   }
   fillingLater = outer;

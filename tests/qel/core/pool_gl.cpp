@@ -3,9 +3,7 @@
 // that grows them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "qel/core/pool.h"
@@ -115,40 +113,6 @@ TEST_F(PoolTest, ASpawnerSharedByRowsIsReadiedForEachFurtherRow) {
   EXPECT_EQ(made, atBinding);
   spawn(bound.spawner);
   EXPECT_EQ(made, atBinding + 1);
-}
-
-// Pools bound while their scene runs (FillLater) are made over the frames
-// after, the clock read before each animator. With every animator taking
-// two thirds of the fill's step (the first of each binding too, as one
-// that loads what it shows may), no frame begins a second one, whether it
-// is the binding's next or the next binding's first; all are made.
-TEST_F(PoolTest, AFillBeginsNoAnimatorLikelyToEndPastItsStep) {
-  using Clock = std::chrono::steady_clock;
-  const auto costly = [this]() -> Animator::Create {
-    return [this]() {
-      const auto until =
-          Clock::now() + std::chrono::duration<double>(qel::FILL_SECONDS * 2.0 / 3.0);
-      while (Clock::now() < until) {
-      }
-      ++made;
-      return make(table({{"stand", 0.5}}), {qel::terminator(std::string("stand"))});
-    };
-  };
-  constexpr int BINDINGS = 3, EACH = 2;
-  {
-    qel::FillLater later(*scene);
-    for (int b = 0; b < BINDINGS; ++b) qel::boundPool(*ownerAt(0.0), costly(), EACH);
-  }
-  EXPECT_EQ(made, 0) << "nothing is made while binding";
-  std::vector<int> perFrame;
-  while (qel::poolsWaiting(*scene) > 0 && perFrame.size() < 100) {
-    const int before = made;
-    frame();
-    perFrame.push_back(made - before);
-  }
-  EXPECT_EQ(qel::poolsWaiting(*scene), 0u);
-  EXPECT_EQ(made, BINDINGS * EACH);
-  for (size_t k = 0; k < perFrame.size(); ++k) EXPECT_EQ(perFrame[k], 1) << "frame " << k;
 }
 
 }  // namespace
