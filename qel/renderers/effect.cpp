@@ -175,6 +175,30 @@ std::shared_ptr<wux::video::Texture> generatedTexture(std::string_view kind, Col
   return texture;
 }
 
+// A fan of vertices, compiled once per key and kept in the resource cache:
+// every pooled copy of an effect draws the same list. Compiling one copies
+// its vertices into the driver's list memory, which now and then means a
+// fresh buffer of its own (milliseconds), so a pool of copies made one per
+// frame would pay it again and again.
+std::shared_ptr<wux::video::DisplayList> sharedFan(const std::string& key,
+                                                   const std::vector<Vertex<1>>& vertices,
+                                                   wux::video::GraphicContext& context) {
+  wux::file::Cache& cache = wux::file::Cache::instance();
+  if (auto kept = cache.get<wux::video::DisplayList>(key)) return kept;
+  std::shared_ptr<wux::video::DisplayList> list = wux::video::createFanStaticDisplayList<1>(
+      std::span<const Vertex<1>>(vertices), context);
+  cache.add<wux::video::DisplayList>(key, list, uint32_t(sizeof(Vertex<1>) * vertices.size()));
+  return list;
+}
+
+// The key of a fan drawn by every effect of one kind and radii.
+std::string fanKey(std::string_view kind, float inner, float outer) {
+  char key[64];
+  const int n = std::snprintf(key, sizeof key, "#fan/%.*s/%a/%a", int(kind.size()), kind.data(),
+                              double(inner), double(outer));
+  return std::string(key, size_t(n > 0 ? std::min<int>(n, int(sizeof key) - 1) : 0));
+}
+
 }  // namespace
 
 std::shared_ptr<wux::video::Texture> GenericEffect::Source::createTexture() const {
@@ -216,7 +240,6 @@ std::shared_ptr<GenericEffect> createParticles(const GenericEffect::Source& sour
   const std::string_view path = particleMeshPath(source.shape);
   const size_t n = source.emitters ? source.emitters->size() : 0;
   e->interval = float((double(source.duration) - (source.looping ? 0.0 : source.life)) / double(n));
-  const auto vertices = source.createVertices();
   e->particles.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const ParticleEmitter& emitter = (*source.emitters)[i];
@@ -231,8 +254,10 @@ std::shared_ptr<GenericEffect> createParticles(const GenericEffect::Source& sour
   if (path.empty()) {
     e->ownMaterial = std::make_shared<wux::video::Material>();
     e->ownMaterial->texture = source.createTexture();
+    // The fan's vertices follow the shape alone.
+    const std::string key = fanKey("particle/" + std::to_string(int(source.shape)), 0.0f, 0.0f);
     e->mesh = std::make_shared<wux::video::BasicMesh>(
-        wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(vertices), context),
+        sharedFan(key, source.createVertices(), context),
         wux::base::curry(&materialOf, e->ownMaterial.get()));
   } else {
     e->mesh = loadFirstMesh(path, context);
@@ -256,10 +281,10 @@ std::shared_ptr<GenericEffect> GenericEffect::Source::create() const {
   std::shared_ptr<wux::video::DisplayList> list;
   if (kind == EffectKind::shine) {
     const auto v = createShineVertices(innerRadius, outerRadius);
-    list = wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(v), context);
+    list = sharedFan(fanKey("shine", innerRadius, outerRadius), {v.begin(), v.end()}, context);
   } else if (kind == EffectKind::chargeShine) {
     const auto v = createBurstVertices(innerRadius, outerRadius);
-    list = wux::video::createFanStaticDisplayList<1>(std::span<const Vertex<1>>(v), context);
+    list = sharedFan(fanKey("burst", innerRadius, outerRadius), {v.begin(), v.end()}, context);
   } else {
     e->vertices = std::make_shared<std::vector<Vertex<1>>>(initialRingVertices());
     list = wux::video::createDynamicDisplayList<1>(e->vertices, context);

@@ -22,6 +22,7 @@
 #include "tests/support/png_writer.h"
 #include "wux/file/cache.h"
 #include "wux/video/armaturefile.h"
+#include "wux/video/basicmesh.h"
 
 namespace {
 
@@ -117,6 +118,55 @@ TEST_F(EffectsTest, SmokeParticles) {
   expectCentred(qel::particle(qel::ParticleShape::smoke, 0.6f, 0.2f, 2.0f, emitters, -1.0f,
                               Color{90, 90, 110, 255}, Color{200, 200, 220, 255}),
                 "particles", 3);
+}
+
+// A pool makes its copies of an effect one after another while the game
+// runs: the copies of one kind and size draw one fan, compiled by the first
+// (a compile may cost the driver a fresh buffer), while another size has its
+// own and every ring keeps the list it rewrites at each draw.
+TEST_F(EffectsTest, CopiesOfAnEffectDrawOneFan) {
+  using Source = qel::GenericEffect::Source;
+  const auto emitters = std::make_shared<std::vector<qel::ParticleEmitter>>(
+      1, qel::ParticleEmitter{Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, 0.0f)});
+  const auto source = [&](qel::EffectKind kind, float radius, qel::ParticleShape shape) {
+    Source s;
+    s.kind = kind;
+    s.scene = scene.get();
+    s.innerRadius = radius;
+    s.outerRadius = 2.0f * radius;
+    s.radius = radius;
+    s.time = 1.0f;
+    s.shape = shape;
+    s.emitters = emitters;
+    s.duration = 1.0f;
+    return s;
+  };
+  const auto listOf = [](const Source& s) {
+    const auto e = s.create();
+    return static_cast<wux::video::BasicMesh&>(*e->mesh).displayList;
+  };
+  struct Case {
+    const char* name;
+    qel::EffectKind kind;
+    qel::ParticleShape shape;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"shine", qel::EffectKind::shine, qel::ParticleShape::shine, true},
+      {"charge shine", qel::EffectKind::chargeShine, qel::ParticleShape::shine, true},
+      {"shine particles", qel::EffectKind::particle, qel::ParticleShape::shine, true},
+      {"smoke particles", qel::EffectKind::particle, qel::ParticleShape::smoke, true},
+      {"ring", qel::EffectKind::ring, qel::ParticleShape::shine, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto first = listOf(source(c.kind, 0.5f, c.shape));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(listOf(source(c.kind, 0.5f, c.shape)) == first, c.shared);
+    if (c.kind != qel::EffectKind::particle) {
+      EXPECT_NE(listOf(source(c.kind, 0.75f, c.shape)), first) << "another size";
+    }
+  }
 }
 
 // The trail sweeps the figure's spinning bone in a plane facing the camera.
