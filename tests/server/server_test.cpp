@@ -676,8 +676,9 @@ TEST(Platform, SocketCallsReportPeersThatLeftWithoutSignals) {
   EXPECT_EQ(server::receiveSome(pair[0], bytes), 3);
   close(pair[1]);
   EXPECT_EQ(server::receiveSome(pair[0], bytes), 0);  // the peer has left
-  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), -1);
-  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), -1);
+  // Told apart from a failed connection: the peer closed it.
+  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), server::SEND_CLOSED);
+  EXPECT_EQ(server::sendSome(pair[0], std::span<const uint8_t>(bytes, 3)), server::SEND_CLOSED);
   close(pair[0]);
 }
 
