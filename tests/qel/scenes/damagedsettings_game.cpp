@@ -139,6 +139,14 @@ void installParts() {
   parts.joystickDevice = &run->stick;
   parts.assignMenuInput = [](wux::system::Scene& scene, qel::Input* input) {
     if (!run->reachedTitle) scene.gameLoop->addOnUpdate(&step);
+    // After the camp, a menu scene is the one that shows what failed as the
+    // game ended (a full disk's save), not the title.
+    if (run->reachedCamp) {
+      run->where = RunState::Where::none;
+      qel::assignJoystick(
+          0, [] { return wux::math::Vector3(0.0f, 0.0f, 0.0f); }, scene, input);
+      return;
+    }
     run->reachedTitle = true;
     run->title = &scene;
     run->where = RunState::Where::title;
