@@ -637,63 +637,6 @@ TEST(QelExe, DISABLED_TheCloseBoxAndALogOffEndTheGameSavingItsSlot) {
   }
 }
 
-// qel.exe is a window program: started from a console (typed at cmd's
-// prompt), it holds no part of that console, so closing the console does
-// not end the game (nor does the console's Ctrl+C): it plays on, and saves
-// its slot when its own close box ends it.
-TEST(QelExe, DISABLED_ClosingTheConsoleItWasStartedFromLeavesTheGamePlaying) {
-  const fs::path settings = PROGRAMS / ".qel";
-  fs::remove_all(settings);
-  qeltest::StartedPrograms started({settings});
-  wchar_t system[MAX_PATH] = {};
-  ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
-  const std::string cmd = qel::startup::utf8(std::wstring(system) + L"\\cmd.exe");
-  std::string error;
-  ASSERT_TRUE(startInNewConsole({cmd, "/k", (PROGRAMS / "qel.exe").string()}, error)) << error;
-  HANDLE console = startedInNewConsole();
-  startedInNewConsole() = nullptr;
-
-  HWND window = waitForWindow(L"GLFW30", nullptr, 120s);
-  ASSERT_NE(window, nullptr) << "qel.exe opened no window";
-  DWORD gameId = 0;
-  ::GetWindowThreadProcessId(window, &gameId);
-  HANDLE game = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, gameId);
-  ASSERT_NE(game, nullptr);
-  std::this_thread::sleep_for(3s);
-  ASSERT_TRUE(clickIntoANewGame(window, settings, 15s)) << "no new game was started";
-
-  // The console's window, found through cmd's console, closed by its close box.
-  ::FreeConsole();
-  ASSERT_TRUE(::AttachConsole(::GetProcessId(console))) << "cmd.exe has no console";
-  HWND consoleWindow = ::GetConsoleWindow();
-  ::FreeConsole();
-  // The game holds none of it.
-  EXPECT_FALSE(::AttachConsole(gameId)) << "qel.exe has a console";
-  ::FreeConsole();
-  ASSERT_NE(consoleWindow, nullptr);
-  ::PostMessageW(consoleWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(::WaitForSingleObject(console, 30000), WAIT_OBJECT_0)
-      << "closing the console did not end cmd.exe";
-  ::CloseHandle(console);
-
-  // The game plays on; its close box then ends it, saving first.
-  std::this_thread::sleep_for(3s);
-  ASSERT_EQ(::WaitForSingleObject(game, 0), DWORD(WAIT_TIMEOUT))
-      << "the game ended with the console it was started from";
-  uint32_t width = 0, height = 0;
-  const std::vector<uint8_t> shot = qeltest::screenshotClient(window, width, height);
-  if (width * height > 0)
-    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_end_console_closed.png",
-                          width, height, shot);
-  ::PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(::WaitForSingleObject(game, 60000), WAIT_OBJECT_0) << "the close box did not end it";
-  DWORD code = 1;
-  ::GetExitCodeProcess(game, &code);
-  ::CloseHandle(game);
-  EXPECT_EQ(code, 0u);
-  EXPECT_GT(savedPlaytime(settings), 0) << "the slot was not saved with the time played";
-}
-
 // ---- Two games of one folder online ----
 
 // Where a client area's origin lies on the screen.
