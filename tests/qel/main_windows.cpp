@@ -34,12 +34,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -635,6 +637,95 @@ TEST(QelExe, DISABLED_TheCloseBoxAndALogOffEndTheGameSavingItsSlot) {
     EXPECT_EQ(game.exitCode(60s), std::optional<DWORD>(0)) << "the game did not end by itself";
     EXPECT_GT(savedPlaytime(settings), 0) << "the slot was not saved with the time played";
   }
+}
+
+// The file name of the program showing the window, lower case.
+std::wstring programOf(HWND window) {
+  DWORD id = 0;
+  ::GetWindowThreadProcessId(window, &id);
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return L"";
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool known = ::QueryFullProcessImageNameW(process, 0, path, &size) != 0;
+  ::CloseHandle(process);
+  if (!known) return L"";
+  std::wstring name = fs::path(path).filename().wstring();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](wchar_t c) { return wchar_t(std::towlower(c)); });
+  return name;
+}
+
+// qel.exe is a window program: started from a console (typed at cmd's
+// prompt), it holds no part of that console, so closing the console does
+// not end the game (nor does the console's Ctrl+C): it plays on, and saves
+// its slot when its own close box ends it.
+TEST(QelExe, DISABLED_ClosingTheConsoleItWasStartedFromLeavesTheGamePlaying) {
+  const fs::path settings = PROGRAMS / ".qel";
+  fs::remove_all(settings);
+  qeltest::StartedPrograms started({settings});
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::string cmd = qel::startup::utf8(std::wstring(system) + L"\\cmd.exe");
+  // cmd reads a slash as the start of a switch: the game's path as typed on Windows.
+  const std::string typed =
+      qel::startup::utf8(fs::path(PROGRAMS / "qel.exe").make_preferred().wstring());
+  std::string error;
+  ASSERT_TRUE(startInNewConsole({cmd, "/k", typed}, error)) << error;
+  HANDLE console = startedInNewConsole();
+  startedInNewConsole() = nullptr;
+
+  // Wine's cmd may start the game outside this test's job: its window is
+  // the one of a program named qel.exe, which this test ends on every path.
+  HWND window = nullptr;
+  for (const auto until = Clock::now() + 120s; window == nullptr && Clock::now() < until;
+       std::this_thread::sleep_for(100ms))
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"GLFW30", nullptr); w != nullptr;
+         w = ::FindWindowExW(nullptr, w, L"GLFW30", nullptr))
+      if (::IsWindowVisible(w) && programOf(w) == L"qel.exe") window = w;
+  ASSERT_NE(window, nullptr) << "qel.exe opened no window";
+  DWORD gameId = 0;
+  ::GetWindowThreadProcessId(window, &gameId);
+  HANDLE game = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                              FALSE, gameId);
+  ASSERT_NE(game, nullptr);
+  const std::unique_ptr<void, void (*)(HANDLE)> ending(game, [](HANDLE process) {
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, 5000);
+    ::CloseHandle(process);
+  });
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(clickIntoANewGame(window, settings, 15s)) << "no new game was started";
+
+  // The console's window, found through cmd's console, closed by its close box.
+  ::FreeConsole();
+  ASSERT_TRUE(::AttachConsole(::GetProcessId(console))) << "cmd.exe has no console";
+  HWND consoleWindow = ::GetConsoleWindow();
+  ::FreeConsole();
+  // The game holds none of it.
+  EXPECT_FALSE(::AttachConsole(gameId)) << "qel.exe has a console";
+  ::FreeConsole();
+  ASSERT_NE(consoleWindow, nullptr);
+  ::PostMessageW(consoleWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(::WaitForSingleObject(console, 30000), WAIT_OBJECT_0)
+      << "closing the console did not end cmd.exe";
+  ::CloseHandle(console);
+
+  // The game plays on; its close box then ends it, saving first.
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(::WaitForSingleObject(game, 0), DWORD(WAIT_TIMEOUT))
+      << "the game ended with the console it was started from";
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> shot = qeltest::screenshotClient(window, width, height);
+  if (width * height > 0)
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_end_console_closed.png",
+                          width, height, shot);
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(::WaitForSingleObject(game, 60000), WAIT_OBJECT_0) << "the close box did not end it";
+  DWORD code = 1;
+  ::GetExitCodeProcess(game, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_GT(savedPlaytime(settings), 0) << "the slot was not saved with the time played";
 }
 
 // ---- Two games of one folder online ----
