@@ -14,6 +14,9 @@
 // - the relay server's console shows a Japanese handle name as typed;
 //   closing it leaves the host playing and ends the server's log with a
 //   line saying so;
+// - qel.exe asked to end by its close box or a log-off saves its slot; typed
+//   at cmd's prompt, it plays on when that console is closed (run alone by
+//   the check: windows.end_close_box, windows.end_console_close);
 // - two games of one folder online, host and guest (joined with
 //   localhost), each seeing the other (run alone by the check, under each
 //   code page).
