@@ -152,6 +152,19 @@ set_tests_properties(windows.online_one_folder_1252 PROPERTIES RESOURCE_LOCK qel
 set_tests_properties(windows.online_one_folder_932 PROPERTIES
   RESOURCE_LOCK "qel_program_folder;wine_code_page")
 
+# The game asked to end by its close box or a log-off, and the console it
+# was started from closed: runs of their own, each starting the whole client.
+set(_endings "QelExe.DISABLED_TheCloseBoxAndALogOffEndTheGameSavingItsSlot"
+             "QelExe.DISABLED_ClosingTheConsoleItWasStartedFromLeavesTheGamePlaying")
+foreach(_name IN ITEMS close_box console_close)
+  list(POP_FRONT _endings _filter)
+  add_test(NAME windows.end_${_name}
+    COMMAND test_programs_windows --gtest_filter=${_filter} --gtest_also_run_disabled_tests
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  set_tests_properties(windows.end_${_name} PROPERTIES TIMEOUT 600
+    RESOURCE_LOCK qel_program_folder FAIL_REGULAR_EXPRESSION "${QEL_WINE_CRASH}")
+endforeach()
+
 # The scripted client of the online runs, built for Windows beside the data
 # folder: it joins the relay server and the scripted host of the Linux build
 # (QEL_HOST_BUILD) as a guest, and they fight on the first floor together.

@@ -79,6 +79,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
           std::printf("qel %s\n", QEL_VERSION);
           return 0;
         }
+        // A window program has no console on Windows; Wine gives it the one
+        // it was started from, and ends it unsaved when that is closed. What
+        // it prints is kept in the log.
+        ::FreeConsole();
         qel::startup::startLog("qel", QEL_VERSION);
         try {
           loadProgramLibraries();

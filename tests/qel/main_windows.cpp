@@ -14,6 +14,9 @@
 // - the relay server's console shows a Japanese handle name as typed;
 //   closing it leaves the host playing and ends the server's log with a
 //   line saying so;
+// - qel.exe asked to end by its close box or a log-off saves its slot; typed
+//   at cmd's prompt, it plays on when that console is closed (run alone by
+//   the check: windows.end_close_box, windows.end_console_close);
 // - two games of one folder online, host and guest (joined with
 //   localhost), each seeing the other (run alone by the check, under each
 //   code page).
@@ -34,12 +37,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -543,6 +548,187 @@ TEST(QelExe, ClosingTheServersConsoleLeavesTheHostPlaying) {
   const std::string saved((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
   EXPECT_NE(saved.find("playtime "), std::string::npos) << "the host's game was not saved";
   EXPECT_EQ(saved.find("playtime 0\r\n"), std::string::npos) << saved;
+}
+
+// ---- Ending the game as the player or the system asks ----
+
+// The "playtime" of the first slot's file in `settings`; -1 without one.
+long savedPlaytime(const fs::path& settings) {
+  std::ifstream save(settings / "save0.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(save)), std::istreambuf_iterator<char>());
+  const size_t at = text.find("playtime ");
+  if (at == std::string::npos) return -1;
+  return std::strtol(text.c_str() + at + 9, nullptr, 10);
+}
+
+// A new game from the title's first row: a click a second at the middle of
+// the window until the game takes its slot (its lock in `settings`), then
+// on through the notice and the opening movie for `after`. Whether the slot
+// was taken (within two minutes).
+bool clickIntoANewGame(HWND window, const fs::path& settings, std::chrono::seconds after) {
+  const auto deadline = Clock::now() + 120s;
+  while (!fs::exists(settings / "save0.lock")) {
+    if (Clock::now() >= deadline) return false;
+    click(window, 0.5, FIRST_ROW[0]);
+    std::this_thread::sleep_for(400ms);
+  }
+  for (const auto until = Clock::now() + after; Clock::now() < until;
+       std::this_thread::sleep_for(400ms))
+    click(window, 0.5, FIRST_ROW[0]);
+  return true;
+}
+
+// The window of the process `id` of this class, within the limit.
+HWND windowOfProcess(DWORD id, const wchar_t* windowClass, std::chrono::seconds limit) {
+  for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;
+       std::this_thread::sleep_for(100ms))
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, nullptr); window != nullptr;
+         window = ::FindWindowExW(nullptr, window, windowClass, nullptr)) {
+      DWORD owner = 0;
+      ::GetWindowThreadProcessId(window, &owner);
+      if (owner == id) return window;
+    }
+  return nullptr;
+}
+
+// The game ends as ESC ends it, saving first, when the player clicks its
+// window's close box (WM_CLOSE, as the system sends it) and when the user
+// logs off (the session's end, as the system announces it to every
+// top-level window of the program): it ends by itself with code 0 within a
+// minute, and its slot holds the time played. The game's window as it was
+// asked is saved for review as qel_exe_end_<case>.png.
+TEST(QelExe, DISABLED_TheCloseBoxAndALogOffEndTheGameSavingItsSlot) {
+  struct Case {
+    std::string name;
+    std::function<void(HWND game, DWORD id)> ask;
+  };
+  const Case cases[] = {
+      {"close_box", [](HWND game, DWORD) { ::PostMessageW(game, WM_CLOSE, 0, 0); }},
+      {"log_off",
+       [](HWND, DWORD id) {
+         HWND watcher = windowOfProcess(id, L"QELSessionWatcher", 10s);
+         ASSERT_NE(watcher, nullptr) << "qel.exe has no window that hears of the session's end";
+         DWORD_PTR answer = 0;
+         ASSERT_NE(::SendMessageTimeoutW(watcher, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                         SMTO_ABORTIFHUNG, 5000, &answer),
+                   0);
+         EXPECT_EQ(answer, DWORD_PTR(TRUE)) << "the game refused the session's end";
+         // The system ends the program once every window has answered this
+         // one: the game holds it until it has saved.
+         ::PostMessageW(watcher, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+       }},
+  };
+  const fs::path settings = PROGRAMS / ".qel";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(settings);
+    qeltest::StartedPrograms started({settings});
+    Process game({(PROGRAMS / "qel.exe").string()}, PROGRAMS);
+    ASSERT_TRUE(game.started);
+    HWND window = waitForWindow(L"GLFW30", nullptr, 120s);
+    ASSERT_NE(window, nullptr) << "qel.exe opened no window";
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(clickIntoANewGame(window, settings, 15s)) << "no new game was started";
+    std::this_thread::sleep_for(3s);
+    ASSERT_FALSE(game.ended()) << "the game ended before it was asked to";
+    uint32_t width = 0, height = 0;
+    const std::vector<uint8_t> shot = qeltest::screenshotClient(window, width, height);
+    if (width * height > 0)
+      qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_end_" + c.name + ".png",
+                            width, height, shot);
+    c.ask(window, ::GetProcessId(game.info.hProcess));
+    EXPECT_EQ(game.exitCode(60s), std::optional<DWORD>(0)) << "the game did not end by itself";
+    EXPECT_GT(savedPlaytime(settings), 0) << "the slot was not saved with the time played";
+  }
+}
+
+// The file name of the program showing the window, lower case.
+std::wstring programOf(HWND window) {
+  DWORD id = 0;
+  ::GetWindowThreadProcessId(window, &id);
+  HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return L"";
+  wchar_t path[MAX_PATH] = {};
+  DWORD size = MAX_PATH;
+  const bool known = ::QueryFullProcessImageNameW(process, 0, path, &size) != 0;
+  ::CloseHandle(process);
+  if (!known) return L"";
+  std::wstring name = fs::path(path).filename().wstring();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](wchar_t c) { return wchar_t(std::towlower(c)); });
+  return name;
+}
+
+// qel.exe is a window program: started from a console (typed at cmd's
+// prompt), it holds no part of that console, so closing the console does
+// not end the game (nor does the console's Ctrl+C): it plays on, and saves
+// its slot when its own close box ends it.
+TEST(QelExe, DISABLED_ClosingTheConsoleItWasStartedFromLeavesTheGamePlaying) {
+  const fs::path settings = PROGRAMS / ".qel";
+  fs::remove_all(settings);
+  qeltest::StartedPrograms started({settings});
+  wchar_t system[MAX_PATH] = {};
+  ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::string cmd = qel::startup::utf8(std::wstring(system) + L"\\cmd.exe");
+  // cmd reads a slash as the start of a switch: the game's path as typed on Windows.
+  const std::string typed =
+      qel::startup::utf8(fs::path(PROGRAMS / "qel.exe").make_preferred().wstring());
+  std::string error;
+  ASSERT_TRUE(startInNewConsole({cmd, "/k", typed}, error)) << error;
+  HANDLE console = startedInNewConsole();
+  startedInNewConsole() = nullptr;
+
+  // Wine's cmd may start the game outside this test's job: its window is
+  // the one of a program named qel.exe, which this test ends on every path.
+  HWND window = nullptr;
+  for (const auto until = Clock::now() + 120s; window == nullptr && Clock::now() < until;
+       std::this_thread::sleep_for(100ms))
+    for (HWND w = ::FindWindowExW(nullptr, nullptr, L"GLFW30", nullptr); w != nullptr;
+         w = ::FindWindowExW(nullptr, w, L"GLFW30", nullptr))
+      if (::IsWindowVisible(w) && programOf(w) == L"qel.exe") window = w;
+  ASSERT_NE(window, nullptr) << "qel.exe opened no window";
+  DWORD gameId = 0;
+  ::GetWindowThreadProcessId(window, &gameId);
+  HANDLE game = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                              FALSE, gameId);
+  ASSERT_NE(game, nullptr);
+  const std::unique_ptr<void, void (*)(HANDLE)> ending(game, [](HANDLE process) {
+    ::TerminateProcess(process, 9);
+    ::WaitForSingleObject(process, 5000);
+    ::CloseHandle(process);
+  });
+  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(clickIntoANewGame(window, settings, 15s)) << "no new game was started";
+
+  // The console's window, found through cmd's console, closed by its close box.
+  ::FreeConsole();
+  ASSERT_TRUE(::AttachConsole(::GetProcessId(console))) << "cmd.exe has no console";
+  HWND consoleWindow = ::GetConsoleWindow();
+  ::FreeConsole();
+  // The game holds none of it.
+  EXPECT_FALSE(::AttachConsole(gameId)) << "qel.exe has a console";
+  ::FreeConsole();
+  ASSERT_NE(consoleWindow, nullptr);
+  ::PostMessageW(consoleWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(::WaitForSingleObject(console, 30000), WAIT_OBJECT_0)
+      << "closing the console did not end cmd.exe";
+  ::CloseHandle(console);
+
+  // The game plays on; its close box then ends it, saving first.
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(::WaitForSingleObject(game, 0), DWORD(WAIT_TIMEOUT))
+      << "the game ended with the console it was started from";
+  uint32_t width = 0, height = 0;
+  const std::vector<uint8_t> shot = qeltest::screenshotClient(window, width, height);
+  if (width * height > 0)
+    qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/qel_exe_end_console_closed.png",
+                          width, height, shot);
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(::WaitForSingleObject(game, 60000), WAIT_OBJECT_0) << "the close box did not end it";
+  DWORD code = 1;
+  ::GetExitCodeProcess(game, &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_GT(savedPlaytime(settings), 0) << "the slot was not saved with the time played";
 }
 
 // ---- Two games of one folder online ----

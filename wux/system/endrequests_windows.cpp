@@ -18,6 +18,8 @@ namespace {
 
 HANDLE watcher = nullptr;
 DWORD watcherThread = 0;
+// Set once the watcher's window exists (or could not be made).
+HANDLE watcherReady = nullptr;
 // Longer than the system waits on any of these; only a guard.
 constexpr DWORD LONGEST_WAIT = 60000;
 
@@ -61,6 +63,7 @@ DWORD WINAPI watchSession(void*) {
   // Top-level and never shown: a message-only window hears no broadcast.
   HWND window = ::CreateWindowExW(0, type.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
                                   nullptr, type.hInstance, nullptr);
+  ::SetEvent(watcherReady);
   if (window == nullptr) return 1;
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -75,7 +78,14 @@ DWORD WINAPI watchSession(void*) {
 
 EndRequestCatcher::EndRequestCatcher() {
   ::SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
+  // The window is made before the game opens its own: under Wine the two
+  // threads' first windows made at once can leave the game's never made.
+  watcherReady = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   watcher = ::CreateThread(nullptr, 0, &watchSession, nullptr, 0, &watcherThread);
+  if (watcher != nullptr && watcherReady != nullptr) {
+    const HANDLE either[] = {watcherReady, watcher};
+    ::WaitForMultipleObjects(2, either, FALSE, 10000);
+  }
 }
 
 // A handler still waiting keeps waiting: the program is about to end.
@@ -85,6 +95,10 @@ EndRequestCatcher::~EndRequestCatcher() {
     ::PostThreadMessageW(watcherThread, WM_QUIT, 0, 0);
     ::CloseHandle(watcher);
     watcher = nullptr;
+  }
+  if (watcherReady != nullptr) {
+    ::CloseHandle(watcherReady);
+    watcherReady = nullptr;
   }
 }
 
