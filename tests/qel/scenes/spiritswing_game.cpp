@@ -1,12 +1,13 @@
 // A first-floor spirit's close swing in the whole game: the party goes from
-// the camp down to floor 1 and up to an enemy point; the lead then stands
+// the camp down to floor 1 and up to an enemy point; the lead then
 // walks up to the nearest spirit until it touches it and stands still.
-// The spirit's own AI swings at it ("attack0"), and the swing's strike,
-// in its window of frames 51 to 53, takes life off the lead. The frame
-// after the first such hit (the damage number over the lead) is saved for
-// review as spirit_swing_f1.png.
+// The spirit's own AI swings at the party ("attack0"), and the swing's
+// strike, in its window of frames 51 to 53, takes life off the lead or
+// the partner beside it. The frame after the first such hit (the damage
+// number over the one it hit) is saved for review as spirit_swing_f1.png.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -50,7 +51,7 @@ TEST(SpiritSwing, AFloorOneSpiritsCloseSwingLandsOnAPlayerStandingAtItsSide) {
   double hitTime = -1.0;
   Animator* spirit = nullptr;
   std::string was, shot;
-  uint32_t life = 0;
+  std::array<uint32_t, 2> lives{};  // the lead's and the partner's
   run.script = [&](GameRun& r) {
     Animator* lead = r.player();
     if (lead == nullptr || !r.onFloorOne() || r.frame < 20) return;
@@ -75,14 +76,20 @@ TEST(SpiritSwing, AFloorOneSpiritsCloseSwingLandsOnAPlayerStandingAtItsSide) {
     const std::string now = animationOf(spirit);
     if (now == "attack0" && was != "attack0") ++swings;
     was = now;
-    if (life != 0 && lead->life.value < life && now == "attack0" &&
-        GameRun::strikeOf(lead->collision.other, spirit)) {
-      ++hits;
-      hitFrame = r.frame;
-      hitTime = spirit->timer.position.time;
-      r.drawThisFrame();
+    // The spirit's AI may take the partner, who fights beside the lead, for
+    // its target: a swing landing on either counts.
+    for (uint32_t i = 0; i < lives.size(); ++i) {
+      Animator* fighter = r.player(i);
+      if (fighter == nullptr) continue;
+      if (lives[i] != 0 && fighter->life.value < lives[i] && now == "attack0" &&
+          GameRun::strikeOf(fighter->collision.other, spirit) && hitFrame < 0) {
+        ++hits;
+        hitFrame = r.frame;
+        hitTime = spirit->timer.position.time;
+        r.drawThisFrame();
+      }
+      lives[i] = fighter->life.value;
     }
-    life = lead->life.value;
   };
   ASSERT_EQ(run.run(), 0);
   EXPECT_FALSE(run.timedOut) << "stopped in " << run.location << " at frame " << run.frame;
