@@ -127,11 +127,15 @@ function(_qel_test_executable target sources libs labels)
   endif()
   # Listing a large drawing-test program takes seconds under ASan on a busy
   # machine; a listing cut off at the default 5 s would end the whole run.
+  # Outside the sanitizer build the tests that check a scene leaves the heap
+  # as it found it read glibc's figure, which counts the blocks its
+  # per-thread cache keeps for reuse as in use: the cache is off for them.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock}
+               ENVIRONMENT "GLIBC_TUNABLES=glibc.malloc.tcache_count=0")
 endfunction()
 
 # qel_fuzz_target(NAME <name> SOURCE <file> LIBS <targets>... CORPUS <folder>)
