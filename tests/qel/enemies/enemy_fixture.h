@@ -132,13 +132,18 @@ class EnemyTest : public AnimatorTest {
   // rows follow its bones), built apart from any enemy.
   std::vector<qel::EventSource> timeline(const std::string& kind,
                                          std::shared_ptr<wux::video::Armature> armature = nullptr) {
+    return timelineTables(kind, std::move(armature)).events;
+  }
+  // The same rows with the strike windows the builder notes beside them.
+  qel::EnemyTables timelineTables(std::string_view kind,
+                                  std::shared_ptr<wux::video::Armature> armature = nullptr) {
     timelineSource.name = kind;
     qel::EnemyBuild b;
     b.source = &timelineSource;
     b.item = &qel::enemyKind(kind);
     b.armature = std::move(armature);
     qel::addEventTimeline(b);
-    return b.tables.events;
+    return std::move(b.tables);
   }
 
   Animator* enemy(const std::string& name, uint32_t rank = 3) {

@@ -49,18 +49,6 @@ size_t framesOf(wux::video::Armature& armature, const std::string& animation) {
   }
 }
 
-// The timeline of a kind, built apart from any enemy, as the builder adds it.
-qel::EnemyTables timelineOf(std::string_view kind, std::shared_ptr<wux::video::Armature> armature) {
-  qel::EnemySource source;
-  source.name = kind;
-  qel::EnemyBuild b;
-  b.source = &source;
-  b.item = &qel::enemyKind(kind);
-  b.armature = std::move(armature);
-  qel::addEventTimeline(b);
-  return std::move(b.tables);
-}
-
 class TimedRows : public qeltest::EnemyTest {};
 
 // An event at frame f fires once the animation's clock reaches (f - 1)/30 s,
@@ -78,7 +66,7 @@ TEST_F(TimedRows, EveryTimedRowOfEveryKindLiesInsideItsAnimation) {
           << kind << " " << what << " at frame " << last << " of \"" << animation
           << "\", which has " << frames << " frames";
     };
-    const qel::EnemyTables tables = timelineOf(kind, armature);
+    const qel::EnemyTables tables = timelineTables(kind, armature);
     for (const qel::EventSource& e : tables.events) inside("event", e.animation, e.frame, true);
     for (const qel::StrikeWindow& w : tables.strikes) {
       inside("strike window start", w.animation, w.from, false);
@@ -96,12 +84,9 @@ TEST_F(TimedRows, EveryTimedRowOfEveryKindLiesInsideItsAnimation) {
 // button) whose timeline strikes. The giants, which draw their attacks by
 // chance and shove a player standing at their side out of reach, have
 // their strikes played in their own tests.
-std::set<std::string> closeAttacks(std::string_view kind) {
+std::set<std::string> closeAttacks(std::string_view kind, const qel::EnemyTables& tables) {
   for (const qel::AttackStart& start : qel::attackStarts(kind))
     if (start.of > 0) return {};
-  // Only giga_dammerl's rows read its armature.
-  const qel::EnemyTables tables =
-      timelineOf(kind, kind == "giga_dammerl" ? armatureOf(kind) : nullptr);
   std::set<std::string> attacks;
   for (const qel::AttackStart& start : qel::attackStarts(kind))
     for (const qel::StrikeWindow& w : tables.strikes)
@@ -142,7 +127,9 @@ class EveryCloseStrikeOf : public TimedRows, public ::testing::WithParamInterfac
 // at least once.
 TEST_P(EveryCloseStrikeOf, TheKindsAIStartsItsCloseAttacksAndLandsThem) {
   const std::string& kind = GetParam();
-  const std::set<std::string> attacks = closeAttacks(kind);
+  // Only giga_dammerl's rows read its armature.
+  const std::set<std::string> attacks = closeAttacks(
+      kind, timelineTables(kind, kind == "giga_dammerl" ? armatureOf(kind) : nullptr));
   if (attacks.empty()) GTEST_SKIP() << kind << " has no close attack that its timeline strikes in";
   const qel::EnemySourceItem& item = qel::enemyKind(kind);
   const float ahead = item.radius / 2.0f + qel::PLAYER_WIDTH / 2.0f;
