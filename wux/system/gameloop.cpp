@@ -157,18 +157,18 @@ void GameLoop::runScene(Frame frame) {
 }
 
 void GameLoop::runLastScene(Frame frame) {
-  const bool quitting = quitRequested;
+  // The run stays ended however the scene ends, by a throw too.
+  struct Ending {
+    GameLoop& loop;
+    bool quitting;
+    ~Ending() {
+      loop.inLastScene = false;
+      loop.quitRequested = loop.quitRequested || quitting;
+    }
+  } ending{*this, quitRequested};
   quitRequested = false;
   inLastScene = true;
-  try {
-    runScene(std::move(frame));
-  } catch (...) {
-    inLastScene = false;
-    quitRequested = quitRequested || quitting;
-    throw;
-  }
-  inLastScene = false;
-  quitRequested = quitRequested || quitting;
+  runScene(std::move(frame));
 }
 
 // The close box and the system's requests end the game as ESC does; only
