@@ -5,12 +5,16 @@
 // strike, in its window of frames 51 to 53, takes life off the lead or
 // the partner beside it. The frame after the first such hit (the damage
 // number over the one it hit) is saved for review as spirit_swing_f1.png.
+// The partner follows the lead but strikes nothing: its blows would end
+// the spirit's slow swing before its window (a flinch, or the spirit's
+// fall), as they did in most runs.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "qel/core/input.h"
 #include "qel/core/units.h"
 #include "qel/enemies/enemytable.h"
 #include "qel/players/fighter.h"
@@ -30,11 +34,14 @@ std::string animationOf(const Animator* a) {
   return "";
 }
 
-// Off for now: in the whole game the spirit's swing often runs through its
-// strike window 0.6 to 0.7 units from the lead without landing (0 hits in
-// most runs), while the enemies' own runs land it against a still player.
-// Run it with --gtest_also_run_disabled_tests while finding why.
-TEST(SpiritSwing, DISABLED_AFloorOneSpiritsCloseSwingLandsOnAPlayerStandingAtItsSide) {
+// Clears the partner's strike buttons after its AI set them.
+void holdBack(Animator* partner) {
+  if (partner == nullptr || partner->input == nullptr) return;
+  partner->input->buttons[qel::Input::attack] = false;
+  partner->input->buttons[qel::Input::special] = false;
+}
+
+TEST(SpiritSwing, AFloorOneSpiritsCloseSwingLandsOnAPlayerStandingAtItsSide) {
   const qel::Location& f1 = *qel::findLocation("f1");
   GameRun run(1);
   run.drawFrames = false;  // only the frame saved for review is drawn
@@ -59,6 +66,7 @@ TEST(SpiritSwing, DISABLED_AFloorOneSpiritsCloseSwingLandsOnAPlayerStandingAtIts
   run.script = [&](GameRun& r) {
     Animator* lead = r.player();
     if (lead == nullptr || !r.onFloorOne() || r.frame < 20) return;
+    holdBack(r.player(1));
     if (moves < 3) {
       r.approach(point, moves++);
       return;
