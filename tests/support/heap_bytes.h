@@ -1,8 +1,12 @@
 // The live heap of the test process, for the tests that check a scene
 // leaves the heap as it found it: the AddressSanitizer runtime's count in
 // the sanitizer build (its malloc replaces the C library's, whose
-// statistics then say nothing), glibc's figure otherwise. Defines
-// QEL_TEST_ASAN in the sanitizer build for tests that differ by it.
+// statistics then say nothing), glibc's figure otherwise: the blocks in use
+// in its arenas and those it mapped on their own. A large block (the GL
+// driver's 1 MiB list storage) is mapped or taken from the arena as glibc's
+// moving threshold stands when it is made, so either count alone jumps by
+// the block when it moves. Defines QEL_TEST_ASAN in the sanitizer build for
+// tests that differ by it.
 #pragma once
 
 #include <malloc.h>
@@ -29,7 +33,8 @@ inline size_t heapBytesInUse() {
 #ifdef QEL_TEST_ASAN
   return __sanitizer_get_current_allocated_bytes();
 #else
-  return mallinfo2().uordblks;
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 #endif
 }
 
