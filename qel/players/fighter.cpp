@@ -82,9 +82,9 @@ void toSafeOnCollision(float k, Animator* fighter, Animator::CollisionContext /*
 }
 
 std::shared_ptr<PlayerBuild> buildPlayerTables(const PlayerHooks& hooks, SceneFighters* fighters,
-                                              std::string_view character,
-                                              std::span<const Equipment> equipment,
-                                              CookBonus cookBonus) {
+                                               std::string_view character,
+                                               std::span<const Equipment> equipment,
+                                               CookBonus cookBonus) {
   if (equipment.empty() || !equipment[0].isWeapon())
     throw std::invalid_argument("createPlayer: the first item of " + std::string(character) +
                                 " is not a weapon");
@@ -136,7 +136,8 @@ std::shared_ptr<PlayerBuild> buildPlayerTables(const PlayerHooks& hooks, SceneFi
 Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
                        std::string_view character, std::span<const Equipment> equipment,
                        CookBonus cookBonus, Animator::Event onKnockedOut) {
-  std::shared_ptr<PlayerBuild> b = buildPlayerTables(hooks, fighters, character, equipment, cookBonus);
+  std::shared_ptr<PlayerBuild> b =
+      buildPlayerTables(hooks, fighters, character, equipment, cookBonus);
 
   // 8. The input record a device or the partner AI drives.
   b->input = std::make_shared<Input>();

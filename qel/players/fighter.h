@@ -136,9 +136,9 @@ const PlayerHooks& playerHooks();
 // With no fighters (tools that read the rows) the rows that seek enemies
 // seek none. equipment[0] must be a weapon, else std::invalid_argument.
 std::shared_ptr<PlayerBuild> buildPlayerTables(const PlayerHooks& hooks, SceneFighters* fighters,
-                                              std::string_view character,
-                                              std::span<const Equipment> equipment,
-                                              CookBonus cookBonus);
+                                               std::string_view character,
+                                               std::span<const Equipment> equipment,
+                                               CookBonus cookBonus);
 
 // Builds a fighter (not entered) in the scene of fighters' players.
 // equipment[0] must be a weapon (types 0..7), else std::invalid_argument.

@@ -230,17 +230,25 @@ TEST_F(GeneratorRun, RefusesAnimationsTooShortForTheGamesTimedRows) {
     const char* line;  // in place of the manifest's line of the animation
     std::vector<std::string> faults;
   } cases[] = {
-      {"enemy/onryou_kei/armature.wuxa", "attack0", "animation attack0 40 swing bone=arm.r",
+      {"enemy/onryou_kei/armature.wuxa",
+       "attack0",
+       "animation attack0 40 swing bone=arm.r",
        {"\"attack0\" has 40 frames, too few for the event at frame 51 of onryou_kei: an event "
         "fires only while its frame is below the frame count",
         "\"attack0\" has 40 frames, too few for the strike window 51 to 53 of onryou_kei: a "
         "window must end by the animation's last frame"}},
-      {"enemy/gembrol/armature.wuxa", "run", "animation run 21 swing bone=root",
+      {"enemy/gembrol/armature.wuxa",
+       "run",
+       "animation run 21 swing bone=root",
        {"\"run\" has 21 frames, too few for the event at frame 21 of gembrol:"}},
-      {"player/armature.wuxa", "scythe_r", "animation scythe_r 24 spin",
+      {"player/armature.wuxa",
+       "scythe_r",
+       "animation scythe_r 24 spin",
        {"\"scythe_r\" has 24 frames, too few for the chain link to \"scythe_l0\" at frame 24 of "
         "every weapon: a link opens only while its frame is below the frame count"}},
-      {"player/armature.wuxa", "volmitar_l", "animation volmitar_l 60 swing bone=arm_r",
+      {"player/armature.wuxa",
+       "volmitar_l",
+       "animation volmitar_l 60 swing bone=arm_r",
        {"\"volmitar_l\" has 60 frames, too few for the event at frame 73 of every weapon"}},
   };
   // The manifest's lines, each case's animation line replaced.
