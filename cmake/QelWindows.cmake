@@ -13,6 +13,8 @@ set(QEL_WINDOWS_PREFIX "${CMAKE_SOURCE_DIR}/build/windows-deps/prefix" CACHE PAT
     "The libraries built for Windows by scripts/windows-deps.sh")
 set(QEL_HOST_DATAGEN "" CACHE FILEPATH
     "qel-datagen of a build for this machine, which writes the data folder")
+set(QEL_HOST_TIMEDROWS "" CACHE FILEPATH
+    "qel-timedrows of a build for this machine (empty: the one beside QEL_HOST_DATAGEN)")
 set(QEL_HOST_BUILD "" CACHE PATH
     "A Linux build with tests, whose relay server and scripted client meet the Windows client")
 
@@ -139,4 +141,17 @@ add_custom_command(
   DEPENDS "${QEL_HOST_DATAGEN}" "${QEL_DATA_MANIFEST}"
   COMMENT "Writing the data folder from manifest.txt"
   VERBATIM)
-add_custom_target(qel_data ALL DEPENDS "${_stamp}")
+# The host's timed-row check follows, as in the Linux build.
+if(NOT QEL_HOST_TIMEDROWS)
+  get_filename_component(_host_bin "${QEL_HOST_DATAGEN}" DIRECTORY)
+  set(QEL_HOST_TIMEDROWS "${_host_bin}/qel-timedrows")
+endif()
+set(_rows_stamp "${CMAKE_BINARY_DIR}/qel_timedrows.stamp")
+add_custom_command(
+  OUTPUT "${_rows_stamp}"
+  COMMAND "${QEL_HOST_TIMEDROWS}" "${QEL_DATA_MANIFEST}" "${QEL_PROGRAM_DIR}"
+  COMMAND "${CMAKE_COMMAND}" -E touch "${_rows_stamp}"
+  DEPENDS "${QEL_HOST_TIMEDROWS}" "${_stamp}"
+  COMMENT "Checking the game's timed rows against the data folder"
+  VERBATIM)
+add_custom_target(qel_data ALL DEPENDS "${_stamp}" "${_rows_stamp}")

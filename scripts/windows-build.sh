@@ -3,7 +3,8 @@
 # their tests and the data folder in build/windows with Debian's mingw-w64
 # (cmake/mingw-w64.cmake), against the libraries that scripts/windows-deps.sh
 # builds once from Debian's sources. The data folder is written by the data
-# generator of the Linux debug build (QEL_HOST_DATAGEN overrides), and the
+# generator of the Linux debug build (QEL_HOST_DATAGEN overrides) and checked
+# against the game's timed rows by the qel-timedrows beside it, and the
 # Windows client meets the relay server and the scripted client of that
 # build (QEL_HOST_BUILD names another Linux build with tests); they are built
 # first when missing. One build at a time: a second caller waits. Like every
@@ -18,10 +19,12 @@ flock 8
 ./scripts/windows-deps.sh
 host="${QEL_HOST_BUILD:-$PWD/build/debug}"
 datagen="${QEL_HOST_DATAGEN:-$host/bin/qel-datagen}"
-for program in "$datagen" "$host/bin/qel-server" "$host/tests/qel/scenes/online/qel_online_bot"; do
+timedrows="$(dirname "$datagen")/qel-timedrows"
+for program in "$datagen" "$timedrows" "$host/bin/qel-server" \
+    "$host/tests/qel/scenes/online/qel_online_bot"; do
   if [ ! -x "$program" ]; then
     [ -n "${QEL_HOST_BUILD:-}" ] || cmake --preset debug >/dev/null
-    cmake --build "$host" --target qel-datagen qel-server qel_online_bot
+    cmake --build "$host" --target qel-datagen qel-timedrows qel-server qel_online_bot
     break
   fi
 done

@@ -81,15 +81,16 @@ void toSafeOnCollision(float k, Animator* fighter, Animator::CollisionContext /*
   fighter->regist.invincibility = k;
 }
 
-Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
-                       std::string_view character, std::span<const Equipment> equipment,
-                       CookBonus cookBonus, Animator::Event onKnockedOut) {
+std::shared_ptr<PlayerBuild> buildPlayerTables(const PlayerHooks& hooks, SceneFighters* fighters,
+                                               std::string_view character,
+                                               std::span<const Equipment> equipment,
+                                               CookBonus cookBonus) {
   if (equipment.empty() || !equipment[0].isWeapon())
     throw std::invalid_argument("createPlayer: the first item of " + std::string(character) +
                                 " is not a weapon");
   auto b = std::make_shared<PlayerBuild>();
   b->fighters = fighters;
-  b->scene = fighters->players->scene;
+  b->scene = fighters != nullptr ? fighters->players->scene : nullptr;
   b->character = character;
 
   // 1. The one armature of every player animation.
@@ -129,6 +130,14 @@ Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
   if (hooks.trails) hooks.trails(*b);
   if (hooks.events) hooks.events(*b);
   if (hooks.motions) hooks.motions(*b);
+  return b;
+}
+
+Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,
+                       std::string_view character, std::span<const Equipment> equipment,
+                       CookBonus cookBonus, Animator::Event onKnockedOut) {
+  std::shared_ptr<PlayerBuild> b =
+      buildPlayerTables(hooks, fighters, character, equipment, cookBonus);
 
   // 8. The input record a device or the partner AI drives.
   b->input = std::make_shared<Input>();

@@ -130,6 +130,16 @@ struct PlayerHooks {
 // weapon, behaviour and effect modules have made.
 const PlayerHooks& playerHooks();
 
+// Steps 1 to 7 of createPlayer: the armature, the weapon's records and
+// entries, the attack chains, the status and the hooks' trail, event and
+// motion rows of a fighter of the equipment, without making the fighter.
+// With no fighters (tools that read the rows) the rows that seek enemies
+// seek none. equipment[0] must be a weapon, else std::invalid_argument.
+std::shared_ptr<PlayerBuild> buildPlayerTables(const PlayerHooks& hooks, SceneFighters* fighters,
+                                               std::string_view character,
+                                               std::span<const Equipment> equipment,
+                                               CookBonus cookBonus);
+
 // Builds a fighter (not entered) in the scene of fighters' players.
 // equipment[0] must be a weapon (types 0..7), else std::invalid_argument.
 Animator* createPlayer(const PlayerHooks& hooks, SceneFighters* fighters,

@@ -15,7 +15,9 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "qel/state/locations.h"
 #include "tests/tools/dataset.h"
@@ -98,6 +100,13 @@ class GeneratorRun : public ::testing::Test {
           const std::string& option = "") {
     std::string command = "'" + qeltest::DATA + "/qel-datagen' " + option + " '" + manifest +
                           "' '" + into.string() + "' > '" + (folder / "log").string() + "' 2>&1";
+    return std::system(command.c_str());
+  }
+  // The check of the game's timed rows that the build runs on the folder
+  // the generator wrote.
+  int checkRows(const fs::path& data, const std::string& manifest = qeltest::MANIFEST) {
+    std::string command = "'" + std::string(QEL_PROGRAM_DIR) + "/qel-timedrows' '" + manifest +
+                          "' '" + data.string() + "' > '" + (folder / "log").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   fs::path folder;
@@ -203,6 +212,76 @@ TEST_F(GeneratorRun, RefusesEntriesItCannotWriteNamingThem) {
     EXPECT_NE(run(folder / "out", (folder / "manifest.txt").string()), 0);
     EXPECT_NE(slurp(folder / "log").find(c.message), std::string::npos) << slurp(folder / "log");
   }
+}
+
+// The game's timed rows (the enemies' timelines, the fighters' events and
+// chain links) wait on frames of the generated animations; the build checks
+// the written folder against them. The build's own data passes. The game's
+// manifest with a few animations shorter than their rows (the first spirits'
+// swing and gembrol's run as short as they once were, a player's animation
+// cut back) is refused, each row named with its frame, its animation's frame
+// count and the manifest line of the animation.
+TEST_F(GeneratorRun, RefusesAnimationsTooShortForTheGamesTimedRows) {
+  ASSERT_EQ(checkRows(qeltest::DATA), 0) << slurp(folder / "log");
+
+  struct Case {
+    const char* armature;
+    const char* animation;
+    const char* line;  // in place of the manifest's line of the animation
+    std::vector<std::string> faults;
+  } cases[] = {
+      {"enemy/onryou_kei/armature.wuxa",
+       "attack0",
+       "animation attack0 40 swing bone=arm.r",
+       {"\"attack0\" has 40 frames, too few for the event at frame 51 of onryou_kei: an event "
+        "fires only while its frame is below the frame count",
+        "\"attack0\" has 40 frames, too few for the strike window 51 to 53 of onryou_kei: a "
+        "window must end by the animation's last frame"}},
+      {"enemy/gembrol/armature.wuxa",
+       "run",
+       "animation run 21 swing bone=root",
+       {"\"run\" has 21 frames, too few for the event at frame 21 of gembrol:"}},
+      {"player/armature.wuxa",
+       "scythe_r",
+       "animation scythe_r 24 spin",
+       {"\"scythe_r\" has 24 frames, too few for the chain link to \"scythe_l0\" at frame 24 of "
+        "every weapon: a link opens only while its frame is below the frame count"}},
+      {"player/armature.wuxa",
+       "volmitar_l",
+       "animation volmitar_l 60 swing bone=arm_r",
+       {"\"volmitar_l\" has 60 frames, too few for the event at frame 73 of every weapon"}},
+  };
+  // The manifest's lines, each case's animation line replaced.
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(qeltest::MANIFEST);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  std::vector<int> numbers;
+  for (const Case& c : cases) {
+    const Entry* entry = qeltest::manifest().find(c.armature);
+    ASSERT_NE(entry, nullptr) << c.armature;
+    int number = 0;
+    for (const auto* line : entry->linesOf("animation"))
+      if (line->words.at(0) == c.animation) number = line->number;
+    ASSERT_GT(number, 0) << c.armature << " has no \"" << c.animation << "\"";
+    lines.at(size_t(number) - 1) = std::string("  ") + c.line;
+    numbers.push_back(number);
+  }
+  {
+    std::ofstream out(folder / "manifest.txt");
+    for (const std::string& line : lines) out << line << "\n";
+  }
+  ASSERT_EQ(run(folder / "data", (folder / "manifest.txt").string(), "--no-fixtures"), 0)
+      << slurp(folder / "log");
+  EXPECT_NE(checkRows(folder / "data", (folder / "manifest.txt").string()), 0);
+  const std::string log = slurp(folder / "log");
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (const std::string& fault : cases[i].faults) {
+      const std::string whole = std::string(cases[i].armature) + " (manifest line " +
+                                std::to_string(numbers[i]) + "): " + fault;
+      EXPECT_NE(log.find(whole), std::string::npos) << whole << "\nnot in:\n" << log;
+    }
 }
 
 TEST(DataSet, RectanglesListTheirCornersFromTheLowerLeftWhateverTheCompiler) {
