@@ -568,7 +568,8 @@ void runFirstBuilds(benchmark::State& state) {
 // input set at the start of each frame, after its device wrote it at the
 // end of the last): opened 100 times, every second time swapping the
 // characters ("自キャラを変える") before closing it; the process's resident
-// memory at the camp's first measured frame and after the last closing,
+// memory at the camp's first measured frame, after the tenth closing and
+// after the last,
 // and the scene's animators then and after the first two swaps (there and
 // back: the swap's fighters are built once, their pools filled by then).
 void runMenuOpenings(benchmark::State& state) {
@@ -599,13 +600,16 @@ void runMenuOpenings(benchmark::State& state) {
     openingEnds.push_back(int(script.size()));
   }
   for (auto _ : state) {
-    size_t rssAtStart = 0, rssAtEnd = 0, animatorsAfterTwo = 0, animatorsAtEnd = 0;
+    size_t rssAtStart = 0, rssAfterTen = 0, rssAtEnd = 0, animatorsAfterTwo = 0,
+           animatorsAtEnd = 0;
     const Figures f = play("base", WARM_FRAMES, int(script.size()) + 1, false, 1,
                            [&](int frame, qel::SceneFighters& fighters) {
                              const size_t animators =
                                  qel::animatorRegistry(*fighters.players->scene).animators.size();
                              if (frame == 0) rssAtStart = MeasuredLoop::residentBytes();
                              if (frame == openingEnds[3]) animatorsAfterTwo = animators;
+                             if (frame == openingEnds[9])
+                               rssAfterTen = MeasuredLoop::residentBytes();
                              if (size_t(frame) >= script.size()) {
                                rssAtEnd = MeasuredLoop::residentBytes();
                                animatorsAtEnd = animators;
@@ -624,6 +628,7 @@ void runMenuOpenings(benchmark::State& state) {
     state.counters["openings"] = double(OPENINGS);
     state.counters["swaps"] = double(OPENINGS / 2);
     state.counters["rss_at_start_mib"] = double(rssAtStart) / 1048576.0;
+    state.counters["rss_after_ten_openings_mib"] = double(rssAfterTen) / 1048576.0;
     state.counters["rss_after_menu_mib"] = double(rssAtEnd) / 1048576.0;
     state.counters["animators_after_two_swaps"] = double(animatorsAfterTwo);
     state.counters["animators_at_end"] = double(animatorsAtEnd);
