@@ -23,6 +23,8 @@ class BlockArray {
   static_assert(BLOCK > 0 && (BLOCK & (BLOCK - 1)) == 0, "BLOCK is a power of two");
 
  public:
+  static constexpr uint32_t BLOCK_SIZE = BLOCK;
+
   template <class E>
   class Iterator {
    public:

@@ -38,12 +38,14 @@ void quicksort(It first, It last) {
       if (*j < *i) swap(*i, *j);
       if (*j < *lo) swap(*lo, *j);
       if (*lo < *i) swap(*i, *lo);
-      // *lo is the pivot now, with *i <= pivot <= *j as sentinels.
+      // *lo is the pivot now, with *i <= pivot <= *j as sentinels; it stays
+      // where it is until the partition ends.
+      const auto& pivot = *lo;
       for (;;) {
         do ++i;
-        while (*i < *lo);
+        while (*i < pivot);
         do --j;
-        while (*lo < *j);
+        while (pivot < *j);
         if (i > j) break;
         swap(*i, *j);
       }
@@ -76,10 +78,14 @@ void sortTaskItems(std::span<BasicTaskList<true>::Item> items) {
 template <bool endWhenEmpty>
 int32_t BasicTaskList<endWhenEmpty>::execute(int32_t) {
   current_ ^= 1;
-  BlockArray<Item>& fresh = lists_[current_];
-  BlockArray<Item>& old = lists_[current_ ^ 1];
+  TaskBlocks<Item>& fresh = lists_[current_];
+  TaskBlocks<Item>& old = lists_[current_ ^ 1];
   fresh.clear();
-  quicksort(old.begin(), old.end());
+  // A list within one block sorts in place as a plain array.
+  if (old.size() <= TaskBlocks<Item>::BLOCK_SIZE)
+    quicksort(&old[0], &old[0] + old.size());
+  else
+    quicksort(old.begin(), old.end());
   // Tasks may add tasks: those go to the fresh half, so the old one stays put.
   for (uint32_t i = 0; i < old.size(); ++i) {
     Item& item = old[i];

@@ -19,6 +19,11 @@ namespace wux::base {
 
 using Task = Delegate<int32_t(int32_t)>;
 
+// A task list's half: blocks of 256 tasks, so that most scenes' lists sort
+// and run as one plain array, and room for more grows 6 KiB at a time.
+template <class Item>
+using TaskBlocks = BlockArray<Item, 256>;
+
 // With endWhenEmpty, execute() returns -1 once a pass leaves no task.
 template <bool endWhenEmpty>
 class BasicTaskList {
@@ -61,7 +66,7 @@ class BasicTaskList {
   uint32_t length() const noexcept { return lists_[current_].size(); }
 
  private:
-  BlockArray<Item> lists_[2];
+  TaskBlocks<Item> lists_[2];
   uint32_t current_ = 0;
 };
 
