@@ -9,10 +9,14 @@
 namespace {
 std::atomic<size_t> allocations{0};
 std::atomic<size_t> bytes{0};
+std::atomic<size_t> largest{0};
 
 void* allocate(size_t size, size_t alignment) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   if (size == 0) size = 1;
+  size_t seen = largest.load(std::memory_order_relaxed);
+  while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+  }
   void* p = alignment > alignof(std::max_align_t)
                 ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
                 : std::malloc(size);
@@ -30,6 +34,8 @@ void release(void* p) noexcept {
 
 size_t bench::allocationCount() noexcept { return allocations.load(std::memory_order_relaxed); }
 size_t bench::bytesInUse() noexcept { return bytes.load(std::memory_order_relaxed); }
+size_t bench::largestAllocation() noexcept { return largest.load(std::memory_order_relaxed); }
+void bench::forgetLargestAllocation() noexcept { largest.store(0, std::memory_order_relaxed); }
 
 void* operator new(size_t size) { return allocate(size, 0); }
 void* operator new[](size_t size) { return allocate(size, 0); }

@@ -13,5 +13,9 @@ size_t allocationCount() noexcept;
 // back, as malloc_usable_size counts them: exact whatever the C library's
 // own statistics say of the blocks it keeps for reuse.
 size_t bytesInUse() noexcept;
+// The largest block operator new handed out since the last call of
+// forgetLargestAllocation (or since the program started).
+size_t largestAllocation() noexcept;
+void forgetLargestAllocation() noexcept;
 
 }  // namespace bench

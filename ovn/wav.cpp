@@ -105,13 +105,23 @@ bool loadWav(const char* file, WavSound& out, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
-  // Read in steps rather than trusting a reported size, and stop at the limit.
+  // Read in steps rather than trusting a reported size, and stop at the
+  // limit; the first step holds the size the file reports and one byte more
+  // (to see its end), so that a short sound touches no more memory than it
+  // needs: a fresh page costs more than its read.
   std::vector<uint8_t> bytes;
   std::size_t got = 0;
+  std::size_t step = 65536;
+  if (std::fseek(in.get(), 0, SEEK_END) == 0) {
+    const long reported = std::ftell(in.get());
+    if (reported >= 0 && std::size_t(reported) < step) step = std::size_t(reported) + 1;
+    if (std::fseek(in.get(), 0, SEEK_SET) != 0) return fail(error, "read error");
+  }
   for (;;) {
-    if (bytes.size() - got < 65536) {
+    if (bytes.size() == got) {
       if (bytes.size() > MAX_WAV_FILE_SIZE) return fail(error, "file too large");
-      bytes.resize(bytes.size() + 65536);
+      bytes.resize(bytes.size() + step);
+      step = 65536;
     }
     std::size_t n = std::fread(bytes.data() + got, 1, bytes.size() - got, in.get());
     got += n;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -328,10 +329,11 @@ void nosetMotion(Animator*);
 // within one step of 0 (or NaN) becomes 0.
 float countDownFreeze(float freeze, double dt);
 
-// Every animator built for one scene; the scene drops them with itself.
+// Every animator built for one scene; the scene drops them with itself. A
+// deque, so that one more never copies the list of those made before.
 struct AnimatorRegistry {
   void initialize(wux::system::Scene&) {}
-  std::vector<std::unique_ptr<Animator>> animators;
+  std::deque<std::unique_ptr<Animator>> animators;
 };
 AnimatorRegistry& animatorRegistry(wux::system::Scene& scene);
 

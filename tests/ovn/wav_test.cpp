@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -203,6 +205,30 @@ TEST(WavReader, LoadNamesTheReason) {
   // An endless file stops at the size limit instead of filling memory.
   EXPECT_FALSE(ovn::loadWav("/dev/zero", sound, error));
   EXPECT_EQ(error, "file too large");
+}
+
+// A file is read whole whatever its size beside the reader's steps: the
+// first step holds what the file reports, the next ones 64 KiB each.
+TEST(WavReader, LoadReadsFilesOfEverySizeWhole) {
+  const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/sized.wav";
+  const std::size_t HEADER = 44;
+  for (const std::size_t samples : {std::size_t(2), std::size_t(6614), 65536 - HEADER,
+                                    65536 - HEADER + 2, 65536 - HEADER - 2, std::size_t(200000)}) {
+    SCOPED_TRACE(samples);
+    Bytes bytes(samples);
+    for (std::size_t i = 0; i < samples; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    const Bytes file = build(Layout{.samples = bytes});
+    ASSERT_EQ(file.size(), HEADER + samples);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+    std::fclose(out);
+    ovn::WavSound sound;
+    std::string error;
+    ASSERT_TRUE(ovn::loadWav(path.c_str(), sound, error)) << error;
+    EXPECT_EQ(sound.samples, bytes);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

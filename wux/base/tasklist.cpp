@@ -12,38 +12,40 @@ constexpr std::ptrdiff_t INSERTION_LIMIT = 7;
 
 using std::swap;
 
-template <class Item>
-void insertionSort(Item* lo, Item* hi) {
-  for (Item* i = lo + 1; i < hi; ++i)
-    for (Item* j = i; j > lo && *j < *(j - 1); --j) swap(*(j - 1), *j);
+template <class It>
+void insertionSort(It lo, It hi) {
+  for (It i = lo + 1; i < hi; ++i)
+    for (It j = i; j > lo && *j < *(j - 1); --j) swap(*(j - 1), *j);
 }
 
 // Median-of-three quicksort on [first, last); the larger part is deferred on a
 // small stack and the smaller one continued, so the stack stays logarithmic.
-template <class Item>
-void quicksort(Item* first, Item* last) {
+template <class It>
+void quicksort(It first, It last) {
   struct Range {
-    Item* lo;
-    Item* hi;
+    It lo;
+    It hi;
   };
   Range stack[64];
   int top = 0;
-  Item* lo = first;
-  Item* hi = last;
+  It lo = first;
+  It hi = last;
   for (;;) {
     while (hi - lo > INSERTION_LIMIT) {
       swap(lo[(hi - lo) / 2], *lo);
-      Item* i = lo + 1;
-      Item* j = hi - 1;
+      It i = lo + 1;
+      It j = hi - 1;
       if (*j < *i) swap(*i, *j);
       if (*j < *lo) swap(*lo, *j);
       if (*lo < *i) swap(*i, *lo);
-      // *lo is the pivot now, with *i <= pivot <= *j as sentinels.
+      // *lo is the pivot now, with *i <= pivot <= *j as sentinels; it stays
+      // where it is until the partition ends.
+      const auto& pivot = *lo;
       for (;;) {
         do ++i;
-        while (*i < *lo);
+        while (*i < pivot);
         do --j;
-        while (*lo < *j);
+        while (pivot < *j);
         if (i > j) break;
         swap(*i, *j);
       }
@@ -74,24 +76,16 @@ void sortTaskItems(std::span<BasicTaskList<true>::Item> items) {
 }
 
 template <bool endWhenEmpty>
-void BasicTaskList<endWhenEmpty>::reserve(uint32_t n) {
-  lists_[current_].reserve(n);
-  if (running_)
-    reserved_ = std::max(reserved_, n);
-  else
-    lists_[current_ ^ 1].reserve(n);
-}
-
-template <bool endWhenEmpty>
 int32_t BasicTaskList<endWhenEmpty>::execute(int32_t) {
   current_ ^= 1;
-  BufferedArray<Item>& fresh = lists_[current_];
-  BufferedArray<Item>& old = lists_[current_ ^ 1];
+  TaskBlocks<Item>& fresh = lists_[current_];
+  TaskBlocks<Item>& old = lists_[current_ ^ 1];
   fresh.clear();
-  fresh.reserve(reserved_);
-  reserved_ = 0;
-  running_ = true;
-  quicksort(old.begin(), old.end());
+  // A list within one block sorts in place as a plain array.
+  if (old.size() <= TaskBlocks<Item>::BLOCK_SIZE)
+    quicksort(&old[0], &old[0] + old.size());
+  else
+    quicksort(old.begin(), old.end());
   // Tasks may add tasks: those go to the fresh half, so the old one stays put.
   for (uint32_t i = 0; i < old.size(); ++i) {
     Item& item = old[i];
@@ -102,7 +96,6 @@ int32_t BasicTaskList<endWhenEmpty>::execute(int32_t) {
       item.task.reset();
     }
   }
-  running_ = false;
   if constexpr (endWhenEmpty) return fresh.empty() ? -1 : 0;
   return 0;
 }

@@ -3,19 +3,26 @@
 // the list by returning a negative value. Tasks run in ascending priority; equal
 // priorities keep their arrival order while the list holds at most 7 tasks.
 // Tasks added during a pass first run in the next pass. The list owns copies of
-// its delegates; a pass allocates nothing once both halves have grown.
+// its delegates; a pass allocates nothing once both halves have grown. The
+// halves grow a block at a time (BlockArray): room for one more task never
+// copies the tasks held, however many the room is made for.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <utility>
 
-#include "wux/base/bufferedarray.h"
+#include "wux/base/blockarray.h"
 #include "wux/base/curry.h"
 
 namespace wux::base {
 
 using Task = Delegate<int32_t(int32_t)>;
+
+// A task list's half: blocks of 256 tasks, so that most scenes' lists sort
+// and run as one plain array, and room for more grows 6 KiB at a time.
+template <class Item>
+using TaskBlocks = BlockArray<Item, 256>;
 
 // With endWhenEmpty, execute() returns -1 once a pass leaves no task.
 template <bool endWhenEmpty>
@@ -37,17 +44,20 @@ class BasicTaskList {
     }
   };
 
-  BasicTaskList() : lists_{BufferedArray<Item>(4), BufferedArray<Item>(4)} {}
+  BasicTaskList() = default;
 
   // Schedules the task for the next pass; it does not run it.
   void add(Task task, int32_t priority) {
     lists_[current_].add(Item{std::move(task), priority, 0});
   }
 
-  // Makes room for n tasks, so that passes holding up to n tasks allocate
-  // nothing. During a pass the half that pass runs grows at the start of the
-  // next pass instead, as growing moves its storage.
-  void reserve(uint32_t n);
+  // Makes room for n tasks in both halves, so that passes holding up to n
+  // tasks allocate nothing. Growing moves no task, so it may happen during
+  // a pass too.
+  void reserve(uint32_t n) {
+    lists_[0].reserve(n);
+    lists_[1].reserve(n);
+  }
 
   // One pass; the argument is ignored so the list itself fits a task's shape.
   int32_t execute(int32_t = 0);
@@ -56,10 +66,8 @@ class BasicTaskList {
   uint32_t length() const noexcept { return lists_[current_].size(); }
 
  private:
-  BufferedArray<Item> lists_[2];
+  TaskBlocks<Item> lists_[2];
   uint32_t current_ = 0;
-  bool running_ = false;
-  uint32_t reserved_ = 0;  // the room asked for during a pass
 };
 
 using TaskList = BasicTaskList<false>;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "wux/base/blockarray.h"
 #include "wux/base/bufferedarray.h"
 #include "wux/base/list.h"
 
@@ -276,6 +278,65 @@ TEST(BufferedArray, AddingOneOfItsOwnElementsWhileFullCopiesItBeforeGrowing) {
   EXPECT_EQ(array[2], std::string(40, 'a'));
   EXPECT_EQ(array[3], std::string(40, 'a'));
   EXPECT_EQ(array[4], std::string(40, 'b'));
+}
+
+// Room is made in whole blocks, and what the array holds stays where it
+// is however far it grows: growing copies nothing.
+TEST(BlockArray, GrowsInWholeBlocksAndNeverMovesItsElements) {
+  struct Case {
+    uint32_t capacity;
+    uint32_t reserved;
+    uint32_t expectedCapacity;
+  };
+  for (const auto& tc : {Case{0, 0, 4}, Case{1, 4, 4}, Case{4, 5, 8}, Case{4, 9, 12},
+                         Case{5, 5, 8}, Case{4, 1000, 1000}, Case{4, 1001, 1004}}) {
+    BlockArray<std::string, 4> array(tc.capacity);
+    array.add(std::string(40, 'a'));
+    const std::string* first = &array[0];
+    array.reserve(tc.reserved);
+    EXPECT_EQ(array.capacity(), tc.expectedCapacity) << tc.capacity << " reserving " << tc.reserved;
+    while (array.size() < tc.reserved + 9) array.add(std::string(40, 'b'));
+    EXPECT_EQ(&array[0], first) << tc.capacity << " reserving " << tc.reserved;
+    EXPECT_EQ(array[0], std::string(40, 'a'));
+    EXPECT_EQ(array.end() - array.begin(), std::ptrdiff_t(array.size()));
+  }
+}
+
+TEST(BlockArray, ClearDropsReferencesAndKeepsTheBlocks) {
+  BlockArray<std::shared_ptr<int>, 2> array;
+  auto value = std::make_shared<int>(1);
+  for (int i = 0; i < 5; ++i) array.add(value);
+  EXPECT_EQ(value.use_count(), 6);
+  const std::shared_ptr<int>* slot = &array[4];
+  array.clear();
+  EXPECT_EQ(value.use_count(), 1);
+  EXPECT_TRUE(array.empty());
+  EXPECT_EQ(array.capacity(), 6u);
+  for (int i = 0; i < 5; ++i) array.add(value);
+  EXPECT_EQ(&array[4], slot);
+}
+
+TEST(BlockArray, AddingOneOfItsOwnElementsWhileFullKeepsIt) {
+  BlockArray<std::string, 2> array;
+  array.add(std::string(40, 'a'));
+  array.add(std::string(40, 'b'));
+  array.add(array[0]);  // full: a block is added, the element stays
+  array.add(array[1]);
+  array.add(std::move(array[2]));  // full again
+  ASSERT_EQ(array.size(), 5u);
+  EXPECT_EQ(array[3], std::string(40, 'b'));
+  EXPECT_EQ(array[4], std::string(40, 'a'));
+}
+
+// The block array's iterators serve the list's sort across blocks.
+TEST(BlockArray, SortsAcrossBlocksThroughItsIterators) {
+  BlockArray<int, 4> array;
+  std::mt19937 random(5);
+  for (int i = 0; i < 37; ++i) array.add(int(random() % 100));
+  std::sort(array.begin(), array.end());
+  EXPECT_TRUE(std::is_sorted(array.begin(), array.end()));
+  const BlockArray<int, 4>& constant = array;
+  EXPECT_EQ(*(constant.end() - 1), *std::max_element(array.begin(), array.end()));
 }
 
 TEST(List, AddRemoveShiftAndVisit) {

@@ -193,6 +193,33 @@ TEST_F(Rebuilds, ANewItemsFighterStandsInAtOnceAndItsPoolsFillOverTheFramesAfter
   EXPECT_EQ(member.animator, fresh);
 }
 
+// A fill makes one animator at a time, each within the frame's step, in a
+// scene that may hold thousands already (a camp after many new weapons).
+// One more animator must cost what it costs alone: the lists that grow with
+// the scene (the room in its task lists for every animator, the list of its
+// animators) grow a block at a time instead of being copied whole into new
+// memory, which took milliseconds at a time once the scene held thousands.
+TEST_F(Rebuilds, OneMoreAnimatorInACrowdedSceneCopiesNothingTheSceneHolds) {
+  const Animator::UpdaterFactory still = [](Animator* a) -> Animator::Updater {
+    a->timer.add("stand", 1.0);
+    return [](int32_t, Animator*, Animator::Context*) { return 0; };
+  };
+  constexpr size_t MORE = 20000;
+  constexpr size_t A_FEW_PAGES = 16 * 1024;
+  size_t largest = 0, atCount = 0;
+  for (size_t k = 0; k < MORE; ++k) {
+    bench::forgetLargestAllocation();
+    Animator::create(*scene, nullptr, nullptr, "stand", still, {});
+    if (bench::largestAllocation() > largest) {
+      largest = bench::largestAllocation();
+      atCount = qel::animatorRegistry(*scene).animators.size();
+    }
+  }
+  EXPECT_LE(largest, A_FEW_PAGES) << "the animator that made the scene hold " << atCount
+                                  << " allocated a block of " << largest << " bytes";
+  frames(2);
+}
+
 // Pools bound while a scene runs are filled over the frames after: they end
 // as full as those of a fighter built at once, for every weapon class and
 // every unique weapon of the equipment table, both built in fresh scenes.
