@@ -1,4 +1,4 @@
-// wux.system.blockarray: a growable array kept in blocks of a fixed size,
+// wux.base.blockarray: a growable array kept in blocks of a fixed size,
 // which keeps its storage when emptied, like BufferedArray. Growing adds
 // blocks and never moves or copies the elements it holds, so room made for
 // one more element costs at most one block however many the array holds
