@@ -3,10 +3,11 @@
 # would ship: every program answers --version through its link in games/, the
 # game client started by its link's path from another folder reaches its
 # title (on an X server of its own; QEL_PRESS_ESCAPE names the program that
-# presses Escape there), the relay server finds its folder through the link
-# and serves a connection, the data folder holds exactly the manifest's files,
-# the licences are there, and the data-set check programs given read the
-# installed data (QEL_DATA_DIR).
+# presses Escape there), the relay server finds its folder through the link,
+# ends failing when the host's client it starts refuses its port and serves a
+# head client that connects and leaves, the data folder holds exactly the
+# manifest's files, the licences are there, and the data-set check programs
+# given read the installed data (QEL_DATA_DIR).
 #   QEL_VERSION=0.1.0 QEL_PROGRAMS="qel-server" QEL_MANIFEST=tools/datagen/manifest.txt \
 #     [QEL_PRESS_ESCAPE=PROGRAM] scripts/check-install.sh BUILD_DIR [DATA_CHECK_PROGRAM...]
 # The ctest case install.tree fills the variables from the build.
@@ -94,45 +95,121 @@ if [[ " ${programs[*]} " == *" qel "* ]]; then
 fi
 
 # The relay server through its link: usage without arguments, then a session
-# on a port the system picks (the port text "abc" has no digit: port 0). The
-# host's client would be the program qel beside the real file, not the link.
+# down each way it can go, each made certain rather than left to the time a
+# program takes to start. The port text "abc" has no digit: the server
+# listens on a port the system picks (0) and starts the host's client, the
+# program qel beside the real file (not beside the link), with the same
+# arguments and the address 127.0.0.1.
+#  - The installed game refuses "abc" as its port, which it reads before it
+#    would connect: nobody came, so the server ends with 1 and says so (this
+#    check never connects). Without an installed game nothing starts: the
+#    server says so and serves whoever connects.
+#  - A stand-in for the game, put in its place in this prefix alone, notes
+#    its arguments and plays on until the server has ended: the first
+#    connection, this check's, is the head, and its leaving ends the server
+#    with 0.
 if [[ " ${programs[*]} " == *" qel-server "* ]]; then
   usage=$("$prefix/games/qel-server" 2>&1) || fail "qel-server without arguments did not end with 0"
   [[ "$usage" == "usage: qel-server HANDLE PORT"* ]] || fail "qel-server printed no usage: '$usage'"
-  errors="$prefix/server.err"
-  # Made here: the background job opens it only when it gets to run, and the
-  # first read below may come sooner.
-  : >"$errors"
-  "$prefix/games/qel-server" Mr.X abc 2>"$errors" &
-  server_pid=$!
-  port=""
-  for _ in $(seq 500); do
-    port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' "$errors")
-    [ -z "$port" ] || break
-    sleep 0.01
-  done
-  if [ -z "$port" ]; then
-    fail "qel-server printed no port: $(cat "$errors")"
-  else
-    if [ ! -e "$lib/qel" ]; then
-      for _ in $(seq 500); do grep -q "host's client" "$errors" && break; sleep 0.01; done
-      grep -qF "qel-server: couldn't start the host's client $lib/qel;" "$errors" ||
-        fail "qel-server did not look for the client beside itself: $(cat "$errors")"
-    fi
-    # The first connection is the head client; its leaving ends the server.
-    exec 3<>"/dev/tcp/127.0.0.1/$port"
-    exec 3>&-
-    status=""
-    for _ in $(seq 500); do
+  server_runs=0
+  # Starts the server through its link with these arguments, in a HOME of
+  # its own, its errors in $errors.
+  start_server() {
+    server_runs=$((server_runs + 1))
+    errors="$prefix/server-$server_runs.err"
+    # Made here: the background job opens it only when it gets to run, and
+    # the first read below may come sooner.
+    : >"$errors"
+    mkdir -p "$prefix/server-home"
+    HOME="$prefix/server-home" "$prefix/games/qel-server" "$@" 2>"$errors" &
+    server_pid=$!
+  }
+  # The port the server says it listens on; nothing when it ended without
+  # saying it (read after each look at the server, so that a server that
+  # said it and then ended is read whole).
+  server_port() {
+    local port="" running
+    for _ in $(seq 3000); do
+      kill -0 "$server_pid" 2>/dev/null && running=1 || running=0
+      port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' "$errors")
+      [ -z "$port" ] || break
+      [ "$running" = 1 ] || break
+      sleep 0.01
+    done
+    echo "$port"
+  }
+  # Sets $status to the server's exit status once it has ended ("running"
+  # when it still runs a minute later: it is ended then). Not in a
+  # subshell: only this shell can wait for the server.
+  server_end() {
+    status=running
+    for _ in $(seq 6000); do
       if ! kill -0 "$server_pid" 2>/dev/null; then
         wait "$server_pid" && status=0 || status=$?
         break
       fi
       sleep 0.01
     done
+    [ "$status" != running ] || kill "$server_pid" 2>/dev/null || true
     server_pid=""
-    [ "$status" = 0 ] || fail "qel-server did not end with 0 after its head client left (status '$status')"
+  }
+  # Connects to the port as a client and leaves.
+  visit() {
+    exec 3<>"/dev/tcp/127.0.0.1/$1" || return 1
+    exec 3>&-
+  }
+
+  start_server Mr.X abc
+  port=$(server_port)
+  [ -n "$port" ] || fail "qel-server printed no port: $(cat "$errors")"
+  if [ -e "$lib/qel" ]; then
+    server_end
+    [ "$status" = 1 ] ||
+      fail "qel-server did not end with 1 when its host's client refused the port (status $status): $(cat "$errors")"
+    grep -qxF 'Error: the port "abc" is not a number' "$errors" ||
+      fail "the installed qel did not refuse the port text abc: $(cat "$errors")"
+    grep -qxF "qel-server: session ended: the host's client ended before it connected" "$errors" ||
+      fail "qel-server did not say that its host's client ended before it connected: $(cat "$errors")"
+  else
+    grep -qxF "qel-server: couldn't start the host's client $lib/qel; serving whoever connects" "$errors" ||
+      fail "qel-server did not look for the client beside itself: $(cat "$errors")"
+    [ -z "$port" ] || visit "$port" || fail "no connection to qel-server on port $port"
+    server_end
+    [ "$status" = 0 ] ||
+      fail "qel-server with no host's client did not end with 0 after its head client left (status $status): $(cat "$errors")"
   fi
+
+  [ ! -e "$lib/qel" ] || mv "$lib/qel" "$prefix/qel.installed"
+  cat >"$lib/qel" <<STAND_IN
+#!/usr/bin/env bash
+printf '%s\n' "\$0" "\$@" >"$prefix/host.args.partial"
+mv "$prefix/host.args.partial" "$prefix/host.args"
+for _ in \$(seq 6000); do kill -0 "\$PPID" 2>/dev/null || break; sleep 0.01; done
+touch "$prefix/host.ended"
+STAND_IN
+  chmod +x "$lib/qel"
+  start_server Mr.X abc
+  for _ in $(seq 3000); do [ ! -e "$prefix/host.args" ] || break; sleep 0.01; done
+  started=$(cat "$prefix/host.args" 2>/dev/null || true)
+  [ "$started" = "$(printf '%s\n' "$lib/qel" Mr.X abc 127.0.0.1)" ] ||
+    fail "qel-server did not start the client beside itself as the host ('$started'): $(cat "$errors")"
+  port=$(server_port)
+  # The first connection is the head client; its leaving ends the server.
+  if [ -z "$port" ]; then
+    fail "qel-server printed no port: $(cat "$errors")"
+  elif ! visit "$port"; then
+    fail "no connection to qel-server on port $port: $(cat "$errors")"
+  fi
+  server_end
+  [ "$status" = 0 ] ||
+    fail "qel-server did not end with 0 after its head client left (status $status): $(cat "$errors")"
+  grep -qxF "qel-server: session ended: the host's client left" "$errors" ||
+    fail "qel-server did not say that its head client left: $(cat "$errors")"
+  # The stand-in is gone before the installed game is put back.
+  for _ in $(seq 6000); do [ ! -e "$prefix/host.ended" ] || break; sleep 0.01; done
+  [ -e "$prefix/host.ended" ] || fail "the stand-in host's client did not end after the server"
+  rm -f "$lib/qel"
+  [ ! -e "$prefix/qel.installed" ] || mv "$prefix/qel.installed" "$lib/qel"
 fi
 
 # Data: exactly the manifest's files but the tests' fixtures (test/), besides

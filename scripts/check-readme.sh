@@ -8,9 +8,10 @@
 # Each command shown is listed once in CHECKS as "command|check|note":
 #   run       ends with status 0
 #   status N  ends with status N
-#   serve     a relay server: prints its port, takes a head client, and ends
-#             with 0 when that client leaves (in a network namespace of its
-#             own where the system allows, so the port never meets another run's)
+#   serve     a relay server started without a display: prints its port, and
+#             ends with 1 saying so once the host's game it starts has ended
+#             for want of a window (in a network namespace of its own where the
+#             system allows, so the port never meets another run's)
 #   skip      not run here; the note says why (a person, another machine, or
 #             this check's own caller)
 # A new program or command in the README or docs/ gets its line here.
@@ -60,36 +61,29 @@ done
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-# Starts the server command line, reads the port it prints, connects as the
-# head client and leaves; the server must then end with 0. The server runs
-# without a display, so the host's client it starts stops before it
-# connects and this check is the head client. Should that client stop
-# before this check connects, the server ends as it must then: with 1 and
-# its line saying so, which passes too.
+# Starts the server command line without a display and reads the port it
+# prints. The host's game it starts cannot open its window then, so it ends
+# before it would connect, and nobody else connects: the server must end
+# with 1 and its line saying so. (A head client that connects and leaves is
+# check-install.sh's, with a host's client that stays.)
 serve() {
-  local errors port="" pid code="" output
+  local errors port="" pid code="" output running
   errors=$(mktemp)
-  env -u DISPLAY bash -c "exec $1" >/dev/null 2>"$errors" &
+  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "exec $1" >/dev/null 2>"$errors" &
   pid=$!
-  for _ in $(seq 1000); do
-    port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' "$errors")
-    [ -z "$port" ] || break
-    kill -0 "$pid" 2>/dev/null || break
+  for _ in $(seq 6000); do
+    kill -0 "$pid" 2>/dev/null && running=1 || running=0
+    [ "$running" = 1 ] || break
     sleep 0.01
   done
-  if [ -n "$port" ]; then
-    exec 3<>"/dev/tcp/127.0.0.1/$port"
-    exec 3>&-
-    for _ in $(seq 1000); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
-  fi
-  kill "$pid" 2>/dev/null || true
+  [ "$running" = 0 ] || kill "$pid" 2>/dev/null || true
   wait "$pid" && code=0 || code=$?
   output=$(cat "$errors")
   printf '%s\n' "$output"
   rm -f "$errors"
-  [ -n "$port" ] || return 1
-  [ "$code" = 0 ] && return 0
-  [ "$code" = 1 ] && grep -q "^qel-server: session ended: the host's client ended before it connected$" <<<"$output"
+  port=$(sed -n 's/^qel-server: listening on TCP port \([0-9]*\)$/\1/p' <<<"$output")
+  [ -n "$port" ] && [ "$code" = 1 ] &&
+    grep -q "^qel-server: session ended: the host's client ended before it connected$" <<<"$output"
 }
 export -f serve
 

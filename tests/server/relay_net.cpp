@@ -1,5 +1,6 @@
 // The real qel-server process relaying between scripted clients on loopback.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -319,12 +320,21 @@ TEST(RelayServer, EndsFailingWhenTheHostsClientEndsBeforeConnecting) {
   }
 }
 
-// Ctrl+C in the server's terminal (SIGINT to its process group) or the
-// terminal closed (SIGHUP) ends the server, and with it the session, but not
-// the host's game it started: that plays on.
-TEST(RelayServer, TheTerminalsSignalsEndTheServerButNotTheHostsClient) {
-  for (int signal : {SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
+// Ctrl+C in the server's terminal (SIGINT to its process group), the
+// terminal closed (SIGHUP) or the system asking it to end (SIGTERM) ends the
+// server by that signal, and with it the session, after a last line saying
+// why; the host's game it started is not ended: that plays on.
+TEST(RelayServer, EndingSignalsEndTheServerWithALineButNotTheHostsClient) {
+  const struct {
+    int signal;
+    const char* line;
+  } cases[] = {
+      {SIGINT, "qel-server: session ended: Ctrl+C was pressed in its terminal\n"},
+      {SIGHUP, "qel-server: session ended: its terminal was closed\n"},
+      {SIGTERM, "qel-server: session ended: it was asked to end (SIGTERM)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
     ServerProcess server("qel-server", true);
     const uint16_t port = freePort();
     server.start({"Mr.X", std::to_string(port)});
@@ -334,14 +344,37 @@ TEST(RelayServer, TheTerminalsSignalsEndTheServerButNotTheHostsClient) {
     for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(std::filesystem::exists(started)) << "the host's client never started";
-    server.signalGroup(signal);
-    EXPECT_EQ(server.waitExit(5000), -signal);
+    server.signalGroup(c.signal);
+    EXPECT_EQ(server.waitExit(5000), -c.signal);
+    const std::string errors = server.errorOutput();
+    EXPECT_TRUE(errors.ends_with(c.line)) << errors;
+    EXPECT_EQ(errors.find("session ended"), errors.rfind("session ended")) << errors;
     EXPECT_TRUE(head.closedWithin(5000));
     const std::filesystem::path outlived = server.folder() / "qel.outlived";
     for (int i = 0; i < 500 && !std::filesystem::exists(outlived); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(std::filesystem::exists(outlived)) << "the host's client ended with the server";
   }
+}
+
+// A server started with SIGHUP ignored (nohup) keeps serving when its
+// terminal closes.
+TEST(RelayServer, AnIgnoredHangupLeavesTheServerServing) {
+  ServerProcess server;
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGHUP, &ignore, &before);
+  const uint16_t port = server.startOnFreePort();
+  ::sigaction(SIGHUP, &before, nullptr);
+  TestClient head(port), guest(port);
+  ASSERT_TRUE(guest.connected());
+  sync(guest, head, 2);
+  server.signalGroup(SIGHUP);
+  sync(guest, head, 2);
+  head.close();
+  EXPECT_EQ(server.waitExit(5000), 0);
+  EXPECT_EQ(server.errorOutput().find("terminal"), std::string::npos) << server.errorOutput();
 }
 
 TEST(RelayServer, FatalFailuresEndWithAnErrorMessage) {
