@@ -187,7 +187,8 @@ int mymain(const std::vector<std::string>& args) { return mymain(args, &clientSc
 int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
   if (args.empty()) throw std::invalid_argument("mymain: no program path");
   // A log-out, the terminal closed or Ctrl+C end the game as ESC does,
-  // saving first, until the run is over.
+  // saving first; once the run is over they are caught for nothing until
+  // the program has ended.
   wux::system::EndRequestCatcher endRequests;
   wux::file::Path::initialize(args[0]);
   // Drops, dice and effects differ from run to run (a scripted source that a
@@ -216,6 +217,9 @@ int mymain(const std::vector<std::string>& args, ScenesMaker makeScenes) {
     wux::audio::Music::quit();  // started before the window failed
     throw;
   }
+  // A request that came before the loop was there to count it (as the game
+  // started) ends the game at its first scene, as a later one does.
+  if (wux::system::endRequests() != endRequests.before()) loop->quit();
   Shutdown shutdown{session};
   session.reset(createRemote(args));
   Remote* remote = session.get();

@@ -7,7 +7,9 @@
 // message window before the window closes, and shuts the engine down. The
 // window's close box and the system's end requests (SIGTERM, SIGHUP, SIGINT;
 // on Windows the console's close, log-off and shutdown) end the run as ESC
-// does, saving first, for as long as it lasts; the shutdown also
+// does, saving first, for as long as it lasts, from its first instant (a
+// request before the window opened ends it at the title); afterwards they
+// are caught for nothing until the program has ended; the shutdown also
 // runs when an error ends the run, and the error then propagates to the
 // program's entry, which prints it. Main thread only.
 #pragma once

@@ -1,5 +1,8 @@
 // The end requests on Linux: SIGTERM, SIGHUP and SIGINT. The handler only
-// counts; SA_RESTART keeps a save being written from failing with EINTR.
+// counts; SA_RESTART keeps a save being written from failing with EINTR. It
+// stays until the process ends: put back to the default action as the run
+// ends, a signal of a burst still pending (or one more) would end the
+// program by the signal after it had saved.
 #include <signal.h>
 
 #include <array>
@@ -11,7 +14,6 @@ namespace wux::system {
 namespace {
 
 constexpr std::array<int, 3> SIGNALS = {SIGTERM, SIGHUP, SIGINT};
-std::array<struct sigaction, SIGNALS.size()> before{};
 
 void onSignal(int) { requestEnd(); }
 
@@ -22,15 +24,14 @@ EndRequestCatcher::EndRequestCatcher() {
   action.sa_handler = &onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (size_t i = 0; i < SIGNALS.size(); ++i) {
-    ::sigaction(SIGNALS[i], &action, &before[i]);
+  for (int number : SIGNALS) {
+    struct sigaction earlier {};
+    ::sigaction(number, &action, &earlier);
     // A signal the program was started to ignore (nohup) stays ignored.
-    if (before[i].sa_handler == SIG_IGN) ::sigaction(SIGNALS[i], &before[i], nullptr);
+    if (earlier.sa_handler == SIG_IGN) ::sigaction(number, &earlier, nullptr);
   }
 }
 
-EndRequestCatcher::~EndRequestCatcher() {
-  for (size_t i = 0; i < SIGNALS.size(); ++i) ::sigaction(SIGNALS[i], &before[i], nullptr);
-}
+EndRequestCatcher::~EndRequestCatcher() = default;
 
 }  // namespace wux::system

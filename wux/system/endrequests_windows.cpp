@@ -16,6 +16,7 @@ namespace wux::system {
 
 namespace {
 
+bool catching = false;
 HANDLE watcher = nullptr;
 DWORD watcherThread = 0;
 // Set once the watcher's window exists (or could not be made).
@@ -77,6 +78,9 @@ DWORD WINAPI watchSession(void*) {
 }  // namespace
 
 EndRequestCatcher::EndRequestCatcher() {
+  // The first catcher's handler and window serve until the process ends.
+  if (catching) return;
+  catching = true;
   ::SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
   // The window is made before the game opens its own: under Wine the two
   // threads' first windows made at once can leave the game's never made.
@@ -88,18 +92,8 @@ EndRequestCatcher::EndRequestCatcher() {
   }
 }
 
-// A handler still waiting keeps waiting: the program is about to end.
-EndRequestCatcher::~EndRequestCatcher() {
-  ::SetConsoleCtrlHandler(&onConsoleEvent, FALSE);
-  if (watcher != nullptr) {
-    ::PostThreadMessageW(watcherThread, WM_QUIT, 0, 0);
-    ::CloseHandle(watcher);
-    watcher = nullptr;
-  }
-  if (watcherReady != nullptr) {
-    ::CloseHandle(watcherReady);
-    watcherReady = nullptr;
-  }
-}
+// Nothing is let go: the program is ending, and a request that comes now is
+// counted for nothing (a handler still waiting keeps waiting).
+EndRequestCatcher::~EndRequestCatcher() = default;
 
 }  // namespace wux::system

@@ -168,6 +168,9 @@ void GameLoop::runLastScene(Frame frame) {
   } ending{*this, quitRequested};
   quitRequested = false;
   inLastScene = true;
+  // The requests that came while the run ended (a second one while the game
+  // saved) are taken: only one made while the scene runs ends it.
+  endRequestsTaken = endRequests();
   runScene(std::move(frame));
 }
 

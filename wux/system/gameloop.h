@@ -75,9 +75,10 @@ class GameLoop {
   virtual void runScene(Frame frame);
   // The last scene of a run that is ending: runs frame as runScene does,
   // also after quit(), until frame returns a negative value or the player
-  // asks again (ESC pressed, the close box, an end request); quitRequested
-  // is set again afterwards. For what the player must see before the window
-  // closes (a save that failed).
+  // asks again (ESC pressed, the close box, an end request made once the
+  // scene has begun: one that came while the run ended, as the game saved,
+  // does not count); quitRequested is set again afterwards. For what the
+  // player must see before the window closes (a save that failed).
   void runLastScene(Frame frame);
   virtual void quit();
   // Retitles the open window (also the title the OpenGL error line names).

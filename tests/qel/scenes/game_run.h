@@ -150,12 +150,14 @@ class GameRun {
   fs::path savePath(uint32_t slot) const {
     return layout_->home / ".qel" / ("save" + std::to_string(slot) + ".txt");
   }
+  // The settings file run() writes.
+  fs::path configPath() const { return layout_->home / ".qel" / "config.txt"; }
 
   // Runs the client to its end; returns mymain's result.
   int run() {
     install();
     fs::create_directories(layout_->home / ".qel");
-    std::ofstream config(layout_->home / ".qel" / "config.txt");
+    std::ofstream config(configPath());
     // A fixed step of 1/30 s (every fourth refresh at 120 Hz), so the game
     // moves as far per frame as at 30 Hz, and no wait between frames.
     config << "refreshrate 120\nvsync 4\n";
@@ -163,6 +165,7 @@ class GameRun {
       config << "player.input" << i << ".index " << i << "\nplayer.input" << i
              << ".isJoystick true\n";
     config.close();
+    if (beforeStart) beforeStart(*this);
     started_ = Clock::now();
     const int result = qel::mymain({std::string(QEL_PROGRAM_DIR) + "/qel"}, &recordingScenes);
     const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
@@ -320,6 +323,11 @@ class GameRun {
   std::function<void(GameRun&, qel::SceneFighters&)> onScene;
   // Called once the client's parts are installed, before the run starts.
   std::function<void(qel::ClientParts&)> adjustParts;
+  // Called once the settings file is written, just before the client starts.
+  std::function<void(GameRun&)> beforeStart;
+  // Called when an action scene has ended, before the next one is built or
+  // the saves of the run's end are written.
+  std::function<void(GameRun&)> onSceneEnd;
 
   Where where = Where::none;
   std::string location;
@@ -395,8 +403,11 @@ class GameRun {
     auto action = scenes.actionScene;
     scenes.actionScene = [action](const qel::ClientScenes::Saves& saves,
                                   const qel::ActionSceneResult& result) {
-      current()->entered.push_back(result);
-      return action(saves, result);
+      GameRun& r = *current();
+      r.entered.push_back(result);
+      std::optional<qel::ActionSceneResult> next = action(saves, result);
+      if (r.onSceneEnd) r.onSceneEnd(r);
+      return next;
     };
     auto last = scenes.lastNotices;
     scenes.lastNotices = [last]() {

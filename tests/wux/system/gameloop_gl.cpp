@@ -279,8 +279,9 @@ TEST(GameLoopRun, EscapeEndsTheSceneAfterItsFrameAndLaterScenesRunNoFrame) {
 // The system's requests to end (a signal) quit the scene after the frame in
 // which they arrived, as ESC does; one that came between scenes quits the
 // next before its first frame. The last scene of an ending run runs after
-// the quit, is not ended by the release of the ESC that quit, and ends on a
-// new press or a new request; the quit stays set afterwards.
+// the quit, is not ended by the release of the ESC that quit, nor by a
+// request that came before it began (a second one while the game saved),
+// and ends on a new press or a new request; the quit stays set afterwards.
 TEST(GameLoopRun, EndRequestsQuitAsEscapeAndTheLastSceneRunsAfterTheQuit) {
   GameLoop loop("QEL", nullptr);
   FakeClock clock;
@@ -293,19 +294,25 @@ TEST(GameLoopRun, EndRequestsQuitAsEscapeAndTheLastSceneRunsAfterTheQuit) {
   EXPECT_EQ(frames, 3);
   EXPECT_TRUE(loop.quitRequested);
 
+  const auto request = [] { wux::system::requestEnd(); };
+  const auto nothing = [] {};
   struct Case {
     const char* name;
-    std::function<void()> ask;  // in frame 5 of the last scene
-    int frames;                 // the last scene's frames
+    std::function<void()> before;  // between the scenes, as the game saves
+    std::function<void()> ask;     // in frame 5 of the last scene
+    int frames;                    // the last scene's frames
   } cases[] = {
-      {"the release of the ESC that quit", [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_RELEASE); },
-       10},
-      {"ESC pressed anew", [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_PRESS); }, 5},
-      {"an end request", [] { wux::system::requestEnd(); }, 5},
-      {"nothing", [] {}, 10},
+      {"the release of the ESC that quit", nothing,
+       [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_RELEASE); }, 10},
+      {"ESC pressed anew", nothing, [] { glfw::deliverKey(GLFW_KEY_ESCAPE, GLFW_PRESS); }, 5},
+      {"an end request", nothing, request, 5},
+      {"nothing", nothing, nothing, 10},
+      {"an end request as the game saved", request, nothing, 10},
+      {"one as the game saved, one in the scene", request, request, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    c.before();
     int last = 0;
     loop.runLastScene([&](int32_t) {
       if (++last == 5) c.ask();
