@@ -13,9 +13,8 @@
 #include "qel/players/attackchains.h"
 #include "qel/players/fighter.h"
 #include "qel/state/equipment.h"
-#include "tests/qel/core/animator_fixture.h"
 #include "tests/qel/players/allocations/weapon_keys.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 #include "wux/video/armature.h"
 
 namespace {
@@ -25,15 +24,8 @@ using qel::Animator;
 // The frame of a time of an animation (frame 1 at 0 s, 30 a second).
 double frameAt(float seconds) { return std::round(double(seconds) * 30.0 * 1000.0) / 1000.0 + 1.0; }
 
-class PlayerTimedRows : public qeltest::AnimatorTest {
+class PlayerTimedRows : public qeltest::FighterSceneTest {
  protected:
-  void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
-  }
-
   // The rows of a fighter of the weapon, as its builder makes them.
   void build(const std::string& weapon) {
     qel::PlayerHooks hooks = qel::playerHooks();
@@ -70,7 +62,6 @@ class PlayerTimedRows : public qeltest::AnimatorTest {
   std::vector<qel::EventSource> events;
   std::vector<qel::ChainLink> links;
   std::shared_ptr<wux::video::Armature> armature;
-  qel::SceneFighters* fighters = nullptr;
 };
 
 // An event at frame f fires once the clock reaches (f - 1)/30 s and the
