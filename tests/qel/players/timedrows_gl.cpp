@@ -6,10 +6,10 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "qel/core/timedrows.h"
 #include "qel/players/attackchains.h"
 #include "qel/players/fighter.h"
 #include "qel/state/equipment.h"
@@ -48,16 +48,6 @@ class PlayerTimedRows : public qeltest::FighterSceneTest {
     frame();
   }
 
-  // The poses of a named animation of the armature; 0 when it has none.
-  size_t framesOf(const std::string& animation) const {
-    auto list = armature->animationList();
-    try {
-      return list->items().at(list->indexOf(animation))->poses.size();
-    } catch (const std::out_of_range&) {
-      return 0;
-    }
-  }
-
   std::vector<qel::TrailRow> trails;
   std::vector<qel::EventSource> events;
   std::vector<qel::ChainLink> links;
@@ -73,20 +63,20 @@ TEST_F(PlayerTimedRows, EveryTimedRowOfEveryWeaponLiesInsideItsAnimation) {
     build(weapon);
     ASSERT_TRUE(armature);
     auto inside = [&](const std::string& what, const std::string& animation, double frame,
-                      bool opens) {
-      const size_t frames = framesOf(animation);
-      EXPECT_TRUE(opens ? frame < double(frames) : frame <= double(frames))
-          << weapon << " " << what << " at frame " << frame << " of \"" << animation
-          << "\", which has " << frames << " frames";
+                      qel::TimedRowEnd end) {
+      const qel::TimedRowFit fit = qel::fitInAnimation(*armature, animation, frame, end);
+      EXPECT_TRUE(fit.inside) << weapon << " " << what << " at frame " << frame << " of \""
+                              << animation << "\", which has " << fit.frames << " frames";
     };
-    for (const qel::EventSource& e : events) inside("event", e.animation, e.frame, true);
+    using enum qel::TimedRowEnd;
+    for (const qel::EventSource& e : events) inside("event", e.animation, e.frame, opens);
     for (const qel::TrailRow& t : trails) {
-      inside("trail window start", t.animation, frameAt(t.start), false);
-      inside("trail window end", t.animation, frameAt(t.end), false);
+      inside("trail window start", t.animation, frameAt(t.start), closes);
+      inside("trail window end", t.animation, frameAt(t.end), closes);
     }
     for (const qel::ChainLink& l : links)
       for (const std::string& from : l.from)
-        inside("chain link to \"" + l.to + "\"", from, l.frame, true);
+        inside("chain link to \"" + l.to + "\"", from, l.frame, opens);
   }
 }
 
