@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qel/core/timedrows.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/enemytable.h"
 #include "qel/players/attackchains.h"
@@ -40,14 +41,17 @@ namespace {
 using tools::datagen::Manifest;
 
 // A row that waits on a frame of an animation: an opening row (event,
-// chain link) needs a frame beyond its own; a window ends by the last one.
+// chain link) needs a frame beyond its own; a window ends by the last one
+// (qel::fitInAnimation).
 struct Row {
   std::string animation;
   std::string what;  // "the event at frame 51"
   double last = 1.0;
-  bool opens = true;
+  qel::TimedRowEnd end = qel::TimedRowEnd::opens;
   const char* reason;  // why, in the words of the row's sort
 };
+constexpr qel::TimedRowEnd OPENS = qel::TimedRowEnd::opens;
+constexpr qel::TimedRowEnd CLOSES = qel::TimedRowEnd::closes;
 constexpr const char* EVENT = "an event fires only while its frame is below the frame count";
 constexpr const char* LINK = "a link opens only while its frame is below the frame count";
 constexpr const char* WINDOW = "a window must end by the animation's last frame";
@@ -63,22 +67,14 @@ class Check {
             const std::vector<Row>& rows) {
     ++ownersOf_[file];
     auto armature = wux::video::ArmatureFile::opCall(wux::file::Path("$LIB/" + file));
-    auto list = armature->animationList();
     for (const Row& row : rows) {
-      size_t frames = 0;
-      bool found = true;
-      try {
-        frames = list->items().at(list->indexOf(row.animation))->poses.size();
-      } catch (const std::out_of_range&) {
-        found = false;
-      }
-      const double n = double(frames);
-      if (found && (row.opens ? row.last < n : row.last <= n)) continue;
+      const qel::TimedRowFit fit = qel::fitInAnimation(*armature, row.animation, row.last, row.end);
+      if (fit.inside) continue;
       std::ostringstream text;
-      if (!found) {
+      if (!fit.found) {
         text << where(file, "") << ": no animation \"" << row.animation << "\" for " << row.what;
       } else {
-        text << where(file, row.animation) << ": \"" << row.animation << "\" has " << frames
+        text << where(file, row.animation) << ": \"" << row.animation << "\" has " << fit.frames
              << " frames, too few for " << row.what;
       }
       auto [fault, added] = faults_.try_emplace(text.str());
@@ -152,12 +148,12 @@ void checkEnemies(Check& check) {
     qel::addEventTimeline(b);
     std::vector<Row> rows;
     for (const qel::EventSource& e : b.tables.events)
-      rows.push_back({e.animation, "the event at frame " + number(e.frame), e.frame, true, EVENT});
+      rows.push_back({e.animation, "the event at frame " + number(e.frame), e.frame, OPENS, EVENT});
     for (const qel::StrikeWindow& w : b.tables.strikes)
       rows.push_back({w.animation, "the strike window " + number(w.from) + " to " + number(w.to),
-                      w.to, false, WINDOW});
+                      w.to, CLOSES, WINDOW});
     rows.push_back(
-        {"ko", "the knock-out frame " + number(item.koFrame), item.koFrame, false, KNOCKOUT});
+        {"ko", "the knock-out frame " + number(item.koFrame), item.koFrame, CLOSES, KNOCKOUT});
     check.rows(file, "kind", kind, rows);
   }
 }
@@ -180,13 +176,13 @@ size_t checkPlayers(Check& check) {
         qel::buildPlayerTables(hooks, nullptr, "brakkel", std::span(&weapon, 1), qel::CookBonus{});
     std::vector<Row> rows;
     for (const qel::EventSource& e : b->events)
-      rows.push_back({e.animation, "the event at frame " + number(e.frame), e.frame, true, EVENT});
+      rows.push_back({e.animation, "the event at frame " + number(e.frame), e.frame, OPENS, EVENT});
     std::vector<qel::ChainLink> links;
     qel::attackChains(b->chains, &links);
     for (const qel::ChainLink& l : links)
       for (const std::string& from : l.from)
         rows.push_back({from, "the chain link to \"" + l.to + "\" at frame " + number(l.frame),
-                        l.frame, true, LINK});
+                        l.frame, OPENS, LINK});
     check.rows(file, "weapon", std::string(base.key), rows);
   }
   return weapons;

@@ -7,11 +7,29 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace wux::system {
 
 using wux::file::Path;
+
+namespace {
+
+// An error's message for a line about the file: a message that starts with
+// the file's name or its folder's, as a FileError names them, keeps the name
+// as it is shown (a Windows name with its backslashes), the rest printable.
+std::string shownError(const std::exception& error, const Path& file) {
+  const std::string_view message = error.what();
+  for (const std::string& name : {file.shown(), file.dirname().shown()}) {
+    if (name.empty() || !message.starts_with(name + ": ")) continue;
+    return name + ": " + wux::text::printable(message.substr(name.size() + 2));
+  }
+  return wux::text::printable(message);
+}
+
+}  // namespace
 
 int32_t Config::get(std::string_view key, int32_t defaultValue, int32_t least,
                     int32_t most) const {
@@ -32,7 +50,7 @@ ConfigFile::ConfigFile(const Path& file) : path(file) {
   } catch (const wux::file::FileError& error) {
     keepFile = true;
     std::fprintf(stderr, "%s; every setting takes its default, and the file is left as it is\n",
-                 wux::text::printable(error.what()).c_str());
+                 shownError(error, path).c_str());
     return;
   }
   read(text);
@@ -113,7 +131,7 @@ bool ConfigFile::save() {
     return true;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "couldn't save the settings: %s; the file stays as it was\n",
-                 wux::text::printable(error.what()).c_str());
+                 shownError(error, path).c_str());
     return false;
   }
 }

@@ -7,8 +7,9 @@
 // for a ranged get, lies outside its range) gives way to the default, with
 // one line on standard error: one bad value never keeps the game from
 // starting, and neither does a file that cannot be read nor a write that
-// fails. Every line names the file and shows values with control bytes,
-// quotation marks and backslashes escaped. Game thread only.
+// fails. Every line names the file once, as Path::shown names it, and shows
+// values (and a reason's text) with control bytes, quotation marks and
+// backslashes escaped. Game thread only.
 #pragma once
 
 #include "wux/file/path.h"

@@ -13,11 +13,11 @@
 #include <memory>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "qel/core/input.h"
+#include "qel/core/timedrows.h"
 #include "qel/core/units.h"
 #include "qel/enemies/enemybuilder.h"
 #include "qel/enemies/trailrows.h"
@@ -39,16 +39,6 @@ std::shared_ptr<wux::video::Armature> armatureOf(std::string_view kind) {
       wux::file::Path("$LIB/enemy/" + std::string(kind) + "/armature.wuxa"));
 }
 
-// The poses of a named animation of the armature; 0 when it has none.
-size_t framesOf(wux::video::Armature& armature, const std::string& animation) {
-  auto list = armature.animationList();
-  try {
-    return list->items().at(list->indexOf(animation))->poses.size();
-  } catch (const std::out_of_range&) {
-    return 0;
-  }
-}
-
 class TimedRows : public qeltest::EnemyTest {};
 
 // An event at frame f fires once the animation's clock reaches (f - 1)/30 s,
@@ -59,24 +49,24 @@ TEST_F(TimedRows, EveryTimedRowOfEveryKindLiesInsideItsAnimation) {
     SCOPED_TRACE(kind);
     const auto armature = armatureOf(kind);
     ASSERT_TRUE(armature);
-    auto inside = [&](const std::string& what, const std::string& animation, double last,
-                      bool event) {
-      const size_t frames = framesOf(*armature, animation);
-      EXPECT_TRUE(event ? last < double(frames) : last <= double(frames))
-          << kind << " " << what << " at frame " << last << " of \"" << animation
-          << "\", which has " << frames << " frames";
+    auto inside = [&](const std::string& what, std::string_view animation, double last,
+                      qel::TimedRowEnd end) {
+      const qel::TimedRowFit fit = qel::fitInAnimation(*armature, animation, last, end);
+      EXPECT_TRUE(fit.inside) << kind << " " << what << " at frame " << last << " of \""
+                              << animation << "\", which has " << fit.frames << " frames";
     };
+    using enum qel::TimedRowEnd;
     const qel::EnemyTables tables = timelineTables(kind, armature);
-    for (const qel::EventSource& e : tables.events) inside("event", e.animation, e.frame, true);
+    for (const qel::EventSource& e : tables.events) inside("event", e.animation, e.frame, opens);
     for (const qel::StrikeWindow& w : tables.strikes) {
-      inside("strike window start", w.animation, w.from, false);
-      inside("strike window end", w.animation, w.to, false);
+      inside("strike window start", w.animation, w.from, closes);
+      inside("strike window end", w.animation, w.to, closes);
     }
     for (const qel::EnemyTrailRow& row : qel::enemyTrailsOf(kind)) {
-      inside("trail window start", std::string(row.animation), row.from, false);
-      inside("trail window end", std::string(row.animation), row.to, false);
+      inside("trail window start", row.animation, row.from, closes);
+      inside("trail window end", row.animation, row.to, closes);
     }
-    inside("knock-out frame", "ko", item.koFrame, false);
+    inside("knock-out frame", "ko", item.koFrame, closes);
   }
 }
 

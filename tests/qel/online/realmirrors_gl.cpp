@@ -7,9 +7,8 @@
 
 #include "qel/online/reception.h"
 #include "qel/state/scenefighters.h"
-#include "tests/qel/core/animator_fixture.h"
 #include "tests/qel/online/fake_socket.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 
 namespace {
 
@@ -36,13 +35,10 @@ std::vector<uint8_t> stateBody(int32_t life, uint16_t id, Vector3 position) {
   return body;
 }
 
-class RealMirrors : public qeltest::AnimatorTest {
+class RealMirrors : public qeltest::FighterSceneTest {
  protected:
   void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
+    FighterSceneTest::SetUp();
     fighters->online = true;
     fighters->enemies->drivesEnemies = false;
     auto fake = std::make_unique<FakeSocket>();
@@ -59,7 +55,6 @@ class RealMirrors : public qeltest::AnimatorTest {
 
   qel::Remote remote;
   FakeSocket* socket = nullptr;
-  qel::SceneFighters* fighters = nullptr;
   qel::RemoteUpdater updater;
 };
 

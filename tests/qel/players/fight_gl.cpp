@@ -26,9 +26,8 @@
 #include "qel/players/udrel.h"
 #include "qel/state/equipment.h"
 #include "qel/updaters/movement.h"
-#include "tests/qel/core/animator_fixture.h"
+#include "tests/qel/players/fighter_fixture.h"
 #include "tests/support/png_writer.h"
-#include "wux/file/path.h"
 #include "wux/physics/rigidbody.h"
 #include "wux/physics/shape.h"
 #include "wux/physics/world.h"
@@ -42,14 +41,11 @@ using qel::Vector3;
 
 constexpr int WIDTH = 320, HEIGHT = 240;
 
-class FightTest : public qeltest::AnimatorTest {
+class FightTest : public qeltest::FighterSceneTest {
  protected:
   void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
+    FighterSceneTest::SetUp();
     qel::wire({});  // the collision rule
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
     wux::video::Camera* camera = scene->camera();
     camera->position = Vector3(0.0f, -5.0f, 1.6f);
     Vector3 view(0.0f, 1.0f, -0.2f);
@@ -67,8 +63,6 @@ class FightTest : public qeltest::AnimatorTest {
     qeltest::writeRgbaPng(std::string(QEL_TEST_BINARY_DIR) + "/fight_" + name + ".png", WIDTH,
                           HEIGHT, px);
   }
-
-  qel::SceneFighters* fighters = nullptr;
 };
 
 // A physics world with a ground plane, stepped in the scene.

@@ -18,9 +18,7 @@
 #include "qel/players/fighter.h"
 #include "qel/state/characterstatus.h"
 #include "qel/state/equipment.h"
-#include "qel/state/scenefighters.h"
-#include "tests/qel/core/animator_fixture.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 
 namespace {
 
@@ -30,15 +28,8 @@ using qel::Equipment;
 using qel::Input;
 using qel::Vector3;
 
-class FighterTest : public qeltest::AnimatorTest {
+class FighterTest : public qeltest::FighterSceneTest {
  protected:
-  void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
-  }
-
   // A fighter of the weapon (and a ring) in the scene, standing at the origin.
   Animator* enter(std::string_view character, std::string_view weapon,
                   const qel::PlayerHooks& hooks = qel::playerHooks()) {
@@ -70,7 +61,6 @@ class FighterTest : public qeltest::AnimatorTest {
     return fighter->collision.result;
   }
 
-  qel::SceneFighters* fighters = nullptr;
   Animator attacker;
   int knockOuts = 0;
 };

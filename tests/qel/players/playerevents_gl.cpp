@@ -14,8 +14,7 @@
 #include "qel/core/input.h"
 #include "qel/players/fighter.h"
 #include "qel/players/playerevents.h"
-#include "tests/qel/core/animator_fixture.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 
 namespace {
 
@@ -66,13 +65,10 @@ std::shared_ptr<T> placeholder() {
   return std::shared_ptr<T>(storage, reinterpret_cast<T*>(storage.get()));
 }
 
-class PlayerEventsTest : public qeltest::AnimatorTest {
+class PlayerEventsTest : public qeltest::FighterSceneTest {
  protected:
   void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
+    FighterSceneTest::SetUp();
     hooks = qel::playerHooks();
     hooks.trails = {};
     hooks.motions = {};
@@ -208,7 +204,6 @@ class PlayerEventsTest : public qeltest::AnimatorTest {
     return out;
   }
 
-  qel::SceneFighters* fighters = nullptr;
   qel::PlayerHooks hooks;
   Animator* fighter = nullptr;
   std::vector<Row> bound;

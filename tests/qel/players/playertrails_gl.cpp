@@ -20,9 +20,8 @@
 #include "qel/updaters/attack.h"
 #include "qel/updaters/component.h"
 #include "qel/updaters/components.h"
-#include "tests/qel/core/animator_fixture.h"
+#include "tests/qel/players/fighter_fixture.h"
 #include "tests/support/heap_bytes.h"
-#include "wux/file/path.h"
 
 namespace {
 
@@ -47,13 +46,10 @@ struct Strike {
   Animator* striker;
 };
 
-class PlayerTrailsTest : public qeltest::AnimatorTest {
+class PlayerTrailsTest : public qeltest::FighterSceneTest {
  protected:
   void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
+    FighterSceneTest::SetUp();
     hooks = qel::playerHooks();
     hooks.events = {};
     qel::WeaponHooks& w = hooks.weapons;
@@ -141,7 +137,6 @@ class PlayerTrailsTest : public qeltest::AnimatorTest {
     for (int k = 0; k < n; ++k) tick();
   }
 
-  qel::SceneFighters* fighters = nullptr;
   qel::PlayerHooks hooks;
   Animator* fighter = nullptr;
   std::vector<Strike> strikes;

@@ -8,8 +8,7 @@
 
 #include "qel/core/collisiondispatcher.h"
 #include "qel/players/remoteplayer.h"
-#include "tests/qel/core/animator_fixture.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 
 namespace {
 
@@ -17,14 +16,8 @@ using qel::Animator;
 using qel::CollisionResult;
 using qel::Vector3;
 
-class RemotePlayerTest : public qeltest::AnimatorTest {
+class RemotePlayerTest : public qeltest::FighterSceneTest {
  protected:
-  void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
-  }
   std::string current(const Animator* a) const {
     for (const auto& [name, index] : a->timer.indices)
       if (index == a->timer.position.index) return name;
@@ -41,8 +34,6 @@ class RemotePlayerTest : public qeltest::AnimatorTest {
     qel::collide(&ca, &cb, &contact);
     return victim->collision.result;
   }
-
-  qel::SceneFighters* fighters = nullptr;
 };
 
 TEST_F(RemotePlayerTest, AMirrorTakesNoDamageAndShowsTheGuard) {

@@ -6,16 +6,15 @@
 
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "qel/core/timedrows.h"
 #include "qel/players/attackchains.h"
 #include "qel/players/fighter.h"
 #include "qel/state/equipment.h"
-#include "tests/qel/core/animator_fixture.h"
 #include "tests/qel/players/allocations/weapon_keys.h"
-#include "wux/file/path.h"
+#include "tests/qel/players/fighter_fixture.h"
 #include "wux/video/armature.h"
 
 namespace {
@@ -25,15 +24,8 @@ using qel::Animator;
 // The frame of a time of an animation (frame 1 at 0 s, 30 a second).
 double frameAt(float seconds) { return std::round(double(seconds) * 30.0 * 1000.0) / 1000.0 + 1.0; }
 
-class PlayerTimedRows : public qeltest::AnimatorTest {
+class PlayerTimedRows : public qeltest::FighterSceneTest {
  protected:
-  void SetUp() override {
-    AnimatorTest::SetUp();
-    wux::file::Path::initialize(std::string(QEL_PROGRAM_DIR) + "/qel-datagen");
-    loop->step = 1.0 / 30.0;
-    fighters = qel::SceneFighters::of(*scene, 8);
-  }
-
   // The rows of a fighter of the weapon, as its builder makes them.
   void build(const std::string& weapon) {
     qel::PlayerHooks hooks = qel::playerHooks();
@@ -56,21 +48,10 @@ class PlayerTimedRows : public qeltest::AnimatorTest {
     frame();
   }
 
-  // The poses of a named animation of the armature; 0 when it has none.
-  size_t framesOf(const std::string& animation) const {
-    auto list = armature->animationList();
-    try {
-      return list->items().at(list->indexOf(animation))->poses.size();
-    } catch (const std::out_of_range&) {
-      return 0;
-    }
-  }
-
   std::vector<qel::TrailRow> trails;
   std::vector<qel::EventSource> events;
   std::vector<qel::ChainLink> links;
   std::shared_ptr<wux::video::Armature> armature;
-  qel::SceneFighters* fighters = nullptr;
 };
 
 // An event at frame f fires once the clock reaches (f - 1)/30 s and the
@@ -82,20 +63,20 @@ TEST_F(PlayerTimedRows, EveryTimedRowOfEveryWeaponLiesInsideItsAnimation) {
     build(weapon);
     ASSERT_TRUE(armature);
     auto inside = [&](const std::string& what, const std::string& animation, double frame,
-                      bool opens) {
-      const size_t frames = framesOf(animation);
-      EXPECT_TRUE(opens ? frame < double(frames) : frame <= double(frames))
-          << weapon << " " << what << " at frame " << frame << " of \"" << animation
-          << "\", which has " << frames << " frames";
+                      qel::TimedRowEnd end) {
+      const qel::TimedRowFit fit = qel::fitInAnimation(*armature, animation, frame, end);
+      EXPECT_TRUE(fit.inside) << weapon << " " << what << " at frame " << frame << " of \""
+                              << animation << "\", which has " << fit.frames << " frames";
     };
-    for (const qel::EventSource& e : events) inside("event", e.animation, e.frame, true);
+    using enum qel::TimedRowEnd;
+    for (const qel::EventSource& e : events) inside("event", e.animation, e.frame, opens);
     for (const qel::TrailRow& t : trails) {
-      inside("trail window start", t.animation, frameAt(t.start), false);
-      inside("trail window end", t.animation, frameAt(t.end), false);
+      inside("trail window start", t.animation, frameAt(t.start), closes);
+      inside("trail window end", t.animation, frameAt(t.end), closes);
     }
     for (const qel::ChainLink& l : links)
       for (const std::string& from : l.from)
-        inside("chain link to \"" + l.to + "\"", from, l.frame, true);
+        inside("chain link to \"" + l.to + "\"", from, l.frame, opens);
   }
 }
 

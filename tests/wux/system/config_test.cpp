@@ -12,6 +12,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using wux::file::FileError;
@@ -27,9 +29,29 @@ class ConfigTest : public ::testing::Test {
   qeltest::TempLayout layout;
   fs::path file = layout.home / ".qel/config.txt";
 
-  void writeFile(const std::string& text) {
-    fs::create_directories(file.parent_path());
-    qeltest::TempLayout::put(file, text);
+  void writeFile(const std::string& text) { writeFile(file, text); }
+  static void writeFile(const fs::path& at, const std::string& text) {
+    fs::create_directories(at.parent_path());
+    qeltest::TempLayout::put(at, text);
+  }
+
+  // Where a settings file lies and how its lines name it: the game's, in the
+  // home folder, and one at a path of its own whose folder holds a backslash
+  // (a character of a Linux file name, the separator of a Windows one),
+  // named as it is.
+  struct Place {
+    fs::path file;
+    std::string shown;
+  };
+  std::vector<Place> places() const {
+    const fs::path odd = layout.root / "back\\slash" / "config.txt";
+    return {{file, "$HOME/.qel/config.txt"}, {odd, odd.string()}};
+  }
+  // The text with each "{file}" replaced by the place's name.
+  static std::string naming(std::string text, const Place& place) {
+    for (size_t at; (at = text.find("{file}")) != std::string::npos;)
+      text.replace(at, 6, place.shown);
+    return text;
   }
 };
 
@@ -118,56 +140,58 @@ TEST_F(ConfigTest, AFileThatCannotBeReadGivesTheDefaultsAndIsKept) {
   const std::string large = "window.size.x " + std::string(ConfigFile::MAX_SIZE, '7') + "\n";
   struct Case {
     const char* name;
-    std::function<void()> make;
+    std::function<void(const fs::path&)> make;
     std::string reason;
   } cases[] = {
       {"a folder",
-       [&] {
-         fs::create_directories(file);
-         qeltest::TempLayout::put(file / "inside", "kept");
+       [](const fs::path& at) {
+         fs::create_directories(at);
+         qeltest::TempLayout::put(at / "inside", "kept");
        },
        "Is a directory"},
-      {"a line of a megabyte", [&] { writeFile(large); },
+      {"a line of a megabyte", [&](const fs::path& at) { writeFile(at, large); },
        "file too large (" + std::to_string(large.size()) + " bytes, at most " +
            std::to_string(ConfigFile::MAX_SIZE) + ")"},
       {"no permission to read",
-       [&] {
-         writeFile("fsaa 2\n");
-         fs::permissions(file, fs::perms(0));
+       [](const fs::path& at) {
+         writeFile(at, "fsaa 2\n");
+         fs::permissions(at, fs::perms(0));
        },
        "Permission denied"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(layout.home / ".qel");
-    c.make();
-    const auto snapshot = [&] {
-      return fs::is_directory(file) ? qeltest::TempLayout::slurp(file / "inside")
-                                    : qeltest::TempLayout::slurp(file);
-    };
-    std::string before, errors;
-    {
-      qeltest::WithoutFileOverride asAUser;
-      before = fs::is_directory(file) ? snapshot() : "";
-      testing::internal::CaptureStderr();
-      ConfigFile config("qel");
-      EXPECT_TRUE(config.values.empty());
-      EXPECT_EQ(config.get("fsaa", 0), 0);
-      config.set("fsaa", 4);
-      EXPECT_FALSE(config.save());
-      errors = testing::internal::GetCapturedStderr();
+  for (const Place& place : places())
+    for (const auto& c : cases) {
+      SCOPED_TRACE(place.shown + ": " + c.name);
+      const fs::path& at = place.file;
+      fs::remove_all(at.parent_path());
+      c.make(at);
+      const auto snapshot = [&] {
+        return fs::is_directory(at) ? qeltest::TempLayout::slurp(at / "inside")
+                                    : qeltest::TempLayout::slurp(at);
+      };
+      std::string before, errors;
+      {
+        qeltest::WithoutFileOverride asAUser;
+        before = fs::is_directory(at) ? snapshot() : "";
+        testing::internal::CaptureStderr();
+        ConfigFile config{wux::file::Path(place.shown)};
+        EXPECT_TRUE(config.values.empty());
+        EXPECT_EQ(config.get("fsaa", 0), 0);
+        config.set("fsaa", 4);
+        EXPECT_FALSE(config.save());
+        errors = testing::internal::GetCapturedStderr();
+      }
+      EXPECT_EQ(errors, place.shown + ": " + c.reason +
+                            "; every setting takes its default, and the file is left as it is\n");
+      fs::permissions(at, fs::perms::owner_read, fs::perm_options::add);
+      if (fs::is_directory(at))
+        EXPECT_EQ(snapshot(), before);
+      else
+        EXPECT_EQ(snapshot(), c.name == std::string("a line of a megabyte") ? large : "fsaa 2\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(at.parent_path()), fs::directory_iterator()),
+                1)
+          << "something was left beside the file";
     }
-    EXPECT_EQ(errors, "$HOME/.qel/config.txt: " + c.reason +
-                          "; every setting takes its default, and the file is left as it is\n");
-    fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
-    if (fs::is_directory(file))
-      EXPECT_EQ(snapshot(), before);
-    else
-      EXPECT_EQ(snapshot(), c.name == std::string("a line of a megabyte") ? large : "fsaa 2\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
-              1)
-        << "something was left beside the file";
-  }
 }
 
 // Without a usable home folder the file is neither read nor written, and
@@ -367,7 +391,8 @@ class ErrorPipe {
 
 // A save that cannot complete (a full disk, a folder that cannot be written)
 // or must not (a read-only file) fails softly: one line on standard error,
-// false, and the old configuration exactly as it was.
+// naming the file as it is, false, and the old configuration exactly as it
+// was.
 TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndSaysSoOnce) {
   struct Case {
     const char* name;
@@ -375,38 +400,38 @@ TEST_F(ConfigTest, FailedSaveKeepsTheOldFileAndSaysSoOnce) {
     std::string message;
   } cases[] = {
       {"full disk", qeltest::WriteFailure::FullDisk,
-       "couldn't save the settings: $HOME/.qel/config.txt: File too large; the file stays as it "
-       "was\n"},
+       "couldn't save the settings: {file}: File too large; the file stays as it was\n"},
       {"read-only folder", qeltest::WriteFailure::ReadOnlyFolder,
-       "couldn't save the settings: $HOME/.qel/config.txt: Permission denied; the file stays as "
-       "it was\n"},
+       "couldn't save the settings: {file}: Permission denied; the file stays as it was\n"},
       {"read-only file", std::nullopt,
-       "$HOME/.qel/config.txt: couldn't save the settings: the file is read-only or no regular "
-       "file; it stays as it was\n"},
+       "{file}: couldn't save the settings: the file is read-only or no regular file; it stays "
+       "as it was\n"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(file.parent_path());
-    writeFile("fsaa 0\nvsync 1\n");
-    ConfigFile config("qel");
-    config.set("fsaa", "a value long enough to pass the size limit");
-    ErrorPipe pipe;
-    bool saved = true;
-    {
-      std::optional<qeltest::BrokenWrites> broken;
-      if (c.failure)
-        broken.emplace(*c.failure, file.parent_path());
-      else
-        fs::permissions(file, fs::perms(0444));
-      saved = config.save();
+  for (const Place& place : places())
+    for (const auto& c : cases) {
+      SCOPED_TRACE(place.shown + ": " + c.name);
+      const fs::path& at = place.file;
+      fs::remove_all(at.parent_path());
+      writeFile(at, "fsaa 0\nvsync 1\n");
+      ConfigFile config{wux::file::Path(place.shown)};
+      config.set("fsaa", "a value long enough to pass the size limit");
+      ErrorPipe pipe;
+      bool saved = true;
+      {
+        std::optional<qeltest::BrokenWrites> broken;
+        if (c.failure)
+          broken.emplace(*c.failure, at.parent_path());
+        else
+          fs::permissions(at, fs::perms(0444));
+        saved = config.save();
+      }
+      const std::string errors = pipe.take();
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(errors, naming(c.message, place));
+      EXPECT_EQ(qeltest::TempLayout::slurp(at), "fsaa 0\nvsync 1\n");
+      EXPECT_EQ(std::distance(fs::directory_iterator(at.parent_path()), fs::directory_iterator()),
+                1);
     }
-    const std::string errors = pipe.take();
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(errors, c.message);
-    EXPECT_EQ(qeltest::TempLayout::slurp(file), "fsaa 0\nvsync 1\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
-              1);
-  }
 }
 
 TEST(NullConfigTest, StoresNothing) {
