@@ -93,6 +93,16 @@ function(qel_test)
   endif()
 endfunction()
 
+# qel_test_counts_heap(<test program>...)
+# Links the benchmarks' counting operator new and delete
+# (bench/alloc_count.cpp) into test programs whose tests read the live heap
+# through tests/support/heap_bytes.h.
+function(qel_test_counts_heap)
+  foreach(target IN LISTS ARGN)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/bench/alloc_count.cpp")
+  endforeach()
+endfunction()
+
 # The folders a test or benchmark program reads (QEL_PROGRAM_DIR, QEL_SOURCE_DIR,
 # QEL_TEST_BINARY_DIR) come from one generated source per program through
 # tests/support/build_paths.h, not from compile definitions: the objects then hold no
@@ -127,15 +137,11 @@ function(_qel_test_executable target sources libs labels)
   endif()
   # Listing a large drawing-test program takes seconds under ASan on a busy
   # machine; a listing cut off at the default 5 s would end the whole run.
-  # Outside the sanitizer build the tests that check a scene leaves the heap
-  # as it found it read glibc's figure, which counts the blocks its
-  # per-thread cache keeps for reuse as in use: the cache is off for them.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock}
-               ENVIRONMENT "GLIBC_TUNABLES=glibc.malloc.tcache_count=0")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${timeout} ${lock})
 endfunction()
 
 # qel_fuzz_target(NAME <name> SOURCE <file> LIBS <targets>... CORPUS <folder>)

@@ -1,17 +1,19 @@
-// The live heap of the test process, for the tests that check a scene
+// The live heap of the code under test, for the tests that check a scene
 // leaves the heap as it found it: the AddressSanitizer runtime's count in
 // the sanitizer build (its malloc replaces the C library's, whose
-// statistics then say nothing), glibc's figure otherwise: the blocks in use
-// in its arenas and those it mapped on their own. A large block (the GL
-// driver's 1 MiB list storage) is mapped or taken from the arena as glibc's
-// moving threshold stands when it is made, so either count alone jumps by
-// the block when it moves. Defines QEL_TEST_ASAN in the sanitizer build for
-// tests that differ by it.
+// statistics then say nothing), operator new's bytes not yet deleted
+// otherwise (the benchmarks' counting operator new, bench/alloc_count.cpp,
+// which a test program that includes this header links). glibc's own
+// figures count the freed blocks its per-thread cache keeps for reuse as in
+// use, and what that cache holds follows the last few frees, not what the
+// scene keeps; operator new's count reads the same with the allocator the
+// game ships with. Defines QEL_TEST_ASAN in the sanitizer build for tests
+// that differ by it.
 #pragma once
 
-#include <malloc.h>
-
 #include <cstddef>
+
+#include "bench/alloc_count.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -33,8 +35,7 @@ inline size_t heapBytesInUse() {
 #ifdef QEL_TEST_ASAN
   return __sanitizer_get_current_allocated_bytes();
 #else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return bench::bytesInUse();
 #endif
 }
 

@@ -4,7 +4,10 @@
 // one more element costs at most one block however many the array holds
 // (a contiguous array copies them all and touches twice the memory when it
 // doubles). Elements stay where they are until the array goes. Random-access
-// iterators; not thread-safe.
+// iterators that hold the array and an index, so that add, reserve and
+// clear leave them valid (each stays at its index: one taken at end() is
+// not the end after an add); moving the array itself leaves them with the
+// emptied one. Not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +24,7 @@ namespace wux::base {
 template <class T, uint32_t BLOCK = 64>
 class BlockArray {
   static_assert(BLOCK > 0 && (BLOCK & (BLOCK - 1)) == 0, "BLOCK is a power of two");
+  using Blocks = std::vector<std::unique_ptr<T[]>>;
 
  public:
   static constexpr uint32_t BLOCK_SIZE = BLOCK;
@@ -35,10 +39,9 @@ class BlockArray {
     using reference = E&;
 
     Iterator() = default;
-    Iterator(const std::unique_ptr<value_type[]>* blocks, difference_type i)
-        : blocks_(blocks), i_(i) {}
+    Iterator(const Blocks* blocks, difference_type i) : blocks_(blocks), i_(i) {}
 
-    reference operator*() const { return blocks_[size_t(i_) / BLOCK][size_t(i_) % BLOCK]; }
+    reference operator*() const { return (*blocks_)[size_t(i_) / BLOCK][size_t(i_) % BLOCK]; }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     Iterator& operator++() { return ++i_, *this; }
@@ -55,7 +58,8 @@ class BlockArray {
     friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.i_ <=> b.i_; }
 
    private:
-    const std::unique_ptr<value_type[]>* blocks_ = nullptr;
+    // The array's list of blocks, not its storage: growth moves that.
+    const Blocks* blocks_ = nullptr;
     difference_type i_ = 0;
   };
   using iterator = Iterator<T>;
@@ -96,15 +100,15 @@ class BlockArray {
 
   T& operator[](uint32_t i) noexcept { return at(i); }
   const T& operator[](uint32_t i) const noexcept { return blocks_[i / BLOCK][i % BLOCK]; }
-  iterator begin() noexcept { return iterator(blocks_.data(), 0); }
-  iterator end() noexcept { return iterator(blocks_.data(), size_); }
-  const_iterator begin() const noexcept { return const_iterator(blocks_.data(), 0); }
-  const_iterator end() const noexcept { return const_iterator(blocks_.data(), size_); }
+  iterator begin() noexcept { return iterator(&blocks_, 0); }
+  iterator end() noexcept { return iterator(&blocks_, size_); }
+  const_iterator begin() const noexcept { return const_iterator(&blocks_, 0); }
+  const_iterator end() const noexcept { return const_iterator(&blocks_, size_); }
 
  private:
   T& at(uint32_t i) noexcept { return blocks_[i / BLOCK][i % BLOCK]; }
 
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  Blocks blocks_;
   uint32_t size_ = 0;
 };
 

@@ -4,14 +4,8 @@
 // same figure each time (and LeakSanitizer checks the end of the program).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
-
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qel/core/animator.h"
@@ -23,36 +17,6 @@ namespace {
 
 using namespace qeltest;
 using qel::Animator;
-
-#ifndef QEL_TEST_ASAN
-// glibc parks freed chunks in a per-thread cache that mallinfo2 counts as in
-// use, and how many it holds drifts from round to round: without the
-// sanitizer's exact count the figure is only exact with that cache off,
-// which a program can only ask for when it starts.
-constexpr const char* NO_THREAD_CACHE = "glibc.malloc.tcache_count=0";
-
-bool threadCacheOff() {
-  const char* tunables = std::getenv("GLIBC_TUNABLES");
-  return tunables != nullptr && std::strstr(tunables, NO_THREAD_CACHE) != nullptr;
-}
-
-// Runs the current test again in a new process with the cache off; true
-// when that run passed.
-bool passesWithoutThreadCache() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const pid_t child = fork();
-  if (child == 0) {
-    setenv("GLIBC_TUNABLES", NO_THREAD_CACHE, 1);
-    execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-#endif
 
 // A typical scene: a player-like animator with per-animation updaters,
 // transitions, timed spawns from a pool, a synced child and a tester.
@@ -94,12 +58,6 @@ void buildAndRun(wux::system::Scene& scene, int frames,
 }
 
 TEST_F(AnimatorTest, BuildingAndDroppingASceneTwentyTimesLeavesNothingBehind) {
-#ifndef QEL_TEST_ASAN
-  if (!threadCacheOff()) {
-    EXPECT_TRUE(passesWithoutThreadCache()) << "the run with glibc's thread cache off failed";
-    return;
-  }
-#endif
   scene.reset();
   std::vector<size_t> after;
   after.reserve(20);  // so that recording the figures allocates nothing

@@ -339,6 +339,28 @@ TEST(BlockArray, SortsAcrossBlocksThroughItsIterators) {
   EXPECT_EQ(*(constant.end() - 1), *std::max_element(array.begin(), array.end()));
 }
 
+// Iterators taken before the list of blocks grows (five blocks of room
+// from one: the list's storage moves) still reach the elements after it.
+TEST(BlockArray, IteratorsStayValidWhileTheArrayGrows) {
+  BlockArray<int, 2> array;
+  array.add(10);
+  array.add(11);
+  const BlockArray<int, 2>& constant = array;
+  const auto first = array.begin();
+  const auto constFirst = constant.begin();
+  const auto oldEnd = array.end();
+  for (int i = 2; i < 10; ++i) array.add(10 + i);
+  ASSERT_EQ(array.capacity(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(first[i], 10 + i) << i;
+    EXPECT_EQ(constFirst[i], 10 + i) << i;
+  }
+  EXPECT_EQ(*oldEnd, 12) << "an iterator stays at its index";
+  EXPECT_EQ(array.end() - first, 10);
+  *(first + 9) = 99;
+  EXPECT_EQ(array[9], 99);
+}
+
 TEST(List, AddRemoveShiftAndVisit) {
   List<int> list;
   EXPECT_EQ(list.shift(-7), -7);

@@ -31,19 +31,6 @@ namespace {
 
 using qel::Animator;
 
-// The heap in use: every block of the process in the sanitizer build (its
-// count), operator new's bytes in the others. glibc's own figure counts
-// the freed blocks its per-thread cache keeps for reuse as in use, and
-// what that cache holds follows the last few frees, not what the scene
-// keeps: it wavers by some hundred bytes from one reading to the next.
-size_t heapInUse() {
-#ifdef QEL_TEST_ASAN
-  return qeltest::heapBytesInUse();
-#else
-  return bench::bytesInUse();
-#endif
-}
-
 // The game's hooks without voices and sounds: the audio library's own
 // thread would blur the heap's figure.
 const qel::PlayerHooks& silentHooks() {
@@ -140,13 +127,13 @@ TEST_F(Rebuilds, AHundredSwapsAndEquipChangesLeaveTheSceneWhereTheFirstLeftIt) {
     counted(false);
   }
   const size_t animators = qel::animatorRegistry(*scene).animators.size();
-  const size_t heap = heapInUse();
+  const size_t heap = qeltest::heapBytesInUse();
   size_t mostAllocations = 0;
   for (int k = 0; k < 100; ++k) {
     mostAllocations = std::max(mostAllocations, counted(k % 2 == 0));
     ASSERT_EQ(qel::animatorRegistry(*scene).animators.size(), animators) << "rebuild " << k;
   }
-  EXPECT_EQ(heapInUse(), heap);
+  EXPECT_EQ(qeltest::heapBytesInUse(), heap);
   EXPECT_EQ(mostAllocations, 0u) << "a rebuild's frame allocated";
   for (const auto& item : fighters->players->items) {
     ASSERT_NE(item.animator, nullptr);
