@@ -38,6 +38,14 @@ std::string readAll(const fs::path& file) {
   return text.str();
 }
 
+// How many times `line` stands in `log`.
+size_t occurrences(const std::string& log, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + line.size()))
+    ++count;
+  return count;
+}
+
 struct Log : testing::Test {
   void SetUp() override {
     settings = fs::path(wuxsys::userFolder().value().folder) / ".qel";
@@ -233,9 +241,10 @@ TEST_F(Log, AGameStartedWithoutAConsoleLogsEveryLine) {
 
     const std::string log = readAll(settings / "logstub.log");
     EXPECT_EQ(log.rfind("logstub 1.0, started ", 0), 0u) << log;
+    // Each line once: none missing, none written twice.
     for (const char* line : {"a line of the standard output\r\n", "a line of the error output\r\n",
                              "the closing line, through the C++ stream\r\n"})
-      EXPECT_NE(log.find(line), std::string::npos) << line << " is missing from:\n" << log;
+      EXPECT_EQ(occurrences(log, line), 1u) << line << " in:\n" << log;
   }
 }
 
