@@ -32,7 +32,6 @@ void requestEnd();
 class EndRequestCatcher {
  public:
   EndRequestCatcher();
-  ~EndRequestCatcher();
   EndRequestCatcher(const EndRequestCatcher&) = delete;
   EndRequestCatcher& operator=(const EndRequestCatcher&) = delete;
 

@@ -32,6 +32,4 @@ EndRequestCatcher::EndRequestCatcher() {
   }
 }
 
-EndRequestCatcher::~EndRequestCatcher() = default;
-
 }  // namespace wux::system

@@ -92,8 +92,4 @@ EndRequestCatcher::EndRequestCatcher() {
   }
 }
 
-// Nothing is let go: the program is ending, and a request that comes now is
-// counted for nothing (a handler still waiting keeps waiting).
-EndRequestCatcher::~EndRequestCatcher() = default;
-
 }  // namespace wux::system
